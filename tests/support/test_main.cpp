@@ -1,0 +1,32 @@
+// Every test process runs with its own temporary HOME and its own install
+// folder, so no test reads or writes the user's settings or the real install
+// folder, and tests running side by side never share a settings file.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/build_config.hpp"
+#include "platform/startup.hpp"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+
+  char pattern[] = "/tmp/tqztest.XXXXXX";
+  const char* root = mkdtemp(pattern);
+  if (root == nullptr) return 2;
+  const std::string home = std::string(root) + "/home";
+  const std::string install = std::string(root) + "/install";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(install + "/etc");
+  setenv("HOME", home.c_str(), 1);
+  tqz::platform::setInstallDirForTesting(install);
+
+  tqz::platform::initializeLibrary();
+  int rc = RUN_ALL_TESTS();
+
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  return rc;
+}

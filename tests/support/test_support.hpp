@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tqztest {
+
+// The repository's top folder and the build folder.
+std::string sourceDir();
+std::string binaryDir();
+
+// The temporary HOME this test process runs with (made fresh for every process).
+std::string homeDir();
+
+// A fresh empty folder below the temporary HOME.
+std::string makeTempDir(const std::string& stem = "t");
+
+// Runs /usr/bin/python3 with the script (relative to the repository's top
+// folder) and arguments; returns its standard output. The exit status goes
+// to *status when given, else a failing script fails the test.
+std::string runPython(const std::string& script, const std::vector<std::string>& args,
+                      int* status = nullptr);
+
+// Runs a shell command line; returns its standard output and the exit status.
+std::string runCommand(const std::string& commandLine, int* status);
+
+// Whole file into a byte string; empty when it cannot be read.
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace tqztest
