@@ -18,8 +18,9 @@ inline void messageFolderPath(char* buffer, unsigned int size) {
   std::string path = tqz::platform::installDir();
   if (!path.empty() && path.back() != '/' && path.back() != ':') path += '/';
   path += "mri2924/";
-  std::strncpy(buffer, path.c_str(), size);
-  buffer[size - 1] = '\0';
+  std::size_t length = path.size() < size ? path.size() : size - 1;
+  std::memcpy(buffer, path.data(), length);
+  buffer[length] = '\0';
 }
 
 }  // namespace tqz::nls
