@@ -44,18 +44,18 @@ class TQZ_EXPORT CWIN32_FIND_DATAW : public CWIN32_FIND_DATA {
 
 // Narrow/wide copies into a byte-counted destination, through mb2wc/wc2mb.
 template <class To, class From>
-unsigned long sztofrom(To* target, const From* source, unsigned long targetBytes, unsigned long sourceLength);
+TQZ_EXPORT unsigned long sztofrom(To* target, const From* source, unsigned long targetBytes, unsigned long sourceLength);
 
 // Narrow into wide: at most targetBytes / 4 - 1 characters and a terminator;
 // returns the bytes written (characters x 4, terminator not counted). A target
 // too small for even the terminator gets nothing.
 template <>
-TQZ_EXPORT unsigned long sztofrom<wchar_t, char>(wchar_t* target, const char* source, unsigned long targetBytes,
+unsigned long sztofrom<wchar_t, char>(wchar_t* target, const char* source, unsigned long targetBytes,
                                                  unsigned long sourceLength);
 // Wide into narrow: at most sourceBytes / 4 characters into at most
 // targetBytes - 1 bytes and a terminator; returns the bytes written.
 template <>
-TQZ_EXPORT unsigned long sztofrom<char, wchar_t>(char* target, const wchar_t* source, unsigned long targetBytes,
+unsigned long sztofrom<char, wchar_t>(char* target, const wchar_t* source, unsigned long targetBytes,
                                                  unsigned long sourceBytes);
 
 // A bounded, always terminated text buffer of character type C that is
