@@ -11,6 +11,12 @@ namespace {
 // area adds the ones it exports.
 const char* const kCoreEntryPoints[] = {
     "_ZN3tqz8platform17initializeLibraryEv",
+    "_ZN3tqz6winapi12GetTickCountEv",
+    "_ZN3tqz6winapi11GetUserNameEPcPj",
+    "_ZN3tqz6winapi5mb2wcEPKciPwi",
+    "_ZN3tqz6winapi5wc2mbEPKwiPci",
+    "_ZN3tqz6winapi14FormatMessageAEjPKvjjPcjPA1_13__va_list_tagPKm",
+    "_ZN3tqz6winapi15WSAGetLastErrorEv",
 };
 
 TEST(CoreLibrary, LoadsInFreshProcessAndResolvesEntryPoints) {
