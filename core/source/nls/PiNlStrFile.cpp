@@ -63,6 +63,7 @@ void PiNlStrFile::loadup() const {
   if (image_.load(std::memory_order_relaxed) != nullptr) return;  // another thread mapped it meanwhile
 
   settleLanguageFolder();
+  if (languageFolder().empty()) return;  // never a file name relative to the working folder
   char path[kMaxPathLength + kMaxNameLength + 1];
   full(path, sizeof path);
   int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -109,6 +110,8 @@ unsigned long PiNlStrFile::gets(unsigned int id, char* buffer, unsigned long siz
   char* out = buffer;
   std::size_t outLeft = size - 1;
   std::size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+  if (rc != static_cast<std::size_t>(-1))
+    rc = iconv(cd, nullptr, nullptr, &out, &outLeft);  // a stateful code set ends in its initial state
   int conversionErrno = errno;
   iconv_close(cd);
   if (rc == static_cast<std::size_t>(-1))
