@@ -11,6 +11,8 @@ namespace {
 // area adds the ones it exports.
 const char* const kCoreEntryPoints[] = {
     "_ZN3tqz8platform17initializeLibraryEv",
+    "tqzBB_CompressRLE",
+    "tqzBB_DecompressRLE",
 };
 
 TEST(CoreLibrary, LoadsInFreshProcessAndResolvesEntryPoints) {
