@@ -13,27 +13,39 @@ constexpr std::uint32_t kRunRecordLength = 5;
 // Shared bookkeeping of both directions: positions in the input and output,
 // and the report back through the caller's lengths.
 struct Cursor {
-  const std::uint8_t* in;
-  std::uint32_t inLength;
-  std::uint8_t* out;
-  std::uint32_t outCapacity;
-  std::uint32_t p = 0;
-  std::uint32_t q = 0;
+  Cursor(const void* source, std::uint32_t* sourceLength, void* target, std::uint32_t* targetLength,
+         std::uint32_t* neededLength)
+      : in(static_cast<const std::uint8_t*>(source)),
+        inLength(*sourceLength),
+        out(static_cast<std::uint8_t*>(target)),
+        outCapacity(*targetLength),
+        consumed(sourceLength),
+        written(targetLength),
+        needed(neededLength) {}
 
   std::uint32_t room() const { return outCapacity - q; }
 
-  std::uint32_t finish(std::uint32_t rc, std::uint32_t* sourceLength, std::uint32_t* targetLength) const {
-    *sourceLength = p;
-    *targetLength = q;
+  std::uint32_t finish(std::uint32_t rc) const {
+    *consumed = p;
+    *written = q;
     return rc;
   }
-};
 
-std::uint32_t tooSmall(const Cursor& c, std::uint32_t needed, std::uint32_t* neededLength,
-                       std::uint32_t* sourceLength, std::uint32_t* targetLength) {
-  if (neededLength) *neededLength = needed;
-  return c.finish(TQZ_RLE_TARGET_TOO_SMALL, sourceLength, targetLength);
-}
+  std::uint32_t tooSmall(std::uint32_t recordLength) const {
+    if (needed) *needed = recordLength;
+    return finish(TQZ_RLE_TARGET_TOO_SMALL);
+  }
+
+  const std::uint8_t* const in;
+  const std::uint32_t inLength;
+  std::uint8_t* const out;
+  const std::uint32_t outCapacity;
+  std::uint32_t* const consumed;
+  std::uint32_t* const written;
+  std::uint32_t* const needed;
+  std::uint32_t p = 0;
+  std::uint32_t q = 0;
+};
 
 // Units of the two bytes at p that repeat back to back from p, at most
 // kMaxRunUnits; 1 when fewer than four bytes remain.
@@ -61,8 +73,7 @@ extern "C" std::uint32_t tqzBB_CompressRLE(const void* source, std::uint32_t* so
                                            std::uint32_t* neededLength, unsigned char escape) {
   if (badArguments(source, sourceLength, target, targetLength, neededLength))
     return TQZ_RLE_INVALID_PARAMETER;
-  Cursor c{static_cast<const std::uint8_t*>(source), *sourceLength,
-           static_cast<std::uint8_t*>(target), *targetLength};
+  Cursor c(source, sourceLength, target, targetLength, neededLength);
   const std::uint8_t* in = c.in;
   std::uint8_t* out = c.out;
   const std::uint8_t esc = escape;
@@ -70,16 +81,16 @@ extern "C" std::uint32_t tqzBB_CompressRLE(const void* source, std::uint32_t* so
   while (c.p < c.inLength) {
     const std::uint8_t b = in[c.p];
     if (b == esc) {
-      if (c.room() < 2) return tooSmall(c, 2, neededLength, sourceLength, targetLength);
+      if (c.room() < 2) return c.tooSmall(2);
       out[c.q++] = esc;
       out[c.q++] = esc;
       c.p += 1;
     } else if (c.p + 1 == c.inLength) {
-      if (c.room() < 1) return tooSmall(c, 1, neededLength, sourceLength, targetLength);
+      if (c.room() < 1) return c.tooSmall(1);
       out[c.q++] = b;
       c.p += 1;
     } else if (in[c.p + 1] == esc) {
-      if (c.room() < 3) return tooSmall(c, 3, neededLength, sourceLength, targetLength);
+      if (c.room() < 3) return c.tooSmall(3);
       out[c.q++] = b;
       out[c.q++] = esc;
       out[c.q++] = esc;
@@ -88,21 +99,21 @@ extern "C" std::uint32_t tqzBB_CompressRLE(const void* source, std::uint32_t* so
       const std::uint32_t n = countUnits(in, c.inLength, c.p);
       if (n >= kMinRunUnits) {
         if (c.room() < kRunRecordLength)
-          return tooSmall(c, kRunRecordLength, neededLength, sourceLength, targetLength);
+          return c.tooSmall(kRunRecordLength);
         out[c.q++] = esc;
         out[c.q++] = b;
         out[c.q++] = in[c.p + 1];
         out[c.q++] = static_cast<std::uint8_t>(n >> 8);
         out[c.q++] = static_cast<std::uint8_t>(n);
       } else {
-        if (c.room() < 2 * n) return tooSmall(c, 2 * n, neededLength, sourceLength, targetLength);
+        if (c.room() < 2 * n) return c.tooSmall(2 * n);
         std::memcpy(out + c.q, in + c.p, 2 * n);
         c.q += 2 * n;
       }
       c.p += 2 * n;
     }
   }
-  return c.finish(TQZ_RLE_OK, sourceLength, targetLength);
+  return c.finish(TQZ_RLE_OK);
 }
 
 extern "C" std::uint32_t tqzBB_DecompressRLE(const void* source, std::uint32_t* sourceLength,
@@ -110,8 +121,7 @@ extern "C" std::uint32_t tqzBB_DecompressRLE(const void* source, std::uint32_t* 
                                              std::uint32_t* neededLength, unsigned char escape) {
   if (badArguments(source, sourceLength, target, targetLength, neededLength))
     return TQZ_RLE_INVALID_PARAMETER;
-  Cursor c{static_cast<const std::uint8_t*>(source), *sourceLength,
-           static_cast<std::uint8_t*>(target), *targetLength};
+  Cursor c(source, sourceLength, target, targetLength, neededLength);
   const std::uint8_t* in = c.in;
   std::uint8_t* out = c.out;
   const std::uint8_t esc = escape;
@@ -122,24 +132,24 @@ extern "C" std::uint32_t tqzBB_DecompressRLE(const void* source, std::uint32_t* 
       const std::uint32_t stop =
           next ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(next) - in) : c.inLength;
       const std::uint32_t count = stop - c.p;
-      if (c.room() < count) return tooSmall(c, count, neededLength, sourceLength, targetLength);
+      if (c.room() < count) return c.tooSmall(count);
       std::memcpy(out + c.q, in + c.p, count);
       c.q += count;
       c.p = stop;
       continue;
     }
-    if (c.inLength - c.p < 2) return c.finish(TQZ_RLE_END_OF_DATA, sourceLength, targetLength);
+    if (c.inLength - c.p < 2) return c.finish(TQZ_RLE_END_OF_DATA);
     if (in[c.p + 1] == esc) {
-      if (c.room() < 1) return tooSmall(c, 1, neededLength, sourceLength, targetLength);
+      if (c.room() < 1) return c.tooSmall(1);
       out[c.q++] = esc;
       c.p += 2;
       continue;
     }
     if (c.inLength - c.p < kRunRecordLength)
-      return c.finish(TQZ_RLE_END_OF_DATA, sourceLength, targetLength);
+      return c.finish(TQZ_RLE_END_OF_DATA);
     const std::uint8_t a = in[c.p + 1], b = in[c.p + 2];
     const std::uint32_t n = (std::uint32_t(in[c.p + 3]) << 8) | in[c.p + 4];
-    if (c.room() / 2 < n) return tooSmall(c, 2 * n, neededLength, sourceLength, targetLength);
+    if (c.room() / 2 < n) return c.tooSmall(2 * n);
     if (a == b) {
       std::memset(out + c.q, a, 2 * n);
       c.q += 2 * n;
@@ -151,5 +161,5 @@ extern "C" std::uint32_t tqzBB_DecompressRLE(const void* source, std::uint32_t* 
     }
     c.p += kRunRecordLength;
   }
-  return c.finish(TQZ_RLE_OK, sourceLength, targetLength);
+  return c.finish(TQZ_RLE_OK);
 }
