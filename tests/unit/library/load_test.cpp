@@ -17,6 +17,8 @@ const char* const kCoreEntryPoints[] = {
     "_ZN3tqz6winapi5wc2mbEPKwiPci",
     "_ZN3tqz6winapi14FormatMessageAEjPKvjjPcjPA1_13__va_list_tagPKm",
     "_ZN3tqz6winapi15WSAGetLastErrorEv",
+    "tqzBB_CompressRLE",
+    "tqzBB_DecompressRLE",
 };
 
 TEST(CoreLibrary, LoadsInFreshProcessAndResolvesEntryPoints) {
