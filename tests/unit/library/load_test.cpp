@@ -17,6 +17,9 @@ const char* const kCoreEntryPoints[] = {
     "_ZN3tqz6winapi5wc2mbEPKwiPci",
     "_ZN3tqz6winapi14FormatMessageAEjPKvjjPcjPA1_13__va_list_tagPKm",
     "_ZN3tqz6winapi15WSAGetLastErrorEv",
+    "dTraceCO", "dTraceCO1", "dTraceCO2", "dTraceCO3", "dTraceNL", "dTraceSY", "dTraceCF",
+    "TraceIDBase",
+    "_ZN11PiSvTrcData13isTraceActiveEv",
 };
 
 TEST(CoreLibrary, LoadsInFreshProcessAndResolvesEntryPoints) {
