@@ -18,6 +18,7 @@ struct Entry {
   int depth = 0;
   int fd = -1;         // the descriptor whose flock is the path's lock
   int pendingFd = -1;  // the replacement file's lock during a rewrite
+  unsigned long generation = 0;
 };
 
 std::mutex& tableLock() {
@@ -109,6 +110,7 @@ void FileLock::commitReplacement(const std::string& path) {
   int old = e.fd;
   e.fd = e.pendingFd;
   e.pendingFd = -1;
+  ++e.generation;
   if (old >= 0) {
     flockRetrying(old, LOCK_UN);
     ::close(old);
@@ -121,5 +123,7 @@ void FileLock::abandonReplacement(const std::string& path) {
   ::close(e.pendingFd);
   e.pendingFd = -1;
 }
+
+unsigned long FileLock::generation(const std::string& path) { return entryFor(path).generation; }
 
 }  // namespace tqz::ini

@@ -32,6 +32,11 @@ class FileLock {
   // file's lock is let go.
   static void commitReplacement(const std::string& path);
   static void abandonReplacement(const std::string& path);
+
+  // Counts the rewrites of the path made in this process. A holder whose file
+  // was rewritten by a second, nested holder since it read it would put the
+  // older text back; it compares this count instead and refuses.
+  static unsigned long generation(const std::string& path);
 };
 
 }  // namespace tqz::ini

@@ -151,6 +151,7 @@ int tqzINI::Open(bool lock, bool readOnly) {
   parse(text);
   open_ = true;
   locked_ = lock;
+  if (lock) generation_ = tqz::ini::FileLock::generation(fileName_);
   readOnly_ = readOnly;
   moveCategoryCursor(std::next(categories_.begin()));
   return 0;
@@ -188,6 +189,7 @@ std::string tqzINI::serialize() const {
 // the old file or the new one, never a part of either.
 int tqzINI::Write() {
   if (!open_ || readOnly_) return kFailed;
+  if (locked_ && tqz::ini::FileLock::generation(fileName_) != generation_) return kFailed;
   tqz::ini::IniFileSystem& fs = tqz::ini::iniFileSystem();
   std::string tempPath = fileName_ + ".tmpXXXXXX";
   int fd = fs.createTemp(tempPath);
@@ -212,6 +214,7 @@ int tqzINI::Write() {
     ::unlink(tempPath.c_str());
     return kFailed;
   }
+  if (locked_) generation_ = tqz::ini::FileLock::generation(fileName_);
   syncFolderOf(fileName_);
   return 0;
 }

@@ -75,6 +75,7 @@ class TQZ_EXPORT tqzINI {
   bool open_ = false;
   bool locked_ = false;
   bool readOnly_ = false;
+  unsigned long generation_ = 0;  // of the locked file when it was read
   std::list<s_category> categories_;
   CategoryIt current_;
   EntryIt value_;
