@@ -11,6 +11,7 @@ packages=(
   unixodbc unixodbc-dev odbcinst python3-pyodbc
   libpython3.11-testsuite
   llvm lld clang
+  strace
 )
 
 missing=()

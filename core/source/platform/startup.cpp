@@ -1,20 +1,96 @@
+// The library's load-time construction, in one place and in its fixed order
+// (the linker orders static constructors of different files arbitrarily).
+//
+// Every handle table and lock of the library is constant-initialised from the
+// recursive mutex model, so none of them needs a step here and none depends
+// on another being built first. By source unit, in load order:
+//   1 tqzco (system-list handle table), 2 tqzipc (IPC client handle table),
+//   3 tqznlnlv (language finder handle table), 4 tqzsv (message-text handle
+//   tables), 5 tqzsyapi (security handle table)
+//     -> constant-initialised where they exist; the rest come with the C
+//        interface.
+//   6 the process-wide objects below, in their order.
+//   7 picoparm (FIPS-mode lock), 8 picosys (system-object list and lock),
+//   9 picoxa (XA resource-manager map and lock), 10 pinlcdpg (code-page
+//   tables), 11 pinlcntb (conversion-table cache), 12 pinlconv (converter
+//   cache), 13 pinlconx (CCSID/code-set pairs), 14 pinlkeyw (national-language
+//   caches), 15 pisvmsg (process-wide message list)
+//     -> PLACE: these come with their subsystems; each is constant-initialised
+//        or, if it needs code at load, gets its step at the end of
+//        initializeLibrary() in this order.
 #include "platform/startup.hpp"
 
+#include <cstddef>
 #include <mutex>
 
+#include "base/PiBbProduct.hpp"
+#include "base/PiSvRuntimeConfig.hpp"
 #include "base/PiSvTrcData.hpp"
+#include "nls/PiNlStrFile.hpp"
+#include "security/tqzSY_scramble.hpp"
+
+namespace {
+
+constexpr std::size_t kMaxSteps = 32;
+const char* g_steps[kMaxSteps] = {};
+std::size_t g_stepCount = 0;
+
+void ran(const char* step) {
+  if (g_stepCount < kMaxSteps) g_steps[g_stepCount++] = step;
+}
+
+// The process-wide objects. Function-local statics, so they are built here
+// in this order and destroyed at exit in the reverse order.
+void buildProcessObjects() {
+  // 1. The two trace queues: constant-initialised (closed, inactive), never
+  //    destroyed, so trace calls are safe at any time.
+  (void)PiSvRuntimeConfig::cfg_;
+  ran("cfg_");
+
+  // 2. The trace configuration: reads the trace and history-log settings and
+  //    opens the files of the active queues.
+  static PiSvRuntimeConfig svRuntimeConfig;
+  (void)svRuntimeConfig;
+  ran("svRuntimeConfig");
+
+  // 3. The seven component trace objects take their trace IDs in order and
+  //    their active state from the settings just read.
+  tqz::trace::startGlobalTraceObjects();
+  ran("dTraceCO,dTraceCO1,dTraceCO2,dTraceCO3,dTraceNL,dTraceSY,dTraceCF");
+
+  // 4. The product keyword, then the national-language settings keyword.
+  static PiBbProduct pibbprod;
+  (void)pibbprod;
+  ran("pibbprod");
+  // PLACE: pinlkeyword (the national-language settings keyword) is built
+  // here, right after pibbprod, once national-language settings exist.
+
+  // 5. PLACE: pisykerb, the holder of the Kerberos library (nothing loaded at
+  //    start-up), is built here once sign-on with Kerberos exists.
+
+  // 6. The core message files: constant-initialised, opened on first use.
+  (void)CO_MsgFile;
+  ran("CO_MsgFile");
+  (void)CO_DlgFile;
+  ran("CO_DlgFile");
+
+  // 7. The session keys of the password scrambler.
+  static const bool syinit = tqzSY_InitSessionKeys();
+  (void)syinit;
+  ran("syinit");
+}
+
+}  // namespace
 
 namespace tqz::platform {
 
 void initializeLibrary() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    // Start-up steps are added here, in order, as the subsystems that own
-    // them are built.
-    // The trace settings are read before this (once they exist), so the
-    // global trace objects take their active state from them.
-    tqz::trace::startGlobalTraceObjects();
-  });
+  std::call_once(once, [] { buildProcessObjects(); });
 }
 
 }  // namespace tqz::platform
+
+extern "C" const char* tqz_StartupStep(unsigned int index) {
+  return index < g_stepCount ? g_steps[index] : nullptr;
+}

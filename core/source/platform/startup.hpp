@@ -9,3 +9,8 @@ namespace tqz::platform {
 TQZ_EXPORT void initializeLibrary();
 
 }  // namespace tqz::platform
+
+// Test seam: the name of the index-th start-up step this process ran (0 the
+// first), or null past the last one. Lets a test that loads the library into
+// a fresh process see the order of the steps.
+extern "C" TQZ_EXPORT const char* tqz_StartupStep(unsigned int index);

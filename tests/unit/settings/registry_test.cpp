@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <atomic>
@@ -34,7 +35,12 @@ long setString(HKEY& k, const char* name, const std::string& s) {
                        static_cast<unsigned long>(s.size() + 1));
 }
 
+// The library's start-up reads the trace settings, which writes the user's
+// current environment; tests of the exact file text start from no file.
+void startFromEmptyUserFile() { std::remove(userFile().c_str()); }
+
 TEST(Registry, NewKeyChainIsWrittenParentsFirst) {
+  startFromEmptyUserFile();
   HKEY k;
   ASSERT_EQ(create("A\\B\\C", k), kSuccess);
   ASSERT_EQ(RegCloseKey(k), kSuccess);
@@ -48,6 +54,7 @@ TEST(Registry, NewKeyChainIsWrittenParentsFirst) {
 }
 
 TEST(Registry, ValueTextFormsAreExactBothWays) {
+  startFromEmptyUserFile();
   HKEY k;
   ASSERT_EQ(create("V", k), kSuccess);
   ASSERT_EQ(setDword(k, "Active", 1), kSuccess);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -161,13 +161,15 @@ TEST(Storage, InstallPathQuery) {
 
 TEST(ProductPath, FolderBelowHomeIsMadeOnceWithOwnerOnlyRights) {
   const std::string expected = tqztest::homeDir() + "/.TalvexAccess";
-  ::rmdir(expected.c_str());
+  // The library's start-up has read the settings already, which made the
+  // folder and the settings file in it.
+  std::filesystem::remove_all(expected);
   PiBbProduct::did_mkdir = false;
   EXPECT_EQ(std::string(PiBbProduct::getUserProductPath()), expected);
   struct stat st {};
   ASSERT_EQ(::stat(expected.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  ASSERT_EQ(::rmdir(expected.c_str()), 0);
+  ASSERT_GT(std::filesystem::remove_all(expected), 0u);
   PiBbProduct::getUserProductPath();
   EXPECT_NE(::stat(expected.c_str(), &st), 0);  // not made again
 }

@@ -1,0 +1,111 @@
+// Library start-up as a program meets it: a fresh process that links
+// libtqzcore.so runs the start-up steps in their order when the library is
+// loaded, and the loading writes nothing outside HOME and the install folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/build_config.hpp"
+#include "support/test_support.hpp"
+#include "probe_run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tracecfgtest::runProbe;
+
+TEST(LibraryStartup, StepsRunInTheirOrderAndTraceObjectsFollowTheSettings) {
+  tracecfgtest::storeSettings(tracecfgtest::section("DetailTrace", {tracecfgtest::num("Active", 1)}));
+  const tracecfgtest::ProbeRun run = runProbe();
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<std::string> expected = {
+      "cfg_",     "svRuntimeConfig", "dTraceCO,dTraceCO1,dTraceCO2,dTraceCO3,dTraceNL,dTraceSY,dTraceCF",
+      "pibbprod", "CO_MsgFile",      "CO_DlgFile",
+      "syinit"};
+  EXPECT_EQ(run.steps, expected);
+  // The trace objects take their IDs in table order, and their active state
+  // from settings that were read before them.
+  const char* components[] = {"Communication", "Comm-API", "Comm-SPI", "Comm-System",
+                              "NLS",           "Security", "Configuration"};
+  unsigned long long id = 0;
+  for (const char* c : components) {
+    ASSERT_EQ(run.objects.count(c), 1u) << c;
+    EXPECT_EQ(run.objects.at(c).first, ++id) << c;
+    EXPECT_EQ(run.objects.at(c).second, 1) << c;
+  }
+}
+
+// The quoted arguments of a system-call trace line ("pid name(args...").
+std::vector<std::string> quotedArguments(const std::string& args) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != '"') continue;
+    std::string text;
+    for (++i; i < args.size() && args[i] != '"'; ++i) {
+      if (args[i] == '\\' && i + 1 < args.size()) ++i;
+      text += args[i];
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+// Each path the process (and its threads) created, wrote, removed, renamed
+// or changed, from a system-call trace.
+std::vector<std::string> changedPaths(const std::string& log) {
+  std::vector<std::string> paths;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t blank = line.find(' ');
+    const std::size_t paren = line.find('(');
+    if (blank == std::string::npos || paren == std::string::npos || paren < blank) continue;
+    const std::string name = line.substr(line.find_first_not_of(' ', blank), paren - line.find_first_not_of(' ', blank));
+    const std::string args = line.substr(paren + 1);
+    if (name == "openat" || name == "open") {
+      if (args.find("O_WRONLY") == std::string::npos && args.find("O_RDWR") == std::string::npos &&
+          args.find("O_CREAT") == std::string::npos && args.find("O_TRUNC") == std::string::npos)
+        continue;
+    }
+    for (const std::string& path : quotedArguments(args)) paths.push_back(path);
+  }
+  return paths;
+}
+
+TEST(LibraryStartup, LoadingWritesNothingOutsideHomeAndInstallFolder) {
+  // Both queues on, so the load writes what it can write: the settings
+  // folder, the lock and the two trace files.
+  tracecfgtest::storeSettings(tracecfgtest::section("DetailTrace", {tracecfgtest::num("Active", 1)}) +
+                              tracecfgtest::section("HistoryLog", {tracecfgtest::num("Active", 1)}));
+  const std::string log = tqztest::homeDir() + "/../load.strace";
+  int status = -1;
+  const std::string out = tqztest::runCommand(
+      // The leak checker cannot run under a tracer.
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" strace -f -qq -o '" + log +
+          "' -e trace=open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,rmdir,"
+          "link,linkat,symlink,symlinkat,truncate,chmod,fchmodat,chown,lchown,fchownat,utimensat,mknod,"
+          "mknodat " +
+          TQZ_TRACE_PROBE + " 2>&1",
+      &status);
+  ASSERT_EQ(status, 0) << "strace could not run the program: " << out;
+  const std::string trace = tqztest::readFile(log);
+  const std::vector<std::string> changed = changedPaths(trace);
+  int traceFiles = 0;
+  for (const std::string& path : changed) traceFiles += path.find("/tqzdetail64-") != std::string::npos ||
+                                                        path.find("/tqzhistory64-") != std::string::npos;
+  ASSERT_EQ(traceFiles, 2) << "the system-call trace does not show both trace files opened:\n" << trace;
+
+  const std::string home = fs::canonical(tqztest::homeDir()).string() + "/";
+  const std::string install = std::string(tqz::platform::kCompiledInstallDir) + "/";
+  for (const std::string& path : changed) {
+    const bool inside = path.rfind(home, 0) == 0 || path.rfind(tqztest::homeDir() + "/", 0) == 0 ||
+                        path.rfind(install, 0) == 0;
+    EXPECT_TRUE(inside) << "loading the library changed " << path;
+  }
+}
+
+}  // namespace
