@@ -16,6 +16,7 @@
 #include "capi/tqzsv.hpp"
 #include "mri_test_files.hpp"
 #include "nls/PiNlStrFile.hpp"
+#include "nls/PiNlStrFile_messages.hpp"
 
 namespace {
 
@@ -363,6 +364,32 @@ TEST_F(ServiceMessage, ErrorHandlesAreValidOnlyWhileTheirSlotHoldsAMessage) {
   EXPECT_EQ(tqzSV_errorMessageHandleMgr.release(handle), &message);
   EXPECT_FALSE(PiSvMessage::validErrorHandle(handle));
   EXPECT_EQ(PiSvMessage::convertErrorHandle(handle), nullptr);
+}
+
+TEST_F(ServiceMessage, NlsShortcutsFillAllFiveInsertsUnderComponentNls) {
+  activateHistoryLog();
+  mritest::compileIntoLanguageFolder({{7777, "TQZNL7777 - %1|%2|%3|%4|%5"}}, "tqzcomsg.dll");
+  createMessage(7777, PiSvMessage::Warning, 12345, "a", "b", "c", "d", "e");
+  createMessage(7777, PiSvMessage::Error, 0, "only one");
+  PiSvMessage filled;
+  processMessage(&filled, 7777, PiSvMessage::Error, "1", nullptr, "3");
+  std::vector<std::string> recs = historyRecords();
+  ASSERT_EQ(recs.size(), 3u);
+  EXPECT_EQ(fields(recs[0])[2], "NLS");
+  EXPECT_EQ(recs[0].substr(recs[0].find("W - ")), "W - TQZNL7777 - a|b|c|d|e;" + loginName());
+  EXPECT_EQ(recs[1].substr(recs[1].find("E - ")), "E - TQZNL7777 - only one|%2|%3|%4|%5;" + loginName());
+  EXPECT_EQ(filled.getText(), L"TQZNL7777 - 1|%2|3|%4|%5");
+  EXPECT_STREQ(filled.getComponentID(), "NLS");
+  EXPECT_EQ(filled.getSnapshotList().size(), 3u);
+}
+
+TEST_F(ServiceMessage, ProcessMessageOfIdZeroRaisesNothing) {
+  activateHistoryLog();
+  PiSvMessage untouched("Quenlar", "Security", L"as before", PiSvMessage::Warning);
+  processMessage(&untouched, 0, PiSvMessage::Error, "x");
+  EXPECT_EQ(untouched.getText(), L"as before");
+  EXPECT_TRUE(PiSvMessage::getMessageList().empty());
+  EXPECT_TRUE(historyRecords().empty());
 }
 
 }  // namespace
