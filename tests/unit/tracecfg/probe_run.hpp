@@ -23,7 +23,6 @@ struct ProbeRun {
   unsigned pid = 0;
   std::vector<std::string> steps;
   std::map<std::string, std::pair<unsigned long long, int>> objects;  // component -> trace ID, active
-  std::map<std::string, int> historyLets;                                // component -> let through
   std::map<std::string, unsigned> queues;                                // "history"/"detail" -> active
 
   std::string fileName(const std::string& base) const {
@@ -52,9 +51,6 @@ inline ProbeRun runProbe() {
       std::string c;
       lines >> c;
       lines >> run.objects[c].first >> run.objects[c].second;
-    } else if (kind == "history") {
-      std::string c;
-      lines >> c >> run.historyLets[c];
     } else {
       std::getline(lines, kind);
     }

@@ -19,13 +19,14 @@ namespace fs = std::filesystem;
 
 using namespace tracecfgtest;
 
-// Records of the probe in a trace file, by component (the third field).
-std::vector<std::string> recordComponents(const std::string& content) {
+// The probe's records in a trace file (marked by the text "probe trace of "
+// or "probe message of "), by component (the third field).
+std::vector<std::string> recordComponents(const std::string& content, const std::string& marker) {
   std::vector<std::string> components;
   std::istringstream lines(content);
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.find(";probe record of ") == std::string::npos) continue;
+    if (line.find(marker) == std::string::npos) continue;
     std::vector<std::string> fields;
     std::istringstream f(line);
     for (std::string field; std::getline(f, field, ';');) fields.push_back(field);
@@ -49,7 +50,7 @@ TEST(TraceSettings, DetailOnHistoryOffCreatesOnlyTheDetailFileInTheConfiguredFol
   EXPECT_EQ(content.substr(content.size() - 5), "<EOF>");
   const std::vector<std::string> expected = {"Communication", "Comm-API", "Comm-SPI", "Comm-System",
                                              "NLS",           "Security", "Configuration"};
-  EXPECT_EQ(recordComponents(content), expected);
+  EXPECT_EQ(recordComponents(content, ";probe trace of "), expected);
   // A record: date;time;component;pid;thread;trace ID;text.
   const std::string pidField = ";Communication;" + std::to_string(run.pid) + ";";
   EXPECT_NE(content.find(pidField), std::string::npos) << content;
@@ -88,7 +89,9 @@ TEST(TraceSettings, WithoutPathTheFileGoesToThePerUserFolder) {
   EXPECT_EQ(run.queues.at("history"), 1u);
   EXPECT_EQ(run.queues.at("detail"), 0u);
   const std::string content = tqztest::readFile(userFolder() + "/" + run.fileName("tqzhistory64"));
-  EXPECT_EQ(content, std::string(kColumnLine) + "<EOF>");
+  EXPECT_EQ(content.rfind(kColumnLine, 0), 0u) << content;
+  EXPECT_EQ(recordComponents(content, ";I - probe message of "),
+            (std::vector<std::string>{"Communication", "Comm-API", "NLS", "Security", "ODBC"}));
   EXPECT_TRUE(filesIn(userFolder(), "tqzdetail64").empty());
 }
 
@@ -109,17 +112,15 @@ TEST(TraceSettings, ComponentFiltersSelectRecordsOfEachQueue) {
     unsigned useFilter;
     const char* components;
     std::vector<std::string> detailRecords;
-    std::map<std::string, int> historyLets;
+    std::vector<std::string> historyRecords;
   };
   const std::vector<Case> cases = {
-      {"filter on, mixed case list", 1, "comm-api,NLS", {"Comm-API", "NLS"},
-       {{"Communication", 0}, {"Comm-API", 1}, {"NLS", 1}, {"Security", 0}, {"ODBC", 0}}},
-      {"filter on, empty list", 1, "", {}, {{"Communication", 0}, {"Comm-API", 0}, {"NLS", 0}, {"Security", 0}, {"ODBC", 0}}},
-      {"filter on, entries not trimmed", 1, " NLS,security", {"Security"},
-       {{"Communication", 0}, {"Comm-API", 0}, {"NLS", 0}, {"Security", 1}, {"ODBC", 0}}},
+      {"filter on, mixed case list", 1, "comm-api,NLS", {"Comm-API", "NLS"}, {"Comm-API", "NLS"}},
+      {"filter on, empty list", 1, "", {}, {}},
+      {"filter on, entries not trimmed", 1, " NLS,security,odbc", {"Security"}, {"Security", "ODBC"}},
       {"filter off, list ignored", 0, "NLS",
        {"Communication", "Comm-API", "Comm-SPI", "Comm-System", "NLS", "Security", "Configuration"},
-       {{"Communication", 1}, {"Comm-API", 1}, {"NLS", 1}, {"Security", 1}, {"ODBC", 1}}},
+       {"Communication", "Comm-API", "NLS", "Security", "ODBC"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,8 +130,10 @@ TEST(TraceSettings, ComponentFiltersSelectRecordsOfEachQueue) {
     storeSettings(section("DetailTrace", entries) + section("HistoryLog", entries));
     const ProbeRun run = runProbe();
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(recordComponents(tqztest::readFile(dir + "/" + run.fileName("tqzdetail64"))), c.detailRecords);
-    EXPECT_EQ(run.historyLets, c.historyLets);
+    EXPECT_EQ(recordComponents(tqztest::readFile(dir + "/" + run.fileName("tqzdetail64")), ";probe trace of "),
+              c.detailRecords);
+    EXPECT_EQ(recordComponents(tqztest::readFile(dir + "/" + run.fileName("tqzhistory64")), ";I - probe message of "),
+              c.historyRecords);
   }
 }
 

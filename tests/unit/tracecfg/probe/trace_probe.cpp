@@ -1,13 +1,15 @@
 // A program like any other that loads libtqzcore.so. It reports what the
 // library's start-up did (its steps, the trace IDs and active states of the
-// library's trace objects, which components each queue lets through) and
-// writes one record through each trace object, so tests can look at the
-// files the start-up opened.
+// library's trace objects, whether each queue is on) and
+// writes one record through each trace object and one message of each of a
+// few components, so tests can look at the files the start-up opened.
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
+#include "base/PiSvMessage.hpp"
 #include "base/PiSvRuntimeConfig.hpp"
 #include "base/PiSvTrcData.hpp"
 #include "platform/startup.hpp"
@@ -22,11 +24,11 @@ int main() {
   for (PiSvTrcData* trace : objects) {
     std::printf("object %s %llu %d\n", trace->getComponentID(),
                 static_cast<unsigned long long>(trace->getTraceID()), trace->isActive() ? 1 : 0);
-    *trace << "probe record of " << trace->getComponentID() << std::endl;
+    *trace << "probe trace of " << trace->getComponentID() << std::endl;
   }
   for (const char* component : {"Communication", "Comm-API", "NLS", "Security", "ODBC"}) {
-    std::printf("history %s %d\n", component,
-                PiSvRuntimeConfig::isComponentActive(PiSvRuntimeConfig::HistoryLog, component) ? 1 : 0);
+    PiSvMessage message("", component, PiSvMessage::Information);
+    message.write((std::string("probe message of ") + component).c_str());
   }
   std::fflush(stdout);
   return 0;
