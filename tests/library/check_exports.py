@@ -11,7 +11,7 @@ ALLOWED = [
     r"^dTrace", r"^TraceIDBase", r"^A2W_password", r"^convert_A2E", r"^CWIN32_FIND_DATA",
     r"^sztofrom", r"^unsigned long sztofrom<", r"^getUserProductPath", r"^operator",
     r"^(vtable|typeinfo|typeinfo name|VTT) for (Pi|tqz)",
-    r"^SQL",
+    r"^SQL", r"^CO_MsgFile$", r"^CO_DlgFile$",
 ]
 
 

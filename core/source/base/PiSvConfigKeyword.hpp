@@ -12,4 +12,13 @@ class TQZ_EXPORT PiSvConfigKeyword : public PiBbIdentifierBasedKeyWord {
   explicit PiSvConfigKeyword(const PiNlString& name);
   PiSvConfigKeyword(const PiSvConfigKeyword& other);
   ~PiSvConfigKeyword() override;
+
+  // Empties list and fills it with the component names the trace knows, in
+  // their listing order.
+  static void getAvailableComponentList(std::vector<PiNlString>& list);
+
+  // A non-empty path is stored as "Path"; an empty one removes "Path", so the
+  // per-user folder applies again. Returns the storage code (0: done;
+  // removing a "Path" that is not stored is done too).
+  unsigned long setTraceFilePath(const PiNlString& path);
 };

@@ -61,5 +61,5 @@ class TQZ_EXPORT PiNlStrFile : public PiNlMriFile {
 
 // The core library's message files, constant-initialised (usable at any
 // time, opened on first use).
-extern PiNlStrFile CO_MsgFile;  // "tqzcomsg.dll", the core message file
-extern PiNlStrFile CO_DlgFile;  // "tqzmsgb.dll"
+extern TQZ_EXPORT PiNlStrFile CO_MsgFile;  // "tqzcomsg.dll", the core message file
+extern TQZ_EXPORT PiNlStrFile CO_DlgFile;  // "tqzmsgb.dll"
