@@ -14,3 +14,12 @@ cmake --build "$build" -j "$(nproc)"
 cmake --install "$build" --prefix "$dist" >/dev/null
 echo "installed into $dist:"
 (cd "$dist" && find . -type f | sort)
+
+# The first user-facing tool, run as a user on this machine would run it: with
+# no arguments it prints its format and the current trace settings. A
+# temporary HOME keeps the run away from the real user's settings.
+demo_home=$(mktemp -d)
+trap 'rm -rf "$demo_home"' EXIT
+echo
+echo "running $dist/bin/tqztrc:"
+HOME="$demo_home" "$dist/bin/tqztrc"
