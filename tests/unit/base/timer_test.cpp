@@ -57,10 +57,15 @@ unsigned long long timeLeft(tqzTimer& timer, unsigned long long id) {
   return ms;
 }
 
-TEST(Timer, ThreeTimersFireInDueOrder) {
+// A timer on a manual clock, with a record of its callbacks.
+class ManualTimer : public ::testing::Test {
+ protected:
   ManualClock clock;
   Fired fired;
-  tqzTimer timer(clock);
+  tqzTimer timer{clock};
+};
+
+TEST_F(ManualTimer, ThreeTimersFireInDueOrder) {
   auto t300 = timer.setTqzTimer(300, Fired::record, &fired, false);
   auto t100 = timer.setTqzTimer(100, Fired::record, &fired, false);
   auto t200 = timer.setTqzTimer(200, Fired::record, &fired, false);
@@ -87,20 +92,14 @@ TEST(Timer, RealMonotonicClockFiresInOrder) {
   EXPECT_EQ(fired.waitFor(3), (std::vector<unsigned long long>{b, c, a}));
 }
 
-TEST(Timer, LaterTimerOfSameIntervalFiresFirst) {
-  ManualClock clock;
-  Fired fired;
-  tqzTimer timer(clock);
+TEST_F(ManualTimer, LaterTimerOfSameIntervalFiresFirst) {
   auto first = timer.setTqzTimer(100, Fired::record, &fired, false);
   auto second = timer.setTqzTimer(100, Fired::record, &fired, false);
   clock.advance(100);
   EXPECT_EQ(fired.waitFor(2), (std::vector<unsigned long long>{second, first}));
 }
 
-TEST(Timer, KillBeforeFiringKeepsOthersOnTime) {
-  ManualClock clock;
-  Fired fired;
-  tqzTimer timer(clock);
+TEST_F(ManualTimer, KillBeforeFiringKeepsOthersOnTime) {
   auto first = timer.setTqzTimer(100, Fired::record, &fired, false);
   auto second = timer.setTqzTimer(200, Fired::record, &fired, false);
   clock.advance(50);
@@ -123,10 +122,7 @@ TEST(Timer, UnknownIdHasNoTimeLeft) {
   EXPECT_EQ(ms, 0u);
 }
 
-TEST(Timer, RepeatingTimerRearmsFromWhenItFired) {
-  ManualClock clock;
-  Fired fired;
-  tqzTimer timer(clock);
+TEST_F(ManualTimer, RepeatingTimerRearmsFromWhenItFired) {
   auto id = timer.setTqzTimer(100, Fired::record, &fired, true);
   clock.advance(100);
   fired.waitFor(1);
@@ -139,10 +135,7 @@ TEST(Timer, RepeatingTimerRearmsFromWhenItFired) {
   EXPECT_EQ(fired.count(), 2u);
 }
 
-TEST(Timer, SetAfterThreadEndedStillFires) {
-  ManualClock clock;
-  Fired fired;
-  tqzTimer timer(clock);
+TEST_F(ManualTimer, SetAfterThreadEndedStillFires) {
   auto a = timer.setTqzTimer(10, Fired::record, &fired, false);
   clock.advance(10);
   fired.waitFor(1);
