@@ -75,8 +75,7 @@ void buildProcessObjects() {
   ran("CO_DlgFile");
 
   // 7. The session keys of the password scrambler.
-  static const bool syinit = tqzSY_InitSessionKeys();
-  (void)syinit;
+  syinit = tqzSY_InitSessionKeys();
   ran("syinit");
 }
 
