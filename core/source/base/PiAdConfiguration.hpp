@@ -52,6 +52,10 @@ class TQZ_EXPORT PiAdConfiguration {
   TQZCF_SCOPE getScope(TQZCF_SCOPE scope = TQZCF_SCOPE_OBJECT) const;
   TQZCF_VOLATILITY getVolatility(TQZCF_VOLATILITY volatility = TQZCF_VOLATILITY_OBJECT) const;
   bool isVolatile(TQZCF_VOLATILITY volatility) const;
+  // Keeps a call with a volatility on a non-const object off the setter below.
+  bool isVolatile(TQZCF_VOLATILITY volatility) {
+    return static_cast<const PiAdConfiguration*>(this)->isVolatile(volatility);
+  }
   TQZCF_VOLATILITY isVolatile(unsigned long flag);
 
   PiNlString calculateEnvironment(const char* environment) const;

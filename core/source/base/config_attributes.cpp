@@ -4,16 +4,11 @@
 
 #include "base/PiAdConfiguration.hpp"
 #include "base/PiCfStorage.hpp"
+#include "base/config_wide_arg.hpp"
+
+using tqz::config::W;
 
 namespace {
-
-// Narrow forms run the wide ones on converted texts; a null stays null.
-struct W {
-  PiNlWString text;
-  const wchar_t* ptr;
-  explicit W(const char* s) : text(s ? PiNlString::other(s) : PiNlWString()), ptr(s ? text.c_str() : nullptr) {}
-  operator const wchar_t*() const { return ptr; }  // NOLINT: implicit on purpose
-};
 
 PiNlString toNarrow(const PiNlWString& w) { return PiNlWString::other(w.c_str()); }
 

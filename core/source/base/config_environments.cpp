@@ -5,20 +5,16 @@
 
 #include "base/PiAdConfiguration.hpp"
 #include "base/PiCfStorage.hpp"
+#include "base/config_wide_arg.hpp"
 #include "base/config_trace.hpp"
 #include "security/PiSyVolatilePwdCache.hpp"
 
 using tqz::config::num;
 using tqz::config::traceLine;
 
-namespace {
+using tqz::config::W;
 
-struct W {
-  PiNlWString text;
-  const wchar_t* ptr;
-  explicit W(const char* s) : text(s ? PiNlString::other(s) : PiNlWString()), ptr(s ? text.c_str() : nullptr) {}
-  operator const wchar_t*() const { return ptr; }  // NOLINT: implicit on purpose
-};
+namespace {
 
 bool isEmpty(const wchar_t* s) { return s == nullptr || *s == L'\0'; }
 

@@ -1,9 +1,15 @@
 #include "base/config_trace.hpp"
 
+#include <ostream>
+
+#include "base/PiSvTrcData.hpp"
+
 namespace tqz::config {
 
-// The trace of the configuration component is not part of this build step
-// yet; lines are dropped until it is.
-void traceLine(const std::wstring&) {}
+void traceLine(const std::wstring& line) {
+  if (!PiSvTrcData::isTraceActive()) return;
+  PiSvTrcData::ScopedRecord record(dTraceCF);
+  record << line.c_str() << std::endl;
+}
 
 }  // namespace tqz::config

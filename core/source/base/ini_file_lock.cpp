@@ -10,11 +10,13 @@
 #include <memory>
 #include <mutex>
 
+#include "base/picoos.hpp"
+
 namespace tqz::ini {
 namespace {
 
 struct Entry {
-  std::recursive_mutex owner;  // held by the thread that holds the path
+  PiCoMutexSem owner;  // recursive; held by the thread that holds the path
   int depth = 0;
   int fd = -1;         // the descriptor whose flock is the path's lock
   int pendingFd = -1;  // the replacement file's lock during a rewrite

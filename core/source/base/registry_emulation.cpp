@@ -303,7 +303,9 @@ long RegDeleteKey(HKEY& key, const char* subKey) {
   if (key.kind != kKeyRecord || subKey == nullptr || key.keyName.empty()) return kFailure;
   std::string self = key.keyName;
   if (!key.file.isOpen()) {
-    if (*key.file.getFileName() == '\0' || key.file.Open(true, false) != 0) return kFailure;
+    const std::string path = key.file.getFileName();
+    const bool perUser = path == settingsFileFor(kRootCurrentUser);
+    if (path.empty() || key.file.Open(perUser, !perUser) != 0) return kFailure;
   }
   long result = kFailure;
   std::string target = self + "\\" + subKey;

@@ -45,12 +45,12 @@ bool writeAll(tqz::ini::IniFileSystem& fs, int fd, const std::string& text) {
   return true;
 }
 
-void syncFolderOf(const std::string& path) {
+void syncFolderOf(tqz::ini::IniFileSystem& fs, const std::string& path) {
   std::string::size_type slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
+  fs.fsync(fd);
   ::close(fd);
 }
 
@@ -215,7 +215,7 @@ int tqzINI::Write() {
     return kFailed;
   }
   if (locked_) generation_ = tqz::ini::FileLock::generation(fileName_);
-  syncFolderOf(fileName_);
+  syncFolderOf(fs, fileName_);
   return 0;
 }
 

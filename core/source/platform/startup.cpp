@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/PiSvTrcData.hpp"
+#include "security/tqzSY_scramble.hpp"
 
 namespace tqz::platform {
 
@@ -14,6 +15,8 @@ void initializeLibrary() {
     // The trace settings are read before this (once they exist), so the
     // global trace objects take their active state from them.
     tqz::trace::startGlobalTraceObjects();
+    // The password scrambling keys, after the trace objects.
+    syinit = tqzSY_InitSessionKeys();
   });
 }
 

@@ -1,6 +1,9 @@
 #include "security/PiSySecurityConfig.hpp"
 
+#include "base/PiSvTrcData.hpp"
+
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -86,7 +89,12 @@ unsigned long PiSyKerberos::getKerberosTicket(const char* principal, unsigned ch
   return getKerberosTicket(principal, ticket, length);
 }
 
-unsigned long PiSyKerberos::mapSSPItoRC(int status) { return status == 0 ? 0 : kKerberosError; }
+unsigned long PiSyKerberos::mapSSPItoRC(int status) {
+  if (status == 0) return 0;
+  PiSvTrcData::ScopedRecord record(dTraceSY);
+  record << "kerb::" << "mapSSPItoRC: " << setHex << status << " -> " << "kerberos error" << std::endl;
+  return kKerberosError;
+}
 
 PiSyKerberos& pisykerb() {
   static PiSyKerberos holder;

@@ -16,6 +16,8 @@ unsigned char g_adder[8];
 
 }  // namespace
 
+bool syinit = false;
+
 namespace tqz::security {
 
 std::uint32_t sessionHash(const char* text) {

@@ -21,6 +21,9 @@ TQZ_EXPORT unsigned char* tqzSY_GetSessionAdder();
 
 TQZ_EXPORT bool tqzSY_InitSessionKeys();
 
+// The result of tqzSY_InitSessionKeys at library start-up.
+extern bool syinit;
+
 namespace tqz::security {
 
 // The derivations behind tqzSY_InitSessionKeys, on given texts (a null text:

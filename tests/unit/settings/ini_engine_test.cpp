@@ -219,3 +219,34 @@ TEST_F(IniEngine, WriteToReadOnlyOpenIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever bytes the file holds, reading never fails or reaches past them,
+// and a rewrite is a fixed point: reading and writing it again changes nothing.
+TEST(IniEngineDamage, ArbitraryBytesLoadAndRewriteStably) {
+  const std::string dir = tqztest::makeTempDir("dmg");
+  std::string base = "a=1\n[S]\n; note\n k  =  v  \n[T]\nx=attr_dwd:0x00000001\n";
+  unsigned seed = 7;
+  for (int round = 0; round < 300; ++round) {
+    std::string text = base;
+    for (int j = 0; j < 3; ++j) {
+      seed = seed * 1103515245u + 12345u;
+      size_t at = (seed >> 8) % text.size();
+      seed = seed * 1103515245u + 12345u;
+      text[at] = static_cast<char>(seed >> 16);  // any byte, NUL and line breaks included
+    }
+    const std::string path = dir + "/d" + std::to_string(round) + ".ini";
+    tqztest::writeFile(path, text);
+    tqzINI first(path.c_str());
+    ASSERT_EQ(first.Open(false, false), 0);
+    ASSERT_EQ(first.Close(true), 0);
+    const std::string once = tqztest::readFile(path);
+    tqzINI second(path.c_str());
+    ASSERT_EQ(second.Open(false, false), 0);
+    ASSERT_EQ(second.Close(true), 0);
+    ASSERT_EQ(tqztest::readFile(path), once) << "round " << round;
+  }
+}
+
+}  // namespace

@@ -213,6 +213,22 @@ TEST(Registry, TreeDeletionRemovesTheKeyAndEverythingBelow) {
   EXPECT_EQ(tqztest::readFile(userFile()), "[TQZ_CURRUSER\\TX]\n");
 }
 
+TEST(Registry, SingleSubKeyDeletion) {
+  tqztest::writeFile(userFile(), "[TQZ_CURRUSER\\D]\n[TQZ_CURRUSER\\D\\Gone]\n[TQZ_CURRUSER\\D\\Kept]\n");
+  HKEY k;
+  ASSERT_EQ(RegOpenKeyEx(user(), "D", 0, 0, k), kSuccess);
+  EXPECT_EQ(RegDeleteKey(k, "gone"), kSuccess);
+  EXPECT_FALSE(k.open);
+  EXPECT_EQ(RegDeleteKey(k, "Missing"), kFailure);  // reopens the file by itself
+  EXPECT_EQ(tqztest::readFile(userFile()), "[TQZ_CURRUSER\\D]\n[TQZ_CURRUSER\\D\\Kept]\n");
+  tqztest::writeFile(machineFile(), "[TQZ_MACHINE\\M]\n[TQZ_MACHINE\\M\\S]\n");
+  HKEY m;
+  ASSERT_EQ(RegOpenKeyEx(machine(), "M", 0, 0, m), kSuccess);
+  ASSERT_EQ(RegCloseKey(m), kSuccess);
+  EXPECT_EQ(RegDeleteKey(m, "S"), kFailure);  // the machine file stays read only
+  EXPECT_EQ(tqztest::readFile(machineFile()), "[TQZ_MACHINE\\M]\n[TQZ_MACHINE\\M\\S]\n");
+}
+
 TEST(Registry, KeyOpenedTwiceByOneThreadDoesNotWaitForItself) {
   HKEY a, b;
   ASSERT_EQ(create("One", a), kSuccess);
