@@ -1,26 +1,20 @@
 #pragma once
 // Where the message files of the national language in use lie: the language
 // folder, ending in "/", so that folder + file name names the file.
-//
-// Stand-in for tqzNL_LangPathGet until language selection is built: it always
-// answers the default language folder "mri2924" below the install folder.
-// Replace the body of messageFolderPath with a call of tqzNL_LangPathGet
-// (null product) when that function exists; nothing else depends on it.
-#include <cstring>
-#include <string>
-
-#include "platform/build_config.hpp"
+#include "capi/tqznlnlv.hpp"
 
 namespace tqz::nls {
 
+// Empty while no language folder exists below the install folder: the reader
+// then settles nothing and asks again on its next request, rather than
+// looking for message files outside every language folder.
 inline void messageFolderPath(char* buffer, unsigned int size) {
   if (buffer == nullptr || size == 0) return;
-  std::string path = tqz::platform::installDir();
-  if (!path.empty() && path.back() != '/' && path.back() != ':') path += '/';
-  path += "mri2924/";
-  std::size_t length = path.size() < size ? path.size() : size - 1;
-  std::memcpy(buffer, path.data(), length);
-  buffer[length] = '\0';
+  buffer[0] = '\0';
+  char nlv[16];
+  tqzNL_LangGet(nullptr, nlv, sizeof nlv);
+  if (nlv[0] == '\0') return;
+  tqzNL_LangPathGet(nullptr, buffer, size);
 }
 
 }  // namespace tqz::nls

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/PiSvMessage.hpp"
@@ -324,6 +325,33 @@ TEST_F(ServiceMessage, TwentyMessagesInOneCallLeaveSixteenInTheHandleButAllInThe
   EXPECT_EQ(PiSvMessage::getMessageList().size(), 16u);
   EXPECT_EQ(handleMessage.getSnapshotList().size(), 16u);
   EXPECT_EQ(historyRecords().size(), 20u);
+}
+
+TEST_F(ServiceMessage, ThreadsRaisingAtOnceLeaveWholeLinesAndABoundedList) {
+  activateHistoryLog();
+  constexpr int kThreads = 4;
+  constexpr int kEach = 25;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      PiSvMessage mine;
+      for (int i = 0; i < kEach; ++i) {
+        std::string a = std::to_string(t), b = std::to_string(i);
+        PiSV_Log_Message(&mine, PiNlString("NLS"), &CO_MsgFile, 2001, PiSvMessage::Error, a.c_str(), b.c_str(),
+                         nullptr, nullptr, nullptr, 0);
+        if (i % 5 == 0) PiSvMessage::clearMessageList();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::vector<std::string> recs = historyRecords();
+  ASSERT_EQ(recs.size(), static_cast<std::size_t>(kThreads * kEach));
+  for (const std::string& r : recs) {
+    std::vector<std::string> f = fields(r);
+    ASSERT_EQ(f.size(), 7u) << r;
+    EXPECT_EQ(f[5], "E - " + mritest::moduleNotFound("tqzcomsg.dll"));
+  }
+  EXPECT_LE(PiSvMessage::getMessageList().size(), 16u);
 }
 
 TEST_F(ServiceMessage, DisplayPrintsTheTextAndALineFeed) {

@@ -1,0 +1,213 @@
+#include "nls/PiNlKeyWord.hpp"
+
+#include <cwchar>
+#include <mutex>
+
+#include "capi/tqznlnlv.hpp"
+#include "security/PiSyVolatilePwdCache.hpp"
+
+namespace {
+
+constexpr TQZCF_SCOPE kScopeComponent = static_cast<TQZCF_SCOPE>(2);
+constexpr unsigned long kReadFlags = TQZCF_LOOKUP_ALL;
+
+constexpr wchar_t kBidiTransform[] = L"Bidi Transform";
+constexpr wchar_t kBidiTransformOverride[] = L"BIDI Transform Override";
+constexpr wchar_t kAnsiCodepage[] = L"Ansi Codepage";
+constexpr wchar_t kOemCodepage[] = L"OEM Codepage";
+constexpr wchar_t kEbcdicCodepage[] = L"EBCDIC Codepage";
+constexpr wchar_t kNationalLanguageVersion[] = L"National Language Version";
+constexpr wchar_t kCcsidOverride[] = L"CCSID-OverRide";
+
+// Both fills run once; readers after a fill only read.
+std::mutex userFillLock;
+std::mutex allUsersFillLock;
+
+// A decimal number; 0 when the text does not start with one.
+std::uint32_t decimalItem(const PiNlWString& item) {
+  return static_cast<std::uint32_t>(std::wcstol(item.c_str(), nullptr, 10));
+}
+
+}  // namespace
+
+std::atomic<bool> PiNlKeyWord::validCache{false};
+std::int32_t PiNlKeyWord::cachedBIDI = PiNlKeyWord::kBidiNotSet;
+PiNlString PiNlKeyWord::cachedNLV;
+PiNlWString PiNlKeyWord::cachedNLVW;
+PiNlString PiNlKeyWord::cachedANSI;
+PiNlWString PiNlKeyWord::cachedANSIW;
+PiNlString PiNlKeyWord::cachedOEM;
+PiNlWString PiNlKeyWord::cachedOEMW;
+PiNlString PiNlKeyWord::cachedEBCDIC;
+PiNlWString PiNlKeyWord::cachedEBCDICW;
+PiNlKeyWord::BidiOverride PiNlKeyWord::g_cachedOBT[PiNlKeyWord::kBidiOverrides] = {};
+
+PiNlKeyWord::PiNlKeyWord()
+    : PiBbIdentifierBasedKeyWord(PiNlWString(L""), PiNlWString(L"NLS"), PiNlWString(L">>CURUSER"), kScopeComponent,
+                                 0) {}
+
+PiNlKeyWord::~PiNlKeyWord() = default;
+
+void PiNlKeyWord::fillTheCache() {
+  if (validCache.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> hold(userFillLock);
+  if (validCache.load(std::memory_order_relaxed)) return;
+
+  cachedBIDI = static_cast<std::int32_t>(getIntAttributeW(kBidiTransform, kBidiNotSet, kReadFlags));
+
+  char nlv[8];
+  tqzNL_LocaleToNlv(nlv);
+  cachedNLV = PiNlString(nlv);
+  cachedNLVW = PiNlString::other(nlv);
+
+  cachedANSIW = getAttributeW(kAnsiCodepage, L"", kReadFlags);
+  cachedANSI = PiNlWString::other(cachedANSIW.c_str());
+  cachedOEMW = getAttributeW(kOemCodepage, L"", kReadFlags);
+  cachedOEM = PiNlWString::other(cachedOEMW.c_str());
+  cachedEBCDICW = getAttributeW(kEbcdicCodepage, L"", kReadFlags);
+  cachedEBCDIC = PiNlWString::other(cachedEBCDICW.c_str());
+
+  fillBidiOverrides();
+  validCache.store(true, std::memory_order_release);
+}
+
+void PiNlKeyWord::fillBidiOverrides() {
+  std::vector<PiNlWString> items;
+  getAttributeListW(kBidiTransformOverride, items);
+  // Only whole pairs are taken: a CCSID without its flag ends the table.
+  for (std::size_t k = 0; k < static_cast<std::size_t>(kBidiPairsRead) && 2 * k + 1 < items.size(); ++k) {
+    g_cachedOBT[k].CCSID = decimalItem(items[2 * k]);
+    g_cachedOBT[k].transform = decimalItem(items[2 * k + 1]) == 1;
+  }
+}
+
+PiNlString PiNlKeyWord::getNLV() {
+  fillTheCache();
+  return cachedNLV;
+}
+
+PiNlWString PiNlKeyWord::getNLVW() {
+  fillTheCache();
+  return cachedNLVW;
+}
+
+PiNlString PiNlKeyWord::getNationalLanguageVersion() {
+  char buffer[256];
+  tqzNL_LangGet(nullptr, buffer, sizeof buffer);
+  return PiNlString(buffer);
+}
+
+PiNlWString PiNlKeyWord::getNationalLanguageVersionW() {
+  wchar_t buffer[256];
+  tqzNL_LangGetW(nullptr, buffer, 256);
+  return PiNlWString(buffer);
+}
+
+unsigned long PiNlKeyWord::setNationalLanguageVersionW(const PiNlWString& nlv) {
+  cachedNLVW = nlv;
+  cachedNLV = PiNlWString::other(nlv.c_str());
+  return setAttributeW(kNationalLanguageVersion, nlv.c_str());
+}
+
+PiNlWString PiNlKeyWord::getAnsiCodePageOverrideW() {
+  fillTheCache();
+  return cachedANSIW;
+}
+
+PiNlWString PiNlKeyWord::getOemCodePageOverrideW() {
+  fillTheCache();
+  return cachedOEMW;
+}
+
+PiNlWString PiNlKeyWord::getEbcdicCcsidOverrideW() {
+  fillTheCache();
+  return cachedEBCDICW;
+}
+
+unsigned long PiNlKeyWord::setAnsiCodePageOverrideW(const PiNlWString& value) {
+  cachedANSIW = value;
+  return setAttributeW(kAnsiCodepage, value.c_str());
+}
+
+unsigned long PiNlKeyWord::setOemCodePageOverrideW(const PiNlWString& value) {
+  cachedOEMW = value;
+  return setAttributeW(kOemCodepage, value.c_str());
+}
+
+unsigned long PiNlKeyWord::SetEbcdicCcsidOverrideW(const PiNlWString& value) {
+  cachedEBCDICW = value;
+  return setAttributeW(kEbcdicCodepage, value.c_str());
+}
+
+std::int32_t PiNlKeyWord::getBidiTransform() {
+  fillTheCache();
+  return cachedBIDI;
+}
+
+unsigned long PiNlKeyWord::setBidiTransform(int value) {
+  cachedBIDI = value;
+  return setIntAttributeW(kBidiTransform, value);
+}
+
+const PiNlKeyWord::BidiOverride* PiNlKeyWord::get_BIDI_CCSID_Array() {
+  fillTheCache();
+  return g_cachedOBT;
+}
+
+bool PiNlKeyWord::overrideBIDITransform(unsigned long CCSID, bool& transform) {
+  for (int k = 0; k < kBidiPairsRead; ++k) {
+    if (g_cachedOBT[k].CCSID == 0) return false;
+    if (g_cachedOBT[k].CCSID == CCSID) {
+      transform = g_cachedOBT[k].transform;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PiNlKeyWord::canModify(const wchar_t* value) {
+  return attrIsMandatedExW(value, TQZCF_SCOPE_OBJECT, nullptr, nullptr, nullptr, nullptr, TQZCF_TARGET_OBJECT) == 0;
+}
+
+bool PiNlKeyWord::canModifyNationalLanguageVersion() { return canModify(kNationalLanguageVersion); }
+bool PiNlKeyWord::canModifyAnsiCodePageOverride() { return canModify(kAnsiCodepage); }
+bool PiNlKeyWord::canModifyOemCodePageOverride() { return canModify(kOemCodepage); }
+bool PiNlKeyWord::canModifyEbcdicCcsidOverride() { return canModify(kEbcdicCodepage); }
+bool PiNlKeyWord::canModifyBidiTransform() { return canModify(kBidiTransform); }
+
+unsigned long PiNlKeyWord::getSystemCCSID(const char* system) {
+  unsigned long ccsid = 0;
+  return PiSyVolatilePwdCache().getHostCCSID(system, &ccsid) == 0 ? ccsid : 0;
+}
+
+unsigned long PiNlKeyWord::getSystemCCSIDW(const wchar_t* system) {
+  unsigned long ccsid = 0;
+  return PiSyVolatilePwdCache().getHostCCSIDW(system, &ccsid) == 0 ? ccsid : 0;
+}
+
+PiNlKeyWord& pinlkeyword() {
+  static PiNlKeyWord keyword;
+  return keyword;
+}
+
+std::atomic<bool> PiNlKeyWordHKLM::validCache{false};
+std::vector<PiNlWString> PiNlKeyWordHKLM::cachedOverrideCcsidW;
+
+PiNlKeyWordHKLM::PiNlKeyWordHKLM()
+    : PiBbIdentifierBasedKeyWord(PiNlWString(L""), PiNlWString(L"NLS"), PiNlWString(L">>ALLUSERS"),
+                                 kScopeComponent, 0) {}
+
+PiNlKeyWordHKLM::~PiNlKeyWordHKLM() = default;
+
+void PiNlKeyWordHKLM::fillTheCache() {
+  if (validCache.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> hold(allUsersFillLock);
+  if (validCache.load(std::memory_order_relaxed)) return;
+  getAttributeListW(kCcsidOverride, cachedOverrideCcsidW);
+  validCache.store(true, std::memory_order_release);
+}
+
+const std::vector<PiNlWString>& PiNlKeyWordHKLM::getCCSIDOverRideListW() {
+  fillTheCache();
+  return cachedOverrideCcsidW;
+}
