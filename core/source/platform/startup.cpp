@@ -26,6 +26,7 @@
 #include "base/PiBbProduct.hpp"
 #include "base/PiSvRuntimeConfig.hpp"
 #include "base/PiSvTrcData.hpp"
+#include "nls/PiNlKeyWord.hpp"
 #include "nls/PiNlStrFile.hpp"
 #include "security/tqzSY_scramble.hpp"
 
@@ -62,8 +63,8 @@ void buildProcessObjects() {
   static PiBbProduct pibbprod;
   (void)pibbprod;
   ran("pibbprod");
-  // PLACE: pinlkeyword (the national-language settings keyword) is built
-  // here, right after pibbprod, once national-language settings exist.
+  (void)pinlkeyword();
+  ran("pinlkeyword");
 
   // 5. PLACE: pisykerb, the holder of the Kerberos library (nothing loaded at
   //    start-up), is built here once sign-on with Kerberos exists.

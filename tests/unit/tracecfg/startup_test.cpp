@@ -24,8 +24,8 @@ TEST(LibraryStartup, StepsRunInTheirOrderAndTraceObjectsFollowTheSettings) {
   ASSERT_EQ(run.status, 0) << run.output;
   const std::vector<std::string> expected = {
       "cfg_",     "svRuntimeConfig", "dTraceCO,dTraceCO1,dTraceCO2,dTraceCO3,dTraceNL,dTraceSY,dTraceCF",
-      "pibbprod", "CO_MsgFile",      "CO_DlgFile",
-      "syinit"};
+      "pibbprod", "pinlkeyword",     "CO_MsgFile",
+      "CO_DlgFile", "syinit"};
   EXPECT_EQ(run.steps, expected);
   // The trace objects take their IDs in table order, and their active state
   // from settings that were read before them.
