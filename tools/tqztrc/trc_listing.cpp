@@ -11,7 +11,8 @@ namespace {
 
 void out(const std::string& text, bool lineEnd = false) { PiBbCommandLine::Write(text.c_str(), lineEnd); }
 
-std::string formatted(const char* format, const char* value) {
+template <class T>
+std::string formatted(const char* format, T value) {
   char buffer[4096];
   std::snprintf(buffer, sizeof buffer, format, value);
   return buffer;
@@ -57,8 +58,7 @@ void queueStatus(PiSvConfigKeyword& keyword, bool detail) {
   const PiNlString path =
       keyword.getAttribute("Path", PiBbProduct::getUserProductPath().c_str(), kConfigured);
   out(formatted("    Path:   %s\n", path.c_str()));
-  out(formatted("    Wrap:   %s MB\n",
-                std::to_string(static_cast<int>(keyword.getIntAttribute("MaxFileSize", 100, kConfigured))).c_str()));
+  out(formatted("    Wrap:   %d MB\n", static_cast<int>(keyword.getIntAttribute("MaxFileSize", 100, kConfigured))));
   out(formatted("    Filter: %s\n", onOff(keyword.getIntAttribute("UseFilter", 0, kConfigured))));
   out((detail ? "      List:" : "      List: ") + componentList(keyword), true);
   out(formatted("    Tick:   %s\n", onOff(keyword.getIntAttribute("UseTicks", 0, kConfigured))));

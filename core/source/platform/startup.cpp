@@ -1,23 +1,23 @@
 // The library's load-time construction, in one place and in its fixed order
 // (the linker orders static constructors of different files arbitrarily).
 //
-// Every handle table and lock of the library is constant-initialised from the
-// recursive mutex model, so none of them needs a step here and none depends
-// on another being built first. By source unit, in load order:
+// By source unit, in load order:
 //   1 tqzco (system-list handle table), 2 tqzipc (IPC client handle table),
 //   3 tqznlnlv (language finder handle table), 4 tqzsv (message-text handle
 //   tables), 5 tqzsyapi (security handle table)
-//     -> constant-initialised where they exist; the rest come with the C
-//        interface.
-//   6 the process-wide objects below, in their order.
+//   6 the process-wide objects below, in their order
 //   7 picoparm (FIPS-mode lock), 8 picosys (system-object list and lock),
 //   9 picoxa (XA resource-manager map and lock), 10 pinlcdpg (code-page
 //   tables), 11 pinlcntb (conversion-table cache), 12 pinlconv (converter
 //   cache), 13 pinlconx (CCSID/code-set pairs), 14 pinlkeyw (national-language
 //   caches), 15 pisvmsg (process-wide message list)
-//     -> PLACE: these come with their subsystems; each is constant-initialised
-//        or, if it needs code at load, gets its step at the end of
-//        initializeLibrary() in this order.
+// Tables, locks, caches and lists of units 1-5 and 7-15 hold nothing at load:
+// they are constant-initialised, or built by their own file's initialiser,
+// which the shared library runs before this one (its load-time entry is
+// linked last). None of them needs a step here.
+// PLACE: a unit of 7-13 (or a C-interface table of 1-5) that comes with a
+// later subsystem and needs code at load gets its step after the objects
+// below, in the order above.
 #include "platform/startup.hpp"
 
 #include <cstddef>
