@@ -128,44 +128,53 @@ TEST(Tqztrc, DetailTraceOnWithComponentsIsStoredAndListed) {
   EXPECT_EQ(afterBanner(run.output), status(expected, defaultHistory()));
 }
 
-TEST(Tqztrc, EachSwitchStoresItsSetting) {
-  struct Case {
-    const char* arguments;
-    const char* key;
-    const char* setting;
-    std::string stored;
-  };
-  const std::vector<Case> cases = {
-      {"/DT", "DetailTrace", "Active", dwd(0)},
-      {"/DT:5", "DetailTrace", "Active", dwd(1)},
-      {"-dt:1", "DetailTrace", "Active", dwd(1)},
-      {"/HL:1", "HistoryLog", "Active", dwd(1)},
-      {"/DSSL:1", "DetailTrace", "ShowSSL", dwd(1)},
-      {"/DFRMT:1", "DetailTrace", "Format", dwd(1)},
-      {"/DFLTR:1", "DetailTrace", "UseFilter", dwd(1)},
-      {"/HFLTR:7", "HistoryLog", "UseFilter", dwd(1)},
-      {"/DTICK:1", "DetailTrace", "UseTicks", dwd(1)},
-      {"/HTICK:0", "HistoryLog", "UseTicks", dwd(0)},
-      {"/DPATH:/var/tmp/traces", "DetailTrace", "Path", "attr_str:/var/tmp/traces"},
-      {"/HPATH:/var/tmp/logs", "HistoryLog", "Path", "attr_str:/var/tmp/logs"},
-      {"/DWRAP:4000", "DetailTrace", "MaxFileSize", dwd(4000)},
-      {"/DWRAP:4001", "DetailTrace", "MaxFileSize", dwd(100)},
-      {"/DWRAP", "DetailTrace", "MaxFileSize", dwd(1)},
-      {"/HWRAP:0", "HistoryLog", "MaxFileSize", dwd(0)},
-      {"/HWRAP:-5", "HistoryLog", "MaxFileSize", dwd(100)},  // not a huge size
-      {"/HCOMP:NLS,Security", "HistoryLog", "Components", "attr_str:NLS,Security"},
-      {"/HCOMP", "HistoryLog", "Components", "attr_str:"},
-  };
-  for (const Case& c : cases) {
+struct SwitchCase {
+  const char* arguments;
+  const char* setting;
+  std::string stored;
+};
+
+// Runs each case on a fresh settings file and checks the one value stored.
+void expectStored(const char* key, const std::vector<SwitchCase>& cases) {
+  for (const SwitchCase& c : cases) {
     SCOPED_TRACE(c.arguments);
     std::filesystem::remove(settingsFile());
     const ToolRun run = tqztrc(c.arguments);
     ASSERT_EQ(run.status, 0) << run.output;
-    const auto values = storedValues(c.key);
+    const auto values = storedValues(key);
     ASSERT_EQ(values.count(c.setting), 1u) << tqztest::readFile(settingsFile());
     EXPECT_EQ(values.at(c.setting), c.stored);
     EXPECT_EQ(values.size(), 1u);
   }
+}
+
+TEST(Tqztrc, EachDetailTraceSwitchStoresItsSetting) {
+  expectStored("DetailTrace", {
+                                  {"/DT", "Active", dwd(0)},
+                                  {"/DT:5", "Active", dwd(1)},
+                                  {"-dt:1", "Active", dwd(1)},
+                                  {"/DSSL:1", "ShowSSL", dwd(1)},
+                                  {"/DFRMT:1", "Format", dwd(1)},
+                                  {"/DFLTR:1", "UseFilter", dwd(1)},
+                                  {"/DTICK:1", "UseTicks", dwd(1)},
+                                  {"/DPATH:/var/tmp/traces", "Path", "attr_str:/var/tmp/traces"},
+                                  {"/DWRAP:4000", "MaxFileSize", dwd(4000)},
+                                  {"/DWRAP:4001", "MaxFileSize", dwd(100)},
+                                  {"/DWRAP", "MaxFileSize", dwd(1)},
+                              });
+}
+
+TEST(Tqztrc, EachHistoryLogSwitchStoresItsSetting) {
+  expectStored("HistoryLog", {
+                                 {"/HL:1", "Active", dwd(1)},
+                                 {"/HFLTR:7", "UseFilter", dwd(1)},
+                                 {"/HTICK:0", "UseTicks", dwd(0)},
+                                 {"/HPATH:/var/tmp/logs", "Path", "attr_str:/var/tmp/logs"},
+                                 {"/HWRAP:0", "MaxFileSize", dwd(0)},
+                                 {"/HWRAP:-5", "MaxFileSize", dwd(100)},  // not a huge size
+                                 {"/HCOMP:NLS,Security", "Components", "attr_str:NLS,Security"},
+                                 {"/HCOMP", "Components", "attr_str:"},
+                             });
 }
 
 TEST(Tqztrc, UnknownComponentsAreDroppedWithANotice) {
