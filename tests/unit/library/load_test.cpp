@@ -11,6 +11,16 @@ namespace {
 // area adds the ones it exports.
 const char* const kCoreEntryPoints[] = {
     "_ZN3tqz8platform17initializeLibraryEv",
+    "tqzNL_CodePageGet",
+    "tqzNL_ANSICodePageGet",
+    "tqzNL_CodePageToCCSID",
+    "tqzNL_GetHostCCSID",
+    "tqzNL_CreateConverter",
+    "tqzNL_CreateConverterEx",
+    "tqzNL_Convert",
+    "tqzNL_DeleteConverter",
+    "tqzNL_ConvertCodePages",
+    "tqzNL_ConvertCodePagesEx",
 };
 
 TEST(CoreLibrary, LoadsInFreshProcessAndResolvesEntryPoints) {
