@@ -143,15 +143,33 @@ unsigned PC::convertUTF8ToUTF16(const unsigned char* s, unsigned char* t, std::u
   std::uint64_t i = 0;
   while (i < sl) {
     if (!out.full) {
+      // Well-formed characters of the BMP while the target has room; anything
+      // else (four-byte forms, ill-formed input, a full target) takes the
+      // general path below.
       std::uint64_t o = out.pos;
-      while (i + 8 <= sl && o + 16 <= tl && eightAscii(s + i)) {
-        for (int k = 0; k < 8; ++k) put16(t + o + 2 * k, s[i + k], be);
-        i += 8;
-        o += 16;
-      }
-      while (i < sl && o + 2 <= tl && s[i] < 0x80) {
-        put16(t + o, s[i], be);
-        ++i;
+      while (i < sl) {
+        if (o + 2 > tl) break;
+        const unsigned b = s[i];
+        if (b < 0x80) {
+          if (i + 8 <= sl && o + 16 <= tl && eightAscii(s + i)) {
+            for (int k = 0; k < 8; ++k) put16(t + o + 2 * k, s[i + k], be);
+            i += 8;
+            o += 16;
+            continue;
+          }
+          put16(t + o, b, be);
+          i += 1;
+        } else if (b >= 0xC2 && b < 0xE0 && i + 1 < sl && (s[i + 1] & 0xC0) == 0x80) {
+          put16(t + o, (b & 0x1F) << 6 | (s[i + 1] & 0x3F), be);
+          i += 2;
+        } else if ((b & 0xF0) == 0xE0 && i + 2 < sl && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+          const std::uint32_t v = (b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
+          if (v < 0x800 || isSurrogate(v)) break;
+          put16(t + o, v, be);
+          i += 3;
+        } else {
+          break;
+        }
         o += 2;
       }
       out.pos = o;
@@ -184,14 +202,31 @@ unsigned PC::convertUTF16ToUTF8(const unsigned char* s, unsigned char* t, std::u
                                 PiNlConversionDetail& d) const {
   const bool be = bigEndianCcsid(sourceCcsid_);
   const std::uint64_t end = sl & ~std::uint64_t(1);
-  const int hi = be ? 0 : 1, lo = be ? 1 : 0;
   Output out(t, tl, d);
   std::uint64_t i = 0;
   while (i < end) {
     if (!out.full) {
+      // Units of the BMP that are no surrogates, while the target has room.
       std::uint64_t o = out.pos;
-      while (i < end && o < tl && s[i + hi] == 0 && s[i + lo] < 0x80) {
-        t[o++] = s[i + lo];
+      while (i < end) {
+        const std::uint32_t u = loadUnit(s + i, be);
+        if (u < 0x80) {
+          if (o >= tl) break;
+          t[o++] = static_cast<unsigned char>(u);
+        } else if (u < 0x800) {
+          if (o + 2 > tl) break;
+          t[o] = static_cast<unsigned char>(0xC0 | u >> 6);
+          t[o + 1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+          o += 2;
+        } else if (!isSurrogate(u)) {
+          if (o + 3 > tl) break;
+          t[o] = static_cast<unsigned char>(0xE0 | u >> 12);
+          t[o + 1] = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3F));
+          t[o + 2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+          o += 3;
+        } else {
+          break;
+        }
         i += 2;
       }
       out.pos = o;
