@@ -73,11 +73,10 @@ void BM_Utf8ToUtf16_IcuStrFromUTF8(benchmark::State& state) {
   setCounters(state, in.size());
 }
 
-void BM_Utf8ToUtf16_IcuConvertEx(benchmark::State& state) {
-  std::string in = makeUtf8(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+void icuConvertEx(benchmark::State& state, const std::string& in, const char* fromName, const char* toName) {
   UErrorCode err = U_ZERO_ERROR;
-  UConverter* from = ucnv_open("UTF-8", &err);
-  UConverter* to = ucnv_open("UTF-16LE", &err);
+  UConverter* from = ucnv_open(fromName, &err);
+  UConverter* to = ucnv_open(toName, &err);
   std::vector<char> out(in.size() * 2 + 4);
   UChar pivot[1024];
   for (auto _ : state) {
@@ -95,9 +94,8 @@ void BM_Utf8ToUtf16_IcuConvertEx(benchmark::State& state) {
   setCounters(state, in.size());
 }
 
-void BM_Utf8ToUtf16_GlibcIconv(benchmark::State& state) {
-  std::string in = makeUtf8(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
-  iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
+void glibcIconv(benchmark::State& state, std::string in, const char* fromName, const char* toName) {
+  iconv_t cd = iconv_open(toName, fromName);
   std::vector<char> out(in.size() * 2 + 4);
   for (auto _ : state) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -110,6 +108,19 @@ void BM_Utf8ToUtf16_GlibcIconv(benchmark::State& state) {
   }
   iconv_close(cd);
   setCounters(state, in.size());
+}
+
+std::string utf16Input(const benchmark::State& state) {
+  std::vector<unsigned char> u16 = ourUtf16(makeUtf8(static_cast<std::size_t>(state.range(0)), state.range(1) != 0));
+  return std::string(u16.begin(), u16.end());
+}
+
+void BM_Utf8ToUtf16_IcuConvertEx(benchmark::State& state) {
+  icuConvertEx(state, makeUtf8(static_cast<std::size_t>(state.range(0)), state.range(1) != 0), "UTF-8", "UTF-16LE");
+}
+
+void BM_Utf8ToUtf16_GlibcIconv(benchmark::State& state) {
+  glibcIconv(state, makeUtf8(static_cast<std::size_t>(state.range(0)), state.range(1) != 0), "UTF-8", "UTF-16LE");
 }
 
 // ---- UTF-16 to UTF-8 ----
@@ -142,44 +153,9 @@ void BM_Utf16ToUtf8_IcuStrToUTF8(benchmark::State& state) {
   setCounters(state, in.size());
 }
 
-void BM_Utf16ToUtf8_IcuConvertEx(benchmark::State& state) {
-  std::vector<unsigned char> in = ourUtf16(makeUtf8(static_cast<std::size_t>(state.range(0)), state.range(1) != 0));
-  UErrorCode err = U_ZERO_ERROR;
-  UConverter* from = ucnv_open("UTF-16LE", &err);
-  UConverter* to = ucnv_open("UTF-8", &err);
-  std::vector<char> out(in.size() * 2 + 4);
-  UChar pivot[1024];
-  for (auto _ : state) {
-    err = U_ZERO_ERROR;
-    char* target = out.data();
-    const char* source = reinterpret_cast<const char*>(in.data());
-    UChar* ps = pivot;
-    UChar* pt = pivot;
-    ucnv_convertEx(to, from, &target, out.data() + out.size(), &source, source + in.size(), pivot, &ps, &pt,
-                   pivot + 1024, true, true, &err);
-    benchmark::DoNotOptimize(target);
-  }
-  ucnv_close(from);
-  ucnv_close(to);
-  setCounters(state, in.size());
-}
+void BM_Utf16ToUtf8_IcuConvertEx(benchmark::State& state) { icuConvertEx(state, utf16Input(state), "UTF-16LE", "UTF-8"); }
 
-void BM_Utf16ToUtf8_GlibcIconv(benchmark::State& state) {
-  std::vector<unsigned char> in = ourUtf16(makeUtf8(static_cast<std::size_t>(state.range(0)), state.range(1) != 0));
-  iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
-  std::vector<char> out(in.size() * 2 + 4);
-  for (auto _ : state) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* ip = reinterpret_cast<char*>(in.data());
-    size_t il = in.size();
-    char* op = out.data();
-    size_t ol = out.size();
-    iconv(cd, &ip, &il, &op, &ol);
-    benchmark::DoNotOptimize(op);
-  }
-  iconv_close(cd);
-  setCounters(state, in.size());
-}
+void BM_Utf16ToUtf8_GlibcIconv(benchmark::State& state) { glibcIconv(state, utf16Input(state), "UTF-16LE", "UTF-8"); }
 
 // ---- the cache ----
 

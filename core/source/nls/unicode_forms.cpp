@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "nls/PiNlConverter.hpp"
+#include "nls/pair_output.hpp"
 #include "nls/unicode_units.hpp"
 
 using PC = PiNlConverter;
@@ -12,54 +13,6 @@ using namespace tqz::nls;
 namespace {
 
 inline bool bigEndianCcsid(std::uint64_t c) { return c == 1200 || c == 1232 || c == 13488 || c == 61952; }
-
-// The output side of one conversion: writes while the target has room, then
-// records the full point once and, when asked to, keeps measuring.
-struct Output {
-  unsigned char* target;
-  std::uint64_t size;
-  PiNlConversionDetail& d;
-  std::uint64_t pos = 0;
-  std::uint64_t total = 0;
-  bool full = false;
-
-  Output(unsigned char* t, std::uint64_t s, PiNlConversionDetail& detail) : target(t), size(s), d(detail) {}
-
-  // True when n more bytes may be written now; otherwise the full point is
-  // recorded at sourceOffset and n is counted toward the required length.
-  bool reserve(std::uint64_t n, std::uint64_t sourceOffset) {
-    if (!full) {
-      if (pos + n <= size) return true;
-      full = true;
-      d.bytesRead = sourceOffset;
-      d.bytesWritten = pos;
-      d.bytesReadValid = d.bytesWrittenValid = 1;
-      total = pos;
-    }
-    total += n;
-    return false;
-  }
-  bool stop() const { return full && !d.measureOnOverflow; }
-};
-
-// End of a conversion: the counts when everything fitted (readLength: the
-// source bytes really read), else the result of a full target.
-template <class Pad>
-unsigned finish(Output& out, std::uint64_t readLength, unsigned rc, Pad&& pad) {
-  PiNlConversionDetail& d = out.d;
-  if (out.full) {
-    if (d.measureOnOverflow) {
-      d.requiredLength = out.total;
-      d.requiredLengthValid = 1;
-    }
-    return 111;
-  }
-  d.bytesRead = readLength;
-  d.bytesWritten = d.requiredLength = out.pos;
-  d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
-  pad(out.pos);
-  return rc;
-}
 
 inline void put16(unsigned char* p, std::uint32_t u, bool be) { storeUnit(p, static_cast<std::uint16_t>(u), be); }
 
@@ -181,7 +134,7 @@ unsigned PC::convertUTF8ToUTF16(const unsigned char* s, unsigned char* t, std::u
     if (out.stop()) break;
     i += used;
   }
-  return finish(out, sl, d.substitutionCount ? 6107 : 0, [&](std::uint64_t at) { padPattern(t, at, tl); });
+  return finish(out, sl, [&](std::uint64_t at) { padPattern(t, at, tl); });
 }
 
 unsigned PC::convertUTF8ToUTF32(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
@@ -195,7 +148,7 @@ unsigned PC::convertUTF8ToUTF32(const unsigned char* s, unsigned char* t, std::u
     if (out.stop()) break;
     i += used;
   }
-  return finish(out, sl, d.substitutionCount ? 6107 : 0, [&](std::uint64_t at) { padPattern(t, at, tl); });
+  return finish(out, sl, [&](std::uint64_t at) { padPattern(t, at, tl); });
 }
 
 unsigned PC::convertUTF16ToUTF8(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
@@ -238,7 +191,7 @@ unsigned PC::convertUTF16ToUTF8(const unsigned char* s, unsigned char* t, std::u
     if (out.stop()) break;
     i += used;
   }
-  return finish(out, end, d.substitutionCount ? 6107 : 0, [&](std::uint64_t at) { padFirstByte(t, at, tl); });
+  return finish(out, end, [&](std::uint64_t at) { padFirstByte(t, at, tl); });
 }
 
 unsigned PC::convertUTF16ToUTF32(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
@@ -253,7 +206,7 @@ unsigned PC::convertUTF16ToUTF32(const unsigned char* s, unsigned char* t, std::
     if (out.stop()) break;
     i += used;
   }
-  return finish(out, end, d.substitutionCount ? 6107 : 0, [&](std::uint64_t at) { padPattern(t, at, tl); });
+  return finish(out, end, [&](std::uint64_t at) { padPattern(t, at, tl); });
 }
 
 unsigned PC::convertUTF32ToUTF16(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
@@ -265,7 +218,7 @@ unsigned PC::convertUTF32ToUTF16(const unsigned char* s, unsigned char* t, std::
     emitUtf16(out, nextUtf32(*this, s, i, sbe, d), i, tbe);
     if (out.stop()) break;
   }
-  return finish(out, end, d.substitutionCount ? 6107 : 0, [&](std::uint64_t at) { padPattern(t, at, tl); });
+  return finish(out, end, [&](std::uint64_t at) { padPattern(t, at, tl); });
 }
 
 unsigned PC::convertUTF32ToUTF8(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
@@ -277,7 +230,7 @@ unsigned PC::convertUTF32ToUTF8(const unsigned char* s, unsigned char* t, std::u
     emitUtf8(out, nextUtf32(*this, s, i, sbe, d), i);
     if (out.stop()) break;
   }
-  return finish(out, end, d.substitutionCount ? 6107 : 0, [&](std::uint64_t at) { padPattern(t, at, tl); });
+  return finish(out, end, [&](std::uint64_t at) { padPattern(t, at, tl); });
 }
 
 unsigned PC::convertUTF32ToUTF32(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
@@ -296,10 +249,7 @@ unsigned PC::convertUTF32ToUTF32(const unsigned char* s, unsigned char* t, std::
       t[i + 3] = a;
     }
   }
-  d.requiredLength = se;
-  d.bytesRead = d.bytesWritten = n;
-  d.requiredLengthValid = d.bytesReadValid = d.bytesWrittenValid = 1;
-  if (se > te) return 111;
+  if (copyCounts(d, se, n, se > te)) return 111;
   padPattern(t, n, tl);
   return 0;
 }
@@ -335,10 +285,7 @@ unsigned PC::convertUTF16ToUTF16(const unsigned char* s, unsigned char* t, std::
       }
     }
   }
-  d.requiredLength = se;
-  d.bytesRead = d.bytesWritten = n;
-  d.requiredLengthValid = d.bytesReadValid = d.bytesWrittenValid = 1;
-  if (se > te) return 111;
+  if (copyCounts(d, se, n, se > te)) return 111;
   padPattern(t, n, tl);
   return 0;
 }
@@ -361,9 +308,7 @@ unsigned PC::convertUTF8ToUTF8(const unsigned char* s, unsigned char* t, std::ui
       n = 0;
     }
   }
-  d.requiredLength = d.bytesRead = d.bytesWritten = n;
-  d.requiredLengthValid = d.bytesReadValid = d.bytesWrittenValid = 1;
-  if (n < sl) {
+  if (copyCounts(d, n, n, n < sl)) {
     if (d.measureOnOverflow) d.requiredLength = sl;
     return 111;
   }
