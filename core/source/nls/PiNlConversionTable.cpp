@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/picoos.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/charset_names.hpp"
 #include "nls/unicode_units.hpp"
@@ -19,7 +20,11 @@ using tqz::nls::kTableItemPrefix;
 
 namespace {
 
-std::recursive_mutex g_fast;
+// Guards g_list; built on first use, so no start-up order matters.
+PiCoBaseCritSect& g_fast() {
+  static PiCoBaseCritSect lock;
+  return lock;
+}
 std::vector<PiNlConversionTable*>& g_list() {
   // Tables live until the process ends; the list frees them at exit.
   static struct Holder {
@@ -98,13 +103,13 @@ PiNlConversionTable* PiNlConversionTable::getConversionTable(unsigned long s, un
   t &= 0xFFFF;
   std::size_t seen;
   {
-    std::lock_guard<std::recursive_mutex> g(g_fast);
+    std::lock_guard<PiCoBaseCritSect> g(g_fast());
     if (auto* hit = find(s, t)) return hit;
     seen = g_list().size();
   }
   // Built outside the lock: it may read a file, download or open iconv.
   auto* built = new PiNlConversionTable(s, t, system);
-  std::lock_guard<std::recursive_mutex> g(g_fast);
+  std::lock_guard<PiCoBaseCritSect> g(g_fast());
   if (g_list().size() != seen) {
     if (auto* hit = find(s, t)) {
       delete built;
@@ -170,7 +175,7 @@ PiNlConversionTable::~PiNlConversionTable() {
 
 tqz::nls::IconvChannel* PiNlConversionTable::iconvChannel(unsigned long s, unsigned long t) {
   if (!usesIconv()) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  std::lock_guard<PiCoBaseCritSect> g(lock_);
   for (auto& c : channels_)
     if (c->source == s && c->target == t) return c.get();
   void* cd = tqz::getIconvTable(s, t);

@@ -9,6 +9,7 @@
 class PiCoSystem;
 class PiSvMessage;
 class PiNlConversionTable;
+class PiSvTrcData;
 namespace tqz::nls {
 struct IconvChannel;
 }
@@ -176,3 +177,6 @@ class TQZ_EXPORT PiNlConverter {
   std::uint64_t requestedTarget_ = 0;
   tqz::nls::IconvChannel* iconv_ = nullptr;
 };
+
+// Writes the converter's description into a trace record.
+PiSvTrcData& operator<<(PiSvTrcData& trace, const PiNlConverter& converter);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/PiNlString.hpp"
+#include "base/PiSvTrcData.hpp"
 #include "capi/tqznl.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/PiNlConverter.hpp"
@@ -240,4 +241,10 @@ PiNlString PiNlString::convert(std::int64_t targetCcsid) const {
   PiNlString out(std::string(reinterpret_cast<const char*>(buffer), n), static_cast<std::int64_t>(t));
   out.setFlag((t == 1202 || t == 13490 || t == 1234) ? 0 : 1);
   return out;
+}
+
+PiSvTrcData& operator<<(PiSvTrcData& trace, const PiNlConverter& c) {
+  char text[128];
+  c.describe(text, sizeof text);
+  return trace << text;
 }
