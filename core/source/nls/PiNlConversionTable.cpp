@@ -97,13 +97,7 @@ PiNlConversionTable::PiNlConversionTable(unsigned long s, unsigned long t, PiCoS
   channels_.push_back(std::make_unique<tqz::nls::IconvChannel>());
 
   unsigned rc;
-  bool refetch = false;
-  if (target_ == 13488 && (source_ == 1371 || source_ == 937)) {
-    // Tables of these pairs written before the host's fix are stale.
-    struct stat st;
-    refetch = ::stat(path_.c_str(), &st) != 0 || st.st_mtime <= 1560556800;
-  }
-  if (refetch || ::access(path_.c_str(), R_OK) != 0) {
+  if (!usableFileExists()) {
     rc = download(system);
     if (rc == 0) rc = load();
   } else {
@@ -151,8 +145,18 @@ tqz::nls::IconvChannel* PiNlConversionTable::iconvChannel(unsigned long s, unsig
   return channels_.back().get();
 }
 
+bool PiNlConversionTable::usableFileExists() const {
+  if (target_ == 13488 && (source_ == 1371 || source_ == 937)) {
+    // Tables of these pairs written before the host's fix are stale; a new
+    // one replaces the file (by rename) when it comes.
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0 || st.st_mtime <= 1560556800) return false;
+  }
+  return ::access(path_.c_str(), R_OK) == 0;
+}
+
 unsigned PiNlConversionTable::download(PiCoSystem* system) {
-  if (::access(path_.c_str(), R_OK) == 0) {
+  if (usableFileExists()) {
     // Another process wrote it meanwhile.
     tqz::nls::logMessage(nullptr, 80, tqz::nls::kError, {fileName_});
     return 0;

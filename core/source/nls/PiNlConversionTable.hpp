@@ -97,6 +97,7 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   unsigned load();
 
  private:
+  bool usableFileExists() const;
   unsigned download(PiCoSystem* system);
   unsigned buildImage(const unsigned char* item, std::size_t length, std::vector<unsigned char>& out);
   void buildMapFromReverse();
