@@ -50,6 +50,85 @@ inline bool eightAscii(const unsigned char* p) {
   return (w & 0x8080808080808080ull) == 0;
 }
 
+// The fast loops: well-formed text while the target has room, the byte order
+// fixed at compile time. They stop (leaving i at the character) at anything
+// the general path must look at; they return the new output position.
+template <bool BE>
+std::uint64_t fastUtf8ToUtf16(const unsigned char* s, std::uint64_t& i, std::uint64_t sl, unsigned char* t,
+                              std::uint64_t o, std::uint64_t tl) {
+  while (i < sl) {
+    if (o + 2 > tl) break;
+    const unsigned b = s[i];
+    if (b < 0x80) {
+      if (i + 8 <= sl && o + 16 <= tl && eightAscii(s + i)) {
+        for (int k = 0; k < 8; ++k) put16(t + o + 2 * k, s[i + k], BE);
+        i += 8;
+        o += 16;
+        continue;
+      }
+      put16(t + o, b, BE);
+      i += 1;
+    } else if (b >= 0xC2 && b < 0xE0 && i + 1 < sl && (s[i + 1] & 0xC0) == 0x80) {
+      put16(t + o, (b & 0x1F) << 6 | (s[i + 1] & 0x3F), BE);
+      i += 2;
+    } else if ((b & 0xF0) == 0xE0 && i + 2 < sl && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+      const std::uint32_t v = (b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
+      if (v < 0x800 || isSurrogate(v)) break;
+      put16(t + o, v, BE);
+      i += 3;
+    } else if ((b & 0xF8) == 0xF0 && i + 3 < sl && o + 4 <= tl && (s[i + 1] & 0xC0) == 0x80 &&
+               (s[i + 2] & 0xC0) == 0x80 && (s[i + 3] & 0xC0) == 0x80) {
+      const std::uint32_t v = (b & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
+      if (v < 0x10000 || v > 0x10FFFF) break;
+      put16(t + o, 0xD800 + ((v - 0x10000) >> 10), BE);
+      put16(t + o + 2, 0xDC00 + ((v - 0x10000) & 0x3FF), BE);
+      i += 4;
+      o += 2;
+    } else {
+      break;
+    }
+    o += 2;
+  }
+  return o;
+}
+
+template <bool BE>
+std::uint64_t fastUtf16ToUtf8(const unsigned char* s, std::uint64_t& i, std::uint64_t end, unsigned char* t,
+                              std::uint64_t o, std::uint64_t tl) {
+  while (i < end) {
+    const std::uint32_t u = loadUnit(s + i, BE);
+    if (u < 0x80) {
+      if (o >= tl) break;
+      t[o++] = static_cast<unsigned char>(u);
+    } else if (u < 0x800) {
+      if (o + 2 > tl) break;
+      t[o] = static_cast<unsigned char>(0xC0 | u >> 6);
+      t[o + 1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+      o += 2;
+    } else if (!isSurrogate(u)) {
+      if (o + 3 > tl) break;
+      t[o] = static_cast<unsigned char>(0xE0 | u >> 12);
+      t[o + 1] = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3F));
+      t[o + 2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+      o += 3;
+    } else if (u <= 0xDBFF && i + 4 <= end && o + 4 <= tl) {
+      const std::uint32_t l = loadUnit(s + i + 2, BE);
+      if (l < 0xDC00 || l > 0xDFFF) break;
+      const std::uint32_t v = 0x10000 + ((u - 0xD800) << 10) + (l - 0xDC00);
+      t[o] = static_cast<unsigned char>(0xF0 | v >> 18);
+      t[o + 1] = static_cast<unsigned char>(0x80 | (v >> 12 & 0x3F));
+      t[o + 2] = static_cast<unsigned char>(0x80 | (v >> 6 & 0x3F));
+      t[o + 3] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+      o += 4;
+      i += 2;
+    } else {
+      break;
+    }
+    i += 2;
+  }
+  return o;
+}
+
 // Reads one UTF-16 value at i of an even-length source; ill-formed units give
 // U+FFFD over the lone unit (2 bytes) and are counted.
 inline std::uint32_t nextUtf16(const PC& c, const unsigned char* s, std::uint64_t i, std::uint64_t end, bool be,
@@ -96,36 +175,10 @@ unsigned PC::convertUTF8ToUTF16(const unsigned char* s, unsigned char* t, std::u
   std::uint64_t i = 0;
   while (i < sl) {
     if (!out.full) {
-      // Well-formed characters of the BMP while the target has room; anything
-      // else (four-byte forms, ill-formed input, a full target) takes the
-      // general path below.
-      std::uint64_t o = out.pos;
-      while (i < sl) {
-        if (o + 2 > tl) break;
-        const unsigned b = s[i];
-        if (b < 0x80) {
-          if (i + 8 <= sl && o + 16 <= tl && eightAscii(s + i)) {
-            for (int k = 0; k < 8; ++k) put16(t + o + 2 * k, s[i + k], be);
-            i += 8;
-            o += 16;
-            continue;
-          }
-          put16(t + o, b, be);
-          i += 1;
-        } else if (b >= 0xC2 && b < 0xE0 && i + 1 < sl && (s[i + 1] & 0xC0) == 0x80) {
-          put16(t + o, (b & 0x1F) << 6 | (s[i + 1] & 0x3F), be);
-          i += 2;
-        } else if ((b & 0xF0) == 0xE0 && i + 2 < sl && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
-          const std::uint32_t v = (b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
-          if (v < 0x800 || isSurrogate(v)) break;
-          put16(t + o, v, be);
-          i += 3;
-        } else {
-          break;
-        }
-        o += 2;
-      }
-      out.pos = o;
+      // Well-formed characters while the target has room; anything else
+      // (ill-formed input, a full target) takes the general path below.
+      out.pos = be ? fastUtf8ToUtf16<true>(s, i, sl, t, out.pos, tl)
+                   : fastUtf8ToUtf16<false>(s, i, sl, t, out.pos, tl);
       if (i >= sl) break;
     }
     std::size_t used;
@@ -159,30 +212,9 @@ unsigned PC::convertUTF16ToUTF8(const unsigned char* s, unsigned char* t, std::u
   std::uint64_t i = 0;
   while (i < end) {
     if (!out.full) {
-      // Units of the BMP that are no surrogates, while the target has room.
-      std::uint64_t o = out.pos;
-      while (i < end) {
-        const std::uint32_t u = loadUnit(s + i, be);
-        if (u < 0x80) {
-          if (o >= tl) break;
-          t[o++] = static_cast<unsigned char>(u);
-        } else if (u < 0x800) {
-          if (o + 2 > tl) break;
-          t[o] = static_cast<unsigned char>(0xC0 | u >> 6);
-          t[o + 1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-          o += 2;
-        } else if (!isSurrogate(u)) {
-          if (o + 3 > tl) break;
-          t[o] = static_cast<unsigned char>(0xE0 | u >> 12);
-          t[o + 1] = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3F));
-          t[o + 2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-          o += 3;
-        } else {
-          break;
-        }
-        i += 2;
-      }
-      out.pos = o;
+      // Well-formed units while the target has room.
+      out.pos = be ? fastUtf16ToUtf8<true>(s, i, end, t, out.pos, tl)
+                   : fastUtf16ToUtf8<false>(s, i, end, t, out.pos, tl);
       if (i >= end) break;
     }
     std::size_t used;
