@@ -9,11 +9,13 @@ namespace tqz::nls {
 
 bool traceActive() { return dTraceNL.isActive(); }
 
-void trace(const std::string& text) {
+void trace(const char* text) {
   if (!dTraceNL.isActive()) return;
   PiSvTrcData::ScopedRecord record(dTraceNL);
-  record << text.c_str() << std::endl;
+  record << text << std::endl;
 }
+
+void trace(const std::string& text) { trace(text.c_str()); }
 
 void logMessage(PiSvMessage*, unsigned, MessageClass, const std::vector<std::string>&) {}
 

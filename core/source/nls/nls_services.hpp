@@ -16,6 +16,7 @@ namespace tqz::nls {
 
 // Detail trace of the national-language component.
 bool traceActive();
+void trace(const char* text);
 void trace(const std::string& text);
 
 // Logs message `id` of the core message file (component "NLS") with up to five
