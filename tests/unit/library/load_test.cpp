@@ -19,6 +19,16 @@ const char* const kCoreEntryPoints[] = {
     "_ZN3tqz6winapi15WSAGetLastErrorEv",
     "tqzBB_CompressRLE",
     "tqzBB_DecompressRLE",
+    "tqzNL_CodePageGet",
+    "tqzNL_ANSICodePageGet",
+    "tqzNL_CodePageToCCSID",
+    "tqzNL_GetHostCCSID",
+    "tqzNL_CreateConverter",
+    "tqzNL_CreateConverterEx",
+    "tqzNL_Convert",
+    "tqzNL_DeleteConverter",
+    "tqzNL_ConvertCodePages",
+    "tqzNL_ConvertCodePagesEx",
 };
 
 TEST(CoreLibrary, LoadsInFreshProcessAndResolvesEntryPoints) {

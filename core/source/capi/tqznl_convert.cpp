@@ -1,0 +1,101 @@
+// Converter handles and one-shot conversions through the C interface. A handle
+// is the address of a shared converter, checked against the converter list.
+#include <string>
+
+#include "capi/tqznl.hpp"
+#include "nls/PiNlConverter.hpp"
+#include "nls/nls_services.hpp"
+
+namespace {
+
+void traceScope(unsigned long s, unsigned long t) {
+  if (tqz::nls::traceActive()) tqz::nls::trace("NL scp=" + std::to_string(s) + " tcp=" + std::to_string(t));
+}
+
+unsigned fail(PiSvMessage* message, unsigned rc) {
+  tqz::nls::logMessage(message, rc, tqz::nls::kError);
+  return rc;
+}
+
+unsigned runConversion(const PiNlConverter& c, unsigned long sourceLength, unsigned long targetLength,
+                       const unsigned char* source, unsigned char* target, unsigned long* substitutionCount,
+                       unsigned long* firstSubstitution, unsigned long* neededLength, PiSvMessage* message) {
+  PiNlConversionDetail d;
+  d.messageList = message;
+  d.measureOnOverflow = 1;
+  unsigned rc = c.convert(source, target, sourceLength, targetLength, d);
+  if (substitutionCount) *substitutionCount = static_cast<unsigned long>(d.substitutionCount);
+  if (firstSubstitution) *firstSubstitution = static_cast<unsigned long>(d.firstSubstitutionIndex);
+  if (neededLength) *neededLength = static_cast<unsigned long>(d.requiredLength);
+  return rc;
+}
+
+}  // namespace
+
+extern "C" {
+
+unsigned int tqzNL_CreateConverterEx(unsigned long sourceCcsid, unsigned long targetCcsid, unsigned long* handle,
+                                     unsigned long errorHandle, unsigned long siso, unsigned long padLength,
+                                     const char* padCharacters) {
+  traceScope(sourceCcsid, targetCcsid);
+  PiSvMessage* message = tqz::nls::initMessage(errorHandle);
+  if (siso >= 2) return fail(message, 6109);
+  if (padLength >= 3) return fail(message, 6110);
+  if ((padLength != 0 && padCharacters == nullptr) || handle == nullptr) return fail(message, 4014);
+  PiNlConverter::PADINFO pad =
+      PiNlConverter::padStringToPadInfo(reinterpret_cast<const unsigned char*>(padCharacters), padLength);
+  PiNlConverter* c = PiNlConverter::getMeAConverter(sourceCcsid, targetCcsid, siso != 0, pad, nullptr,
+                                                    PiNlConverter::kNoSystemObject);
+  *handle = reinterpret_cast<unsigned long>(c);
+  return 0;
+}
+
+unsigned int tqzNL_CreateConverter(unsigned long sourceCcsid, unsigned long targetCcsid, unsigned long* handle,
+                                   unsigned long errorHandle, unsigned long siso, unsigned long padLength,
+                                   const char* padCharacters) {
+  return tqzNL_CreateConverterEx(sourceCcsid == 1200 ? 1202 : sourceCcsid, targetCcsid == 1200 ? 1202 : targetCcsid,
+                                 handle, errorHandle, siso, padLength, padCharacters);
+}
+
+unsigned int tqzNL_Convert(unsigned long handle, unsigned long sourceLength, unsigned long targetLength,
+                           const unsigned char* source, unsigned char* target, unsigned long* substitutionCount,
+                           unsigned long* firstSubstitution, unsigned long* neededLength,
+                           unsigned long errorHandle) {
+  PiSvMessage* message = tqz::nls::initMessage(errorHandle);
+  const void* address = reinterpret_cast<const void*>(handle);
+  if (!PiNlConverter::isValidAddress(address)) return fail(message, 6);
+  if (source == nullptr || target == nullptr) return fail(message, 4014);
+  const auto* c = static_cast<const PiNlConverter*>(address);
+  return runConversion(*c, sourceLength, targetLength, source, target, substitutionCount, firstSubstitution,
+                       neededLength, message);
+}
+
+unsigned int tqzNL_DeleteConverter(unsigned long, unsigned long errorHandle) {
+  tqz::nls::initMessage(errorHandle);
+  return 0;
+}
+
+unsigned int tqzNL_ConvertCodePagesEx(unsigned long sourceCcsid, unsigned long targetCcsid,
+                                      unsigned long sourceLength, unsigned long targetLength,
+                                      const unsigned char* source, unsigned char* target,
+                                      unsigned long* substitutionCount, unsigned long* firstSubstitution,
+                                      unsigned long* neededLength, unsigned long errorHandle) {
+  traceScope(sourceCcsid, targetCcsid);
+  PiSvMessage* message = tqz::nls::initMessage(errorHandle);
+  if (source == nullptr || target == nullptr) return fail(message, 4014);
+  PiNlConverter* c = PiNlConverter::getMeAConverter(sourceCcsid, targetCcsid, true, PiNlConverter::PADINFO(),
+                                                    nullptr, PiNlConverter::kNoSystemObject);
+  return runConversion(*c, sourceLength, targetLength, source, target, substitutionCount, firstSubstitution,
+                       neededLength, message);
+}
+
+unsigned int tqzNL_ConvertCodePages(unsigned long sourceCcsid, unsigned long targetCcsid, unsigned long sourceLength,
+                                    unsigned long targetLength, const unsigned char* source, unsigned char* target,
+                                    unsigned long* substitutionCount, unsigned long* firstSubstitution,
+                                    unsigned long* neededLength, unsigned long errorHandle) {
+  return tqzNL_ConvertCodePagesEx(sourceCcsid == 1200 ? 1202 : sourceCcsid, targetCcsid == 1200 ? 1202 : targetCcsid,
+                                  sourceLength, targetLength, source, target, substitutionCount, firstSubstitution,
+                                  neededLength, errorHandle);
+}
+
+}  // extern "C"

@@ -1,0 +1,449 @@
+#include "nls/PiNlConversionTable.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "nls/PiNlCodePage.hpp"
+#include "nls/charset_names.hpp"
+#include "nls/unicode_units.hpp"
+#include "nls/varsel.hpp"
+#include "platform/build_config.hpp"
+
+using tqz::nls::kDbcsHeaderSize;
+using tqz::nls::kTableItemPrefix;
+
+namespace {
+
+std::recursive_mutex g_fast;
+std::vector<PiNlConversionTable*>& g_list() {
+  // Tables live until the process ends; the list frees them at exit.
+  static struct Holder {
+    std::vector<PiNlConversionTable*> v;
+    ~Holder() {
+      for (auto* t : v) delete t;
+    }
+  } holder;
+  return holder.v;
+}
+
+bool isVariationTarget(unsigned long c) {
+  return c == 1371 || c == 1377 || c == 1379 || c == 1388 || c == 1399 || c == 16684;
+}
+bool isVariationUnicode(unsigned long c) { return c == 1200 || c == 61952 || c == 13488; }
+
+// Whether the file of the pair holds a single-byte table (source of family 0).
+bool singleByteSource(const PiNlCodePage& s) { return s.family == PiNlCodePage::kSingleByte; }
+
+// Every double-byte code of a record, in the order of its default list.
+template <class F>
+void forEachCode(const PiNlCodePage& cp, F&& f) {
+  tqz::nls::forEachInRanges(cp.leadRanges, [&](unsigned char lead) {
+    tqz::nls::forEachInRanges(cp.trailRanges, [&](unsigned char trail) { f(static_cast<std::uint16_t>(lead << 8 | trail)); });
+  });
+}
+
+}  // namespace
+
+namespace tqz::nls {
+
+std::string checkTableImage(const unsigned char* img, std::size_t size, unsigned long sourceCcsid,
+                            unsigned long targetCcsid) {
+  if (size < kMinTableFile || size > kMaxTableFile) return "size out of range";
+  if (le32(img) != size) return "size word does not match the file";
+  const PiNlCodePage& s = PiNlCodePage::getCodePage(static_cast<long>(sourceCcsid));
+  const PiNlCodePage& t = PiNlCodePage::getCodePage(static_cast<long>(targetCcsid));
+  if (singleByteSource(s)) {
+    std::size_t want = t.family == PiNlCodePage::kUnicode ? kSbcsUnicodeFileSize : kSbcsFileSize;
+    return size == want ? "" : "single-byte table of the wrong size";
+  }
+  if (size < kDbcsHeaderSize + kTableItemPrefix) return "shorter than the double-byte header";
+  std::uint32_t itemLength = le32(img + kDbcsHeaderSize);
+  if (itemLength < kTableItemPrefix || itemLength > size - kDbcsHeaderSize) return "table item length out of range";
+  std::size_t tableEnd = kDbcsHeaderSize + itemLength;
+  std::uint32_t mapOffset = le32(img + 148);
+  if (mapOffset == 0) {
+    if (tableEnd != size) return "bytes after the table";
+  } else {
+    if (mapOffset != tableEnd || size - tableEnd < 4) return "variation map misplaced";
+    std::uint64_t count = le32(img + tableEnd);
+    if (size - tableEnd - 4 != count * 6) return "variation map of the wrong size";
+  }
+  // Every lookup indexes the map at (lead row) x (row width) + (trail column):
+  // the maps must stay inside the counts, the counts inside the table.
+  unsigned leadCount = le16(img + 72);
+  unsigned trailCount = le16(img + 70);
+  for (int i = 0; i < 256; ++i) {
+    if (img[768 + i] != 0xFF && img[768 + i] >= leadCount && img[768 + i] < 254) return "lead-byte map past the table";
+    if (img[1024 + i] != 0xFF && img[1024 + i] >= trailCount) return "trail-byte map past the table";
+  }
+  if (std::uint64_t(itemLength - kTableItemPrefix) < 2ull * leadCount * trailCount) return "table shorter than its maps";
+  return "";
+}
+
+}  // namespace tqz::nls
+
+PiNlConversionTable* PiNlConversionTable::find(unsigned long s, unsigned long t) {
+  for (auto* table : g_list())
+    if (table->source_ == s && table->target_ == t) return table;
+  return nullptr;
+}
+
+PiNlConversionTable* PiNlConversionTable::getConversionTable(unsigned long s, unsigned long t, PiCoSystem* system) {
+  s &= 0xFFFF;
+  t &= 0xFFFF;
+  std::size_t seen;
+  {
+    std::lock_guard<std::recursive_mutex> g(g_fast);
+    if (auto* hit = find(s, t)) return hit;
+    seen = g_list().size();
+  }
+  // Built outside the lock: it may read a file, download or open iconv.
+  auto* built = new PiNlConversionTable(s, t, system);
+  std::lock_guard<std::recursive_mutex> g(g_fast);
+  if (g_list().size() != seen) {
+    if (auto* hit = find(s, t)) {
+      delete built;
+      return hit;
+    }
+  }
+  if (tqz::nls::traceActive())
+    tqz::nls::trace("NL CNTB:Adding scp=" + std::to_string(s) + " tcp=" + std::to_string(t));
+  g_list().push_back(built);
+  return built;
+}
+
+PiNlConversionTable::PiNlConversionTable(unsigned long s, unsigned long t, PiCoSystem* system)
+    : source_(s & 0xFFFF),
+      target_(t & 0xFFFF),
+      sourceCp_(&PiNlCodePage::getCodePage(static_cast<long>(source_))),
+      targetCp_(&PiNlCodePage::getCodePage(static_cast<long>(target_))) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%04lx%04lx.tbl", source_, target_);
+  fileName_ = name;
+  path_ = tqz::platform::installDir() + "/conv_tables/" + fileName_;
+  channels_.push_back(std::make_unique<tqz::nls::IconvChannel>());
+
+  unsigned rc;
+  bool refetch = false;
+  if (target_ == 13488 && (source_ == 1371 || source_ == 937)) {
+    // Tables of these pairs written before the host's fix are stale.
+    struct stat st;
+    refetch = ::stat(path_.c_str(), &st) != 0 || st.st_mtime <= 1560556800;
+  }
+  if (refetch || ::access(path_.c_str(), R_OK) != 0) {
+    rc = download(system);
+    if (rc == 0) rc = load();
+  } else {
+    rc = load();
+  }
+  if (rc == 0) return;
+
+  tqz::nls::trace("NL CNTB:del");
+  image_.clear();
+  tableSize_ = 0;
+  map_.clear();
+  // Only a file this process wrote is removed: one that another process put in
+  // place is its to replace.
+  if (wroteFile_) ::unlink(path_.c_str());
+  void* cd = tqz::getIconvTable(source_, target_);
+  if (cd == reinterpret_cast<void*>(-1)) {
+    tqz::nls::logMessage(nullptr, 2002, tqz::nls::kError, {path_});
+    return;
+  }
+  channels_[0]->descriptor = cd;
+  channels_[0]->source = source_;
+  channels_[0]->target = target_;
+  std::string marker = path_ + ".iconv";
+  int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) tqz::nls::trace("NL CNTB:iconv trigger rc=" + std::to_string(errno));
+  else ::close(fd);
+}
+
+PiNlConversionTable::~PiNlConversionTable() {
+  for (auto& c : channels_) tqz::freeIconvTable(c->descriptor);
+}
+
+tqz::nls::IconvChannel* PiNlConversionTable::iconvChannel(unsigned long s, unsigned long t) {
+  if (!usesIconv()) return nullptr;
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  for (auto& c : channels_)
+    if (c->source == s && c->target == t) return c.get();
+  void* cd = tqz::getIconvTable(s, t);
+  if (cd == reinterpret_cast<void*>(-1)) return nullptr;
+  auto c = std::make_unique<tqz::nls::IconvChannel>();
+  c->descriptor = cd;
+  c->source = s;
+  c->target = t;
+  channels_.push_back(std::move(c));
+  return channels_.back().get();
+}
+
+unsigned PiNlConversionTable::download(PiCoSystem* system) {
+  if (::access(path_.c_str(), R_OK) == 0) {
+    // Another process wrote it meanwhile.
+    tqz::nls::logMessage(nullptr, 80, tqz::nls::kError, {fileName_});
+    return 0;
+  }
+  if (system == nullptr) {
+    tqz::nls::logMessage(nullptr, 2008, tqz::nls::kError);
+    return 6104;
+  }
+  return tqz::nls::downloadTable(*system, source_, target_, *this);
+}
+
+bool PiNlConversionTable::writeFileAtomically(const std::vector<unsigned char>& bytes) {
+  // A unique temporary name beside the file, renamed over it when complete:
+  // no process ever opens a half-written table.
+  std::string tmp = path_ + ".XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    tqz::nls::logMessage(nullptr, 2002, tqz::nls::kError, {path_});
+    tqz::nls::trace("NL CNTB:download: open failed");
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bool ok = done == bytes.size() && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::rename(name.data(), path_.c_str()) == 0) {
+    wroteFile_ = true;
+    return true;
+  }
+  ::unlink(name.data());
+  return false;
+}
+
+unsigned PiNlConversionTable::save(const unsigned char* item, std::size_t length) {
+  std::vector<unsigned char> file;
+  unsigned rc = buildImage(item, length, file);
+  if (rc != 0) return rc;
+  std::string why = tqz::nls::checkTableImage(file.data(), file.size(), source_, target_);
+  if (!why.empty()) {
+    tqz::nls::trace("NL CNTB:save: refused " + why);
+    return 6102;
+  }
+  if (!writeFileAtomically(file)) {
+    tqz::nls::trace(singleByteSource(*sourceCp_) ? "NL CNTB:save: write sbcs failed"
+                                                 : "NL CNTB:save: write dbcs failed");
+    return 6102;
+  }
+  return 0;
+}
+
+unsigned PiNlConversionTable::buildImage(const unsigned char* item, std::size_t length,
+                                         std::vector<unsigned char>& out) {
+  if (item == nullptr || length < kTableItemPrefix || length > tqz::nls::kMaxTableFile) return 6102;
+  // The size word travels big-endian; the file holds it little-endian.
+  std::uint32_t wire = std::uint32_t(item[0]) << 24 | std::uint32_t(item[1]) << 16 | std::uint32_t(item[2]) << 8 | item[3];
+  if (wire != length) return 6102;
+  std::vector<unsigned char> table(item, item + length);
+  tqz::nls::putLe32(table.data(), static_cast<std::uint32_t>(length));
+  if (singleByteSource(*sourceCp_)) {
+    out = std::move(table);
+    return 0;
+  }
+  if (sourceCp_->ccsid == 0 && targetCp_->ccsid == 0) {
+    tqz::nls::trace("NL CNTB:save: bad cp");
+    return 6102;
+  }
+  map_.clear();
+  std::vector<unsigned char> block;
+  if (isVariationTarget(source_) && isVariationUnicode(target_)) {
+    // Units that are high surrogates: the pair becomes one map entry and the
+    // table keeps a single U+FFFD in its place.
+    std::vector<unsigned char> data(table.begin() + kTableItemPrefix, table.end());
+    std::vector<unsigned char> kept;
+    kept.reserve(data.size());
+    std::size_t pos = 0;
+    forEachCode(*sourceCp_, [&](std::uint16_t code) {
+      if (pos + 2 > data.size()) return;
+      if (data[pos] >= 0xD8 && data[pos] <= 0xDB) {
+        std::size_t used;
+        std::uint32_t v = tqz::nls::read_utf32_value_from_utf16(data.data() + pos, data.size() - pos, used, true);
+        if (tqz::nls::isScalarValue(v)) map_[code] = v;
+        kept.push_back(0xFF);
+        kept.push_back(0xFD);
+        pos += used;
+      } else {
+        kept.push_back(data[pos]);
+        kept.push_back(data[pos + 1]);
+        pos += 2;
+      }
+    });
+    kept.insert(kept.end(), data.begin() + static_cast<std::ptrdiff_t>(std::min(pos, data.size())), data.end());
+    for (const auto& e : tqz::nls::dbc2bpv(source_, target_)) map_[e.first] = e.second;
+    table.resize(kTableItemPrefix);
+    table.insert(table.end(), kept.begin(), kept.end());
+    tqz::nls::putLe32(table.data(), static_cast<std::uint32_t>(table.size()));
+  } else if (isVariationUnicode(source_) && isVariationTarget(target_)) {
+    // The host sends a mixed stream, one entry per source code; it becomes one
+    // big-endian unit per code, the low 256 codes also as a single-byte block.
+    const std::size_t units = sourceCp_->defListBytes() / 2;
+    std::vector<unsigned char> flat(units * 2);
+    for (std::size_t i = 0; i < units; ++i) {
+      flat[2 * i] = static_cast<unsigned char>(targetCp_->subChar1 >> 8);
+      flat[2 * i + 1] = static_cast<unsigned char>(targetCp_->subChar1);
+    }
+    block.assign(512, 0);
+    for (std::size_t i = 0; i < 256; ++i) block[2 * i + 1] = target_ == 1377 ? 0x3F : 0x6F;
+    std::vector<std::uint16_t> codes;
+    codes.reserve(units);
+    forEachCode(*sourceCp_, [&](std::uint16_t c) { codes.push_back(c); });
+    bool dbcsMode = targetCp_->sosiFlag == 0;
+    std::size_t next = 0;
+    const unsigned char* p = item + kTableItemPrefix;
+    const unsigned char* end = item + length;
+    while (length > kTableItemPrefix && p < end && next < units) {
+      std::uint16_t code = next < codes.size() ? codes[next] : 0;
+      if (!dbcsMode) {
+        unsigned char b = *p++;
+        if (b == 0x0E && code != 0x000E) {
+          dbcsMode = true;
+          continue;
+        }
+        flat[2 * next] = 0;
+        flat[2 * next + 1] = b;
+        if (code < 256) block[2 * code + 1] = b;
+        ++next;
+      } else {
+        if (*p == 0x0F && targetCp_->sosiFlag) {
+          ++p;
+          dbcsMode = false;
+          continue;
+        }
+        if (end - p < 2) break;
+        flat[2 * next] = p[0];
+        flat[2 * next + 1] = p[1];
+        p += 2;
+        ++next;
+      }
+    }
+    table.assign(kTableItemPrefix, 0);
+    table.insert(table.end(), flat.begin(), flat.end());
+    tqz::nls::putLe32(table.data(), static_cast<std::uint32_t>(table.size()));
+  }
+  tableSize_ = static_cast<std::uint32_t>(table.size());
+  DBCSDataHeader header;
+  initializeHeader(header);
+  if (!block.empty()) std::memcpy(header.bytes + 256, block.data(), 512);
+  out.assign(header.bytes, header.bytes + kDbcsHeaderSize);
+  out.insert(out.end(), table.begin(), table.end());
+  if (!map_.empty()) {
+    unsigned char word[6];
+    tqz::nls::putLe32(word, static_cast<std::uint32_t>(map_.size()));
+    out.insert(out.end(), word, word + 4);
+    for (const auto& e : map_) {
+      tqz::nls::putLe16(word, static_cast<std::uint16_t>(e.first));
+      tqz::nls::putLe32(word + 2, e.second);
+      out.insert(out.end(), word, word + 6);
+    }
+  }
+  return out.size() > tqz::nls::kMaxTableFile ? 6102 : 0;
+}
+
+void PiNlConversionTable::initializeHeader(DBCSDataHeader& header) const {
+  using tqz::nls::putLe16;
+  using tqz::nls::putLe32;
+  unsigned char* h = header.bytes;
+  std::memset(h, 0, kDbcsHeaderSize);
+  std::uint32_t mapSize = map_.empty() ? 0 : static_cast<std::uint32_t>(4 + 6 * map_.size());
+  putLe32(h, tableSize_ + static_cast<std::uint32_t>(kDbcsHeaderSize) + mapSize);
+  std::memcpy(h + 4, "VERSION 2", 9);
+  putLe16(h + 64, sourceCp_->dbcsSpace);
+  putLe16(h + 66, sourceCp_->subChar1);
+  putLe16(h + 68, sourceCp_->subChar2);
+  putLe16(h + 70, sourceCp_->trailCount);
+  putLe16(h + 72, sourceCp_->leadCount);
+  putLe16(h + 96, targetCp_->dbcsSpace);
+  putLe16(h + 98, targetCp_->subChar1);
+  putLe16(h + 100, targetCp_->subChar2);
+  putLe32(h + 128, 256);
+  putLe32(h + 132, 128);
+  putLe32(h + 136, 768);
+  putLe32(h + 140, 1024);
+  putLe32(h + 144, 640);
+  putLe32(h + 148, mapSize ? tableSize_ + static_cast<std::uint32_t>(kDbcsHeaderSize) : 0);
+  bool mixed = static_cast<std::int64_t>(source_) != sourceCp_->dbcsCcsid ||
+               static_cast<std::int64_t>(target_) != targetCp_->dbcsCcsid || sourceCp_->sosiFlag;
+  if (mixed && sourceCp_->sbcsCcsid != 0 && targetCp_->sbcsCcsid != 0) {
+    auto* sb = getConversionTable(static_cast<unsigned long>(sourceCp_->sbcsCcsid),
+                                  static_cast<unsigned long>(targetCp_->sbcsCcsid), nullptr);
+    if (sb->hasImage() && sb->image_.size() <= 768 - 250) std::memcpy(h + 250, sb->image(), sb->image_.size());
+  }
+  sourceCp_->fillMapTable(h + 768, 1);
+  sourceCp_->fillMapTable(h + 1024, 2);
+}
+
+unsigned PiNlConversionTable::load() {
+  FILE* f = std::fopen(path_.c_str(), "rb");
+  if (f == nullptr) return 6102;
+  unsigned char word[4];
+  unsigned rc = 6102;
+  if (std::fread(word, 1, 4, f) == 4) {
+    std::uint32_t size = tqz::nls::le32(word);
+    if (size >= tqz::nls::kMinTableFile && size <= tqz::nls::kMaxTableFile) {
+      std::vector<unsigned char> img(size);
+      std::memcpy(img.data(), word, 4);
+      unsigned char extra;
+      if (std::fread(img.data() + 4, 1, size - 4, f) == size - 4 && std::fread(&extra, 1, 1, f) == 0) {
+        std::string why = tqz::nls::checkTableImage(img.data(), img.size(), source_, target_);
+        if (why.empty()) {
+          image_ = std::move(img);
+          tableSize_ = size;
+          rc = 0;
+        } else {
+          tqz::nls::trace("NL CNTB:load: refused " + why);
+        }
+      }
+    }
+  }
+  std::fclose(f);
+  if (rc != 0 || singleByteSource(*sourceCp_)) return rc;
+
+  const unsigned char* h = image_.data();
+  if (targetCp_->sosiFlag) {
+    static const unsigned char sig[16] = {'V', 'E', 'R', 'S', 'I', 'O', 'N', ' ', '2'};
+    bool anySet = false;
+    for (int i = 4; i < 64; ++i) anySet = anySet || h[i] != 0;
+    version2_ = anySet && std::memcmp(h + 4, sig, 16) == 0;
+  }
+  std::uint32_t mapOffset = tqz::nls::le32(h + 148);
+  map_.clear();
+  if (mapOffset == 0) {
+    if (isVariationUnicode(source_) && isVariationTarget(target_)) buildMapFromReverse();
+  } else {
+    std::uint32_t count = tqz::nls::le32(h + mapOffset);
+    const unsigned char* e = h + mapOffset + 4;
+    for (std::uint32_t i = 0; i < count; ++i, e += 6) map_[tqz::nls::le16(e)] = tqz::nls::le32(e + 2);
+  }
+  return 0;
+}
+
+void PiNlConversionTable::buildMapFromReverse() {
+  auto* reverse = getConversionTable(target_, source_, nullptr);
+  for (const auto& e : reverse->map_) map_[e.second] = e.first;
+  for (const auto& e : tqz::nls::bpv2dbc(source_, target_)) map_[e.first] = e.second;
+}
+
+std::uint32_t PiNlConversionTable::toUtf32(std::uint16_t code) const {
+  auto it = map_.find(code);
+  return it != map_.end() ? it->second : targetCp_->subChar1;
+}
+
+std::uint16_t PiNlConversionTable::fromUtf32(std::uint32_t value, bool& found) const {
+  auto it = map_.find(value);
+  found = it != map_.end();
+  return found ? static_cast<std::uint16_t>(it->second) : targetCp_->subChar1;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The mapping data of one (source CCSID, target CCSID) pair: a table file in
+// the install folder's "conv_tables", fetched from the host when missing, or
+// else an iconv descriptor. Tables are shared process-wide and live until the
+// process ends.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "nls/nls_services.hpp"
+
+class PiCoSystem;
+class PiNlCodePage;
+
+namespace tqz::nls {
+// One iconv descriptor with the lock that keeps its shift state to one caller
+// at a time.
+struct IconvChannel {
+  void* descriptor = reinterpret_cast<void*>(-1);
+  std::mutex lock;
+  unsigned long source = 0;
+  unsigned long target = 0;
+};
+
+// Byte layout of the double-byte table file.
+constexpr std::size_t kDbcsHeaderSize = 1280;
+constexpr std::size_t kTableItemPrefix = 6;     // size word and code point
+constexpr std::uint32_t kMinTableFile = 5;
+constexpr std::uint32_t kMaxTableFile = 200000;
+constexpr std::uint32_t kSbcsFileSize = 6 + 256;
+constexpr std::uint32_t kSbcsUnicodeFileSize = 6 + 512;
+
+inline std::uint32_t le32(const unsigned char* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+inline std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+inline void putLe32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void putLe16(unsigned char* p, std::uint16_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+// Checks a whole table image against the size its layout needs, before any
+// lookup may index into it; "" when it is sound, else why not.
+std::string checkTableImage(const unsigned char* image, std::size_t size, unsigned long sourceCcsid,
+                            unsigned long targetCcsid);
+}  // namespace tqz::nls
+
+struct DBCSDataHeader {
+  unsigned char bytes[tqz::nls::kDbcsHeaderSize];
+};
+
+class PiNlConversionTable : private tqz::nls::TableSink {
+ public:
+  static PiNlConversionTable* getConversionTable(unsigned long sourceCcsid, unsigned long targetCcsid,
+                                                 PiCoSystem* system);
+  // First cached table of the pair; the caller holds the cache lock.
+  static PiNlConversionTable* find(unsigned long sourceCcsid, unsigned long targetCcsid);
+
+  // Builds the table: file, else download, else iconv (see the .cpp).
+  PiNlConversionTable(unsigned long sourceCcsid, unsigned long targetCcsid, PiCoSystem* system);
+  ~PiNlConversionTable() override;
+  PiNlConversionTable(const PiNlConversionTable&) = delete;
+  PiNlConversionTable& operator=(const PiNlConversionTable&) = delete;
+
+  std::uint32_t toUtf32(std::uint16_t code) const;
+  std::uint16_t fromUtf32(std::uint32_t value, bool& found) const;
+  void initializeHeader(DBCSDataHeader& header) const;
+
+  unsigned long sourceCCSID() const { return source_; }
+  unsigned long targetCCSID() const { return target_; }
+  bool hasImage() const { return !image_.empty(); }
+  const unsigned char* image() const { return image_.empty() ? nullptr : image_.data(); }
+  std::uint32_t tableSize() const { return tableSize_; }
+  bool isVersion2() const { return version2_; }
+  bool usesIconv() const { return channels_.size() > 0 && channels_[0]->descriptor != reinterpret_cast<void*>(-1); }
+  const std::string& path() const { return path_; }
+  const std::map<std::uint32_t, std::uint32_t>& variationMap() const { return map_; }
+
+  // The iconv channel for one direction of the pair (the table's own, or the
+  // reverse one that a Unicode-to-single-byte converter needs); opened once.
+  // Null when the table is not served by iconv or the direction cannot be opened.
+  tqz::nls::IconvChannel* iconvChannel(unsigned long sourceCcsid, unsigned long targetCcsid);
+
+  // Writes a table item as the host sends it (big-endian size word, code
+  // point, table) to the table file: into a temporary file first, renamed into
+  // place only when complete and sound. 0 or 6102.
+  unsigned save(const unsigned char* item, std::size_t length) override;
+  // Reads and checks the table file. 0 or 6102.
+  unsigned load();
+
+ private:
+  unsigned download(PiCoSystem* system);
+  unsigned buildImage(const unsigned char* item, std::size_t length, std::vector<unsigned char>& out);
+  void buildMapFromReverse();
+  bool writeFileAtomically(const std::vector<unsigned char>& bytes);
+
+  unsigned long source_;
+  unsigned long target_;
+  std::uint32_t tableSize_ = 0;
+  std::vector<unsigned char> image_;
+  bool version2_ = false;
+  bool wroteFile_ = false;
+  std::string fileName_;
+  std::string path_;
+  const PiNlCodePage* sourceCp_;
+  const PiNlCodePage* targetCp_;
+  std::map<std::uint32_t, std::uint32_t> map_;
+  std::recursive_mutex lock_;
+  std::vector<std::unique_ptr<tqz::nls::IconvChannel>> channels_;
+};

@@ -1,0 +1,178 @@
+#pragma once
+// Converts a buffer from one CCSID to another. One converter per key (source,
+// target, SI/SO flag, pad) is built on first request, kept in a process-wide
+// list and shared, without locks, by every caller until the process ends.
+#include <cstdint>
+
+#include "platform/export.hpp"
+
+class PiCoSystem;
+class PiSvMessage;
+class PiNlConversionTable;
+namespace tqz::nls {
+struct IconvChannel;
+}
+
+// The per-call record every conversion fills.
+struct TQZ_EXPORT PiNlConversionDetail {
+  std::uint64_t substitutionCount = 0;
+  std::uint64_t firstSubstitutionIndex = 0;
+  std::uint64_t requiredLength = 0;
+  PiSvMessage* messageList = nullptr;  // input: where convert adds its messages
+  std::uint64_t bytesRead = 0;
+  std::uint64_t bytesWritten = 0;
+  std::uint32_t shiftState = 0;        // 1: mixed text ends in double-byte mode
+  unsigned char measureOnOverflow = 0;  // input: go on measuring after the target is full
+  unsigned char byteCountsWanted = 0;   // input: counts wanted also when the target is too small
+  unsigned char bytesReadValid = 0;
+  unsigned char bytesWrittenValid = 0;
+  unsigned char requiredLengthValid = 0;
+};
+
+class TQZ_EXPORT PiNlConverter {
+ public:
+  enum PADTYPE : std::uint32_t {
+    PAD_NONE = 0,
+    PAD_CUSTOM = 1,
+    PAD_BINARY_ZERO = 2,
+    PAD_ASCII_BLANK = 3,
+    PAD_EBCDIC_BLANK = 4,
+    PAD_UTF32LE_BLANK = 5,
+    PAD_DBCS_EBCDIC_BLANK = 6,
+    PAD_UTF16BE_BLANK = 7,
+  };
+  struct PADINFO {
+    PADTYPE type = PAD_NONE;
+    std::uint64_t length = 0;
+    unsigned char bytes[8] = {};
+  };
+
+  using PairFunction = unsigned (PiNlConverter::*)(const unsigned char*, unsigned char*, std::uint64_t,
+                                                   std::uint64_t, PiNlConversionDetail&) const;
+
+  // Option bits of getMeAConverter.
+  static constexpr unsigned long kNoSystemObject = 1;
+  static constexpr unsigned long kStepOfTwoStep = 2;
+
+  static const PADINFO g_pad[8];
+  static const unsigned char g_convtype[81];
+  static const PairFunction g_convFuncs[50];
+  static const std::uint32_t g_tableprep[50];
+
+  // The shared converter of the key; special CCSIDs: 0 and 2 the workstation
+  // code page, 1 and 65535 the default system's host CCSID, 3 the ANSI code
+  // page. A converter whose construction failed is cached and returned too.
+  static PiNlConverter* getMeAConverter(unsigned long sourceCcsid, unsigned long targetCcsid, bool siso,
+                                        PADINFO pad, PiCoSystem* system, unsigned long opts);
+
+  unsigned convert(const unsigned char* source, unsigned char* target, std::uint64_t sourceLength,
+                   std::uint64_t targetLength, PiNlConversionDetail& detail) const;
+
+  static bool isValid(const PiNlConverter& converter);
+  static bool isValidAddress(const void* converter);
+  bool isSupported() const { return pairFunction_ != &PiNlConverter::convertUnsupported; }
+  int combinedType(unsigned long ccsid) const;
+
+  static PADINFO padStringToPadInfo(const unsigned char* bytes, unsigned long length);
+  void padDBCS(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const;
+  static std::uint64_t getMaxConvertSize(unsigned long sourceCcsid, unsigned long targetCcsid,
+                                         std::uint64_t length);
+  unsigned recordConversionError(std::uint64_t index, PiNlConversionDetail& detail) const;
+  unsigned reportUnsupportedConversion(unsigned long sourceCcsid, unsigned long targetCcsid) const;
+  static PiCoSystem* getAnNlSysObj(PiCoSystem* system, const char* name);
+  static PiNlConversionTable* getConvTable(unsigned long sourceCcsid, unsigned long targetCcsid,
+                                           PiCoSystem* system);
+
+  static const char* PiNlCcsidToChset(unsigned long ccsid);
+  static unsigned long PiNlChsetToCcsid(const char* name);
+
+  unsigned long sourceCCSID() const { return static_cast<unsigned long>(sourceCcsid_); }
+  unsigned long targetCCSID() const { return static_cast<unsigned long>(targetCcsid_); }
+  bool siso() const { return siso_; }
+  const PADINFO& padInfo() const { return pad_; }
+  unsigned constructionResult() const { return result_; }
+  unsigned conversionType() const { return type_; }
+  const PiNlConversionTable* table() const { return table_; }
+  // "PiNlConverter(scp=..., tcp=..., siso=..., pad=...)", as the trace shows it.
+  void describe(char* buffer, unsigned long size) const;
+
+  // Built outside the cache; getMeAConverter is the way to a shared one.
+  PiNlConverter(unsigned long sourceCcsid, unsigned long targetCcsid, bool siso, PADINFO pad,
+                PiCoSystem* system, unsigned long opts);
+  ~PiNlConverter();
+  PiNlConverter(const PiNlConverter&) = delete;
+  PiNlConverter& operator=(const PiNlConverter&) = delete;
+
+  // Pair conversions (the entries of g_convFuncs), all with the same contract.
+  unsigned straightCopy(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                        PiNlConversionDetail&) const;
+  unsigned convertUnsupported(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                              PiNlConversionDetail&) const;
+  unsigned convertTwoStep(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                          PiNlConversionDetail&) const;
+  unsigned convertUTF16ToUTF16(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                               PiNlConversionDetail&) const;
+  unsigned convertUTF16ToUTF32(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                               PiNlConversionDetail&) const;
+  unsigned convertUTF16ToUTF8(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                              PiNlConversionDetail&) const;
+  unsigned convertUTF32ToUTF16(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                               PiNlConversionDetail&) const;
+  unsigned convertUTF32ToUTF32(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                               PiNlConversionDetail&) const;
+  unsigned convertUTF32ToUTF8(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                              PiNlConversionDetail&) const;
+  unsigned convertUTF8ToUTF16(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                              PiNlConversionDetail&) const;
+  unsigned convertUTF8ToUTF32(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                              PiNlConversionDetail&) const;
+  unsigned convertUTF8ToUTF8(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                             PiNlConversionDetail&) const;
+  unsigned convertIconv(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                        PiNlConversionDetail&) const;
+  unsigned convertMixedASCIIToUTF16(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                    PiNlConversionDetail&) const;
+  unsigned convertUTF16ToMixedASCII(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                    PiNlConversionDetail&) const;
+  unsigned convertUTF16ToBidi(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                              PiNlConversionDetail&) const;
+  unsigned convertBidiToUTF16(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                              PiNlConversionDetail&) const;
+  unsigned convertBidiToBidi(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                             PiNlConversionDetail&) const;
+
+ private:
+  void construct(PiCoSystem* system, unsigned long opts);
+  bool tryTwoStep(PiCoSystem* system, unsigned long opts);
+  void prepareTable(unsigned type, long s, long t, PiCoSystem* system, unsigned long opts);
+  // Fills from..to with the pad pattern (whole patterns only).
+  void padPattern(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const;
+  void padFirstByte(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const;
+  bool matches(unsigned long s, unsigned long t, bool siso, const PADINFO& pad) const;
+  friend struct ConverterCacheAccess;
+
+  PADINFO pad_;
+  std::uint64_t sourceCcsid_ = 0;
+  std::uint64_t targetCcsid_ = 0;
+  std::uint64_t sourceCpid_ = 0;
+  std::uint64_t targetCpid_ = 0;
+  PairFunction pairFunction_ = &PiNlConverter::convertUnsupported;
+  unsigned result_ = 0;
+  bool siso_ = false;
+  const unsigned char* image_ = nullptr;
+  PiNlConversionTable* table_ = nullptr;
+  const unsigned char* sbcsMap_ = nullptr;
+  const unsigned char* leadMap_ = nullptr;
+  const unsigned char* trailMap_ = nullptr;
+  const unsigned char* dbcsMap_ = nullptr;
+  PiNlConverter* first_ = nullptr;
+  PiNlConverter* second_ = nullptr;
+  // Our additions: the chosen type, and the iconv channel of this converter's
+  // own direction (the table's descriptor may serve the reverse one).
+  unsigned type_ = 48;
+  // The CCSIDs as requested: the cache is keyed on them, so a CCSID that an
+  // override replaces finds its converter again instead of building a new one.
+  std::uint64_t requestedSource_ = 0;
+  std::uint64_t requestedTarget_ = 0;
+  tqz::nls::IconvChannel* iconv_ = nullptr;
+};

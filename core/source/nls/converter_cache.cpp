@@ -1,0 +1,106 @@
+// The process-wide list of converters: one per key, built outside the lock,
+// shared without locks once built, freed at process exit.
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "capi/tqznl.hpp"
+#include "nls/PiNlConversionTable.hpp"
+#include "nls/PiNlConverter.hpp"
+#include "nls/charset_names.hpp"
+#include "nls/nls_services.hpp"
+
+namespace {
+
+std::recursive_mutex g_fast;
+
+std::vector<PiNlConverter*>& g_list() {
+  static struct Holder {
+    std::vector<PiNlConverter*> v;
+    ~Holder() {
+      for (auto* c : v) delete c;
+    }
+  } holder;
+  return holder.v;
+}
+
+unsigned long resolveSpecial(unsigned long ccsid) {
+  unsigned long v = ccsid;
+  switch (ccsid) {
+    case 0:
+    case 2:
+      tqzNL_CodePageGet(&v);
+      break;
+    case 1:
+    case 65535:
+      tqzNL_GetHostCCSID(nullptr, &v);
+      if (v == 65535) v = 37;
+      break;
+    case 3:
+      tqzNL_ANSICodePageGet(&v);
+      break;
+    default:
+      break;
+  }
+  return v;
+}
+
+}  // namespace
+
+bool PiNlConverter::matches(unsigned long s, unsigned long t, bool siso, const PADINFO& pad) const {
+  return requestedSource_ == s && requestedTarget_ == t && siso_ == siso && pad_.type == pad.type &&
+         pad_.length == pad.length &&
+         std::memcmp(pad_.bytes, pad.bytes, pad.length < 8 ? pad.length : 8) == 0;
+}
+
+struct ConverterCacheAccess {
+  static PiNlConverter* find(unsigned long s, unsigned long t, bool siso, const PiNlConverter::PADINFO& pad) {
+    for (auto* c : g_list())
+      if (c->matches(s, t, siso, pad)) return c;
+    return nullptr;
+  }
+};
+
+PiNlConverter* PiNlConverter::getMeAConverter(unsigned long sourceCcsid, unsigned long targetCcsid, bool siso,
+                                              PADINFO pad, PiCoSystem* system, unsigned long opts) {
+  const unsigned long s = resolveSpecial(sourceCcsid);
+  const unsigned long t = resolveSpecial(targetCcsid);
+  std::size_t seen;
+  {
+    std::lock_guard<std::recursive_mutex> g(g_fast);
+    if (auto* hit = ConverterCacheAccess::find(s, t, siso, pad)) return hit;
+    seen = g_list().size();
+  }
+  // Built outside the lock: construction may load tables or build sub-converters.
+  auto* built = new PiNlConverter(s, t, siso, pad, system, opts);
+  std::lock_guard<std::recursive_mutex> g(g_fast);
+  if (g_list().size() != seen) {
+    if (auto* hit = ConverterCacheAccess::find(s, t, siso, pad)) {
+      delete built;
+      return hit;
+    }
+  }
+  g_list().push_back(built);
+  return built;
+}
+
+bool PiNlConverter::isValidAddress(const void* converter) {
+  std::lock_guard<std::recursive_mutex> g(g_fast);
+  const auto& list = g_list();
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (*it == converter) return true;
+  return false;
+}
+
+bool PiNlConverter::isValid(const PiNlConverter& converter) { return isValidAddress(&converter); }
+
+PiCoSystem* PiNlConverter::getAnNlSysObj(PiCoSystem* system, const char* name) {
+  return tqz::nls::acquireSystem(system, name);
+}
+
+PiNlConversionTable* PiNlConverter::getConvTable(unsigned long s, unsigned long t, PiCoSystem* system) {
+  return PiNlConversionTable::getConversionTable(s, t, system);
+}
+
+const char* PiNlConverter::PiNlCcsidToChset(unsigned long ccsid) { return ::PiNlCcsidToChset(ccsid); }
+unsigned long PiNlConverter::PiNlChsetToCcsid(const char* name) { return ::PiNlChsetToCcsid(name); }

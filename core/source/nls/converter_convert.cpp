@@ -1,0 +1,256 @@
+// The frame around the pair conversions: convert and its messages, straight
+// copy, two-step conversion, padding and size estimates.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/PiNlString.hpp"
+#include "capi/tqznl.hpp"
+#include "nls/PiNlCodePage.hpp"
+#include "nls/PiNlConverter.hpp"
+#include "nls/nls_services.hpp"
+
+using PC = PiNlConverter;
+
+namespace {
+void clearResults(PiNlConversionDetail& d) {
+  d.substitutionCount = 0;
+  d.firstSubstitutionIndex = 0;
+  d.requiredLength = 0;
+  d.bytesRead = 0;
+  d.bytesWritten = 0;
+  d.bytesReadValid = 0;
+  d.bytesWrittenValid = 0;
+  d.requiredLengthValid = 0;
+}
+}  // namespace
+
+unsigned PC::convert(const unsigned char* source, unsigned char* target, std::uint64_t sourceLength,
+                     std::uint64_t targetLength, PiNlConversionDetail& detail) const {
+  clearResults(detail);
+  unsigned rc = (this->*pairFunction_)(source, target, sourceLength, targetLength, detail);
+  using tqz::nls::logMessage;
+  switch (rc) {
+    case 0:
+      break;
+    case 8:
+      logMessage(detail.messageList, 8, tqz::nls::kError);
+      break;
+    case 111:
+      logMessage(detail.messageList, 111, tqz::nls::kError);
+      break;
+    case 6101:
+      logMessage(detail.messageList, 2001, tqz::nls::kError,
+                 {std::to_string(sourceCcsid_), std::to_string(targetCcsid_)});
+      break;
+    case 6103:
+      logMessage(detail.messageList, 2003, tqz::nls::kError);
+      break;
+    case 6107: {
+      char third[200];
+      std::snprintf(third, sizeof third, "%lu (scp=%lu tcp=%lu siso=%u pad=%u sl=%lu tl=%lu)",
+                    static_cast<unsigned long>(detail.firstSubstitutionIndex), sourceCCSID(), targetCCSID(),
+                    static_cast<unsigned>(siso_), static_cast<unsigned>(pad_.type),
+                    static_cast<unsigned long>(sourceLength), static_cast<unsigned long>(targetLength));
+      logMessage(detail.messageList, 2007, tqz::nls::kWarning,
+                 {std::to_string(static_cast<int>(sourceLength)),
+                  std::to_string(static_cast<int>(detail.substitutionCount)), third});
+      break;
+    }
+    default:
+      break;
+  }
+  return rc;
+}
+
+unsigned PC::recordConversionError(std::uint64_t index, PiNlConversionDetail& detail) const {
+  if (detail.substitutionCount++ == 0) detail.firstSubstitutionIndex = index;
+  if (tqz::nls::traceActive()) tqz::nls::trace("NL CNTB:err index=" + std::to_string(index));
+  return 6107;
+}
+
+unsigned PC::reportUnsupportedConversion(unsigned long sourceCcsid, unsigned long targetCcsid) const {
+  tqz::nls::logMessage(nullptr, 2001, tqz::nls::kError, {std::to_string(sourceCcsid), std::to_string(targetCcsid)});
+  return 6101;
+}
+
+unsigned PC::convertUnsupported(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                PiNlConversionDetail& d) const {
+  d.bytesRead = 0;
+  d.bytesWritten = 0;
+  d.bytesReadValid = 1;
+  d.bytesWrittenValid = 1;
+  return 6101;
+}
+
+void PC::padPattern(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const {
+  const std::uint64_t n = pad_.length;
+  if (n != 1 && n != 2 && n != 4) return;
+  if (n == 1) {
+    if (to > from) std::memset(buffer + from, pad_.bytes[0], to - from);
+    return;
+  }
+  for (std::uint64_t i = from; i + n <= to; i += n) std::memcpy(buffer + i, pad_.bytes, n);
+}
+
+void PC::padFirstByte(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const {
+  if (pad_.length != 0 && static_cast<std::uint32_t>(from) < static_cast<std::uint32_t>(to))
+    std::memset(buffer + from, pad_.bytes[0], to - from);
+}
+
+void PC::padDBCS(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const {
+  if (to < from) return;
+  padPattern(buffer, from, to);
+}
+
+unsigned PC::straightCopy(const unsigned char* source, unsigned char* target, std::uint64_t sourceLength,
+                          std::uint64_t targetLength, PiNlConversionDetail& d) const {
+  const std::uint64_t n = sourceLength < targetLength ? sourceLength : targetLength;
+  if (n) std::memmove(target, source, n);
+  d.requiredLength = sourceLength;
+  d.bytesRead = d.bytesWritten = n;
+  d.requiredLengthValid = d.bytesReadValid = d.bytesWrittenValid = 1;
+  if (sourceLength > targetLength) return 111;
+  padPattern(target, sourceLength, targetLength);
+  return 0;
+}
+
+unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, std::uint64_t sourceLength,
+                            std::uint64_t targetLength, PiNlConversionDetail& d) const {
+  unsigned char local[256];
+  std::vector<unsigned char> heap;
+  std::uint64_t size = 2 * sourceLength;
+  unsigned char* mid = local;
+  if (size > sizeof local) {
+    heap.resize(size);
+    mid = heap.data();
+  }
+  PiNlConversionDetail one;
+  one.measureOnOverflow = 1;
+  unsigned rc1 = (first_->*first_->pairFunction_)(source, mid, sourceLength, size, one);
+  if (rc1 == 111 && one.requiredLengthValid && one.requiredLength > size) {
+    // Twice the source did not hold the intermediate text: size it exactly.
+    size = one.requiredLength;
+    heap.resize(size);
+    mid = heap.data();
+    clearResults(one);
+    rc1 = (first_->*first_->pairFunction_)(source, mid, sourceLength, size, one);
+  }
+  if (rc1 != 0 && rc1 != 6107) {
+    d.bytesRead = one.bytesRead;
+    d.bytesReadValid = one.bytesReadValid;
+    d.bytesWritten = 0;
+    d.bytesWrittenValid = 1;
+    return rc1;
+  }
+  const std::uint64_t midLength = one.bytesWritten;
+  unsigned rc2 = (second_->*second_->pairFunction_)(mid, target, midLength, targetLength, d);
+  // Substitutions of both steps count; the first step's index is a source offset.
+  if (one.substitutionCount) {
+    d.firstSubstitutionIndex = one.firstSubstitutionIndex;
+    d.substitutionCount += one.substitutionCount;
+  }
+  if (rc2 != 111) {
+    d.bytesRead = sourceLength;
+    d.bytesReadValid = 1;
+  } else if (d.byteCountsWanted) {
+    if (!d.bytesReadValid) {
+      tqz::nls::trace("NL CNTB:TwoStep: Can't calculate bytesWritten, since bytesRead was not set...");
+    } else {
+      // The source bytes that produced as much intermediate text as the second step read.
+      PiNlConversionDetail again;
+      (first_->*first_->pairFunction_)(source, mid, sourceLength, d.bytesRead, again);
+      d.bytesRead = again.bytesRead;
+    }
+  }
+  if (rc2 == 0) return rc1 == 6107 || d.substitutionCount ? 6107 : 0;
+  return rc2;
+}
+
+PC::PADINFO PC::padStringToPadInfo(const unsigned char* bytes, unsigned long length) {
+  PADINFO p;
+  if (bytes == nullptr || length == 0) return p;
+  if (length > 4) length = 4;
+  if (length == 1 && (bytes[0] == 0x00 || bytes[0] == 0x40 || bytes[0] == 0x20))
+    return g_pad[bytes[0] == 0x00 ? 2 : bytes[0] == 0x40 ? 4 : 3];
+  if (length == 4 && bytes[0] == 0x20 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0) return g_pad[5];
+  if (length == 2 && bytes[0] == 0x40 && bytes[1] == 0x40) return g_pad[6];
+  if (length == 2 && bytes[0] == 0x00 && bytes[1] == 0x20) return g_pad[7];
+  p.type = PAD_CUSTOM;
+  p.length = length;
+  std::memcpy(p.bytes, bytes, length);
+  return p;
+}
+
+std::uint64_t PC::getMaxConvertSize(unsigned long s, unsigned long t, std::uint64_t length) {
+  if (t == 1200 || t == 1202 || t == 13488 || t == 13490) {
+    if (s == 1379) return length * 4;
+    if (s == 1371) return length * 3;
+    if (s == 1399 || s == 935) return length * 2;
+  }
+  if (t == 1208) {
+    if (s == 1371 || s == 1379) return length * 4;
+    if (s == 16684) return length * 3;
+    static const unsigned long twice[] = {37,   273,  277,  278,  280,  284,  285,  297,   300,   423,
+                                          500,  834,  835,  837,  870,  871,  905,  930,   933,   935,
+                                          937,  939,  1026, 1047, 1122, 1364, 1376, 1377,  1388,  1399,
+                                          4396, 4930, 4933, 5473, 13676, 28709, 57777};
+    for (unsigned long c : twice)
+      if (c == s) return length * 2;
+  }
+  const PiNlCodePage& sc = PiNlCodePage::getCodePage(static_cast<long>(s));
+  const PiNlCodePage& tc = PiNlCodePage::getCodePage(static_cast<long>(t));
+  auto utf16ish = [](const PiNlCodePage& c) { return c.subtype == PiNlCodePage::kUcs2 || c.subtype == PiNlCodePage::kUtf16; };
+  if (sc.family == PiNlCodePage::kUnicode) {
+    if (sc.subtype == PiNlCodePage::kUtf32) return length;
+    if (tc.family == PiNlCodePage::kDoubleByte && tc.subtype == PiNlCodePage::kEbcdic) return length * 2;
+    if (tc.family == PiNlCodePage::kUnicode && utf16ish(sc) && tc.subtype == PiNlCodePage::kUtf8) return length * 2;
+    if (tc.family == PiNlCodePage::kUnicode && sc.subtype == PiNlCodePage::kUtf8 && utf16ish(tc)) return length * 2;
+    return length;
+  }
+  if (sc.family == PiNlCodePage::kDoubleByte && sc.subtype == PiNlCodePage::kAsciiBased &&
+      tc.family == PiNlCodePage::kDoubleByte && tc.subtype == PiNlCodePage::kEbcdic)
+    return length * 2;
+  if (sc.family == PiNlCodePage::kSingleByte || sc.family == PiNlCodePage::kDoubleByte) {
+    if (tc.family != PiNlCodePage::kUnicode) return length;
+    if (utf16ish(tc)) return length * 2;
+    if (tc.subtype == PiNlCodePage::kUtf8) return length * 3;
+    return length;
+  }
+  return length;
+}
+
+void PC::describe(char* buffer, unsigned long size) const {
+  if (buffer == nullptr || size == 0) return;
+  std::snprintf(buffer, size, "PiNlConverter(scp=%lu, tcp=%lu, siso=%s, pad=%u)", sourceCCSID(), targetCCSID(),
+                siso_ ? "true" : "false", static_cast<unsigned>(pad_.type));
+}
+
+PiNlString PiNlString::convert(std::int64_t targetCcsid) const {
+  unsigned long s = static_cast<unsigned long>(codePage());
+  unsigned long t = static_cast<unsigned long>(targetCcsid);
+  if (s == 0) tqzNL_CodePageGet(&s);
+  if (t == 0) tqzNL_CodePageGet(&t);
+  if (s == t) return *this;
+  const std::uint64_t room = 4 * static_cast<std::uint64_t>(size());
+  unsigned char local[256];
+  std::vector<unsigned char> heap;
+  unsigned char* buffer = local;
+  if (room > sizeof local) {
+    heap.resize(room);
+    buffer = heap.data();
+  }
+  PiCoSystem* system = PiNlConverter::getAnNlSysObj(nullptr, nullptr);
+  PiNlConverter* c = PiNlConverter::getMeAConverter(s, t, true, PiNlConverter::PADINFO(), system,
+                                                    system ? 0 : PiNlConverter::kNoSystemObject);
+  if (system) tqz::nls::releaseSystem(system);
+  if (c == nullptr) return PiNlString();
+  PiNlConversionDetail d;
+  d.measureOnOverflow = 1;
+  c->convert(reinterpret_cast<const unsigned char*>(data()), buffer, size(), room, d);
+  std::uint64_t n = d.requiredLength < room ? d.requiredLength : room;
+  PiNlString out(std::string(reinterpret_cast<const char*>(buffer), n), static_cast<std::int64_t>(t));
+  out.setFlag((t == 1202 || t == 13490 || t == 1234) ? 0 : 1);
+  return out;
+}

@@ -1,0 +1,246 @@
+// Pairs served by iconv, and the two table-driven pairs between mixed ASCII
+// code pages and UTF-16.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "nls/PiNlCodePage.hpp"
+#include "nls/PiNlConversionTable.hpp"
+#include "nls/PiNlConverter.hpp"
+#include "nls/charset_names.hpp"
+#include "nls/nls_services.hpp"
+#include "nls/unicode_units.hpp"
+
+using PC = PiNlConverter;
+
+namespace {
+bool littleEndianUnicode(std::uint64_t c) { return c == 1202 || c == 13490 || c == 1234; }
+}  // namespace
+
+unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
+                          PiNlConversionDetail& d) const {
+  if (iconv_ == nullptr || iconv_->descriptor == reinterpret_cast<void*>(-1)) return 6101;
+  const long sccsid = PiNlCodePage::cpidToCCSID(static_cast<long>(sourceCcsid_));
+  const long tccsid = PiNlCodePage::cpidToCCSID(static_cast<long>(targetCcsid_));
+  const PiNlCodePage& sc = PiNlCodePage::getCodePage(sccsid);
+  const PiNlCodePage& tc = PiNlCodePage::getCodePage(tccsid);
+  const bool utf16Source =
+      sc.family == PiNlCodePage::kUnicode && (sc.subtype == PiNlCodePage::kUcs2 || sc.subtype == PiNlCodePage::kUtf16);
+  // Substitute: one byte into a code page; into UTF-16 the target's own
+  // substitution character, high byte first (the record holds it in the
+  // target's byte order).
+  unsigned char sub[2];
+  std::size_t subLength;
+  if (utf16Source) {
+    sub[0] = (tc.family == PiNlCodePage::kDoubleByte && tc.subtype == PiNlCodePage::kAsciiBased) ? 0x3F : 0x7F;
+    subLength = 1;
+  } else {
+    sub[0] = static_cast<unsigned char>(tc.subChar2 >> 8);
+    sub[1] = static_cast<unsigned char>(tc.subChar2);
+    subLength = 2;
+  }
+
+  std::lock_guard<std::mutex> guard(iconv_->lock);
+  iconv_t cd = reinterpret_cast<iconv_t>(iconv_->descriptor);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(s));
+  std::size_t inLeft = static_cast<std::size_t>(sl);
+  char* out = reinterpret_cast<char*>(t);
+  std::size_t outLeft = static_cast<std::size_t>(tl);
+  bool full = false;
+  std::uint64_t measured = 0;  // bytes produced into the scratch buffer once full
+  unsigned char local[256];
+  std::vector<unsigned char> heap;
+  unsigned char* scratch = local;
+  std::size_t scratchSize = sizeof local;
+
+  auto produced = [&]() -> std::uint64_t { return static_cast<std::uint64_t>(out - reinterpret_cast<char*>(t)); };
+  auto becomeFull = [&](std::uint64_t at) -> bool {
+    d.bytesRead = at;
+    d.bytesWritten = produced();
+    d.bytesReadValid = d.bytesWrittenValid = 1;
+    full = true;
+    if (!d.measureOnOverflow) return false;
+    measured = produced();
+    if (inLeft * 2 > scratchSize) {
+      heap.resize(inLeft * 2);
+      scratch = heap.data();
+      scratchSize = heap.size();
+    }
+    out = reinterpret_cast<char*>(scratch);
+    outLeft = scratchSize;
+    return true;
+  };
+  auto drainScratch = [&]() {
+    measured += static_cast<std::uint64_t>(out - reinterpret_cast<char*>(scratch));
+    out = reinterpret_cast<char*>(scratch);
+    outLeft = scratchSize;
+  };
+
+  while (inLeft > 0) {
+    std::size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
+    if (r != static_cast<std::size_t>(-1)) break;
+    const int err = errno;
+    const std::uint64_t at = static_cast<std::uint64_t>(in - reinterpret_cast<const char*>(s));
+    if (err == EILSEQ || err == EINVAL) {
+      // EINVAL: the source ends inside a sequence; that tail is one substitute.
+      std::size_t skip = err == EINVAL ? inLeft : (utf16Source ? 2 : 1);
+      if (skip > inLeft) skip = inLeft;
+      if (outLeft < subLength) {
+        if (full) {
+          drainScratch();
+        } else if (!becomeFull(at)) {
+          return 111;
+        }
+      }
+      recordConversionError(at, d);
+      std::memcpy(out, sub, subLength);
+      out += subLength;
+      outLeft -= subLength;
+      in += skip;
+      inLeft -= skip;
+    } else if (err == E2BIG) {
+      if (full) {
+        drainScratch();
+      } else if (!becomeFull(at)) {
+        return 111;
+      }
+    } else {
+      tqz::nls::trace("NL CONX:errno was " + std::to_string(err) + " after iconv");
+      return 6107;
+    }
+  }
+  if (full) {
+    drainScratch();
+    d.requiredLength = measured;
+    d.requiredLengthValid = 1;
+    return 111;
+  }
+  const std::uint64_t n = produced();
+  d.bytesRead = sl;
+  d.bytesWritten = d.requiredLength = n;
+  d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
+  if (pad_.length > 0)
+    for (std::uint64_t i = n; i + pad_.length <= tl; i += pad_.length) std::memcpy(t + i, pad_.bytes, pad_.length);
+  return d.substitutionCount ? 6107 : 0;
+}
+
+unsigned PC::convertMixedASCIIToUTF16(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
+                                      PiNlConversionDetail& d) const {
+  tqz::nls::trace("NL CONX:MixedASCIIToUTF16");
+  const bool be = !littleEndianUnicode(targetCcsid_);
+  const unsigned width = tqz::nls::le16(image_ + 70);
+  const std::uint16_t sub1 = tqz::nls::le16(image_ + 98), sub2 = tqz::nls::le16(image_ + 100);
+  const std::uint16_t sbSub = tqz::nls::loadUnit(sbcsMap_, true);
+  const unsigned cp = static_cast<unsigned>(sourceCpid_ == 943 ? 932 : sourceCpid_);
+  std::uint64_t o = 0, total = 0;
+  bool full = false;
+  for (std::uint64_t i = 0; i < sl;) {
+    const unsigned char b = s[i];
+    std::uint16_t value;
+    std::uint64_t used;
+    if (IsDBCSLeadByteEx(cp, b) && i + 1 < sl) {
+      unsigned row = leadMap_[b], col = trailMap_[s[i + 1]];
+      if (row >= 254 || col == 0xFF) {
+        value = sub1;
+        recordConversionError(i, d);
+      } else {
+        value = tqz::nls::loadUnit(dbcsMap_ + 2 * (row * width + col), true);
+        if (value == sub1 || value == sub2) recordConversionError(i, d);
+      }
+      used = 2;
+    } else {
+      value = tqz::nls::loadUnit(sbcsMap_ + 2 * b, true);
+      if (value == sbSub && i + 1 != sl) recordConversionError(i, d);
+      used = 1;
+    }
+    if (!full && o + 2 <= tl) {
+      tqz::nls::storeUnit(t + o, value, be);
+      o += 2;
+    } else {
+      if (!full) {
+        full = true;
+        d.bytesRead = i;
+        d.bytesWritten = o;
+        d.bytesReadValid = d.bytesWrittenValid = 1;
+        total = o;
+        if (!d.measureOnOverflow) return 111;
+      }
+      total += 2;
+    }
+    i += used;
+  }
+  if (full) {
+    d.requiredLength = total;
+    d.requiredLengthValid = 1;
+    return 111;
+  }
+  d.bytesRead = sl;
+  d.bytesWritten = d.requiredLength = o;
+  d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
+  if (pad_.length != 0) padDBCS(t, o, tl);
+  return d.substitutionCount ? 6107 : 0;
+}
+
+unsigned PC::convertUTF16ToMixedASCII(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
+                                      PiNlConversionDetail& d) const {
+  tqz::nls::trace("NL CONX:UTF16ToMixedASCII");
+  const bool be = !littleEndianUnicode(sourceCcsid_);
+  const std::uint64_t end = sl & ~std::uint64_t(1);
+  const unsigned width = tqz::nls::le16(image_ + 70);
+  const std::uint16_t sub1 = tqz::nls::le16(image_ + 98), sub2 = tqz::nls::le16(image_ + 100);
+  std::uint64_t o = 0, total = 0;
+  bool full = false;
+  for (std::uint64_t i = 0; i < end; i += 2) {
+    const std::uint16_t u = tqz::nls::loadUnit(s + i, be);
+    unsigned char bytes[2];
+    std::uint64_t n;
+    unsigned row = leadMap_[u >> 8], col = trailMap_[u & 0xFF];
+    std::uint16_t value = 0;
+    bool substituted = row >= 254 || col == 0xFF;
+    if (!substituted) {
+      value = tqz::nls::loadUnit(dbcsMap_ + 2 * (row * width + col), true);
+      substituted = value == sub1 || value == sub2;
+    }
+    if (substituted) {
+      recordConversionError(i, d);
+      bytes[0] = 0x3F;
+      n = 1;
+    } else if ((value & 0xFF) == 0) {
+      bytes[0] = static_cast<unsigned char>(value >> 8);
+      n = 1;
+    } else {
+      bytes[0] = static_cast<unsigned char>(value >> 8);
+      bytes[1] = static_cast<unsigned char>(value);
+      n = 2;
+    }
+    if (!full && o + n <= tl) {
+      std::memcpy(t + o, bytes, n);
+      o += n;
+    } else {
+      if (!full) {
+        full = true;
+        d.bytesRead = i;
+        d.bytesWritten = o;
+        d.bytesReadValid = d.bytesWrittenValid = 1;
+        total = o;
+        if (!d.measureOnOverflow) return 111;
+      }
+      total += n;
+    }
+  }
+  if (full) {
+    d.requiredLength = total;
+    d.requiredLengthValid = 1;
+    return 111;
+  }
+  d.bytesRead = end;
+  d.bytesWritten = d.requiredLength = o;
+  d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
+  padFirstByte(t, o, tl);
+  return d.substitutionCount ? 6107 : 0;
+}
