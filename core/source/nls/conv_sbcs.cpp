@@ -22,7 +22,7 @@ bool bigEndianUtf16(unsigned long ccsid) {
 // The substitution character of a single-byte map is its entry for byte 00;
 // byte 00 itself converts to it faithfully and is never a substitution.
 unsigned sbcsToSbcs(const HostTable& t, const PairContext& c, SbcsSource kind, const unsigned char* source,
-                    unsigned char* target, std::uint64_t sl, std::uint64_t tl, HostDetail& d) {
+                    unsigned char* target, std::uint64_t sl, std::uint64_t tl, PiNlConversionDetail& d) {
   const std::uint64_t n = sl < tl ? sl : tl;
   const unsigned char* map = t.sbcsMap;
   const unsigned char sub = map[0];
@@ -48,7 +48,7 @@ unsigned sbcsToSbcs(const HostTable& t, const PairContext& c, SbcsSource kind, c
 }
 
 unsigned sbcsToUtf16(const HostTable& t, const PairContext& c, const unsigned char* source, unsigned char* target,
-                     std::uint64_t sl, std::uint64_t tl, HostDetail& d) {
+                     std::uint64_t sl, std::uint64_t tl, PiNlConversionDetail& d) {
   const bool be = !littleEndianForSbcsToUtf16(c.targetCcsid);
   const unsigned char* map = t.sbcsMap;
   const std::uint16_t sub = be16(map);
@@ -84,7 +84,7 @@ unsigned sbcsToUtf16(const HostTable& t, const PairContext& c, const unsigned ch
 }
 
 unsigned utf16ToSbcs(const HostTable& t, const PairContext& c, const unsigned char* source, unsigned char* target,
-                     std::uint64_t sl, std::uint64_t tl, HostDetail& d) {
+                     std::uint64_t sl, std::uint64_t tl, PiNlConversionDetail& d) {
   const bool be = bigEndianUtf16(c.sourceCcsid);
   const unsigned char subByte = be16(t.sbcsMap + 2 * 0x20) == 0x0020 ? 0x7F : 0x3F;
   const SbcsReverse& rev = *t.reverse;

@@ -16,7 +16,7 @@ constexpr unsigned kIncomplete = 6108;
 
 // One substituted character at a source offset in bytes (the same unit in
 // every member).
-void countSubstitution(HostDetail& d, std::uint64_t byteOffset);
+void countSubstitution(PiNlConversionDetail& d, std::uint64_t byteOffset);
 
 // The full point: where output stopped, recorded once.
 struct FullPoint {
@@ -36,7 +36,7 @@ struct FullPoint {
 // Sets the counts at the end of a conversion and gives its result: 111 when
 // the target filled (the required length only when measured), else 6107 when
 // anything was substituted, else 0. `total` is what the whole source produced.
-unsigned finish(HostDetail& d, const FullPoint& full, std::uint64_t sourceLength, std::uint64_t total,
+unsigned finish(PiNlConversionDetail& d, const FullPoint& full, std::uint64_t sourceLength, std::uint64_t total,
                 bool substituted);
 
 // Fills target[from, to) with the pad pattern: whole patterns only.
@@ -69,6 +69,92 @@ inline bool dbcsEntry(const HostTable& t, unsigned char lead, unsigned char trai
   if (row == 0xFF || col == 0xFF) return false;
   entry = t.dbcsMap + 2 * (static_cast<std::size_t>(row) * t.rowWidth + col);
   return true;
+}
+
+}  // namespace tqz::nls::hostcp
+
+namespace tqz::nls::hostcp {
+
+// Writes a mixed EBCDIC text: double-byte characters framed by shift-out and
+// shift-in, never cut so that a shift-out run stays open at the end of the
+// target. `total` counts what the whole source needs, as if the target had no
+// end.
+class MixedEbcdicWriter {
+ public:
+  MixedEbcdicWriter(unsigned char* target, std::uint64_t size, std::uint32_t state, bool measure)
+      : t_(target), size_(size), state_(state), virtualState_(state), measure_(measure) {}
+
+  // false once the conversion is to stop (target full, not measuring).
+  bool doubleByte(std::uint64_t offset, unsigned char hi, unsigned char lo);
+  bool singleByte(std::uint64_t offset, unsigned char b);
+  // The closing shift-in at the end of the source.
+  void close(std::uint64_t sourceLength);
+
+  const FullPoint& full() const { return full_; }
+  std::uint64_t total() const { return total_; }
+  std::uint64_t written() const { return w_; }
+  // The state to hand back: the full point's, else the final one.
+  std::uint32_t state() const { return full_.reached ? full_.shift : state_; }
+
+ private:
+  bool stop(std::uint64_t offset, std::uint32_t shift) {
+    full_.record(offset, w_, shift);
+    return measure_;
+  }
+  unsigned char* t_;
+  std::uint64_t size_;
+  std::uint64_t w_ = 0;
+  std::uint64_t total_ = 0;
+  std::uint32_t state_;
+  std::uint32_t virtualState_;
+  bool measure_;
+  FullPoint full_;
+};
+
+}  // namespace tqz::nls::hostcp
+
+namespace tqz::nls::hostcp {
+
+// Where a walk through a mixed EBCDIC source stopped.
+struct WalkEnd {
+  std::uint64_t read;
+  std::uint32_t state;
+  bool lone;  // a shift-out run ended with one lone byte (at `read`)
+};
+
+// Walks a mixed EBCDIC source from the given shift state, dropping the shift
+// bytes, or a pure double-byte one (pairs only, an odd last byte ignored).
+// single(offset, byte) and pair(offset, lead, trail) return false to stop.
+template <class Single, class Pair>
+WalkEnd walkMixedEbcdic(const unsigned char* s, std::uint64_t sl, std::uint32_t state, bool pure, Single&& single,
+                        Pair&& pair) {
+  std::uint64_t i = 0;
+  if (pure) state = 1;
+  while (i < sl) {
+    const unsigned char b = s[i];
+    if (state == 0) {
+      if (b == 0x0E) {
+        state = 1;
+        ++i;
+        continue;
+      }
+      ++i;
+      if (!single(i - 1, b)) break;
+    } else {
+      if (b == 0x0F && !pure) {
+        state = 0;
+        ++i;
+        continue;
+      }
+      if (sl - i < 2) {
+        if (pure) break;
+        return {i, state, true};
+      }
+      i += 2;
+      if (!pair(i - 2, b, s[i - 1])) break;
+    }
+  }
+  return {i, state, false};
 }
 
 }  // namespace tqz::nls::hostcp

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "nls/hostcp_detail.hpp"
+#include "nls/PiNlConverter.hpp"
 
 namespace tqz::nls {
 
@@ -41,6 +41,12 @@ struct PairContext {
   unsigned char padBytes[8] = {};
 };
 
+// Both, as a converter keeps them.
+struct HostPairs {
+  HostTable table;
+  PairContext context;
+};
+
 // Reads the maps of a loaded image (the whole table file).
 HostTable viewSingleByteImage(const unsigned char* image);
 HostTable viewDoubleByteImage(const unsigned char* image);
@@ -53,33 +59,33 @@ enum class SbcsSource { kSingleByte, kMixedAscii, kMixedEbcdic };
 
 unsigned sbcsToSbcs(const HostTable&, const PairContext&, SbcsSource kind, const unsigned char* source,
                     unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,
-                    HostDetail& detail);
+                    PiNlConversionDetail& detail);
 unsigned sbcsToUtf16(const HostTable&, const PairContext&, const unsigned char* source, unsigned char* target,
-                     std::uint64_t sourceLength, std::uint64_t targetLength, HostDetail& detail);
+                     std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
 unsigned utf16ToSbcs(const HostTable&, const PairContext&, const unsigned char* source, unsigned char* target,
-                     std::uint64_t sourceLength, std::uint64_t targetLength, HostDetail& detail);
+                     std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
 
 unsigned mixedAsciiToMixedEbcdic(const HostTable&, const PairContext&, const unsigned char* source,
                                  unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,
-                                 HostDetail& detail);
+                                 PiNlConversionDetail& detail);
 unsigned mixedEbcdicToMixedAscii(const HostTable&, const PairContext&, const unsigned char* source,
                                  unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,
-                                 HostDetail& detail);
+                                 PiNlConversionDetail& detail);
 unsigned pureDbcsToPureDbcs(const HostTable&, const PairContext&, const unsigned char* source,
                             unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,
-                            HostDetail& detail);
+                            PiNlConversionDetail& detail);
 
 unsigned mixedEbcdicToUtf16(const HostTable&, const PairContext&, const unsigned char* source,
                             unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,
-                            HostDetail& detail);
+                            PiNlConversionDetail& detail);
 unsigned pureDbcsToUtf16(const HostTable&, const PairContext&, const unsigned char* source, unsigned char* target,
-                         std::uint64_t sourceLength, std::uint64_t targetLength, HostDetail& detail);
+                         std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
 // `reverse` of the table: the single-byte part of the target (flag-clear
 // tables find their single-byte characters there); null gives 6101.
 unsigned utf16ToMixedEbcdic(const HostTable&, const PairContext&, const unsigned char* source,
                             unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,
-                            HostDetail& detail);
+                            PiNlConversionDetail& detail);
 unsigned utf16ToPureDbcs(const HostTable&, const PairContext&, const unsigned char* source, unsigned char* target,
-                         std::uint64_t sourceLength, std::uint64_t targetLength, HostDetail& detail);
+                         std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
 
 }  // namespace tqz::nls
