@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Expected results for the host code-page tests, from Python's codecs, glibc
+iconv and ICU (through tests/tools/host_codecs.py), never from our converters.
+
+usage:
+  hostcp_oracle.py sbcs CCSID...   per CCSID one line:
+      CCSID UNITS TEXT BYTES COUNT FIRST
+      UNITS  the 256 bytes as UTF-16BE (hex)
+      TEXT   a UTF-16BE text: every character of the code page, then some it
+             lacks (an ideograph, a lone high surrogate, a surrogate pair)
+      BYTES  TEXT in the code page, unmappable characters as the
+             substitution byte (3F, or 7F for an ASCII-based code page)
+      COUNT  the characters substituted; FIRST the byte offset of the first
+  mixed CCSID                      CORPUS_UTF16 HOST_BYTES
+      the corpus characters on which glibc and ICU agree (both directions),
+      converted as one text by glibc (and checked equal to ICU's)
+  plane2 CCSID                     CODE UTF16 for one double-byte code that
+      both glibc and ICU decode to a value beyond the BMP
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import host_codecs as hc  # noqa: E402
+import make_conv_tables as mk  # noqa: E402
+
+CORPUS = (
+    "あいうえおかきくけこがぎぐげごぁっゃ"          # hiragana
+    "アイウエオカキクケコガギグゲゴァッャヴ"        # katakana
+    "ｱｲｳｴｵｶｷｸｹｺｯｬ"                                # half-width katakana
+    "日本語漢字東京大阪中文繁體字简体字"             # kanji, hanzi
+    "한국어서울"                                    # hangul
+    "Hello, World! The quick brown fox jumps over the lazy dog."
+    "0123456789"
+    "\\"
+)
+
+
+def sbcs_line(ccsid):
+    units = bytearray()
+    chars = []
+    for b in range(256):
+        cps = hc.decode(ccsid, bytes([b]))
+        cp = cps[0] if cps and len(cps) == 1 else 0x001A
+        units += cp.to_bytes(2, "big")
+        if cp not in chars:
+            chars.append(cp)
+    ascii_based = hc.decode(ccsid, b"\x20") == [0x20]
+    sub = 0x7F if ascii_based else 0x3F
+    extra = [0x4E00, 0x20AC, 0xD800, 0x41, 0x1F600]
+    text = bytearray()
+    out = bytearray()
+    count, first = 0, None
+    for cp in chars + extra:
+        offset = len(text)
+        if cp == 0xD800:
+            text += b"\xd8\x00"
+            enc = None
+        else:
+            text += chr(cp).encode("utf-16-be")
+            enc = hc.encode(ccsid, [cp])
+        if enc is None or len(enc) != 1:
+            out.append(sub)
+            count += 1
+            first = offset if first is None else first
+        else:
+            out += enc
+    return "%d %s %s %s %d %d" % (ccsid, units.hex(), text.hex(), out.hex(), count, first)
+
+
+def agreed(ccsid, cp):
+    """Both converters encode the character alike and decode it back."""
+    u16 = chr(cp).encode("utf-16-be")
+    g = hc.glibc_buffer(ccsid, u16, False)
+    i = hc.icu(ccsid, u16, False)
+    if g is None or g != i:
+        return False
+    return hc.glibc_buffer(ccsid, g, True) == u16 == hc.icu(ccsid, g, True)
+
+
+def mixed_line(ccsid):
+    chars = [ord(c) for c in CORPUS if c != "\\" and agreed(ccsid, ord(c))]
+    text = "".join(map(chr, chars)).encode("utf-16-be")
+    g = hc.glibc_buffer(ccsid, text, False)
+    if g != hc.icu(ccsid, text, False):
+        raise SystemExit("glibc and ICU frame the corpus differently")
+    return "%s %s" % (text.hex(), g.hex())
+
+
+def plane2_line(ccsid):
+    rec = mk.record(ccsid)
+    for code in rec.codes():
+        data = b"\x0e" + bytes([code >> 8, code & 0xFF]) + b"\x0f"
+        g = hc.glibc_buffer(ccsid, data, True)
+        if g and len(g) == 4 and 0xD8 <= g[0] <= 0xDB and g == hc.icu(ccsid, data, True):
+            return "%04x %s" % (code, g.hex())
+    raise SystemExit("no such code")
+
+
+def main(argv):
+    if argv[0] == "sbcs":
+        for c in argv[1:]:
+            print(sbcs_line(int(c)))
+    elif argv[0] == "mixed":
+        print(mixed_line(int(argv[1])))
+    elif argv[0] == "plane2":
+        print(plane2_line(int(argv[1])))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
