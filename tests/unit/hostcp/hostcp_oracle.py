@@ -11,13 +11,14 @@ usage:
       BYTES  TEXT in the code page, unmappable characters as the
              substitution byte (3F, or 7F for an ASCII-based code page)
       COUNT  the characters substituted; FIRST the byte offset of the first
-  mixed CCSID                      CORPUS_UTF16 HOST_BYTES
+  mixed CCSID...                   per CCSID: CCSID CORPUS_UTF16 HOST_BYTES
       the corpus characters on which glibc and ICU agree (both directions),
       converted as one text by glibc (and checked equal to ICU's)
   plane2 CCSID                     CODE UTF16 for one double-byte code that
       both glibc and ICU decode to a value beyond the BMP
 """
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
@@ -68,18 +69,50 @@ def sbcs_line(ccsid):
     return "%d %s %s %s %d %d" % (ccsid, units.hex(), text.hex(), out.hex(), count, first)
 
 
-def agreed(ccsid, cp):
-    """Both converters encode the character alike and decode it back."""
-    u16 = chr(cp).encode("utf-16-be")
-    g = hc.glibc_buffer(ccsid, u16, False)
-    i = hc.icu(ccsid, u16, False)
-    if g is None or g != i:
-        return False
-    return hc.glibc_buffer(ccsid, g, True) == u16 == hc.icu(ccsid, g, True)
+def icu_lines(ccsid, data, to_unicode):
+    """ICU over a whole text of lines, unmappable characters substituted;
+    the lines as a list (one `uconv` run for all of them)."""
+    name = hc.ICU_NAMES[ccsid]
+    args = ["uconv", "--callback", "substitute"]
+    args += ["-f", name, "-t", "UTF-16BE"] if to_unicode else ["-f", "UTF-16BE", "-t", name]
+    out = subprocess.run(args, input=data, capture_output=True, check=True).stdout
+    if to_unicode:
+        return _split_units([out[i:i + 2] for i in range(0, len(out), 2)])
+    return out.split(b"\x25")
+
+
+def _split_units(units):
+    lines, cur = [], b""
+    for u in units:
+        if u == b"\x00\x0a":
+            lines.append(cur)
+            cur = b""
+        else:
+            cur += u
+    lines.append(cur)
+    return lines
+
+
+def agreed_chars(ccsid, chars):
+    """The characters that glibc and ICU encode alike and decode back alike.
+    Lines end in LF (0x25 in EBCDIC, a byte no double-byte code contains)."""
+    text = "".join(chr(c) + "\n" for c in chars).encode("utf-16-be")
+    icu_enc = icu_lines(ccsid, text, False)
+    host = b"\x25".join(icu_enc)
+    icu_dec = icu_lines(ccsid, host, True)
+    keep = []
+    for k, cp in enumerate(chars):
+        u16 = chr(cp).encode("utf-16-be")
+        g = hc.glibc_buffer(ccsid, u16, False)
+        if g is None or g != icu_enc[k]:
+            continue
+        if hc.glibc_buffer(ccsid, g, True) == u16 == icu_dec[k]:
+            keep.append(cp)
+    return keep
 
 
 def mixed_line(ccsid):
-    chars = [ord(c) for c in CORPUS if c != "\\" and agreed(ccsid, ord(c))]
+    chars = agreed_chars(ccsid, [ord(c) for c in CORPUS if c != "\\"])
     text = "".join(map(chr, chars)).encode("utf-16-be")
     g = hc.glibc_buffer(ccsid, text, False)
     if g != hc.icu(ccsid, text, False):
@@ -102,7 +135,8 @@ def main(argv):
         for c in argv[1:]:
             print(sbcs_line(int(c)))
     elif argv[0] == "mixed":
-        print(mixed_line(int(argv[1])))
+        for c in argv[1:]:
+            print(c, mixed_line(int(c)))
     elif argv[0] == "plane2":
         print(plane2_line(int(argv[1])))
     return 0

@@ -19,12 +19,13 @@ class Mixed : public ::testing::Test {
 };
 
 TEST_F(Mixed, CorpusConvertsAsGlibcAndIcuAgreeInBothDirections) {
-  for (unsigned long ccsid : {930ul, 939ul, 1399ul, 937ul, 935ul, 933ul}) {
-    SCOPED_TRACE("CCSID " + std::to_string(ccsid));
-    auto lines = oracle({"mixed", std::to_string(ccsid)});
-    ASSERT_EQ(lines.size(), 1u);
-    const Bytes text = fromHex(lines[0][0]);
-    const Bytes host = fromHex(lines[0][1]);
+  auto lines = oracle({"mixed", "930", "939", "1399", "937", "935", "933"});
+  ASSERT_EQ(lines.size(), 6u);
+  for (const auto& l : lines) {
+    SCOPED_TRACE("CCSID " + l[0]);
+    const unsigned long ccsid = std::stoul(l[0]);
+    const Bytes text = fromHex(l[1]);
+    const Bytes host = fromHex(l[2]);
     Result out = run(converter(13488, ccsid), text, host.size() + 8);
     EXPECT_EQ(out.rc, 0u);
     EXPECT_EQ(hex(out.written), hex(host));
