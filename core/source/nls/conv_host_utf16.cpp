@@ -1,6 +1,8 @@
 // Host double-byte code pages (mixed EBCDIC or pure double-byte) to and from
 // UTF-16: values beyond the BMP as surrogate pairs, variation selectors as a
 // unit of their own, the table's code-point map for what the table lacks.
+#include <cstring>
+
 #include "nls/hostcp_common.hpp"
 #include "nls/sbcs_reverse.hpp"
 #include "nls/varsel.hpp"
@@ -48,6 +50,43 @@ bool unitsOfPair(const HostTable& t, unsigned char lead, unsigned char trail, st
   return v == 0xFFFD;
 }
 
+// Converts a mixed EBCDIC source while the target surely has room for the
+// next character and it needs no map: the common case, without the full-point
+// bookkeeping. Stops where the general walk has to take over.
+template <bool BigEndian>
+void fastMixedToUtf16(const HostTable& t, const SbcsWide& wide, const unsigned char* s, std::uint64_t sl,
+                      unsigned char* target, std::uint64_t evenTarget, std::uint64_t& i, std::uint64_t& w,
+                      std::uint32_t& state, bool& substituted, PiNlConversionDetail& d) {
+  const std::uint16_t* units = BigEndian ? wide.be : wide.le;
+  while (i < sl && evenTarget - w >= 6) {
+    const unsigned char b = s[i];
+    if (state == 0) {
+      if (b == 0x0E) {
+        state = 1;
+      } else {
+        std::memcpy(target + w, &units[b], 2);
+        w += 2;
+        if (wide.substitution[b]) {
+          countSubstitution(d, i);
+          substituted = true;
+        }
+      }
+      ++i;
+      continue;
+    }
+    if (b == 0x0F) {
+      state = 0;
+      ++i;
+      continue;
+    }
+    const unsigned char* e;
+    if (sl - i < 2 || !dbcsEntry(t, b, s[i + 1], e) || be16(e) == t.sub1) return;
+    putUnit(target + w, be16(e), BigEndian);
+    w += 2;
+    i += 2;
+  }
+}
+
 unsigned doubleByteToUtf16(const HostTable& t, const PairContext& c, bool pure, const unsigned char* source,
                            unsigned char* target, std::uint64_t sl, std::uint64_t tl, PiNlConversionDetail& d) {
   const bool be = bigEndianUtf16(c.targetCcsid);
@@ -56,20 +95,26 @@ unsigned doubleByteToUtf16(const HostTable& t, const PairContext& c, bool pure, 
   const std::uint64_t evenTarget = tl & ~std::uint64_t(1);
   FullPoint full;
   std::uint64_t w = 0;
-  std::uint64_t total = 0;
   bool substituted = false;
+  std::uint64_t start = 0;
+  std::uint32_t state = d.shiftState;
+  if (!pure && t.wide != nullptr) {
+    if (be) fastMixedToUtf16<true>(t, *t.wide, source, sl, target, evenTarget, start, w, state, substituted, d);
+    else fastMixedToUtf16<false>(t, *t.wide, source, sl, target, evenTarget, start, w, state, substituted, d);
+  }
+  std::uint64_t total = w;
   // A character goes out whole or not at all.
-  auto emit = [&](std::uint64_t offset, const std::uint16_t* units, unsigned n, std::uint32_t state) {
+  auto emit = [&](std::uint64_t offset, const std::uint16_t* units, unsigned n, std::uint32_t shift) {
     total += 2 * n;
     if (!full.reached && evenTarget - w >= 2 * n) {
       for (unsigned k = 0; k < n; ++k, w += 2) putUnit(target + w, units[k], be);
       return true;
     }
-    full.record(offset, w, state);
+    full.record(offset, w, shift);
     return measure;
   };
   WalkEnd end = walkMixedEbcdic(
-      source, sl, d.shiftState, pure,
+      source, sl, state, pure,
       [&](std::uint64_t i, unsigned char b) {
         const std::uint16_t u = be16(t.sbcsMap + 2 * b);
         if (u == sbcsSub && b != 0) {
@@ -86,7 +131,8 @@ unsigned doubleByteToUtf16(const HostTable& t, const PairContext& c, bool pure, 
           substituted = true;
         }
         return emit(i, units, n, 1);
-      });
+      },
+      start);
   if (!pure) d.shiftState = full.reached ? full.shift : end.state;
   if (end.lone) {
     countSubstitution(d, end.read);

@@ -49,9 +49,17 @@ void PC::prepareHostPairs() {
   if (singleByteTable(type_)) {
     t = tqz::nls::viewSingleByteImage(image_);
     if (type_ == 19) t.reverse = &tqz::nls::SbcsReverse::of(t.sbcsMap, 256);
+    if (type_ == 2) {
+      host->wide = std::make_unique<tqz::nls::SbcsWide>(t.sbcsMap);
+      t.wide = host->wide.get();
+    }
   } else {
     t = tqz::nls::viewDoubleByteImage(image_);
     t.version2 = table_->isVersion2();
+    if (type_ == 12) {
+      host->wide = std::make_unique<tqz::nls::SbcsWide>(t.sbcsMap);
+      t.wide = host->wide.get();
+    }
     t.varMap = &table_->variationMap();
     t.mapMiss = PiNlCodePage::getCodePage(static_cast<long>(table_->targetCCSID())).subChar1;
     // UTF-16 to a mixed code page whose table holds only the double-byte

@@ -1,5 +1,7 @@
 // Single-byte pair conversions: single-byte (or a mixed text taken byte by
 // byte) to single-byte, single-byte to UTF-16 and UTF-16 to single-byte.
+#include <memory>
+
 #include "nls/hostcp_common.hpp"
 #include "nls/sbcs_reverse.hpp"
 
@@ -47,32 +49,40 @@ unsigned sbcsToSbcs(const HostTable& t, const PairContext& c, SbcsSource kind, c
   return substituted ? kSubstituted : kOk;
 }
 
+SbcsWide::SbcsWide(const unsigned char* units) : anySubstitution(false) {
+  const std::uint16_t sub = be16(units);
+  for (unsigned b = 0; b < 256; ++b) {
+    const unsigned char* e = units + 2 * b;
+    const unsigned char bigEndian[2] = {e[0], e[1]};
+    const unsigned char littleEndian[2] = {e[1], e[0]};
+    std::memcpy(&be[b], bigEndian, 2);
+    std::memcpy(&le[b], littleEndian, 2);
+    substitution[b] = b != 0 && be16(e) == sub;
+    anySubstitution = anySubstitution || substitution[b];
+  }
+}
+
 unsigned sbcsToUtf16(const HostTable& t, const PairContext& c, const unsigned char* source, unsigned char* target,
                      std::uint64_t sl, std::uint64_t tl, PiNlConversionDetail& d) {
-  const bool be = !littleEndianForSbcsToUtf16(c.targetCcsid);
-  const unsigned char* map = t.sbcsMap;
-  const std::uint16_t sub = be16(map);
+  std::unique_ptr<SbcsWide> local;
+  const SbcsWide* wide = t.wide;
+  if (wide == nullptr) {
+    local = std::make_unique<SbcsWide>(t.sbcsMap);
+    wide = local.get();
+  }
+  const std::uint16_t* units = littleEndianForSbcsToUtf16(c.targetCcsid) ? wide->le : wide->be;
   const std::uint64_t even = tl & ~std::uint64_t(1);
   const std::uint64_t fits = 2 * sl <= even ? sl : even / 2;
+  for (std::uint64_t i = 0; i < fits; ++i) std::memcpy(target + 2 * i, &units[source[i]], 2);
+  // The count covers the whole source, also what did not fit.
   bool substituted = false;
-  for (std::uint64_t i = 0; i < fits; ++i) {
-    const unsigned char b = source[i];
-    const unsigned char* e = map + 2 * b;
-    if (be) {
-      target[2 * i] = e[0];
-      target[2 * i + 1] = e[1];
-    } else {
-      target[2 * i] = e[1];
-      target[2 * i + 1] = e[0];
+  if (wide->anySubstitution) {
+    for (std::uint64_t i = 0; i < sl; ++i) {
+      if (wide->substitution[source[i]]) {
+        countSubstitution(d, i);
+        substituted = true;
+      }
     }
-    if (be16(e) == sub && b != 0) {
-      countSubstitution(d, i);
-      substituted = true;
-    }
-  }
-  // What did not fit is still examined, so the count covers the whole source.
-  for (std::uint64_t i = fits; i < sl; ++i) {
-    if (be16(map + 2 * source[i]) == sub && source[i] != 0) countSubstitution(d, i);
   }
   d.requiredLength = 2 * sl;
   d.bytesRead = fits;
@@ -82,6 +92,31 @@ unsigned sbcsToUtf16(const HostTable& t, const PairContext& c, const unsigned ch
   padPattern(c, target, 2 * sl, even);
   return substituted ? kSubstituted : kOk;
 }
+
+namespace {
+
+// Converts units while every one is in the map and the target has room;
+// returns at the first unit that needs more care.
+template <bool BigEndian>
+void fastUnits(const SbcsReverse& rev, const unsigned char* source, std::uint64_t sl, unsigned char* target,
+               std::uint64_t tl, std::uint64_t& i, std::uint64_t& w) {
+  std::uint64_t n = (sl - i) / 2;
+  if (tl - w < n) n = tl - w;
+  const unsigned char* s = source + i;
+  unsigned char* t = target + w;
+  std::uint64_t k = 0;
+  for (; k < n; ++k) {
+    const std::uint16_t u = BigEndian ? static_cast<std::uint16_t>(s[2 * k] << 8 | s[2 * k + 1])
+                                      : static_cast<std::uint16_t>(s[2 * k + 1] << 8 | s[2 * k]);
+    const std::uint16_t r = rev.find(u);
+    if (r == SbcsReverse::kNone) break;
+    t[k] = static_cast<unsigned char>(r);
+  }
+  i += 2 * k;
+  w += k;
+}
+
+}  // namespace
 
 unsigned utf16ToSbcs(const HostTable& t, const PairContext& c, const unsigned char* source, unsigned char* target,
                      std::uint64_t sl, std::uint64_t tl, PiNlConversionDetail& d) {
@@ -93,6 +128,11 @@ unsigned utf16ToSbcs(const HostTable& t, const PairContext& c, const unsigned ch
   std::uint64_t w = 0;
   bool substituted = false;
   while (sl - i >= 2) {
+    if (!full.reached) {
+      if (be) fastUnits<true>(rev, source, sl, target, tl, i, w);
+      else fastUnits<false>(rev, source, sl, target, tl, i, w);
+      if (sl - i < 2) break;
+    }
     const std::uint16_t u = unitAt(source + i, be);
     std::uint64_t len = 2;
     std::uint16_t r = rev.find(u);

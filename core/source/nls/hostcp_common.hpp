@@ -125,10 +125,11 @@ struct WalkEnd {
 // Walks a mixed EBCDIC source from the given shift state, dropping the shift
 // bytes, or a pure double-byte one (pairs only, an odd last byte ignored).
 // single(offset, byte) and pair(offset, lead, trail) return false to stop.
+// The walk may begin at `start` (where a faster loop stopped).
 template <class Single, class Pair>
 WalkEnd walkMixedEbcdic(const unsigned char* s, std::uint64_t sl, std::uint32_t state, bool pure, Single&& single,
-                        Pair&& pair) {
-  std::uint64_t i = 0;
+                        Pair&& pair, std::uint64_t start = 0) {
+  std::uint64_t i = start;
   if (pure) state = 1;
   while (i < sl) {
     const unsigned char b = s[i];

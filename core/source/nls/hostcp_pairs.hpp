@@ -5,6 +5,7 @@
 // their table; the tests hand them tables of their own.
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "nls/PiNlConverter.hpp"
 
@@ -31,6 +32,19 @@ struct HostTable {
   // UTF-16 to single-byte: where each unit is in the single-byte map (of the
   // table itself, or of the converter from the target's single-byte part).
   const SbcsReverse* reverse = nullptr;
+  // Single-byte to UTF-16: the map's units in both byte orders and which bytes
+  // are substitutions, prepared once (built per call when absent).
+  const struct SbcsWide* wide = nullptr;
+};
+
+// A single-byte map of UTF-16 units, ready to store: `be` holds each unit so
+// that storing it writes big-endian bytes, `le` little-endian ones.
+struct SbcsWide {
+  std::uint16_t be[256];
+  std::uint16_t le[256];
+  bool substitution[256];  // the entry is the map's substitution character (byte 00's)
+  bool anySubstitution;
+  explicit SbcsWide(const unsigned char* units);
 };
 
 // What a conversion needs besides the table.
@@ -45,6 +59,7 @@ struct PairContext {
 struct HostPairs {
   HostTable table;
   PairContext context;
+  std::unique_ptr<SbcsWide> wide;
 };
 
 // Reads the maps of a loaded image (the whole table file).
