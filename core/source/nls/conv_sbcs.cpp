@@ -73,11 +73,20 @@ unsigned sbcsToUtf16(const HostTable& t, const PairContext& c, const unsigned ch
   const std::uint16_t* units = littleEndianForSbcsToUtf16(c.targetCcsid) ? wide->le : wide->be;
   const std::uint64_t even = tl & ~std::uint64_t(1);
   const std::uint64_t fits = 2 * sl <= even ? sl : even / 2;
-  for (std::uint64_t i = 0; i < fits; ++i) std::memcpy(target + 2 * i, &units[source[i]], 2);
+  std::uint64_t i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Four units per store: the loop is bound by stores, not by the lookups.
+  for (; fits - i >= 4; i += 4) {
+    const std::uint64_t v = std::uint64_t(units[source[i]]) | std::uint64_t(units[source[i + 1]]) << 16 |
+                            std::uint64_t(units[source[i + 2]]) << 32 | std::uint64_t(units[source[i + 3]]) << 48;
+    std::memcpy(target + 2 * i, &v, 8);
+  }
+#endif
+  for (; i < fits; ++i) std::memcpy(target + 2 * i, &units[source[i]], 2);
   // The count covers the whole source, also what did not fit.
   bool substituted = false;
   if (wide->anySubstitution) {
-    for (std::uint64_t i = 0; i < sl; ++i) {
+    for (i = 0; i < sl; ++i) {
       if (wide->substitution[source[i]]) {
         countSubstitution(d, i);
         substituted = true;
