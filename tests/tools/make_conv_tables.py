@@ -83,6 +83,19 @@ RECORDS = {r.ccsid: r for r in [
 VARSEL = [0, 0xFE00, 0xFE01, 0xFE02, 0x02E5, 0x02E9, 0x0300, 0x0301, 0x0304, 0x030C, 0x309A]
 VARIATION_DBCS = (1371, 1377, 1379, 1388, 1399, 16684)
 
+# Test text for the host code pages: kana, kanji and hanzi, hangul, Latin
+# text, digits and the backslash that some code pages move.
+CORPUS = (
+    "あいうえおかきくけこがぎぐげごぁっゃ"          # hiragana
+    "アイウエオカキクケコガギグゲゴァッャヴ"        # katakana
+    "ｱｲｳｴｵｶｷｸｹｺｯｬ"                                # half-width katakana
+    "日本語漢字東京大阪中文繁體字简体字"             # kanji, hanzi
+    "한국어서울"                                    # hangul
+    "Hello, World! The quick brown fox jumps over the lazy dog."
+    "0123456789"
+    "\\"
+)
+
 SINGLE_BYTE_EBCDIC = (37, 273, 277, 278, 280, 284, 285, 297, 500, 871, 1047) + tuple(range(1140, 1150))
 MIXED_EBCDIC = (930, 939, 1399, 937, 935, 933)
 

@@ -134,16 +134,8 @@ unsigned doubleByteToUtf16(const HostTable& t, const PairContext& c, bool pure, 
       },
       start);
   if (!pure) d.shiftState = full.reached ? full.shift : end.state;
-  if (end.lone) {
-    countSubstitution(d, end.read);
-    if (!full.reached) {
-      d.bytesRead = end.read;
-      d.bytesWritten = d.requiredLength = w;
-      d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
-      return kIncomplete;
-    }
-  }
-  unsigned rc = finish(d, full, sl, total, substituted);
+  unsigned rc = finishWalk(d, full, end, sl, w, total, substituted);
+  if (rc == kIncomplete) return rc;
   if (pure && full.reached && !measure) {
     d.requiredLength = sl & ~std::uint64_t(1);
     d.requiredLengthValid = 1;

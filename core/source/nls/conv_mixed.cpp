@@ -110,16 +110,8 @@ unsigned mixedEbcdicToMixedAscii(const HostTable& t, const PairContext& c, const
         return emit(i, pair, 2, 1);
       });
   d.shiftState = full.reached ? full.shift : end.state;
-  if (end.lone) {
-    countSubstitution(d, end.read);
-    if (!full.reached) {
-      d.bytesRead = end.read;
-      d.bytesWritten = d.requiredLength = w;
-      d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
-      return kIncomplete;
-    }
-  }
-  unsigned rc = finish(d, full, sl, total, substituted);
+  unsigned rc = finishWalk(d, full, end, sl, w, total, substituted);
+  if (rc == kIncomplete) return rc;
   if (!full.reached) padPattern(c, target, w, tl);
   return rc;
 }

@@ -29,6 +29,20 @@ unsigned finish(PiNlConversionDetail& d, const FullPoint& full, std::uint64_t so
   return substituted ? kSubstituted : kOk;
 }
 
+unsigned finishWalk(PiNlConversionDetail& d, const FullPoint& full, const WalkEnd& end, std::uint64_t sourceLength,
+                    std::uint64_t written, std::uint64_t total, bool substituted) {
+  if (end.lone) {
+    countSubstitution(d, end.read);
+    if (!full.reached) {
+      d.bytesRead = end.read;
+      d.bytesWritten = d.requiredLength = written;
+      d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
+      return kIncomplete;
+    }
+  }
+  return finish(d, full, sourceLength, total, substituted);
+}
+
 void padPattern(const PairContext& c, unsigned char* target, std::uint64_t from, std::uint64_t to) {
   const std::uint64_t n = c.padLength;
   if (from >= to) return;

@@ -125,6 +125,11 @@ struct WalkEnd {
 // Walks a mixed EBCDIC source from the given shift state, dropping the shift
 // bytes, or a pure double-byte one (pairs only, an odd last byte ignored).
 // single(offset, byte) and pair(offset, lead, trail) return false to stop.
+// finish() for a walk: a lone byte that ended it is a substitution, and
+// unless the target filled before, the result is 6108 (nothing padded).
+unsigned finishWalk(PiNlConversionDetail& d, const FullPoint& full, const WalkEnd& end, std::uint64_t sourceLength,
+                    std::uint64_t written, std::uint64_t total, bool substituted);
+
 // The walk may begin at `start` (where a faster loop stopped).
 template <class Single, class Pair>
 WalkEnd walkMixedEbcdic(const unsigned char* s, std::uint64_t sl, std::uint32_t state, bool pure, Single&& single,

@@ -25,18 +25,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import host_codecs as hc  # noqa: E402
 import make_conv_tables as mk  # noqa: E402
 
-CORPUS = (
-    "あいうえおかきくけこがぎぐげごぁっゃ"          # hiragana
-    "アイウエオカキクケコガギグゲゴァッャヴ"        # katakana
-    "ｱｲｳｴｵｶｷｸｹｺｯｬ"                                # half-width katakana
-    "日本語漢字東京大阪中文繁體字简体字"             # kanji, hanzi
-    "한국어서울"                                    # hangul
-    "Hello, World! The quick brown fox jumps over the lazy dog."
-    "0123456789"
-    "\\"
-)
-
-
 def sbcs_line(ccsid):
     units = bytearray()
     chars = []
@@ -112,7 +100,7 @@ def agreed_chars(ccsid, chars):
 
 
 def mixed_line(ccsid):
-    chars = agreed_chars(ccsid, [ord(c) for c in CORPUS if c != "\\"])
+    chars = agreed_chars(ccsid, [ord(c) for c in mk.CORPUS if c != "\\"])
     text = "".join(map(chr, chars)).encode("utf-16-be")
     g = hc.glibc_buffer(ccsid, text, False)
     if g != hc.icu(ccsid, text, False):
