@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/picoos.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/charset_names.hpp"
 #include "nls/unicode_units.hpp"
@@ -19,7 +20,11 @@ using tqz::nls::kTableItemPrefix;
 
 namespace {
 
-std::recursive_mutex g_fast;
+// Guards g_list; built on first use, so no start-up order matters.
+PiCoBaseCritSect& g_fast() {
+  static PiCoBaseCritSect lock;
+  return lock;
+}
 std::vector<PiNlConversionTable*>& g_list() {
   // Tables live until the process ends; the list frees them at exit.
   static struct Holder {
@@ -49,43 +54,6 @@ void forEachCode(const PiNlCodePage& cp, F&& f) {
 
 }  // namespace
 
-namespace tqz::nls {
-
-std::string checkTableImage(const unsigned char* img, std::size_t size, unsigned long sourceCcsid,
-                            unsigned long targetCcsid) {
-  if (size < kMinTableFile || size > kMaxTableFile) return "size out of range";
-  if (le32(img) != size) return "size word does not match the file";
-  const PiNlCodePage& s = PiNlCodePage::getCodePage(static_cast<long>(sourceCcsid));
-  const PiNlCodePage& t = PiNlCodePage::getCodePage(static_cast<long>(targetCcsid));
-  if (singleByteSource(s)) {
-    std::size_t want = t.family == PiNlCodePage::kUnicode ? kSbcsUnicodeFileSize : kSbcsFileSize;
-    return size == want ? "" : "single-byte table of the wrong size";
-  }
-  if (size < kDbcsHeaderSize + kTableItemPrefix) return "shorter than the double-byte header";
-  std::uint32_t itemLength = le32(img + kDbcsHeaderSize);
-  if (itemLength < kTableItemPrefix || itemLength > size - kDbcsHeaderSize) return "table item length out of range";
-  std::size_t tableEnd = kDbcsHeaderSize + itemLength;
-  std::uint32_t mapOffset = le32(img + 148);
-  if (mapOffset == 0) {
-    if (tableEnd != size) return "bytes after the table";
-  } else {
-    if (mapOffset != tableEnd || size - tableEnd < 4) return "variation map misplaced";
-    std::uint64_t count = le32(img + tableEnd);
-    if (size - tableEnd - 4 != count * 6) return "variation map of the wrong size";
-  }
-  // Every lookup indexes the map at (lead row) x (row width) + (trail column):
-  // the maps must stay inside the counts, the counts inside the table.
-  unsigned leadCount = le16(img + 72);
-  unsigned trailCount = le16(img + 70);
-  for (int i = 0; i < 256; ++i) {
-    if (img[768 + i] != 0xFF && img[768 + i] >= leadCount && img[768 + i] < 254) return "lead-byte map past the table";
-    if (img[1024 + i] != 0xFF && img[1024 + i] >= trailCount) return "trail-byte map past the table";
-  }
-  if (std::uint64_t(itemLength - kTableItemPrefix) < 2ull * leadCount * trailCount) return "table shorter than its maps";
-  return "";
-}
-
-}  // namespace tqz::nls
 
 PiNlConversionTable* PiNlConversionTable::find(unsigned long s, unsigned long t) {
   for (auto* table : g_list())
@@ -98,13 +66,13 @@ PiNlConversionTable* PiNlConversionTable::getConversionTable(unsigned long s, un
   t &= 0xFFFF;
   std::size_t seen;
   {
-    std::lock_guard<std::recursive_mutex> g(g_fast);
+    std::lock_guard<PiCoBaseCritSect> g(g_fast());
     if (auto* hit = find(s, t)) return hit;
     seen = g_list().size();
   }
   // Built outside the lock: it may read a file, download or open iconv.
   auto* built = new PiNlConversionTable(s, t, system);
-  std::lock_guard<std::recursive_mutex> g(g_fast);
+  std::lock_guard<PiCoBaseCritSect> g(g_fast());
   if (g_list().size() != seen) {
     if (auto* hit = find(s, t)) {
       delete built;
@@ -129,13 +97,7 @@ PiNlConversionTable::PiNlConversionTable(unsigned long s, unsigned long t, PiCoS
   channels_.push_back(std::make_unique<tqz::nls::IconvChannel>());
 
   unsigned rc;
-  bool refetch = false;
-  if (target_ == 13488 && (source_ == 1371 || source_ == 937)) {
-    // Tables of these pairs written before the host's fix are stale.
-    struct stat st;
-    refetch = ::stat(path_.c_str(), &st) != 0 || st.st_mtime <= 1560556800;
-  }
-  if (refetch || ::access(path_.c_str(), R_OK) != 0) {
+  if (!usableFileExists()) {
     rc = download(system);
     if (rc == 0) rc = load();
   } else {
@@ -170,7 +132,7 @@ PiNlConversionTable::~PiNlConversionTable() {
 
 tqz::nls::IconvChannel* PiNlConversionTable::iconvChannel(unsigned long s, unsigned long t) {
   if (!usesIconv()) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  std::lock_guard<PiCoBaseCritSect> g(lock_);
   for (auto& c : channels_)
     if (c->source == s && c->target == t) return c.get();
   void* cd = tqz::getIconvTable(s, t);
@@ -183,8 +145,18 @@ tqz::nls::IconvChannel* PiNlConversionTable::iconvChannel(unsigned long s, unsig
   return channels_.back().get();
 }
 
+bool PiNlConversionTable::usableFileExists() const {
+  if (target_ == 13488 && (source_ == 1371 || source_ == 937)) {
+    // Tables of these pairs written before the host's fix are stale; a new
+    // one replaces the file (by rename) when it comes.
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0 || st.st_mtime <= 1560556800) return false;
+  }
+  return ::access(path_.c_str(), R_OK) == 0;
+}
+
 unsigned PiNlConversionTable::download(PiCoSystem* system) {
-  if (::access(path_.c_str(), R_OK) == 0) {
+  if (usableFileExists()) {
     // Another process wrote it meanwhile.
     tqz::nls::logMessage(nullptr, 80, tqz::nls::kError, {fileName_});
     return 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/picoos.hpp"
 #include "nls/nls_services.hpp"
 
 class PiCoSystem;
@@ -96,6 +97,7 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   unsigned load();
 
  private:
+  bool usableFileExists() const;
   unsigned download(PiCoSystem* system);
   unsigned buildImage(const unsigned char* item, std::size_t length, std::vector<unsigned char>& out);
   void buildMapFromReverse();
@@ -112,6 +114,6 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   const PiNlCodePage* sourceCp_;
   const PiNlCodePage* targetCp_;
   std::map<std::uint32_t, std::uint32_t> map_;
-  std::recursive_mutex lock_;
+  PiCoBaseCritSect lock_;
   std::vector<std::unique_ptr<tqz::nls::IconvChannel>> channels_;
 };

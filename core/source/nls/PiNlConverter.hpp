@@ -10,6 +10,7 @@
 class PiCoSystem;
 class PiSvMessage;
 class PiNlConversionTable;
+class PiSvTrcData;
 namespace tqz::nls {
 struct IconvChannel;
 struct HostPairs;
@@ -210,3 +211,6 @@ class TQZ_EXPORT PiNlConverter {
   std::uint64_t requestedTarget_ = 0;
   tqz::nls::IconvChannel* iconv_ = nullptr;
 };
+
+// Writes the converter's description into a trace record.
+PiSvTrcData& operator<<(PiSvTrcData& trace, const PiNlConverter& converter);

@@ -2,10 +2,10 @@
 // engine and CCSID 13488.
 #include <atomic>
 #include <cstring>
-#include <vector>
 
 #include "nls/PiNlConverter.hpp"
 #include "nls/bidi_engine.hpp"
+#include "nls/pair_output.hpp"
 
 namespace tqz::nls {
 
@@ -53,13 +53,8 @@ unsigned PiNlBidiConvert(unsigned long sourceCcsid, unsigned long targetCcsid, c
   }
   if (sourceLength != 0 && targetLength != 0 && bigEndianUnicode(sourceCcsid)) {
     // The engine reads Unicode in the workstation's order.
-    unsigned char local[256];
-    std::vector<unsigned char> heap;
-    unsigned char* copy = local;
-    if (sourceLength > sizeof local) {
-      heap.resize(sourceLength);
-      copy = heap.data();
-    }
+    ScratchBuffer<256> scratch(sourceLength);
+    unsigned char* copy = scratch.data();
     swapUnits(source, copy, sourceLength);
     if (sourceLength & 1) copy[sourceLength - 1] = source[sourceLength - 1];
     return PiNlBidiConvert(1202, targetCcsid, copy, target, sourceLength, targetLength, d);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/picoos.hpp"
 #include "capi/tqznl.hpp"
 #include "nls/PiNlConversionTable.hpp"
 #include "nls/PiNlConverter.hpp"
@@ -12,7 +13,11 @@
 
 namespace {
 
-std::recursive_mutex g_fast;
+// Guards g_list; built on first use, so no start-up order matters.
+PiCoBaseCritSect& g_fast() {
+  static PiCoBaseCritSect lock;
+  return lock;
+}
 
 std::vector<PiNlConverter*>& g_list() {
   static struct Holder {
@@ -67,13 +72,13 @@ PiNlConverter* PiNlConverter::getMeAConverter(unsigned long sourceCcsid, unsigne
   const unsigned long t = resolveSpecial(targetCcsid);
   std::size_t seen;
   {
-    std::lock_guard<std::recursive_mutex> g(g_fast);
+    std::lock_guard<PiCoBaseCritSect> g(g_fast());
     if (auto* hit = ConverterCacheAccess::find(s, t, siso, pad)) return hit;
     seen = g_list().size();
   }
   // Built outside the lock: construction may load tables or build sub-converters.
   auto* built = new PiNlConverter(s, t, siso, pad, system, opts);
-  std::lock_guard<std::recursive_mutex> g(g_fast);
+  std::lock_guard<PiCoBaseCritSect> g(g_fast());
   if (g_list().size() != seen) {
     if (auto* hit = ConverterCacheAccess::find(s, t, siso, pad)) {
       delete built;
@@ -85,7 +90,7 @@ PiNlConverter* PiNlConverter::getMeAConverter(unsigned long sourceCcsid, unsigne
 }
 
 bool PiNlConverter::isValidAddress(const void* converter) {
-  std::lock_guard<std::recursive_mutex> g(g_fast);
+  std::lock_guard<PiCoBaseCritSect> g(g_fast());
   const auto& list = g_list();
   for (auto it = list.rbegin(); it != list.rend(); ++it)
     if (*it == converter) return true;

@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "base/PiNlString.hpp"
+#include "base/PiSvTrcData.hpp"
 #include "capi/tqznl.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/nls_services.hpp"
+#include "nls/pair_output.hpp"
 
 using PC = PiNlConverter;
 
@@ -108,32 +109,24 @@ unsigned PC::straightCopy(const unsigned char* source, unsigned char* target, st
                           std::uint64_t targetLength, PiNlConversionDetail& d) const {
   const std::uint64_t n = sourceLength < targetLength ? sourceLength : targetLength;
   if (n) std::memmove(target, source, n);
-  d.requiredLength = sourceLength;
-  d.bytesRead = d.bytesWritten = n;
-  d.requiredLengthValid = d.bytesReadValid = d.bytesWrittenValid = 1;
-  if (sourceLength > targetLength) return 111;
+  if (tqz::nls::copyCounts(d, sourceLength, n, sourceLength > targetLength)) return 111;
   padPattern(target, sourceLength, targetLength);
   return 0;
 }
 
 unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, std::uint64_t sourceLength,
                             std::uint64_t targetLength, PiNlConversionDetail& d) const {
-  unsigned char local[256];
-  std::vector<unsigned char> heap;
   std::uint64_t size = 2 * sourceLength;
-  unsigned char* mid = local;
-  if (size > sizeof local) {
-    heap.resize(size);
-    mid = heap.data();
-  }
+  tqz::nls::ScratchBuffer<256> buffer(size);
+  unsigned char* mid = buffer.data();
   PiNlConversionDetail one;
   one.measureOnOverflow = 1;
   unsigned rc1 = (first_->*first_->pairFunction_)(source, mid, sourceLength, size, one);
   if (rc1 == 111 && one.requiredLengthValid && one.requiredLength > size) {
     // Twice the source did not hold the intermediate text: size it exactly.
     size = one.requiredLength;
-    heap.resize(size);
-    mid = heap.data();
+    buffer.resize(size);
+    mid = buffer.data();
     clearResults(one);
     rc1 = (first_->*first_->pairFunction_)(source, mid, sourceLength, size, one);
   }
@@ -234,13 +227,8 @@ PiNlString PiNlString::convert(std::int64_t targetCcsid) const {
   if (t == 0) tqzNL_CodePageGet(&t);
   if (s == t) return *this;
   const std::uint64_t room = 4 * static_cast<std::uint64_t>(size());
-  unsigned char local[256];
-  std::vector<unsigned char> heap;
-  unsigned char* buffer = local;
-  if (room > sizeof local) {
-    heap.resize(room);
-    buffer = heap.data();
-  }
+  tqz::nls::ScratchBuffer<256> scratch(room);
+  unsigned char* buffer = scratch.data();
   PiCoSystem* system = PiNlConverter::getAnNlSysObj(nullptr, nullptr);
   PiNlConverter* c = PiNlConverter::getMeAConverter(s, t, true, PiNlConverter::PADINFO(), system,
                                                     system ? 0 : PiNlConverter::kNoSystemObject);
@@ -253,4 +241,10 @@ PiNlString PiNlString::convert(std::int64_t targetCcsid) const {
   PiNlString out(std::string(reinterpret_cast<const char*>(buffer), n), static_cast<std::int64_t>(t));
   out.setFlag((t == 1202 || t == 13490 || t == 1234) ? 0 : 1);
   return out;
+}
+
+PiSvTrcData& operator<<(PiSvTrcData& trace, const PiNlConverter& c) {
+  char text[128];
+  c.describe(text, sizeof text);
+  return trace << text;
 }

@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "nls/PiNlCodePage.hpp"
 #include "nls/PiNlConversionTable.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/charset_names.hpp"
 #include "nls/nls_services.hpp"
+#include "nls/pair_output.hpp"
 #include "nls/unicode_units.hpp"
 
 using PC = PiNlConverter;
@@ -53,10 +53,9 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
   std::size_t outLeft = static_cast<std::size_t>(tl);
   bool full = false;
   std::uint64_t measured = 0;  // bytes produced into the scratch buffer once full
-  unsigned char local[256];
-  std::vector<unsigned char> heap;
-  unsigned char* scratch = local;
-  std::size_t scratchSize = sizeof local;
+  tqz::nls::ScratchBuffer<256> measureBuffer(0);
+  unsigned char* scratch = measureBuffer.data();
+  std::size_t scratchSize = measureBuffer.size();
 
   auto produced = [&]() -> std::uint64_t { return static_cast<std::uint64_t>(out - reinterpret_cast<char*>(t)); };
   auto becomeFull = [&](std::uint64_t at) -> bool {
@@ -67,9 +66,9 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
     if (!d.measureOnOverflow) return false;
     measured = produced();
     if (inLeft * 2 > scratchSize) {
-      heap.resize(inLeft * 2);
-      scratch = heap.data();
-      scratchSize = heap.size();
+      measureBuffer.resize(inLeft * 2);
+      scratch = measureBuffer.data();
+      scratchSize = measureBuffer.size();
     }
     out = reinterpret_cast<char*>(scratch);
     outLeft = scratchSize;
@@ -136,9 +135,8 @@ unsigned PC::convertMixedASCIIToUTF16(const unsigned char* s, unsigned char* t, 
   const unsigned width = tqz::nls::le16(image_ + 70);
   const std::uint16_t sub1 = tqz::nls::le16(image_ + 98), sub2 = tqz::nls::le16(image_ + 100);
   const std::uint16_t sbSub = tqz::nls::loadUnit(sbcsMap_, true);
-  const unsigned cp = static_cast<unsigned>(sourceCpid_ == 943 ? 932 : sourceCpid_);
-  std::uint64_t o = 0, total = 0;
-  bool full = false;
+  const unsigned cp = static_cast<unsigned>(sourceCpid_);
+  tqz::nls::Output out(t, tl, d);
   for (std::uint64_t i = 0; i < sl;) {
     const unsigned char b = s[i];
     std::uint16_t value;
@@ -158,32 +156,17 @@ unsigned PC::convertMixedASCIIToUTF16(const unsigned char* s, unsigned char* t, 
       if (value == sbSub && i + 1 != sl) recordConversionError(i, d);
       used = 1;
     }
-    if (!full && o + 2 <= tl) {
-      tqz::nls::storeUnit(t + o, value, be);
-      o += 2;
-    } else {
-      if (!full) {
-        full = true;
-        d.bytesRead = i;
-        d.bytesWritten = o;
-        d.bytesReadValid = d.bytesWrittenValid = 1;
-        total = o;
-        if (!d.measureOnOverflow) return 111;
-      }
-      total += 2;
+    if (out.reserve(2, i)) {
+      tqz::nls::storeUnit(t + out.pos, value, be);
+      out.pos += 2;
+    } else if (out.stop()) {
+      break;
     }
     i += used;
   }
-  if (full) {
-    d.requiredLength = total;
-    d.requiredLengthValid = 1;
-    return 111;
-  }
-  d.bytesRead = sl;
-  d.bytesWritten = d.requiredLength = o;
-  d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
-  if (pad_.length != 0) padDBCS(t, o, tl);
-  return d.substitutionCount ? 6107 : 0;
+  return tqz::nls::finish(out, sl, [&](std::uint64_t at) {
+    if (pad_.length != 0) padDBCS(t, at, tl);
+  });
 }
 
 unsigned PC::convertUTF16ToMixedASCII(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
@@ -193,12 +176,9 @@ unsigned PC::convertUTF16ToMixedASCII(const unsigned char* s, unsigned char* t, 
   const std::uint64_t end = sl & ~std::uint64_t(1);
   const unsigned width = tqz::nls::le16(image_ + 70);
   const std::uint16_t sub1 = tqz::nls::le16(image_ + 98), sub2 = tqz::nls::le16(image_ + 100);
-  std::uint64_t o = 0, total = 0;
-  bool full = false;
+  tqz::nls::Output out(t, tl, d);
   for (std::uint64_t i = 0; i < end; i += 2) {
     const std::uint16_t u = tqz::nls::loadUnit(s + i, be);
-    unsigned char bytes[2];
-    std::uint64_t n;
     unsigned row = leadMap_[u >> 8], col = trailMap_[u & 0xFF];
     std::uint16_t value = 0;
     bool substituted = row >= 254 || col == 0xFF;
@@ -206,41 +186,20 @@ unsigned PC::convertUTF16ToMixedASCII(const unsigned char* s, unsigned char* t, 
       value = tqz::nls::loadUnit(dbcsMap_ + 2 * (row * width + col), true);
       substituted = value == sub1 || value == sub2;
     }
+    // A single-byte character is the high byte of a value whose low byte is 0.
+    unsigned char bytes[2] = {static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    std::uint64_t n = (value & 0xFF) == 0 ? 1 : 2;
     if (substituted) {
       recordConversionError(i, d);
       bytes[0] = 0x3F;
       n = 1;
-    } else if ((value & 0xFF) == 0) {
-      bytes[0] = static_cast<unsigned char>(value >> 8);
-      n = 1;
-    } else {
-      bytes[0] = static_cast<unsigned char>(value >> 8);
-      bytes[1] = static_cast<unsigned char>(value);
-      n = 2;
     }
-    if (!full && o + n <= tl) {
-      std::memcpy(t + o, bytes, n);
-      o += n;
-    } else {
-      if (!full) {
-        full = true;
-        d.bytesRead = i;
-        d.bytesWritten = o;
-        d.bytesReadValid = d.bytesWrittenValid = 1;
-        total = o;
-        if (!d.measureOnOverflow) return 111;
-      }
-      total += n;
+    if (out.reserve(n, i)) {
+      std::memcpy(t + out.pos, bytes, n);
+      out.pos += n;
+    } else if (out.stop()) {
+      break;
     }
   }
-  if (full) {
-    d.requiredLength = total;
-    d.requiredLengthValid = 1;
-    return 111;
-  }
-  d.bytesRead = end;
-  d.bytesWritten = d.requiredLength = o;
-  d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
-  padFirstByte(t, o, tl);
-  return d.substitutionCount ? 6107 : 0;
+  return tqz::nls::finish(out, end, [&](std::uint64_t at) { padFirstByte(t, at, tl); });
 }

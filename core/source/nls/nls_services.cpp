@@ -1,9 +1,21 @@
 #include "nls/nls_services.hpp"
 
+#include <ostream>
+
+#include "base/PiSvTrcData.hpp"
+#include "security/PiSyVolatilePwdCache.hpp"
+
 namespace tqz::nls {
 
-bool traceActive() { return false; }
-void trace(const std::string&) {}
+bool traceActive() { return dTraceNL.isActive(); }
+
+void trace(const char* text) {
+  if (!dTraceNL.isActive()) return;
+  PiSvTrcData::ScopedRecord record(dTraceNL);
+  record << text << std::endl;
+}
+
+void trace(const std::string& text) { trace(text.c_str()); }
 
 void logMessage(PiSvMessage*, unsigned, MessageClass, const std::vector<std::string>&) {}
 
@@ -18,7 +30,11 @@ int bidiTransformSetting() { return 65535; }
 void storeBidiTransformSetting(int) {}
 bool bidiTransformOverride(unsigned long, bool&) { return false; }
 
-unsigned long systemHostCCSID(const char*) { return 0; }
+unsigned long systemHostCCSID(const char* systemName) {
+  unsigned long ccsid = 0;
+  PiSyVolatilePwdCache cache;
+  return cache.getHostCCSID(systemName, &ccsid) == 0 ? ccsid : 0;
+}
 
 PiCoSystem* acquireSystem(PiCoSystem* system, const char*) { return system; }
 void releaseSystem(PiCoSystem*) {}

@@ -1,10 +1,10 @@
 #pragma once
-// What the national-language code needs from subsystems that are built later:
-// the detail trace, service messages, the national-language settings, the
-// sign-on cache's host CCSID and the system object. Each function here does the
-// least its caller allows (no trace, no message, no override set, host CCSID
-// unknown, no system object); the issue that brings the real service replaces
-// the body in nls_services.cpp and nothing else.
+// What the national-language code needs of other subsystems, in one place: the
+// detail trace and the sign-on cache's host CCSID are served; service
+// messages, the national-language settings, the system object and the table
+// download come later, and until then do the least their callers allow (no
+// message, no override set, no system object). The issue that brings one of
+// them replaces its body in nls_services.cpp and nothing else.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@ namespace tqz::nls {
 
 // Detail trace of the national-language component.
 bool traceActive();
+void trace(const char* text);
 void trace(const std::string& text);
 
 // Logs message `id` of the core message file (component "NLS") with up to five

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "nls/PiNlConverter.hpp"
+#include "nls/pair_output.hpp"
 #include "nls/unicode_units.hpp"
 
 using PC = PiNlConverter;
@@ -12,54 +13,6 @@ using namespace tqz::nls;
 namespace {
 
 inline bool bigEndianCcsid(std::uint64_t c) { return c == 1200 || c == 1232 || c == 13488 || c == 61952; }
-
-// The output side of one conversion: writes while the target has room, then
-// records the full point once and, when asked to, keeps measuring.
-struct Output {
-  unsigned char* target;
-  std::uint64_t size;
-  PiNlConversionDetail& d;
-  std::uint64_t pos = 0;
-  std::uint64_t total = 0;
-  bool full = false;
-
-  Output(unsigned char* t, std::uint64_t s, PiNlConversionDetail& detail) : target(t), size(s), d(detail) {}
-
-  // True when n more bytes may be written now; otherwise the full point is
-  // recorded at sourceOffset and n is counted toward the required length.
-  bool reserve(std::uint64_t n, std::uint64_t sourceOffset) {
-    if (!full) {
-      if (pos + n <= size) return true;
-      full = true;
-      d.bytesRead = sourceOffset;
-      d.bytesWritten = pos;
-      d.bytesReadValid = d.bytesWrittenValid = 1;
-      total = pos;
-    }
-    total += n;
-    return false;
-  }
-  bool stop() const { return full && !d.measureOnOverflow; }
-};
-
-// End of a conversion: the counts when everything fitted (readLength: the
-// source bytes really read), else the result of a full target.
-template <class Pad>
-unsigned finish(Output& out, std::uint64_t readLength, unsigned rc, Pad&& pad) {
-  PiNlConversionDetail& d = out.d;
-  if (out.full) {
-    if (d.measureOnOverflow) {
-      d.requiredLength = out.total;
-      d.requiredLengthValid = 1;
-    }
-    return 111;
-  }
-  d.bytesRead = readLength;
-  d.bytesWritten = d.requiredLength = out.pos;
-  d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
-  pad(out.pos);
-  return rc;
-}
 
 inline void put16(unsigned char* p, std::uint32_t u, bool be) { storeUnit(p, static_cast<std::uint16_t>(u), be); }
 
@@ -95,6 +48,85 @@ inline bool eightAscii(const unsigned char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, 8);
   return (w & 0x8080808080808080ull) == 0;
+}
+
+// The fast loops: well-formed text while the target has room, the byte order
+// fixed at compile time. They stop (leaving i at the character) at anything
+// the general path must look at; they return the new output position.
+template <bool BE>
+std::uint64_t fastUtf8ToUtf16(const unsigned char* s, std::uint64_t& i, std::uint64_t sl, unsigned char* t,
+                              std::uint64_t o, std::uint64_t tl) {
+  while (i < sl) {
+    if (o + 2 > tl) break;
+    const unsigned b = s[i];
+    if (b < 0x80) {
+      if (i + 8 <= sl && o + 16 <= tl && eightAscii(s + i)) {
+        for (int k = 0; k < 8; ++k) put16(t + o + 2 * k, s[i + k], BE);
+        i += 8;
+        o += 16;
+        continue;
+      }
+      put16(t + o, b, BE);
+      i += 1;
+    } else if (b >= 0xC2 && b < 0xE0 && i + 1 < sl && (s[i + 1] & 0xC0) == 0x80) {
+      put16(t + o, (b & 0x1F) << 6 | (s[i + 1] & 0x3F), BE);
+      i += 2;
+    } else if ((b & 0xF0) == 0xE0 && i + 2 < sl && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+      const std::uint32_t v = (b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
+      if (v < 0x800 || isSurrogate(v)) break;
+      put16(t + o, v, BE);
+      i += 3;
+    } else if ((b & 0xF8) == 0xF0 && i + 3 < sl && o + 4 <= tl && (s[i + 1] & 0xC0) == 0x80 &&
+               (s[i + 2] & 0xC0) == 0x80 && (s[i + 3] & 0xC0) == 0x80) {
+      const std::uint32_t v = (b & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
+      if (v < 0x10000 || v > 0x10FFFF) break;
+      put16(t + o, 0xD800 + ((v - 0x10000) >> 10), BE);
+      put16(t + o + 2, 0xDC00 + ((v - 0x10000) & 0x3FF), BE);
+      i += 4;
+      o += 2;
+    } else {
+      break;
+    }
+    o += 2;
+  }
+  return o;
+}
+
+template <bool BE>
+std::uint64_t fastUtf16ToUtf8(const unsigned char* s, std::uint64_t& i, std::uint64_t end, unsigned char* t,
+                              std::uint64_t o, std::uint64_t tl) {
+  while (i < end) {
+    const std::uint32_t u = loadUnit(s + i, BE);
+    if (u < 0x80) {
+      if (o >= tl) break;
+      t[o++] = static_cast<unsigned char>(u);
+    } else if (u < 0x800) {
+      if (o + 2 > tl) break;
+      t[o] = static_cast<unsigned char>(0xC0 | u >> 6);
+      t[o + 1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+      o += 2;
+    } else if (!isSurrogate(u)) {
+      if (o + 3 > tl) break;
+      t[o] = static_cast<unsigned char>(0xE0 | u >> 12);
+      t[o + 1] = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3F));
+      t[o + 2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+      o += 3;
+    } else if (u <= 0xDBFF && i + 4 <= end && o + 4 <= tl) {
+      const std::uint32_t l = loadUnit(s + i + 2, BE);
+      if (l < 0xDC00 || l > 0xDFFF) break;
+      const std::uint32_t v = 0x10000 + ((u - 0xD800) << 10) + (l - 0xDC00);
+      t[o] = static_cast<unsigned char>(0xF0 | v >> 18);
+      t[o + 1] = static_cast<unsigned char>(0x80 | (v >> 12 & 0x3F));
+      t[o + 2] = static_cast<unsigned char>(0x80 | (v >> 6 & 0x3F));
+      t[o + 3] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+      o += 4;
+      i += 2;
+    } else {
+      break;
+    }
+    i += 2;
+  }
+  return o;
 }
 
 // Reads one UTF-16 value at i of an even-length source; ill-formed units give
@@ -143,18 +175,10 @@ unsigned PC::convertUTF8ToUTF16(const unsigned char* s, unsigned char* t, std::u
   std::uint64_t i = 0;
   while (i < sl) {
     if (!out.full) {
-      std::uint64_t o = out.pos;
-      while (i + 8 <= sl && o + 16 <= tl && eightAscii(s + i)) {
-        for (int k = 0; k < 8; ++k) put16(t + o + 2 * k, s[i + k], be);
-        i += 8;
-        o += 16;
-      }
-      while (i < sl && o + 2 <= tl && s[i] < 0x80) {
-        put16(t + o, s[i], be);
-        ++i;
-        o += 2;
-      }
-      out.pos = o;
+      // Well-formed characters while the target has room; anything else
+      // (ill-formed input, a full target) takes the general path below.
+      out.pos = be ? fastUtf8ToUtf16<true>(s, i, sl, t, out.pos, tl)
+                   : fastUtf8ToUtf16<false>(s, i, sl, t, out.pos, tl);
       if (i >= sl) break;
     }
     std::size_t used;
@@ -163,7 +187,7 @@ unsigned PC::convertUTF8ToUTF16(const unsigned char* s, unsigned char* t, std::u
     if (out.stop()) break;
     i += used;
   }
-  return finish(out, sl, d.substitutionCount ? 6107 : 0, [&](std::uint64_t at) { padPattern(t, at, tl); });
+  return finish(out, sl, [&](std::uint64_t at) { padPattern(t, at, tl); });
 }
 
 unsigned PC::convertUTF8ToUTF32(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
@@ -177,24 +201,20 @@ unsigned PC::convertUTF8ToUTF32(const unsigned char* s, unsigned char* t, std::u
     if (out.stop()) break;
     i += used;
   }
-  return finish(out, sl, d.substitutionCount ? 6107 : 0, [&](std::uint64_t at) { padPattern(t, at, tl); });
+  return finish(out, sl, [&](std::uint64_t at) { padPattern(t, at, tl); });
 }
 
 unsigned PC::convertUTF16ToUTF8(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
                                 PiNlConversionDetail& d) const {
   const bool be = bigEndianCcsid(sourceCcsid_);
   const std::uint64_t end = sl & ~std::uint64_t(1);
-  const int hi = be ? 0 : 1, lo = be ? 1 : 0;
   Output out(t, tl, d);
   std::uint64_t i = 0;
   while (i < end) {
     if (!out.full) {
-      std::uint64_t o = out.pos;
-      while (i < end && o < tl && s[i + hi] == 0 && s[i + lo] < 0x80) {
-        t[o++] = s[i + lo];
-        i += 2;
-      }
-      out.pos = o;
+      // Well-formed units while the target has room.
+      out.pos = be ? fastUtf16ToUtf8<true>(s, i, end, t, out.pos, tl)
+                   : fastUtf16ToUtf8<false>(s, i, end, t, out.pos, tl);
       if (i >= end) break;
     }
     std::size_t used;
@@ -203,7 +223,7 @@ unsigned PC::convertUTF16ToUTF8(const unsigned char* s, unsigned char* t, std::u
     if (out.stop()) break;
     i += used;
   }
-  return finish(out, end, d.substitutionCount ? 6107 : 0, [&](std::uint64_t at) { padFirstByte(t, at, tl); });
+  return finish(out, end, [&](std::uint64_t at) { padFirstByte(t, at, tl); });
 }
 
 unsigned PC::convertUTF16ToUTF32(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
@@ -218,7 +238,7 @@ unsigned PC::convertUTF16ToUTF32(const unsigned char* s, unsigned char* t, std::
     if (out.stop()) break;
     i += used;
   }
-  return finish(out, end, d.substitutionCount ? 6107 : 0, [&](std::uint64_t at) { padPattern(t, at, tl); });
+  return finish(out, end, [&](std::uint64_t at) { padPattern(t, at, tl); });
 }
 
 unsigned PC::convertUTF32ToUTF16(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
@@ -230,7 +250,7 @@ unsigned PC::convertUTF32ToUTF16(const unsigned char* s, unsigned char* t, std::
     emitUtf16(out, nextUtf32(*this, s, i, sbe, d), i, tbe);
     if (out.stop()) break;
   }
-  return finish(out, end, d.substitutionCount ? 6107 : 0, [&](std::uint64_t at) { padPattern(t, at, tl); });
+  return finish(out, end, [&](std::uint64_t at) { padPattern(t, at, tl); });
 }
 
 unsigned PC::convertUTF32ToUTF8(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
@@ -242,7 +262,7 @@ unsigned PC::convertUTF32ToUTF8(const unsigned char* s, unsigned char* t, std::u
     emitUtf8(out, nextUtf32(*this, s, i, sbe, d), i);
     if (out.stop()) break;
   }
-  return finish(out, end, d.substitutionCount ? 6107 : 0, [&](std::uint64_t at) { padPattern(t, at, tl); });
+  return finish(out, end, [&](std::uint64_t at) { padPattern(t, at, tl); });
 }
 
 unsigned PC::convertUTF32ToUTF32(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
@@ -261,10 +281,7 @@ unsigned PC::convertUTF32ToUTF32(const unsigned char* s, unsigned char* t, std::
       t[i + 3] = a;
     }
   }
-  d.requiredLength = se;
-  d.bytesRead = d.bytesWritten = n;
-  d.requiredLengthValid = d.bytesReadValid = d.bytesWrittenValid = 1;
-  if (se > te) return 111;
+  if (copyCounts(d, se, n, se > te)) return 111;
   padPattern(t, n, tl);
   return 0;
 }
@@ -300,10 +317,7 @@ unsigned PC::convertUTF16ToUTF16(const unsigned char* s, unsigned char* t, std::
       }
     }
   }
-  d.requiredLength = se;
-  d.bytesRead = d.bytesWritten = n;
-  d.requiredLengthValid = d.bytesReadValid = d.bytesWrittenValid = 1;
-  if (se > te) return 111;
+  if (copyCounts(d, se, n, se > te)) return 111;
   padPattern(t, n, tl);
   return 0;
 }
@@ -326,9 +340,7 @@ unsigned PC::convertUTF8ToUTF8(const unsigned char* s, unsigned char* t, std::ui
       n = 0;
     }
   }
-  d.requiredLength = d.bytesRead = d.bytesWritten = n;
-  d.requiredLengthValid = d.bytesReadValid = d.bytesWrittenValid = 1;
-  if (n < sl) {
+  if (copyCounts(d, n, n, n < sl)) {
     if (d.measureOnOverflow) d.requiredLength = sl;
     return 111;
   }

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "base/PiSvTrcData.hpp"
+
 namespace tqz::platform {
 
 void initializeLibrary() {
@@ -9,6 +11,9 @@ void initializeLibrary() {
   std::call_once(once, [] {
     // Start-up steps are added here, in order, as the subsystems that own
     // them are built.
+    // The trace settings are read before this (once they exist), so the
+    // global trace objects take their active state from them.
+    tqz::trace::startGlobalTraceObjects();
   });
 }
 

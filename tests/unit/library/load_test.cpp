@@ -3,39 +3,36 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Entry points the driver and the tools resolve from libtqzcore.so. Each later
-// area adds the ones it exports.
-const char* const kCoreEntryPoints[] = {
-    "_ZN3tqz8platform17initializeLibraryEv",
-    "_ZN3tqz6winapi12GetTickCountEv",
-    "_ZN3tqz6winapi11GetUserNameEPcPj",
-    "_ZN3tqz6winapi5mb2wcEPKciPwi",
-    "_ZN3tqz6winapi5wc2mbEPKwiPci",
-    "_ZN3tqz6winapi14FormatMessageAEjPKvjjPcjPA1_13__va_list_tagPKm",
-    "_ZN3tqz6winapi15WSAGetLastErrorEv",
-    "tqzBB_CompressRLE",
-    "tqzBB_DecompressRLE",
-    "tqzNL_CodePageGet",
-    "tqzNL_ANSICodePageGet",
-    "tqzNL_CodePageToCCSID",
-    "tqzNL_GetHostCCSID",
-    "tqzNL_CreateConverter",
-    "tqzNL_CreateConverterEx",
-    "tqzNL_Convert",
-    "tqzNL_DeleteConverter",
-    "tqzNL_ConvertCodePages",
-    "tqzNL_ConvertCodePagesEx",
-};
+// Entry points the driver and the tools resolve from libtqzcore.so: one file
+// per area in tests/library/entry_points/, one symbol a line ("#" comments).
+std::vector<std::string> coreEntryPoints() {
+  std::vector<std::string> names;
+  const std::string dir = std::string(TQZ_TEST_SOURCE_DIR) + "/tests/library/entry_points";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] != '#') names.push_back(line);
+    }
+  }
+  return names;
+}
 
 TEST(CoreLibrary, LoadsInFreshProcessAndResolvesEntryPoints) {
   void* lib = dlopen(TQZ_CORE_SO, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
-  for (const char* name : kCoreEntryPoints) {
-    EXPECT_NE(dlsym(lib, name), nullptr) << "missing export " << name;
+  const auto names = coreEntryPoints();
+  ASSERT_FALSE(names.empty());
+  for (const auto& name : names) {
+    EXPECT_NE(dlsym(lib, name.c_str()), nullptr) << "missing export " << name;
   }
   EXPECT_EQ(dlclose(lib), 0);
 }

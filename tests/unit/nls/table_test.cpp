@@ -3,6 +3,7 @@
 // from Python's codecs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utime.h>
 
 #include <filesystem>
 
@@ -176,6 +177,18 @@ TEST_F(TableFiles, SaveRefusesAnItemItsLoadWouldRefuse) {
   lying[3] ^= 1;  // size word disagrees with the item
   EXPECT_EQ(table.save(lying.data(), lying.size()), 6102u);
   EXPECT_FALSE(fs::exists(path("002534b0.tbl")));
+}
+
+TEST_F(TableFiles, StaleTableOfARefetchedPairIsNotLoaded) {
+  // A 937 table written before the host's fix is fetched again; without a
+  // host it is not used, and it stays for the process that can replace it.
+  Bytes it = item({"dbcs", "cp037", "40-91,C2-E2", "40-FE"});
+  ASSERT_EQ(PiNlConversionTable(937, 13488, nullptr).save(it.data(), it.size()), 0u);
+  EXPECT_TRUE(PiNlConversionTable(937, 13488, nullptr).hasImage());
+  struct utimbuf old = {1560556800, 1560556800};
+  ASSERT_EQ(::utime(path("03a934b0.tbl").c_str(), &old), 0);
+  EXPECT_FALSE(PiNlConversionTable(937, 13488, nullptr).hasImage());
+  EXPECT_TRUE(fs::exists(path("03a934b0.tbl")));
 }
 
 TEST_F(TableFiles, IconvFallbackWritesItsMarker) {

@@ -140,6 +140,36 @@ TEST(UnicodeForms, TargetTooSmallStopsAtLastWholeCharacterAndReportsNeededLength
   EXPECT_EQ(back.d.requiredLength, 4u);
 }
 
+TEST(UnicodeForms, EveryTargetSizeGivesAWholeCharacterPrefixAndTheNeededLength) {
+  // "a", e-acute, euro sign, an emoji, "z", in each form.
+  const std::map<unsigned long, Bytes> text = {
+      {1208, fromHex("61 C3 A9 E2 82 AC F0 9F 98 80 7A")},
+      {1200, fromHex("00 61 00 E9 20 AC D8 3D DE 00 00 7A")},
+      {1202, fromHex("61 00 E9 00 AC 20 3D D8 00 DE 7A 00")},
+      {1232, fromHex("00 00 00 61 00 00 00 E9 00 00 20 AC 00 01 F6 00 00 00 00 7A")},
+  };
+  for (const auto& [from, in] : text) {
+    for (const auto& [to, want] : text) {
+      PiNlConverter* c = converter(from, to);
+      for (std::size_t size = 0; size <= want.size(); ++size) {
+        SCOPED_TRACE(std::to_string(from) + "->" + std::to_string(to) + " target " + std::to_string(size));
+        Bytes full;
+        Result r = run(*c, in, size, true, &full);
+        ASSERT_LE(r.d.bytesWritten, size);
+        EXPECT_EQ(full[size], 0xAA) << "wrote past the target";
+        EXPECT_EQ(r.out, Bytes(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(r.out.size())));
+        EXPECT_EQ(r.d.requiredLength, want.size());
+        EXPECT_EQ(r.rc, size < want.size() ? 111u : 0u);
+        if (size < want.size()) {
+          // What was read converts to exactly what was written.
+          Bytes head(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(r.d.bytesRead));
+          EXPECT_EQ(run(*c, head, 64).out, r.out);
+        }
+      }
+    }
+  }
+}
+
 TEST(UnicodeForms, Utf8CopyIsCutOnlyAtWholeCharacters) {
   PiNlConverter* c = converter(1208, 1208);
   // The target ends after the second byte of a three-byte sequence.

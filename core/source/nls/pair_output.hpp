@@ -1,0 +1,96 @@
+#pragma once
+// Pieces every pair conversion shares: the output side with its full point,
+// the counts of a copy-like conversion, and a scratch buffer that lives on the
+// stack while it is small.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "nls/PiNlConverter.hpp"
+
+namespace tqz::nls {
+
+// The output side of one conversion: writes while the target has room, then
+// records the full point once and, when asked to, keeps measuring.
+struct Output {
+  unsigned char* target;
+  std::uint64_t size;
+  PiNlConversionDetail& d;
+  std::uint64_t pos = 0;
+  std::uint64_t total = 0;
+  bool full = false;
+
+  Output(unsigned char* t, std::uint64_t s, PiNlConversionDetail& detail) : target(t), size(s), d(detail) {}
+
+  // True when n more bytes may be written now; otherwise the full point is
+  // recorded at sourceOffset and n is counted toward the required length.
+  bool reserve(std::uint64_t n, std::uint64_t sourceOffset) {
+    if (!full) {
+      if (pos + n <= size) return true;
+      full = true;
+      d.bytesRead = sourceOffset;
+      d.bytesWritten = pos;
+      d.bytesReadValid = d.bytesWrittenValid = 1;
+      total = pos;
+    }
+    total += n;
+    return false;
+  }
+  bool stop() const { return full && !d.measureOnOverflow; }
+};
+
+// End of a conversion: the counts when everything fitted (readLength: the
+// source bytes really read) and the padding from the end of the output, else
+// the result of a full target.
+template <class Pad>
+unsigned finish(Output& out, std::uint64_t readLength, Pad&& pad) {
+  PiNlConversionDetail& d = out.d;
+  if (out.full) {
+    if (d.measureOnOverflow) {
+      d.requiredLength = out.total;
+      d.requiredLengthValid = 1;
+    }
+    return 111;
+  }
+  d.bytesRead = readLength;
+  d.bytesWritten = d.requiredLength = out.pos;
+  d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
+  pad(out.pos);
+  return d.substitutionCount ? 6107 : 0;
+}
+
+// Counts of a conversion that copies `done` bytes of a text needing
+// `required`; 111 when the target cut it.
+inline unsigned copyCounts(PiNlConversionDetail& d, std::uint64_t required, std::uint64_t done, bool cut) {
+  d.requiredLength = required;
+  d.bytesRead = d.bytesWritten = done;
+  d.requiredLengthValid = d.bytesReadValid = d.bytesWrittenValid = 1;
+  return cut ? 111 : 0;
+}
+
+// A buffer of n bytes: on the stack up to N, else on the heap.
+template <std::size_t N>
+class ScratchBuffer {
+ public:
+  explicit ScratchBuffer(std::size_t n) { resize(n); }
+  void resize(std::size_t n) {
+    if (n <= N) {
+      data_ = local_;
+      size_ = N;
+    } else {
+      heap_.resize(n);
+      data_ = heap_.data();
+      size_ = n;
+    }
+  }
+  unsigned char* data() { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  unsigned char local_[N];
+  std::vector<unsigned char> heap_;
+  unsigned char* data_ = local_;
+  std::size_t size_ = N;
+};
+
+}  // namespace tqz::nls
