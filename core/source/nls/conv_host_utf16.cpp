@@ -80,8 +80,10 @@ void fastMixedToUtf16(const HostTable& t, const SbcsWide& wide, const unsigned c
       continue;
     }
     const unsigned char* e;
-    if (sl - i < 2 || !dbcsEntry(t, b, s[i + 1], e) || be16(e) == t.sub1) return;
-    putUnit(target + w, be16(e), BigEndian);
+    if (sl - i < 2 || !dbcsEntry(t, b, s[i + 1], e)) return;
+    const std::uint16_t v = be16(e);
+    if (v == t.sub1 || (v >= 0xD800 && v <= 0xDFFF)) return;
+    putUnit(target + w, v, BigEndian);
     w += 2;
     i += 2;
   }
