@@ -79,86 +79,36 @@ void PC::prepareHostPairs() {
 
 using tqz::nls::SbcsSource;
 
-unsigned PC::convertSBCSToSBCS(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
-                               PiNlConversionDetail& d) const {
-  return runPair("NL CNTB:SBCStoSBCS", host_.get(), d, [&](const HostPairs& h) {
-    return tqz::nls::sbcsToSbcs(h.table, h.context, SbcsSource::kSingleByte, s, t, sl, tl, d);
-  });
-}
+// Each member hands its table view and context (h) to one pair conversion.
+#define TQZ_HOST_PAIR(member, traceText, call)                                                                 \
+  unsigned PC::member(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,            \
+                      PiNlConversionDetail& d) const {                                                         \
+    return runPair(traceText, host_.get(), d, [&](const HostPairs& h) { return tqz::nls::call; });           \
+  }
 
-unsigned PC::convertMixedASCIIToSBCS(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
-                                     PiNlConversionDetail& d) const {
-  return runPair("NL CNTB:ASCIItoSBCS", host_.get(), d, [&](const HostPairs& h) {
-    return tqz::nls::sbcsToSbcs(h.table, h.context, SbcsSource::kMixedAscii, s, t, sl, tl, d);
-  });
-}
+TQZ_HOST_PAIR(convertSBCSToSBCS, "NL CNTB:SBCStoSBCS",
+              sbcsToSbcs(h.table, h.context, SbcsSource::kSingleByte, s, t, sl, tl, d))
+TQZ_HOST_PAIR(convertMixedASCIIToSBCS, "NL CNTB:ASCIItoSBCS",
+              sbcsToSbcs(h.table, h.context, SbcsSource::kMixedAscii, s, t, sl, tl, d))
+TQZ_HOST_PAIR(convertMixedEBCDICToSBCS, "NL CNTB:MixedEBCDICtoSBCS",
+              sbcsToSbcs(h.table, h.context, SbcsSource::kMixedEbcdic, s, t, sl, tl, d))
+TQZ_HOST_PAIR(convertMixedASCIIToMixedEBCDIC, "NL CNTB:MixedASCIIToMixedEBCDIC",
+              mixedAsciiToMixedEbcdic(h.table, h.context, s, t, sl, tl, d))
+TQZ_HOST_PAIR(convertMixedEBCDICToMixedASCII, "NL CNTB:MixedEBCDICToMixedASCII",
+              mixedEbcdicToMixedAscii(h.table, h.context, s, t, sl, tl, d))
+TQZ_HOST_PAIR(convertPureDBCSToPureDBCS, "NL CNTB:PureDBCSToPureDBCS",
+              pureDbcsToPureDbcs(h.table, h.context, s, t, sl, tl, d))
+TQZ_HOST_PAIR(convertSBCSToUTF16, "NL CNTB:SBCSToUTF16",
+              sbcsToUtf16(h.table, h.context, s, t, sl, tl, d))
+TQZ_HOST_PAIR(convertMixedEBCDICToUTF16, "NL CNTB:MixedEBCDICToUTF16",
+              mixedEbcdicToUtf16(h.table, h.context, s, t, sl, tl, d))
+TQZ_HOST_PAIR(convertPureDBCSToUTF16, "NL CNTB:PureDBCSToUTF16",
+              pureDbcsToUtf16(h.table, h.context, s, t, sl, tl, d))
+TQZ_HOST_PAIR(convertUTF16ToSBCS, "NL CNTB:UTF16ToSBCS",
+              utf16ToSbcs(h.table, h.context, s, t, sl, tl, d))
+TQZ_HOST_PAIR(convertUTF16ToMixedEBCDIC, "NL CNTB:UTF16ToMixedEBCDIC",
+              utf16ToMixedEbcdic(h.table, h.context, s, t, sl, tl, d))
+TQZ_HOST_PAIR(convertUTF16ToPureDBCS, "NL CNTB:UTF16ToPureDBCS",
+              utf16ToPureDbcs(h.table, h.context, s, t, sl, tl, d))
 
-unsigned PC::convertMixedEBCDICToSBCS(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
-                                      PiNlConversionDetail& d) const {
-  return runPair("NL CNTB:MixedEBCDICtoSBCS", host_.get(), d, [&](const HostPairs& h) {
-    return tqz::nls::sbcsToSbcs(h.table, h.context, SbcsSource::kMixedEbcdic, s, t, sl, tl, d);
-  });
-}
-
-unsigned PC::convertMixedASCIIToMixedEBCDIC(const unsigned char* s, unsigned char* t, std::uint64_t sl,
-                                            std::uint64_t tl, PiNlConversionDetail& d) const {
-  return runPair("NL CNTB:MixedASCIIToMixedEBCDIC", host_.get(), d, [&](const HostPairs& h) {
-    return tqz::nls::mixedAsciiToMixedEbcdic(h.table, h.context, s, t, sl, tl, d);
-  });
-}
-
-unsigned PC::convertMixedEBCDICToMixedASCII(const unsigned char* s, unsigned char* t, std::uint64_t sl,
-                                            std::uint64_t tl, PiNlConversionDetail& d) const {
-  return runPair("NL CNTB:MixedEBCDICToMixedASCII", host_.get(), d, [&](const HostPairs& h) {
-    return tqz::nls::mixedEbcdicToMixedAscii(h.table, h.context, s, t, sl, tl, d);
-  });
-}
-
-unsigned PC::convertPureDBCSToPureDBCS(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
-                                       PiNlConversionDetail& d) const {
-  return runPair("NL CNTB:PureDBCSToPureDBCS", host_.get(), d, [&](const HostPairs& h) {
-    return tqz::nls::pureDbcsToPureDbcs(h.table, h.context, s, t, sl, tl, d);
-  });
-}
-
-unsigned PC::convertSBCSToUTF16(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
-                                PiNlConversionDetail& d) const {
-  return runPair("NL CNTB:SBCSToUTF16", host_.get(), d, [&](const HostPairs& h) {
-    return tqz::nls::sbcsToUtf16(h.table, h.context, s, t, sl, tl, d);
-  });
-}
-
-unsigned PC::convertMixedEBCDICToUTF16(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
-                                       PiNlConversionDetail& d) const {
-  return runPair("NL CNTB:MixedEBCDICToUTF16", host_.get(), d, [&](const HostPairs& h) {
-    return tqz::nls::mixedEbcdicToUtf16(h.table, h.context, s, t, sl, tl, d);
-  });
-}
-
-unsigned PC::convertPureDBCSToUTF16(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
-                                    PiNlConversionDetail& d) const {
-  return runPair("NL CNTB:PureDBCSToUTF16", host_.get(), d, [&](const HostPairs& h) {
-    return tqz::nls::pureDbcsToUtf16(h.table, h.context, s, t, sl, tl, d);
-  });
-}
-
-unsigned PC::convertUTF16ToSBCS(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
-                                PiNlConversionDetail& d) const {
-  return runPair("NL CNTB:UTF16ToSBCS", host_.get(), d, [&](const HostPairs& h) {
-    return tqz::nls::utf16ToSbcs(h.table, h.context, s, t, sl, tl, d);
-  });
-}
-
-unsigned PC::convertUTF16ToMixedEBCDIC(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
-                                       PiNlConversionDetail& d) const {
-  return runPair("NL CNTB:UTF16ToMixedEBCDIC", host_.get(), d, [&](const HostPairs& h) {
-    return tqz::nls::utf16ToMixedEbcdic(h.table, h.context, s, t, sl, tl, d);
-  });
-}
-
-unsigned PC::convertUTF16ToPureDBCS(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
-                                    PiNlConversionDetail& d) const {
-  return runPair("NL CNTB:UTF16ToPureDBCS", host_.get(), d, [&](const HostPairs& h) {
-    return tqz::nls::utf16ToPureDbcs(h.table, h.context, s, t, sl, tl, d);
-  });
-}
+#undef TQZ_HOST_PAIR

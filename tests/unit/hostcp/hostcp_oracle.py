@@ -14,6 +14,7 @@ usage:
   mixed CCSID...                   per CCSID: CCSID CORPUS_UTF16 HOST_BYTES
       the corpus characters on which glibc and ICU agree (both directions),
       converted as one text by glibc (and checked equal to ICU's)
+  encode CCSID HEX                 UTF-16BE text (hex) in the code page, by glibc
   plane2 CCSID                     CODE UTF16 for one double-byte code that
       both glibc and ICU decode to a value beyond the BMP
 """
@@ -125,6 +126,8 @@ def main(argv):
     elif argv[0] == "mixed":
         for c in argv[1:]:
             print(c, mixed_line(int(c)))
+    elif argv[0] == "encode":
+        print(hc.glibc_buffer(int(argv[1]), bytes.fromhex(argv[2]), False).hex())
     elif argv[0] == "plane2":
         print(plane2_line(int(argv[1])))
     return 0
