@@ -3,6 +3,7 @@
 // target, SI/SO flag, pad) is built on first request, kept in a process-wide
 // list and shared, without locks, by every caller until the process ends.
 #include <cstdint>
+#include <memory>
 
 #include "platform/export.hpp"
 
@@ -12,6 +13,7 @@ class PiNlConversionTable;
 class PiSvTrcData;
 namespace tqz::nls {
 struct IconvChannel;
+struct HostPairs;
 }
 
 // The per-call record every conversion fills.
@@ -142,7 +144,39 @@ class TQZ_EXPORT PiNlConverter {
   unsigned convertBidiToBidi(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
                              PiNlConversionDetail&) const;
 
+  // --- hook: host code-page pairs (conv_members.cpp) ---
+  unsigned convertSBCSToSBCS(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                             PiNlConversionDetail&) const;
+  unsigned convertMixedASCIIToSBCS(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                   PiNlConversionDetail&) const;
+  unsigned convertMixedEBCDICToSBCS(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                    PiNlConversionDetail&) const;
+  unsigned convertMixedASCIIToMixedEBCDIC(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                          PiNlConversionDetail&) const;
+  unsigned convertMixedEBCDICToMixedASCII(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                          PiNlConversionDetail&) const;
+  unsigned convertPureDBCSToPureDBCS(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                     PiNlConversionDetail&) const;
+  unsigned convertSBCSToUTF16(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                              PiNlConversionDetail&) const;
+  unsigned convertMixedEBCDICToUTF16(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                     PiNlConversionDetail&) const;
+  unsigned convertPureDBCSToUTF16(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                  PiNlConversionDetail&) const;
+  unsigned convertUTF16ToSBCS(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                              PiNlConversionDetail&) const;
+  unsigned convertUTF16ToMixedEBCDIC(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                     PiNlConversionDetail&) const;
+  unsigned convertUTF16ToPureDBCS(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                  PiNlConversionDetail&) const;
+  // --- end of hook ---
+
  private:
+  // --- hook: host code-page pairs (conv_members.cpp) ---
+  // The view of the table those members read, built once at construction.
+  void prepareHostPairs();
+  std::shared_ptr<const tqz::nls::HostPairs> host_;
+  // --- end of hook ---
   void construct(PiCoSystem* system, unsigned long opts);
   bool tryTwoStep(PiCoSystem* system, unsigned long opts);
   void prepareTable(unsigned type, long s, long t, PiCoSystem* system, unsigned long opts);

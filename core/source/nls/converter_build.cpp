@@ -33,33 +33,30 @@ const unsigned char PC::g_convtype[81] = {
     48, 48, 48, 48, 48, 48, 48, 48, 48,  // other
 };
 
-// The host-table pairs (types 1, 2, 5, 6, 10, 11, 12, 15, 16, 19, 21, 22) get
-// their members with the host code pages; until then they report the pair as
-// not supported instead of converting wrongly.
 const PC::PairFunction PC::g_convFuncs[50] = {
     &PC::straightCopy,             // 0
-    &PC::convertUnsupported,       // 1 single-byte to single-byte
-    &PC::convertUnsupported,       // 2 single-byte to UTF-16
+    &PC::convertSBCSToSBCS,              // 1
+    &PC::convertSBCSToUTF16,             // 2
     &PC::convertUnsupported,       // 3 (two-step)
     &PC::convertUnsupported,       // 4 (two-step)
-    &PC::convertUnsupported,       // 5 mixed ASCII to single-byte
-    &PC::convertUnsupported,       // 6 mixed ASCII to mixed EBCDIC
+    &PC::convertMixedASCIIToSBCS,        // 5
+    &PC::convertMixedASCIIToMixedEBCDIC, // 6
     &PC::convertMixedASCIIToUTF16, // 7
     &PC::convertUnsupported,       // 8 (two-step)
     &PC::convertUnsupported,       // 9 (two-step)
-    &PC::convertUnsupported,       // 10 mixed EBCDIC to single-byte
-    &PC::convertUnsupported,       // 11 mixed EBCDIC to mixed ASCII
-    &PC::convertUnsupported,       // 12 mixed EBCDIC to UTF-16
+    &PC::convertMixedEBCDICToSBCS,       // 10
+    &PC::convertMixedEBCDICToMixedASCII, // 11
+    &PC::convertMixedEBCDICToUTF16,      // 12
     &PC::convertUnsupported,       // 13 (two-step)
     &PC::convertUnsupported,       // 14 (two-step)
-    &PC::convertUnsupported,       // 15 pure double-byte to pure double-byte
-    &PC::convertUnsupported,       // 16 pure double-byte to UTF-16
+    &PC::convertPureDBCSToPureDBCS,      // 15
+    &PC::convertPureDBCSToUTF16,         // 16
     &PC::convertUnsupported,       // 17 (two-step)
     &PC::convertUnsupported,       // 18 (two-step)
-    &PC::convertUnsupported,       // 19 UTF-16 to single-byte
+    &PC::convertUTF16ToSBCS,             // 19
     &PC::convertUTF16ToMixedASCII, // 20
-    &PC::convertUnsupported,       // 21 UTF-16 to mixed EBCDIC
-    &PC::convertUnsupported,       // 22 UTF-16 to pure double-byte
+    &PC::convertUTF16ToMixedEBCDIC,      // 21
+    &PC::convertUTF16ToPureDBCS,         // 22
     &PC::convertUTF16ToUTF16,      // 23
     &PC::convertUTF16ToUTF32,      // 24
     &PC::convertUTF16ToUTF8,       // 25
@@ -219,6 +216,7 @@ void PC::construct(PiCoSystem* system, unsigned long opts) {
   prepareTable(type, s, t, system, opts);
   if (tqz::nls::traceActive()) tqz::nls::trace("NL CNTB:convtype=" + std::to_string(type_));
   pairFunction_ = g_convFuncs[type_];
+  prepareHostPairs();  // hook: host code-page pairs
 }
 
 void PC::prepareTable(unsigned type, long s, long t, PiCoSystem* system, unsigned long opts) {

@@ -1,0 +1,152 @@
+// Host code-page conversions: ours against glibc iconv and ICU, for 37 and
+// 939 to and from UTF-16, at 16 bytes, 1 KB and 1 MB, one thread and eight.
+// Our UTF-16 and glibc's are big-endian; ICU's is its own UChar (host order).
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+#include <unicode/ucnv.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "nls/PiNlConverter.hpp"
+#include "platform/build_config.hpp"
+#include "platform/startup.hpp"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes glibcConvert(const char* to, const char* from, const Bytes& in) {
+  iconv_t cd = iconv_open(to, from);
+  Bytes out(in.size() * 4 + 16);
+  char* ip = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
+  size_t il = in.size();
+  char* op = reinterpret_cast<char*>(out.data());
+  size_t ol = out.size();
+  if (cd == reinterpret_cast<iconv_t>(-1) || iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) ||
+      iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1))
+    throw std::runtime_error(std::string("iconv ") + from + " to " + to);
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+// UTF-16BE text of about `size` bytes, whole characters, from a sample.
+Bytes utf16Text(const std::u16string& sample, std::size_t size) {
+  Bytes out;
+  while (out.size() < size)
+    for (char16_t u : sample) {
+      if (out.size() >= size) break;
+      out.push_back(static_cast<unsigned char>(u >> 8));
+      out.push_back(static_cast<unsigned char>(u));
+    }
+  return out;
+}
+
+const std::u16string kLatin = u"Invoice 2024-118: 3 crates of oranges, delivered to Main St. (paid).\n";
+const std::u16string kJapanese = u"\u6771\u4EAC\u90FD Tokyo 100-0001 \u30AB\u30BF\u30AB\u30CA\u3068\u3072\u3089\u304C\u306A ";
+
+enum class Engine { kOurs, kGlibc, kIcu };
+
+struct Pair {
+  unsigned long source, target;  // CCSIDs
+  const char* glibcFrom;
+  const char* glibcTo;
+  const char* icuName;  // the host side
+  bool toUnicode;
+  const std::u16string* sample;
+};
+
+const Pair kPairs[] = {
+    {37, 13488, "IBM037", "UTF-16BE", "ibm-37_P100-1995", true, &kLatin},
+    {13488, 37, "UTF-16BE", "IBM037", "ibm-37_P100-1995", false, &kLatin},
+    {939, 13488, "IBM939", "UTF-16BE", "ibm-939_P120-1999", true, &kJapanese},
+    {13488, 939, "UTF-16BE", "IBM939", "ibm-939_P120-1999", false, &kJapanese},
+};
+
+void convert(benchmark::State& state, const Pair& p, Engine engine) {
+  // The source buffer is about range(0) bytes, whichever side it is.
+  const char* host = p.toUnicode ? p.glibcFrom : p.glibcTo;
+  std::size_t size = static_cast<std::size_t>(state.range(0));
+  if (p.toUnicode) {
+    const Bytes one = utf16Text(*p.sample, 2 * p.sample->size());
+    size = size * one.size() / glibcConvert(host, "UTF-16BE", one).size();
+  }
+  const Bytes text = utf16Text(*p.sample, size & ~std::size_t(1));
+  const Bytes source = p.toUnicode ? glibcConvert(host, "UTF-16BE", text) : text;
+  Bytes target(source.size() * 4 + 16);
+  if (engine == Engine::kOurs) {
+    const PiNlConverter* c =
+        PiNlConverter::getMeAConverter(p.source, p.target, true, {}, nullptr, PiNlConverter::kNoSystemObject);
+    for (auto _ : state) {
+      PiNlConversionDetail d;
+      unsigned rc = c->convert(source.data(), target.data(), source.size(), target.size(), d);
+      if (rc != 0) state.SkipWithError("conversion failed");
+      benchmark::DoNotOptimize(target.data());
+    }
+  } else if (engine == Engine::kGlibc) {
+    iconv_t cd = iconv_open(p.glibcTo, p.glibcFrom);
+    for (auto _ : state) {
+      char* ip = const_cast<char*>(reinterpret_cast<const char*>(source.data()));
+      size_t il = source.size();
+      char* op = reinterpret_cast<char*>(target.data());
+      size_t ol = target.size();
+      iconv(cd, &ip, &il, &op, &ol);
+      iconv(cd, nullptr, nullptr, &op, &ol);
+      benchmark::DoNotOptimize(target.data());
+    }
+    iconv_close(cd);
+  } else {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(p.icuName, &err);
+    std::vector<UChar> uchars(source.size() + 16);
+    for (std::size_t i = 0; i + 1 < text.size() && !p.toUnicode; i += 2)
+      uchars[i / 2] = static_cast<UChar>(text[i] << 8 | text[i + 1]);
+    const int32_t units = static_cast<int32_t>(text.size() / 2);
+    for (auto _ : state) {
+      err = U_ZERO_ERROR;
+      if (p.toUnicode) {
+        ucnv_toUChars(cnv, uchars.data(), static_cast<int32_t>(uchars.size()),
+                      reinterpret_cast<const char*>(source.data()), static_cast<int32_t>(source.size()), &err);
+        benchmark::DoNotOptimize(uchars.data());
+      } else {
+        ucnv_fromUChars(cnv, reinterpret_cast<char*>(target.data()), static_cast<int32_t>(target.size()),
+                        uchars.data(), units, &err);
+        benchmark::DoNotOptimize(target.data());
+      }
+      if (U_FAILURE(err)) state.SkipWithError("ICU conversion failed");
+    }
+    ucnv_close(cnv);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+}
+
+void registerAll() {
+  const char* engines[] = {"ours", "glibc", "icu"};
+  for (const Pair& p : kPairs) {
+    for (int e = 0; e < 3; ++e) {
+      std::string name = std::to_string(p.source) + "_to_" + std::to_string(p.target) + "/" + engines[e];
+      for (int threads : {1, 8}) {
+        benchmark::RegisterBenchmark(name.c_str(), [&p, e](benchmark::State& s) { convert(s, p, static_cast<Engine>(e)); })
+            ->Arg(16)
+            ->Arg(1024)
+            ->Arg(1 << 20)
+            ->Threads(threads)
+            ->UseRealTime();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tqz::platform::setInstallDirForTesting(HOSTCP_BENCH_INSTALL);
+  tqz::platform::initializeLibrary();
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

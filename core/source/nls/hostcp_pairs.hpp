@@ -1,0 +1,106 @@
+#pragma once
+// The pair conversions between host or client code pages (single-byte, mixed
+// and double-byte) and between them and UTF-16, as functions over a view of
+// the loaded conversion table. The converter's members hand them the view of
+// their table; the tests hand them tables of their own.
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "nls/PiNlConverter.hpp"
+
+namespace tqz::nls {
+
+class SbcsReverse;
+
+// Where a loaded table keeps what the pair conversions read.
+struct HostTable {
+  // Single-byte table: 256 target bytes, or 256 big-endian UTF-16 units.
+  // Double-byte table: the single-byte part of its header (same forms).
+  const unsigned char* sbcsMap = nullptr;
+  const unsigned char* leadMap = nullptr;   // row of a lead byte, 255: none
+  const unsigned char* trailMap = nullptr;  // column of a trail byte, 255: none
+  const unsigned char* dbcsMap = nullptr;   // two bytes at row x rowWidth + column
+  std::uint32_t rowWidth = 0;               // valid trail bytes of the source
+  std::uint16_t sub1 = 0;                   // the target's double-byte substitution characters
+  std::uint16_t sub2 = 0;
+  bool version2 = false;  // single-byte characters sit in the double-byte map as 00 b
+  // Code-point map of the table (variation selectors, values beyond the BMP)
+  // and the value a miss gives.
+  const std::map<std::uint32_t, std::uint32_t>* varMap = nullptr;
+  std::uint16_t mapMiss = 0xFFFD;
+  // UTF-16 to single-byte: where each unit is in the single-byte map (of the
+  // table itself, or of the converter from the target's single-byte part).
+  const SbcsReverse* reverse = nullptr;
+  // Single-byte to UTF-16: the map's units in both byte orders and which bytes
+  // are substitutions, prepared once (built per call when absent).
+  const struct SbcsWide* wide = nullptr;
+};
+
+// A single-byte map of UTF-16 units, ready to store: `be` holds each unit so
+// that storing it writes big-endian bytes, `le` little-endian ones.
+struct SbcsWide {
+  std::uint16_t be[256];
+  std::uint16_t le[256];
+  bool substitution[256];  // the entry is the map's substitution character (byte 00's)
+  bool anySubstitution;
+  explicit SbcsWide(const unsigned char* units);
+};
+
+// What a conversion needs besides the table.
+struct PairContext {
+  unsigned long sourceCcsid = 0;
+  unsigned long targetCcsid = 0;
+  std::uint64_t padLength = 0;
+  unsigned char padBytes[8] = {};
+};
+
+// Both, as a converter keeps them.
+struct HostPairs {
+  HostTable table;
+  PairContext context;
+  std::unique_ptr<SbcsWide> wide;
+};
+
+// Reads the maps of a loaded image (the whole table file).
+HostTable viewSingleByteImage(const unsigned char* image);
+HostTable viewDoubleByteImage(const unsigned char* image);
+
+// Byte order of the UTF-16 side.
+bool littleEndianForSbcsToUtf16(unsigned long ccsid);  // 1202, 1234, 13490
+bool bigEndianUtf16(unsigned long ccsid);              // 1200, 1232, 13488, 61952
+
+enum class SbcsSource { kSingleByte, kMixedAscii, kMixedEbcdic };
+
+unsigned sbcsToSbcs(const HostTable&, const PairContext&, SbcsSource kind, const unsigned char* source,
+                    unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,
+                    PiNlConversionDetail& detail);
+unsigned sbcsToUtf16(const HostTable&, const PairContext&, const unsigned char* source, unsigned char* target,
+                     std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
+unsigned utf16ToSbcs(const HostTable&, const PairContext&, const unsigned char* source, unsigned char* target,
+                     std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
+
+unsigned mixedAsciiToMixedEbcdic(const HostTable&, const PairContext&, const unsigned char* source,
+                                 unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,
+                                 PiNlConversionDetail& detail);
+unsigned mixedEbcdicToMixedAscii(const HostTable&, const PairContext&, const unsigned char* source,
+                                 unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,
+                                 PiNlConversionDetail& detail);
+unsigned pureDbcsToPureDbcs(const HostTable&, const PairContext&, const unsigned char* source,
+                            unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,
+                            PiNlConversionDetail& detail);
+
+unsigned mixedEbcdicToUtf16(const HostTable&, const PairContext&, const unsigned char* source,
+                            unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,
+                            PiNlConversionDetail& detail);
+unsigned pureDbcsToUtf16(const HostTable&, const PairContext&, const unsigned char* source, unsigned char* target,
+                         std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
+// `reverse` of the table: the single-byte part of the target (flag-clear
+// tables find their single-byte characters there); null gives 6101.
+unsigned utf16ToMixedEbcdic(const HostTable&, const PairContext&, const unsigned char* source,
+                            unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,
+                            PiNlConversionDetail& detail);
+unsigned utf16ToPureDbcs(const HostTable&, const PairContext&, const unsigned char* source, unsigned char* target,
+                         std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
+
+}  // namespace tqz::nls

@@ -1,0 +1,188 @@
+// Mixed EBCDIC and pure double-byte host code pages to and from UTF-16 and
+// mixed ASCII, over tables generated from glibc iconv; glibc and ICU are the
+// oracles wherever the two agree.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "hostcp_test_util.hpp"
+#include "platform/build_config.hpp"
+
+using namespace hostcptest;
+
+namespace {
+
+class Mixed : public ::testing::Test {
+ protected:
+  void SetUp() override { installTables(); }
+};
+
+TEST_F(Mixed, CorpusConvertsAsGlibcAndIcuAgreeInBothDirections) {
+  auto lines = oracle({"mixed", "930", "939", "1399", "937", "935", "933"});
+  ASSERT_EQ(lines.size(), 6u);
+  for (const auto& l : lines) {
+    SCOPED_TRACE("CCSID " + l[0]);
+    const unsigned long ccsid = std::stoul(l[0]);
+    const Bytes text = fromHex(l[1]);
+    const Bytes host = fromHex(l[2]);
+    Result out = run(converter(13488, ccsid), text, host.size() + 8);
+    EXPECT_EQ(out.rc, 0u);
+    EXPECT_EQ(hex(out.written), hex(host));
+    Result in = run(converter(ccsid, 13488), host, text.size() + 8);
+    EXPECT_EQ(in.rc, 0u);
+    EXPECT_EQ(hex(in.written), hex(text));
+    EXPECT_EQ(in.d.shiftState, 0u);
+  }
+}
+
+TEST_F(Mixed, BackslashBecomesEachTargetsOwnBackslashByte) {
+  struct Case {
+    unsigned long ccsid;
+    const char* out;
+  } cases[] = {{930, "5b"}, {939, "b2"}, {1399, "b2"}, {937, "e0"}, {935, "b2"}, {933, "e0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ccsid);
+    Result r = run(converter(13488, c.ccsid), utf16be(u"\\"), 4);
+    EXPECT_EQ(r.rc, 0u);
+    EXPECT_EQ(hex(r.written), c.out);
+  }
+}
+
+TEST_F(Mixed, TightTargetsNeverLeaveAShiftOutRunOpen) {
+  // "A", the kanji for "day" (45 62 in 930), "B": C1 0E 45 62 0F C2.
+  struct Case {
+    std::size_t size;
+    unsigned rc;
+    const char* out;
+    std::uint64_t read;
+    std::uint32_t shift;
+  } cases[] = {
+      {6, 0, "c10e45620fc2", 6, 0}, {5, 111, "c10e45620f", 4, 0}, {4, 111, "c10e0f40", 2, 0},
+      {3, 111, "c10e0f", 2, 0},     {2, 111, "c140", 2, 1},       {1, 111, "c1", 2, 1},
+      {0, 111, "", 0, 0},
+  };
+  const Bytes in = utf16be(u"A\u65E5B");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    Result r = run(converter(13488, 930), in, c.size);
+    EXPECT_EQ(r.rc, c.rc);
+    EXPECT_EQ(hex(r.written), c.out);
+    EXPECT_EQ(r.d.bytesRead, c.read);
+    EXPECT_EQ(r.d.shiftState, c.shift);
+    EXPECT_EQ(r.d.requiredLength, 6u);
+  }
+}
+
+TEST_F(Mixed, ShiftStateCarriesAcrossCalls) {
+  const PiNlConverter& in = converter(930, 13488);
+  Result first = run(in, fromHex("c10e4562"), 16);
+  EXPECT_EQ(first.rc, 0u);
+  EXPECT_EQ(hex(first.written), "004165e5");
+  EXPECT_EQ(first.d.shiftState, 1u);
+  Result second = run(in, fromHex("44810fc2"), 16, true, first.d.shiftState);
+  EXPECT_EQ(second.rc, 0u);
+  EXPECT_EQ(hex(second.written), "30420042");
+  EXPECT_EQ(second.d.shiftState, 0u);
+
+  const PiNlConverter& out = converter(13488, 930);
+  Result a = run(out, utf16be(u"A\u65E5"), 16);
+  EXPECT_EQ(hex(a.written), "c10e45620f");
+  EXPECT_EQ(a.d.shiftState, 0u);
+  Result b = run(out, utf16be(u"\u3042B"), 16, true, a.d.shiftState);
+  EXPECT_EQ(hex(b.written), "0e44810fc2");
+}
+
+TEST_F(Mixed, LoneByteAtTheEndOfADoubleByteRunStopsWith6108) {
+  Result r = run(converter(930, 13488), fromHex("0e456245"), 16);
+  EXPECT_EQ(r.rc, 6108u);
+  EXPECT_EQ(hex(r.written), "65e5");
+  EXPECT_EQ(r.d.substitutionCount, 1u);
+  EXPECT_EQ(r.d.firstSubstitutionIndex, 3u);
+  EXPECT_EQ(r.d.bytesRead, 3u);
+
+  Result ascii = run(converter(930, 943), fromHex("0e456245"), 16);
+  EXPECT_EQ(ascii.rc, 6108u);
+  EXPECT_EQ(ascii.written.size(), 2u);
+  EXPECT_EQ(ascii.d.firstSubstitutionIndex, 3u);
+}
+
+TEST_F(Mixed, PlaneTwoCharactersBecomeSurrogatePairsNeverSplit) {
+  auto lines = oracle({"plane2", "1399"});
+  ASSERT_EQ(lines.size(), 1u);
+  const Bytes host = fromHex("0e" + lines[0][0] + "0f");
+  Result whole = run(converter(1399, 13488), host, 4);
+  EXPECT_EQ(whole.rc, 0u);
+  EXPECT_EQ(hex(whole.written), lines[0][1]);
+  for (std::size_t size : {2u, 3u}) {
+    Result cut = run(converter(1399, 13488), host, size);
+    EXPECT_EQ(cut.rc, 111u);
+    EXPECT_EQ(cut.d.bytesWritten, 0u);
+    EXPECT_EQ(cut.out[0], 0xAA);
+  }
+  Result back = run(converter(13488, 1399), fromHex(lines[0][1]), 8);
+  EXPECT_EQ(back.rc, 0u);
+  EXPECT_EQ(hex(back.written), hex(host));
+}
+
+TEST_F(Mixed, VariationSelectorJoinsItsBaseWhenTheTableHasThePair) {
+  // ECC3 is U+00E6 followed by U+0300 in 1399 (glibc and ICU agree).
+  Result in = run(converter(1399, 13488), fromHex("0eecc30f"), 8);
+  EXPECT_EQ(in.rc, 0u);
+  EXPECT_EQ(hex(in.written), "00e60300");
+  Result out = run(converter(13488, 1399), fromHex("00e60300"), 8);
+  EXPECT_EQ(out.rc, 0u);
+  EXPECT_EQ(hex(out.written), "0eecc30f");
+  // Without a pair in the table the selector is a character of its own.
+  Result alone = run(converter(13488, 1399), fromHex("0300"), 8);
+  Result joined = run(converter(13488, 1399), fromHex("00410300"), 8);
+  EXPECT_EQ(hex(joined.written), "c1" + hex(alone.written));
+}
+
+TEST_F(Mixed, PureDoubleByteIgnoresAnOddLastByte) {
+  Result r = run(converter(930, 13488, false), fromHex("456244"), 8);
+  EXPECT_EQ(r.rc, 0u);
+  EXPECT_EQ(hex(r.written), "65e5");
+  Result back = run(converter(13488, 930, false), utf16be(u"\u65E5A"), 8);
+  EXPECT_EQ(back.rc, 6107u);
+  EXPECT_EQ(hex(back.written), "4562fefe");
+  EXPECT_EQ(back.d.firstSubstitutionIndex, 2u);
+  Result dbcs = run(converter(930, 939, false), fromHex("45624481"), 8);
+  EXPECT_EQ(dbcs.rc, 0u);
+  EXPECT_EQ(hex(dbcs.written), "45624481");
+}
+
+TEST_F(Mixed, MixedAsciiGainsAndLosesShiftBytes) {
+  // "A", hiragana A, "B" in 943 and in 930.
+  Result e = run(converter(943, 930), fromHex("4182a042"), 8);
+  EXPECT_EQ(e.rc, 0u);
+  EXPECT_EQ(hex(e.written), "c10e44810fc2");
+  Result a = run(converter(930, 943), e.written, 8);
+  EXPECT_EQ(a.rc, 0u);
+  EXPECT_EQ(hex(a.written), "4182a042");
+  // A run that ends the source is closed; a lead byte that ends it is single.
+  EXPECT_EQ(hex(run(converter(943, 930), fromHex("82a0"), 8).written), "0e44810f");
+  Result lead = run(converter(943, 930), fromHex("4182"), 8);
+  EXPECT_EQ(lead.written.size(), 2u);
+  EXPECT_EQ(lead.written[0], 0xC1);
+  // Two target bytes left inside a run when the next pair comes: 0F 40.
+  Result tight = run(converter(943, 930), fromHex("82a082a2"), 5);
+  EXPECT_EQ(tight.rc, 111u);
+  EXPECT_EQ(hex(tight.written), "0e44810f40");
+}
+
+TEST_F(Mixed, ShiftBytesTakenByteByByteIntoASingleByteCodePageAreSubstitutions) {
+  Result r = run(converter(930, 37), fromHex("c10e45620fc2"), 6);
+  EXPECT_EQ(r.d.substitutionCount, 2u);
+  EXPECT_EQ(r.d.firstSubstitutionIndex, 1u);
+  EXPECT_EQ(r.rc, 6107u);
+}
+
+TEST_F(Mixed, WithoutItsSingleBytePartUtf16ToMixedEbcdicIsNotSupported) {
+  std::filesystem::remove(tqz::platform::installDir() + "/conv_tables/012234b0.tbl");
+  Result r = run(converter(13488, 930), utf16be(u"A"), 8);
+  EXPECT_EQ(r.rc, 6101u);
+  EXPECT_EQ(r.d.bytesWritten, 0u);
+}
+
+}  // namespace

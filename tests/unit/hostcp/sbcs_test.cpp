@@ -1,0 +1,117 @@
+// Single-byte host code pages to and from UTF-16 and to each other, over
+// tables generated from Python's codecs and glibc iconv.
+#include <gtest/gtest.h>
+
+#include "hostcp_test_util.hpp"
+
+using namespace hostcptest;
+
+namespace {
+
+class SingleByte : public ::testing::Test {
+ protected:
+  void SetUp() override { installTables(); }
+};
+
+TEST_F(SingleByte, EveryByteOfEachHostCodePageConvertsToUtf16AsTheCodecsDoAndBack) {
+  std::vector<std::string> args = {"sbcs"};
+  for (int c : {37, 273, 277, 278, 280, 284, 285, 297, 500, 871, 1047, 1140, 1141, 1142, 1143, 1144, 1145, 1146,
+                1147, 1148, 1149, 850})
+    args.push_back(std::to_string(c));
+  auto lines = oracle(args);
+  ASSERT_EQ(lines.size(), args.size() - 1);
+  Bytes all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<unsigned char>(i);
+  for (const auto& l : lines) {
+    const unsigned long ccsid = std::stoul(l[0]);
+    SCOPED_TRACE("CCSID " + l[0]);
+    Result to = run(converter(ccsid, 13488), all, 512);
+    EXPECT_EQ(to.rc, 0u);
+    EXPECT_EQ(hex(to.written), l[1]);
+    EXPECT_EQ(to.d.substitutionCount, 0u);
+
+    const Bytes text = fromHex(l[2]);
+    Result back = run(converter(13488, ccsid), text, text.size());
+    EXPECT_EQ(back.rc, 6107u);
+    EXPECT_EQ(hex(back.written), l[3]);
+    EXPECT_EQ(back.d.substitutionCount, std::stoull(l[4]));
+    EXPECT_EQ(back.d.firstSubstitutionIndex, std::stoull(l[5]));
+    EXPECT_EQ(back.d.requiredLength, back.written.size());
+  }
+}
+
+TEST_F(SingleByte, HostCodePagesConvertToEachOtherThroughTheirTables) {
+  // "Hello @[]¢!" in 37 and in 273 (where the at sign and the brackets move),
+  // as Python's cp037 and cp273 codecs give it.
+  const Bytes in37 = fromHex("c885939396407cbabb4a5a");
+  Result r = run(converter(37, 273), in37, in37.size());
+  EXPECT_EQ(r.rc, 0u);
+  EXPECT_EQ(hex(r.written), "c88593939640b563fcb04f");
+  Result back = run(converter(273, 37), r.written, r.written.size());
+  EXPECT_EQ(hex(back.written), hex(in37));
+}
+
+TEST_F(SingleByte, ALittleEndianUtf16TargetGetsItsUnitsSwapped) {
+  Result r = run(converter(37, 1202), fromHex("c1f0"), 4);
+  EXPECT_EQ(r.rc, 0u);
+  EXPECT_EQ(hex(r.written), "41003000");
+}
+
+TEST_F(SingleByte, TooSmallAUtf16TargetHoldsWholeCharactersOnly) {
+  const Bytes in = fromHex("c1c2c3");
+  Result r = run(converter(37, 13488), in, 5);
+  EXPECT_EQ(r.rc, 111u);
+  EXPECT_EQ(hex(r.written), "00410042");
+  EXPECT_EQ(r.out[4], 0xAA);
+  EXPECT_EQ(r.d.bytesRead, 2u);
+  EXPECT_EQ(r.d.requiredLength, 6u);
+}
+
+TEST_F(SingleByte, PaddingFillsTheRestOfTheTargetWithWholePatterns) {
+  Result r = run(converter(37, 13488, true, PiNlConverter::g_pad[PiNlConverter::PAD_UTF16BE_BLANK]), fromHex("c1"), 7);
+  EXPECT_EQ(r.rc, 0u);
+  EXPECT_EQ(hex(r.out), "004100200020aa");  // the odd last byte stays
+  Result e = run(converter(13488, 37, true, PiNlConverter::g_pad[PiNlConverter::PAD_EBCDIC_BLANK]), {}, 3);
+  EXPECT_EQ(e.rc, 0u);
+  EXPECT_EQ(hex(e.out), "404040");
+}
+
+TEST_F(SingleByte, Utf16TargetTooSmallStopsAtTheFullPointOrMeasuresOn) {
+  const Bytes in = utf16be(u"ABCD");
+  Result stop = run(converter(13488, 37), in, 2, false);
+  EXPECT_EQ(stop.rc, 111u);
+  EXPECT_EQ(hex(stop.written), "c1c2");
+  EXPECT_EQ(stop.d.bytesRead, 4u);
+  EXPECT_EQ(stop.d.requiredLengthValid, 0);
+  Result measure = run(converter(13488, 37), in, 2, true);
+  EXPECT_EQ(measure.rc, 111u);
+  EXPECT_EQ(measure.d.requiredLength, 4u);
+  EXPECT_EQ(measure.d.bytesRead, 4u);
+  EXPECT_EQ(measure.d.bytesWritten, 2u);
+}
+
+TEST_F(SingleByte, LoneSurrogatesAreSubstitutedAndCountedInSourceBytes) {
+  struct Case {
+    std::u16string text;
+    unsigned long ccsid;
+    const char* out;
+    std::uint64_t count;
+    std::uint64_t first;
+  } cases[] = {
+      {u"A\xD800", 37, "c13f", 1, 2},
+      {u"A\xD800", 850, "417f", 1, 2},
+      {u"\xDC00" u"A", 37, "3fc1", 1, 0},
+      {u"AB\xD83D\xDE00" u"C", 37, "c1c23fc3", 1, 4},  // the pair is one character
+      {u"A\xD800\xD800" u"B", 37, "c13f3fc2", 2, 2},
+  };
+  for (const auto& c : cases) {
+    Result r = run(converter(13488, c.ccsid), utf16be(c.text), 16);
+    SCOPED_TRACE(c.out);
+    EXPECT_EQ(r.rc, 6107u);
+    EXPECT_EQ(hex(r.written), c.out);
+    EXPECT_EQ(r.d.substitutionCount, c.count);
+    EXPECT_EQ(r.d.firstSubstitutionIndex, c.first);
+  }
+}
+
+}  // namespace

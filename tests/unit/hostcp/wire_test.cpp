@@ -1,0 +1,39 @@
+// The generator's two forms of a table agree with each other: the item the
+// central server sends, saved by the table cache, gives the generator's file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "hostcp_test_util.hpp"
+#include "nls/PiNlConversionTable.hpp"
+#include "platform/build_config.hpp"
+#include "support/test_support.hpp"
+
+using namespace hostcptest;
+
+namespace {
+
+TEST(HostTableForms, SavedWireItemEqualsTheGeneratedFile) {
+  installTables();
+  const std::string dir = tqz::platform::installDir() + "/conv_tables/";
+  struct Pair {
+    unsigned long source, target;
+  } pairs[] = {{37, 13488}, {37, 273}, {930, 13488}, {13488, 939}, {13488, 1399}, {1399, 13488}, {943, 930}};
+  for (const auto& p : pairs) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04lx%04lx.tbl", p.source, p.target);
+    SCOPED_TRACE(name);
+    const std::string generated = tqztest::readFile(dir + name);
+    ASSERT_FALSE(generated.empty());
+    const std::string wire = tqztest::runPython(
+        "tests/tools/make_conv_tables.py", {"--wire", std::to_string(p.source), std::to_string(p.target)});
+    PiNlConversionTable* table = PiNlConversionTable::getConversionTable(p.source, p.target, nullptr);
+    ASSERT_TRUE(table->hasImage());
+    std::filesystem::remove(dir + name);
+    ASSERT_EQ(table->save(reinterpret_cast<const unsigned char*>(wire.data()), wire.size()), 0u);
+    const std::string saved = tqztest::readFile(dir + name);
+    EXPECT_TRUE(saved == generated) << "saved " << saved.size() << " bytes, generated " << generated.size();
+  }
+}
+
+}  // namespace
