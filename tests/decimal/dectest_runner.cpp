@@ -216,12 +216,15 @@ class Runner {
       }
       return true;
     }
-    if (format_ != 0) {
-      // Operands of the format tests are values of the format.
+    int prefixed = formatPrefix(s);
+    if (prefixed == 32) return false;
+    if (format_ != 0 || prefixed != 0) {
+      // Operands of the format tests (or marked "64#", "128#") are values of the format.
+      const int fmt = prefixed != 0 ? prefixed : format_;
       decContext c = ctx_;
       c.status = 0;
       rec.reset(new Record(DECIMAL128_PMAX));
-      if (format_ == 64) {
+      if (fmt == 64) {
         decimal64 d;
         decimal64FromString(&d, s.c_str(), &c);
         decimal64ToNumber(&d, rec->get());
@@ -249,6 +252,41 @@ class Runner {
   }
 
   void skip() { ++counts_.skipped; }
+
+  // "64#text" and "128#text" name a value of that format; strips the prefix.
+  static int formatPrefix(std::string& s) {
+    for (int f : {32, 64, 128}) {
+      std::string p = std::to_string(f) + "#";
+      if (s.compare(0, p.size(), p) == 0) {
+        s = s.substr(p.size());
+        return f;
+      }
+    }
+    return 0;
+  }
+
+  // A result checked as a value of a format: encoded under the test's
+  // context (its conditions count), compared by image with the expected text.
+  static std::string formatResult(const Nurvak* res, const std::string& expected, decContext& c) {
+    std::string want = expected;
+    int fmt = formatPrefix(want);
+    decContext scratch = c;
+    scratch.status = 0;
+    scratch.traps = 0;
+    bool same;
+    if (fmt == 64) {
+      decimal64 a, b;
+      decimal64FromNumber(&a, res, &c);
+      decimal64FromString(&b, want.c_str(), &scratch);
+      same = memcmp(a.bytes, b.bytes, 8) == 0;
+    } else {
+      decimal128 a, b;
+      decimal128FromNumber(&a, res, &c);
+      decimal128FromString(&b, want.c_str(), &scratch);
+      same = memcmp(a.bytes, b.bytes, 16) == 0;
+    }
+    return same ? expected : "(image differs) " + text(res, c, false);
+  }
 
   void runCase(const std::vector<std::string>& t) {
     auto arrow = std::find(t.begin(), t.end(), "->");
@@ -323,6 +361,8 @@ class Runner {
   }
 
   std::string resultText(const Nurvak* res, const std::string& expected, decContext& c) {
+    if (expected.compare(0, 3, "64#") == 0 || expected.compare(0, 4, "128#") == 0)
+      return formatResult(res, expected, c);
     if (!expected.empty() && expected[0] == '#') {
       if (format_ == 128 || expected.size() == 33) {
         decimal128 d;
@@ -355,6 +395,7 @@ class Runner {
       if (!expected.empty() && expected[0] == '#') return "#" + toHex(d.bytes, 16);
       return decimal128ToString(&d, buf, &c);
     }
+    if (!expected.empty() && expected[0] == '#') return resultText(x, expected, c);
     return text(x, c, op == "toeng");
   }
 

@@ -59,6 +59,7 @@ decContext halfEven(const decContext* set) {
 }
 
 void expWork(Work& r, const Work& x, const decContext* set, uint32_t& status) {
+  if (!mathLimits(set, &x, nullptr, status)) return;
   if (x.inf()) {
     if (x.neg())
       setZeroWork(r);
@@ -71,7 +72,6 @@ void expWork(Work& r, const Work& x, const decContext* set, uint32_t& status) {
     finish(r, set, 0, status);
     return;
   }
-  if (!mathLimits(set, &x, nullptr, status)) return;
   const int64_t p = set->digits;
   // Tiny arguments: 1 followed by zeros.
   const int64_t tinyExp = x.neg() ? -(p + 1) : -p;
@@ -98,6 +98,7 @@ void expWork(Work& r, const Work& x, const decContext* set, uint32_t& status) {
 }
 
 void lnWork(Work& r, const Work& x, const decContext* set, uint32_t& status, bool base10) {
+  if (!mathLimits(set, &x, nullptr, status)) return;
   if (x.zero()) {
     setInfinity(r, true);
     return;
@@ -110,7 +111,6 @@ void lnWork(Work& r, const Work& x, const decContext* set, uint32_t& status, boo
     setInfinity(r, false);
     return;
   }
-  if (!mathLimits(set, &x, nullptr, status)) return;
   // Exact results: ln 1 and log10 of a power of ten.
   Work t = x;
   trimTo(t, INT64_MAX);

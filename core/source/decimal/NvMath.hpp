@@ -58,8 +58,9 @@ void roundApproximation(Work& r, const decContext* set, uint32_t& status, Approx
     const bool force = g > 4 * p + 200;
     if (decideRounding(r, residue, c, e, p, 9, force, exact)) {
       r.bits = neg ? NURVAK_NEG : 0;
-      finish(r, set, residue, status);
+      // An exact value reached this way is still reported as inexact.
       if (exact) status |= DEC_INEXACT | DEC_ROUNDED;
+      finish(r, set, residue, status);
       return;
     }
   }

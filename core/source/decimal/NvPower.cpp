@@ -146,7 +146,7 @@ void powerWork(Work& r, const Work& a, const Work& b, const decContext* set, uin
     return;
   }
   if (a.inf()) {
-    if (a.neg() && !integral && !b.inf()) {
+    if (a.neg() && !integral) {
       status |= DEC_INVALID_OPERATION;
       return;
     }
@@ -193,6 +193,21 @@ void powerWork(Work& r, const Work& a, const Work& b, const decContext* set, uin
   }
   if (a.neg()) {
     status |= DEC_INVALID_OPERATION;
+    return;
+  }
+  if (!mathLimits(set, &a, &b, status)) return;
+  Work one;
+  setU64(one, 1);
+  if (integral && decCompare(a, one, false) == 0) {
+    // 1 to a huge integer power: exactly 1, rounded to the precision.
+    setU64(r, 1);
+    if (a.exp < 0) {
+      int64_t pad = static_cast<int64_t>(set->digits) - 1;
+      shiftToMost(r, pad);
+      r.exp = -pad;
+      status |= DEC_ROUNDED;
+    }
+    finish(r, set, 0, status);
     return;
   }
   powerGeneral(r, a, b, set, status);

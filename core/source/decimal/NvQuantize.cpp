@@ -36,7 +36,7 @@ Nurvak* quantizeOp(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext
     load(a, lhs);
     load(b, rhs);
     if (a.inf() || b.inf()) {
-      if (a.inf() && b.inf() && !rescale) {
+      if (a.inf() && b.inf()) {
         r = std::move(a);
         return;
       }
@@ -62,11 +62,12 @@ Nurvak* quantizeOp(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext
       status |= DEC_INVALID_OPERATION;
       return;
     }
-    status |= local;
-    if (!a.zero() && a.adj() < set->emin) {
-      status |= DEC_SUBNORMAL;
-      if (status & DEC_INEXACT) status |= DEC_UNDERFLOW;
+    if (!a.zero() && a.adj() > set->emax) {
+      status |= DEC_INVALID_OPERATION;
+      return;
     }
+    status |= local;
+    if (!a.zero() && a.adj() < set->emin) status |= DEC_SUBNORMAL;
     r = std::move(a);
   });
 }
