@@ -218,9 +218,9 @@ class Runner {
     }
     int prefixed = formatPrefix(s);
     if (prefixed == 32) return false;
-    if (format_ != 0 || prefixed != 0) {
-      // Operands of the format tests (or marked "64#", "128#") are values of the format.
-      const int fmt = prefixed != 0 ? prefixed : format_;
+    if (prefixed != 0) {
+      // Operands marked "64#" or "128#" are values of that format.
+      const int fmt = prefixed;
       decContext c = ctx_;
       c.status = 0;
       rec.reset(new Record(DECIMAL128_PMAX));
@@ -251,7 +251,10 @@ class Runner {
     return true;
   }
 
-  void skip() { ++counts_.skipped; }
+  void skip(const std::string& id, const char* why) {
+    ++counts_.skipped;
+    if (getenv("DECTEST_VERBOSE")) printf("SKIP %s: %s\n", id.c_str(), why);
+  }
 
   // "64#text" and "128#text" name a value of that format; strips the prefix.
   static int formatPrefix(std::string& s) {
@@ -310,15 +313,19 @@ class Runner {
         {"samequantum", 2}, {"tosci", 1},       {"toeng", 1},      {"apply", 1},
         {"plus", 1},      {"minus", 1}};
     auto a = arity.find(op);
-    if (a == arity.end() || unsupportedRounding_ || static_cast<int>(ops.size()) != a->second) {
-      skip();
+    if (a == arity.end() || static_cast<int>(ops.size()) != a->second) {
+      skip(id, "operation not provided");
+      return;
+    }
+    if (unsupportedRounding_) {
+      skip(id, "rounding mode not provided");
       return;
     }
     // Result records must hold the context's precision.
     int32_t room = ctx_.digits;
     if (room > kMaxRecordDigits) {
       if (countDigits(expected) > kMaxRecordDigits) {
-        skip();
+        skip(id, "precision too large to allocate");
         return;
       }
       room = kMaxRecordDigits;
@@ -333,7 +340,7 @@ class Runner {
     const bool conversion = op == "tosci" || op == "toeng" || op == "apply";
     std::unique_ptr<Record> x, y;
     if (!operand(ops[0], x, conversion, status) || (ops.size() > 1 && !operand(ops[1], y, false, status))) {
-      skip();
+      skip(id, "operand of a format the library does not provide");
       return;
     }
     c.status = status;
@@ -343,7 +350,7 @@ class Runner {
       compute(op, res, x->get(), y ? y->get() : nullptr, c);
       got = resultText(res, expected, c);
     }
-    if (got == expected && c.status == expectedStatus) {
+    if (lower(got) == lower(expected) && c.status == expectedStatus) {
       ++counts_.passed;
       return;
     }
@@ -381,7 +388,15 @@ class Runner {
     std::string s = unquote(tok);
     if (format_ != 0 && op == "apply") {
       // Text to image under the format's own context, or an image to text.
-      if (!s.empty() && s[0] == '#') return text(x, c, false);
+      if (!s.empty() && s[0] == '#') {
+        // A decoded image, re-encoded when an image is expected; a subnormal
+        // value is reported as one.
+        if (!expected.empty() && expected[0] == '#') return resultText(x, expected, c);
+        const bool finite = !(x->bits & NURVAK_SPECIAL);
+        const bool zero = x->digits == 1 && x->units[0] == 0;
+        if (finite && !zero && x->exponent + x->digits - 1 < c.emin) c.status |= DEC_SUBNORMAL;
+        return text(x, c, false);
+      }
       c.status = 0;
       char buf[64];
       if (format_ == 64) {

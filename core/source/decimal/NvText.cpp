@@ -45,7 +45,8 @@ bool parseSpecial(Work& r, const char* p, bool neg, const decContext* set) {
   while (isDigit(*rest)) ++rest;
   if (*rest != '\0') return false;
   size_t n = static_cast<size_t>(rest - payload);
-  if (n > static_cast<size_t>(set->digits)) return false;
+  // Under the clamp rule a payload keeps one digit fewer than the precision.
+  if (static_cast<int64_t>(n) > static_cast<int64_t>(set->digits) - (set->clamp ? 1 : 0)) return false;
   setZeroWork(r);
   if (n > 0) {
     r.d.resize(n);
