@@ -7,22 +7,6 @@ namespace tqz::dec {
 
 namespace {
 
-bool fitsU64(const Work& w) { return w.len() <= 18; }
-
-uint64_t toU64(const Work& w) {
-  uint64_t v = 0;
-  for (size_t i = w.d.size(); i-- > 0;) v = v * 10 + w.d[i];
-  return v;
-}
-
-void setU128(Digits& d, unsigned __int128 v) {
-  d.clear();
-  do {
-    d.push_back(static_cast<uint8_t>(static_cast<unsigned>(v % 10)));
-    v /= 10;
-  } while (v);
-}
-
 }  // namespace
 
 int addMagnitudes(Work& r, const Work& a, const Work& b, bool subtract) {
@@ -137,8 +121,8 @@ void addWork(Work& r, const Work& a, const Work& b, bool negateB, const decConte
 void multiplyExact(Work& r, const Work& a, const Work& b) {
   r.bits = (a.neg() != b.neg()) ? NURVAK_NEG : 0;
   r.exp = a.exp + b.exp;
-  if (fitsU64(a) && fitsU64(b)) {
-    setU128(r.d, static_cast<unsigned __int128>(toU64(a)) * toU64(b));
+  if (a.len() + b.len() <= kU128Digits && a.len() <= 19 && b.len() <= 19) {
+    setDigitsU128(r.d, toU128(a) * toU128(b));
     return;
   }
   Limbs x, y, p;

@@ -18,6 +18,18 @@ void divideFinite(Work& r, const Work& a, const Work& b, const decContext* set,
   }
   int64_t k = static_cast<int64_t>(set->digits) + b.len() - a.len() + 1;
   if (k < 0) k = 0;
+  if (a.len() + k <= kU128Digits && b.len() <= 19) {
+    const u128 x = toU128(a) * pow10U128(k);
+    const uint64_t y = static_cast<uint64_t>(toU128(b));
+    const u128 q = x / y;
+    const bool exact = x - q * y == 0;
+    setDigitsU128(r.d, q);
+    r.bits = neg ? NURVAK_NEG : 0;
+    r.exp = ideal - k;
+    if (exact) trimTo(r, ideal);
+    finish(r, set, exact ? 0 : 1, status);
+    return;
+  }
   Limbs x, y, q, rem;
   toLimbs(x, a);
   toLimbs(y, b);

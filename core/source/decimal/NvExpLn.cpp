@@ -32,12 +32,8 @@ void lnOf(Fx& y, const Work& x, int64_t f, bool base10) {
     y = std::move(lm);
     return;
   }
-  Fx ten, ln10, an;
-  if (base10 || a != 0) {
-    bigFromU64(ten.m, 10);
-    bigMulPow10(ten.m, static_cast<uint64_t>(f));
-    lnFixed(ln10, ten, f);
-  }
+  Fx ln10, an;
+  ln10Fixed(ln10, f);
   if (base10) fxDiv(lm, lm, ln10, f);
   bigFromU64(an.m, static_cast<uint64_t>(a < 0 ? -a : a));
   an.neg = a < 0;

@@ -142,7 +142,7 @@ void lnFixed(Fx& r, const Fx& m, int64_t f) {
   }
   Fx y;
   fxFromDouble(y, md, fw);
-  int rounds = 1;
+  int rounds = 0;
   for (int64_t good = 14; good < fw + 2; good *= 3) ++rounds;
   Fx e, num, den, c, two;
   bigFromU64(two.m, 2);
@@ -163,6 +163,28 @@ void lnFixed(Fx& r, const Fx& m, int64_t f) {
   if (bigIsZero(r.m)) r.neg = false;
 }
 
+namespace {
+// ln 10 to 125 places (truncated), enough for working precisions up to 120.
+const char kLn10[] =
+    "2302585092994045684017991454684364207601101488628772976033327900967572609677352480235997205"
+    "0895982983419677840422862";
+constexpr int64_t kLn10Places = sizeof(kLn10) - 2;
+}  // namespace
+
+void ln10Fixed(Fx& r, int64_t f) {
+  if (f > kLn10Places - 5) {
+    Fx ten;
+    bigFromU64(ten.m, 10);
+    bigMulPow10(ten.m, static_cast<uint64_t>(f));
+    lnFixed(r, ten, f);
+    return;
+  }
+  Digits d;
+  for (int64_t i = f + 1; i-- > 0;) d.push_back(static_cast<uint8_t>(kLn10[i] - '0'));
+  bigFromDigits(r.m, d.data(), d.size());
+  r.neg = false;
+}
+
 void expApprox(const Fx& x, int64_t f, Limbs& c, int64_t& e) {
   // |x| < 2: the series directly. Otherwise x = n ln 10 + r with r in [0, ln 10).
   Limbs two;
@@ -173,10 +195,8 @@ void expApprox(const Fx& x, int64_t f, Limbs& c, int64_t& e) {
     e = -f;
     return;
   }
-  Fx ten, ln10;
-  bigFromU64(ten.m, 10);
-  bigMulPow10(ten.m, static_cast<uint64_t>(f));
-  lnFixed(ln10, ten, f);
+  Fx ln10;
+  ln10Fixed(ln10, f);
   Limbs q, rem;
   bigDivMod(q, rem, x.m, ln10.m);
   uint64_t n = 0;

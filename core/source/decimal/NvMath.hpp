@@ -22,6 +22,9 @@ void expApprox(const Fx& x, int64_t f, Limbs& c, int64_t& e);
 // ln(m) for a positive fixed-point m (f fraction digits), to f fraction digits.
 void lnFixed(Fx& r, const Fx& m, int64_t f);
 
+// ln 10 to f fraction digits.
+void ln10Fixed(Fx& r, int64_t f);
+
 // Base-ten logarithm of |x| as a double, for estimates only.
 double approxLog10(const Work& x);
 

@@ -9,7 +9,7 @@ void load(Work& w, const Nurvak* n) {
   w.exp = n->exponent;
   int32_t len = n->digits > 0 ? n->digits : 1;
   w.d.assign(n->units, static_cast<size_t>(len));
-  digitsTrimLeading(w.d);
+  if (len > 1 && w.d[len - 1] == 0) digitsTrimLeading(w.d);
 }
 
 void store(Nurvak* n, const Work& w) {
@@ -17,6 +17,60 @@ void store(Nurvak* n, const Work& w) {
   n->exponent = static_cast<int32_t>(w.exp);
   n->digits = static_cast<int32_t>(w.d.size());
   memcpy(n->units, w.d.data(), w.d.size());
+}
+
+namespace {
+constexpr uint64_t kTen19 = 10000000000000000000ull;
+uint64_t digitsToU64(const uint8_t* d, size_t n) {
+  uint64_t v = 0;
+  for (size_t i = n; i-- > 0;) v = v * 10 + d[i];
+  return v;
+}
+}  // namespace
+
+u128 toU128(const Work& w) {
+  const size_t n = w.d.size();
+  if (n <= 19) return digitsToU64(w.d.data(), n);
+  return static_cast<u128>(digitsToU64(w.d.data() + 19, n - 19)) * kTen19 +
+         digitsToU64(w.d.data(), 19);
+}
+
+void setDigitsU128(Digits& d, u128 v) {
+  d.clear();
+  uint64_t high = 0, low;
+  bool pad = false;
+  if (v >> 64) {
+    high = static_cast<uint64_t>(v / kTen19);
+    low = static_cast<uint64_t>(v - static_cast<u128>(high) * kTen19);
+    pad = true;
+  } else {
+    low = static_cast<uint64_t>(v);
+  }
+  if (pad) {
+    for (int i = 0; i < 19; ++i) {
+      d.push_back(static_cast<uint8_t>(low % 10));
+      low /= 10;
+    }
+    low = high;
+  }
+  do {
+    d.push_back(static_cast<uint8_t>(low % 10));
+    low /= 10;
+  } while (low);
+  if (pad) digitsTrimLeading(d);
+}
+
+u128 pow10U128(int64_t k) {
+  u128 v = 1;
+  while (k >= 19) {
+    v *= kTen19;
+    k -= 19;
+  }
+  static const uint64_t small[19] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull,
+      1000000ull, 10000000ull, 100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+      1000000000000ull, 10000000000000ull, 100000000000000ull, 1000000000000000ull,
+      10000000000000000ull, 100000000000000000ull, 1000000000000000000ull};
+  return v * small[k];
 }
 
 void setZeroWork(Work& w) {

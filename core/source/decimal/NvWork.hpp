@@ -41,6 +41,13 @@ void trimTo(Work& w, int64_t maxExp);
 // Coefficient times 10^k.
 void shiftToMost(Work& w, int64_t k);
 
+// Coefficients of up to 38 digits as 128-bit integers (the fast paths).
+using u128 = unsigned __int128;
+constexpr int64_t kU128Digits = 38;
+u128 toU128(const Work& w);  // w.len() <= 38
+void setDigitsU128(Digits& d, u128 v);
+u128 pow10U128(int64_t k);  // k <= 38
+
 // Rounding and finalisation.
 void decSetCoeff(Work& w, int64_t digits, int& residue, uint32_t& status);
 void decApplyRound(Work& w, const decContext* set, int residue, uint32_t& status);
