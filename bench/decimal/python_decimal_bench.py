@@ -9,22 +9,19 @@ import timeit
 VALUES = 64
 
 
+def coefficient(rng, digits):
+    return str(rng.randint(1, 9)) + "".join(str(rng.randint(0, 9)) for _ in range(digits - 1))
+
+
 def operand_texts(digits, seed):
     rng = random.Random(seed)
-    out = []
-    for _ in range(VALUES):
-        s = str(rng.randint(1, 9)) + "".join(str(rng.randint(0, 9)) for _ in range(digits - 1))
-        out.append(f"{s}E{rng.randint(0, 10) - 5 - digits // 2}")
-    return out
+    return [f"{coefficient(rng, digits)}E{rng.randint(0, 10) - 5 - digits // 2}"
+            for _ in range(VALUES)]
 
 
 def unit_values(digits, seed):
     rng = random.Random(seed)
-    out = []
-    for _ in range(VALUES):
-        s = str(rng.randint(1, 9)) + "".join(str(rng.randint(0, 9)) for _ in range(digits - 1))
-        out.append(f"{s}E-{digits - 1 + rng.randint(0, 1)}")
-    return out
+    return [f"{coefficient(rng, digits)}E-{digits - 1 + rng.randint(0, 1)}" for _ in range(VALUES)]
 
 
 def per_op(fn, items, repeat=5):

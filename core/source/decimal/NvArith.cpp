@@ -138,11 +138,7 @@ namespace {
 
 Nurvak* binaryAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set,
                   bool negate) {
-  return runOperation(res, set, [&](Work& r, uint32_t& status) {
-    if (nanOperands(r, lhs, rhs, status, set)) return;
-    Work a, b;
-    load(a, lhs);
-    load(b, rhs);
+  return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     addWork(r, a, b, negate, set, status);
   });
 }
@@ -184,11 +180,7 @@ Nurvak* NurvakAbs(Nurvak* res, const Nurvak* rhs, decContext* set) {
 }
 
 Nurvak* NurvakMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  return runOperation(res, set, [&](Work& r, uint32_t& status) {
-    if (nanOperands(r, lhs, rhs, status, set)) return;
-    Work a, b;
-    load(a, lhs);
-    load(b, rhs);
+  return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     const bool neg = a.neg() != b.neg();
     if (a.inf() || b.inf()) {
       if (a.zero() || b.zero()) {

@@ -45,11 +45,7 @@ Nurvak* choose(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* se
 extern "C" {
 
 Nurvak* NurvakCompare(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  return runOperation(res, set, [&](Work& r, uint32_t& status) {
-    if (nanOperands(r, lhs, rhs, status, set)) return;
-    Work a, b;
-    load(a, lhs);
-    load(b, rhs);
+  return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t&) {
     int c = decCompare(a, b, false);
     setU64(r, c == 0 ? 0 : 1);
     if (c < 0) r.bits = NURVAK_NEG;

@@ -100,11 +100,7 @@ void integerDivide(Work& r, const Work& a, const Work& b, IntDiv kind, const dec
 }
 
 Nurvak* intDivOp(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set, IntDiv kind) {
-  return runOperation(res, set, [&](Work& r, uint32_t& status) {
-    if (nanOperands(r, lhs, rhs, status, set)) return;
-    Work a, b;
-    load(a, lhs);
-    load(b, rhs);
+  return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     const bool neg = a.neg() != b.neg();
     if (a.inf()) {
       if (b.inf() || kind != IntDiv::kInteger) {
@@ -143,11 +139,7 @@ Nurvak* intDivOp(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* 
 extern "C" {
 
 Nurvak* NurvakDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  return runOperation(res, set, [&](Work& r, uint32_t& status) {
-    if (nanOperands(r, lhs, rhs, status, set)) return;
-    Work a, b;
-    load(a, lhs);
-    load(b, rhs);
+  return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     const bool neg = a.neg() != b.neg();
     if (a.inf()) {
       if (b.inf()) {

@@ -259,11 +259,7 @@ void squareRootWork(Work& r, const Work& a, const decContext* set, uint32_t& sta
 extern "C" {
 
 Nurvak* NurvakPower(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  return runOperation(res, set, [&](Work& r, uint32_t& status) {
-    if (nanOperands(r, lhs, rhs, status, set)) return;
-    Work a, b;
-    load(a, lhs);
-    load(b, rhs);
+  return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     powerWork(r, a, b, set, status);
   });
 }

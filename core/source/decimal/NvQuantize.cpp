@@ -30,11 +30,7 @@ bool toExponent(Work& w, int64_t t, const decContext* set, int64_t limit, uint32
 
 Nurvak* quantizeOp(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set,
                    bool rescale) {
-  return runOperation(res, set, [&](Work& r, uint32_t& status) {
-    if (nanOperands(r, lhs, rhs, status, set)) return;
-    Work a, b;
-    load(a, lhs);
-    load(b, rhs);
+  return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     if (a.inf() || b.inf()) {
       if (a.inf() && b.inf()) {
         r = std::move(a);

@@ -139,28 +139,19 @@ void fitPayload(Work& r, const decContext* set) {
 
 bool nanOperands(Work& r, const Nurvak* lhs, const Nurvak* rhs, uint32_t& status,
                  const decContext* set) {
-  const Nurvak* pick = nullptr;
-  if (lhs && (lhs->bits & NURVAK_SNAN))
-    pick = lhs;
-  else if (rhs && (rhs->bits & NURVAK_SNAN))
-    pick = rhs;
-  if (pick) {
+  // A signalling NaN wins over a quiet one, lhs over rhs.
+  for (uint8_t kind : {NURVAK_SNAN, NURVAK_NAN}) {
+    const Nurvak* pick = nullptr;
+    if (lhs && (lhs->bits & kind))
+      pick = lhs;
+    else if (rhs && (rhs->bits & kind))
+      pick = rhs;
+    if (!pick) continue;
     load(r, pick);
     r.bits = static_cast<uint8_t>((r.bits & NURVAK_NEG) | NURVAK_NAN);
     r.exp = 0;
     fitPayload(r, set);
-    status |= DEC_INVALID_OPERATION | kSNaNMark;
-    return true;
-  }
-  if (lhs && (lhs->bits & NURVAK_NAN))
-    pick = lhs;
-  else if (rhs && (rhs->bits & NURVAK_NAN))
-    pick = rhs;
-  if (pick) {
-    load(r, pick);
-    r.bits = static_cast<uint8_t>((r.bits & NURVAK_NEG) | NURVAK_NAN);
-    r.exp = 0;
-    fitPayload(r, set);
+    if (kind == NURVAK_SNAN) status |= DEC_INVALID_OPERATION | kSNaNMark;
     return true;
   }
   return false;

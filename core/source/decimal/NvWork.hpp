@@ -88,4 +88,17 @@ Nurvak* runOperation(Nurvak* res, decContext* set, Body body) {
   return complete(res, r, set, status);
 }
 
+// Runs a two-operand operation: NaN operands decide the result by the common
+// rule, otherwise the body gets both operands in working form.
+template <class Body>
+Nurvak* runBinary(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set, Body body) {
+  return runOperation(res, set, [&](Work& r, uint32_t& status) {
+    if (nanOperands(r, lhs, rhs, status, set)) return;
+    Work a, b;
+    load(a, lhs);
+    load(b, rhs);
+    body(r, a, b, status);
+  });
+}
+
 }  // namespace tqz::dec
