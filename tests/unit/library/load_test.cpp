@@ -3,68 +3,36 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Entry points the driver and the tools resolve from libtqzcore.so. Each later
-// area adds the ones it exports.
-const char* const kCoreEntryPoints[] = {
-    "_ZN3tqz8platform17initializeLibraryEv",
-    // Decimal arithmetic library.
-    "decContextDefault",
-    "decContextSetStatus",
-    "decContextStatusToString",
-    "decContextSetStatusFromString",
-    "NurvakFromString",
-    "NurvakToString",
-    "NurvakToEngString",
-    "NurvakZero",
-    "NurvakCopy",
-    "NurvakTrim",
-    "NurvakVersion",
-    "NurvakAdd",
-    "NurvakSubtract",
-    "NurvakPlus",
-    "NurvakMinus",
-    "NurvakAbs",
-    "NurvakMultiply",
-    "NurvakDivide",
-    "NurvakDivideInteger",
-    "NurvakRemainder",
-    "NurvakRemainderNear",
-    "NurvakCompare",
-    "NurvakMax",
-    "NurvakMin",
-    "NurvakExp",
-    "NurvakLn",
-    "NurvakLog10",
-    "NurvakPower",
-    "NurvakSquareRoot",
-    "NurvakQuantize",
-    "NurvakRescale",
-    "NurvakNormalize",
-    "NurvakToIntegralValue",
-    "NurvakSameQuantum",
-    "decimal64FromNumber",
-    "decimal64ToNumber",
-    "decimal64ToString",
-    "decimal64ToEngString",
-    "decimal64FromString",
-    "decimal128FromNumber",
-    "decimal128ToNumber",
-    "decimal128ToString",
-    "decimal128ToEngString",
-    "decimal128FromString",
-    "decDigitsToDPD",
-    "decDigitsFromDPD",
-};
+// Entry points the driver and the tools resolve from libtqzcore.so: one file
+// per area in tests/library/entry_points/, one symbol a line ("#" comments).
+std::vector<std::string> coreEntryPoints() {
+  std::vector<std::string> names;
+  const std::string dir = std::string(TQZ_TEST_SOURCE_DIR) + "/tests/library/entry_points";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] != '#') names.push_back(line);
+    }
+  }
+  return names;
+}
 
 TEST(CoreLibrary, LoadsInFreshProcessAndResolvesEntryPoints) {
   void* lib = dlopen(TQZ_CORE_SO, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
-  for (const char* name : kCoreEntryPoints) {
-    EXPECT_NE(dlsym(lib, name), nullptr) << "missing export " << name;
+  const auto names = coreEntryPoints();
+  ASSERT_FALSE(names.empty());
+  for (const auto& name : names) {
+    EXPECT_NE(dlsym(lib, name.c_str()), nullptr) << "missing export " << name;
   }
   EXPECT_EQ(dlclose(lib), 0);
 }

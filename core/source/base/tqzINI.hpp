@@ -1,0 +1,82 @@
+#pragma once
+// One INI settings file held in memory as ordered categories of ordered
+// entries, written back whole. The line forms are shared with every other
+// process that reads the same file.
+#include <list>
+#include <string>
+
+#include "platform/export.hpp"
+
+struct s_valdata {
+  std::string name;
+  std::string data;
+  bool comment = false;
+};
+
+struct s_category {
+  std::string name;
+  std::list<s_valdata> entries;
+};
+
+class TQZ_EXPORT tqzINI {
+ public:
+  static constexpr int kFailed = 4096;
+
+  tqzINI();
+  explicit tqzINI(const char* fileName);
+  ~tqzINI();
+  tqzINI(const tqzINI&) = delete;
+  tqzINI& operator=(const tqzINI&) = delete;
+
+  void setFileName(const char* name);
+  const char* getFileName() const { return fileName_.c_str(); }
+  bool isOpen() const { return open_; }
+  bool isReadOnly() const { return readOnly_; }
+
+  int Open(bool lock, bool readOnly);
+  int Close(bool write);
+  int Write();
+
+  int FirstCategory(std::string& name);
+  int NextCategory(std::string& name);
+  int FindCategory(const char* name);
+  int CurrentCategory(std::string& name) const;
+  int CreateCategory(const char* name, bool after);
+  int DeleteCategory();
+
+  int FirstValue(std::string& name, std::string& data);
+  int NextValue(std::string& name, std::string& data);
+  int FindValue(const char* name, std::string& data);
+  int CurrentValue(std::string& name, std::string& data) const;
+  int ChangeValueData(const char* data);
+  int CreateValue(const char* name, const char* data, bool after);
+  int DeleteValue();
+
+  // Texts that would change the file's structure when written: a line break or
+  // NUL anywhere; a "]" in a category name; a "=" in a value name, or one that
+  // would read back as a comment or a header.
+  static bool isSafeCategoryName(const std::string& name);
+  static bool isSafeValueName(const std::string& name);
+  static bool isSafeValueData(const std::string& data);
+
+  // The file's text as Write puts it on disk.
+  std::string serialize() const;
+
+ private:
+  using CategoryIt = std::list<s_category>::iterator;
+  using EntryIt = std::list<s_valdata>::iterator;
+
+  void reset();
+  void parse(const std::string& text);
+  void moveCategoryCursor(CategoryIt to);
+  bool hasCurrentCategory() const { return current_ != categories_.end(); }
+
+  std::string fileName_;
+  bool open_ = false;
+  bool locked_ = false;
+  bool readOnly_ = false;
+  unsigned long generation_ = 0;  // of the locked file when it was read
+  std::list<s_category> categories_;
+  CategoryIt current_;
+  EntryIt value_;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// A message file read from disk: mapped on the first text asked for, texts
+// found by number and converted from UTF-16LE to the locale's code set. The
+// caller always receives a text: when the file or the text is missing, or the
+// file is damaged, the "TQZNL0202"/"TQZNL0203" texts stand in for it.
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+#include "nls/PiNlMriFile.hpp"
+#include "nls/mriPeImage.hpp"
+
+class TQZ_EXPORT PiNlStrFile : public PiNlMriFile {
+ public:
+  // Largest narrow text gets(id) and getw(id) return, in bytes.
+  static constexpr std::size_t kMaxTextBytes = 999;
+
+  constexpr explicit PiNlStrFile(const char* name) : PiNlMriFile(name) {}
+  explicit PiNlStrFile(const PiNlString& name) : PiNlMriFile(name) {}
+  PiNlStrFile(const char* name, std::size_t length) : PiNlMriFile(name, length) {}
+  PiNlStrFile(const PiNlString& name, const PiNlString& other) : PiNlMriFile(name, other) {}
+  // Copies take the name only; each object maps the file for itself.
+  PiNlStrFile(const PiNlStrFile& other) : PiNlMriFile(other) {}
+  PiNlStrFile& operator=(const PiNlStrFile& other);
+  ~PiNlStrFile() override;
+
+  // Maps the file when it is not mapped yet; safe when several threads ask at
+  // once. A file that is missing or not a message file stays unmapped, and is
+  // tried again on the next request.
+  void loadup() const;
+  // Unmaps the file.
+  void cleanup();
+  // The mapped file, or null when it is not loaded.
+  const void* hModule() const { return image_.load(std::memory_order_acquire); }
+
+  // Text id into buffer, NUL-terminated; returns the bytes written without
+  // the terminator. Nothing is written when size is 0.
+  unsigned long gets(unsigned int id, char* buffer, unsigned long size) const;
+  // The same widened into at most length - 1 characters and a terminator;
+  // returns the characters written times 4.
+  unsigned long gets(unsigned int id, wchar_t* buffer, unsigned long length) const;
+  PiNlString gets(unsigned int id) const override;
+  PiNlWString getw(unsigned int id) const;
+
+  unsigned long getModuleNotFoundError(char* buffer, unsigned long size) const;
+  unsigned long getMessageNotFoundError(char* buffer, unsigned long size, unsigned long code) const;
+
+ private:
+  std::string notFoundText(unsigned long code) const;
+  unsigned long messageNotFound(char* buffer, unsigned long size, unsigned long code,
+                                const char* codeset) const;
+
+  // Published last (release) when the file is mapped and checked; size_ and
+  // where_ are valid whenever it is not null.
+  mutable std::atomic<const unsigned char*> image_{nullptr};
+  mutable std::size_t size_ = 0;
+  mutable tqz::nls::mri::StringTables where_{};
+  mutable std::mutex loadLock_;
+};
+
+// The core library's message files, constant-initialised (usable at any
+// time, opened on first use).
+extern PiNlStrFile CO_MsgFile;  // "tqzcomsg.dll", the core message file
+extern PiNlStrFile CO_DlgFile;  // "tqzmsgb.dll"

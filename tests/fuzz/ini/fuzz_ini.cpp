@@ -1,0 +1,71 @@
+// Feeds arbitrary bytes to the settings-file parser through a file, walks
+// every category and value, and checks that a rewrite is a fixed point (read
+// and written again it gives the same bytes).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "base/ini_file_lock.hpp"
+#include "base/ini_file_system.hpp"
+#include "base/tqzINI.hpp"
+
+// The parser runs without the file lock here; these stand in for it.
+namespace tqz::ini {
+int FileLock::acquire(const std::string&, bool) { return 0; }
+void FileLock::release(const std::string&) {}
+int FileLock::prepareReplacement(const std::string&, int) { return 0; }
+void FileLock::commitReplacement(const std::string&) {}
+void FileLock::abandonReplacement(const std::string&) {}
+unsigned long FileLock::generation(const std::string&) { return 0; }
+}  // namespace tqz::ini
+
+namespace {
+
+std::string scratch() {
+  static std::string path = [] {
+    char dir[] = "/tmp/fuzz-ini.XXXXXX";
+    return std::string(::mkdtemp(dir)) + "/f.ini";
+  }();
+  return path;
+}
+
+std::string slurp(const std::string& path) {
+  std::string out;
+  int fd = ::open(path.c_str(), O_RDONLY);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return out;
+}
+
+}  // namespace
+
+// Durability is not under test: skipping fsync keeps the runs fast.
+struct NoSync : tqz::ini::IniFileSystem {
+  int fsync(int) override { return 0; }
+};
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  static NoSync noSync;
+  tqz::ini::setIniFileSystemForTesting(&noSync);
+  const std::string path = scratch();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
+  ::close(fd);
+  tqzINI ini(path.c_str());
+  if (ini.Open(false, false) != 0) std::abort();
+  std::string cat, name, value;
+  for (int rc = ini.FirstCategory(cat); rc == 0; rc = ini.NextCategory(cat))
+    for (int v = ini.FirstValue(name, value); v == 0; v = ini.NextValue(name, value)) {
+    }
+  if (ini.Close(true) != 0) std::abort();
+  const std::string once = slurp(path);
+  tqzINI again(path.c_str());
+  if (again.Open(false, false) != 0 || again.Close(true) != 0) std::abort();
+  if (slurp(path) != once) std::abort();
+  return 0;
+}

@@ -1,0 +1,287 @@
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/PiSvRuntimeConfig.hpp"
+#include "base/PiSvTrcData.hpp"
+#include "base/picoos.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long msSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Switches the detail trace on so the "picoos:" lines of dTraceCO3 can be read.
+class OsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = tqztest::makeTempDir("os") + "/detail.csv";
+    ASSERT_TRUE(tqz::trace::activateQueue(PiSvRuntimeConfig::DetailTrace, path_, tqz::trace::QueueSettings()));
+    tqz::trace::startGlobalTraceObjects();
+  }
+  // The texts of the picoos records written so far.
+  std::vector<std::string> picoosLines() const {
+    std::vector<std::string> out;
+    std::string content = tqztest::readFile(path_);
+    std::size_t at = 0;
+    while ((at = content.find("picoos:", at)) != std::string::npos) {
+      std::size_t end = content.find('\n', at);
+      out.push_back(content.substr(at, end - at));
+      at = end;
+    }
+    return out;
+  }
+  std::string path_;
+};
+
+TEST(EventSem, PostsAreCountedAndWaitTimesOut) {
+  PiCoEventSem sem;
+  ASSERT_TRUE(sem.createSem());
+  EXPECT_FALSE(sem.isPosted());
+  sem.postSem();
+  sem.postSem();
+  EXPECT_TRUE(sem.isPosted());
+  sem.waitSem();
+  EXPECT_TRUE(sem.waitSem(0ul));
+  EXPECT_FALSE(sem.isPosted());
+  auto start = Clock::now();
+  EXPECT_FALSE(sem.waitSem(150ul));
+  EXPECT_GE(msSince(start), 140);
+}
+
+TEST(EventSem, ResetDrainsCountAndPostWakesWaiterOnOtherThread) {
+  PiCoEventSem sem;
+  ASSERT_TRUE(sem.createSem());
+  for (int i = 0; i < 5; ++i) sem.postSem();
+  sem.resetSem();
+  EXPECT_FALSE(sem.isPosted());
+  std::thread poster([&sem] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sem.postSem();
+  });
+  EXPECT_TRUE(sem.waitSem(10000ul));
+  poster.join();
+}
+
+TEST(EventSem, UncreatedOrClosedEventIsInert) {
+  PiCoEventSem sem;
+  sem.postSem();
+  EXPECT_FALSE(sem.isPosted()) << "a post is lost";
+  sem.waitSem();  // returns at once
+  EXPECT_FALSE(sem.waitSem(10000ul));
+  ASSERT_TRUE(sem.createSem());
+  sem.postSem();
+  sem.closeSem();
+  EXPECT_FALSE(sem.isPosted());
+}
+
+unsigned int returnArgument(void* argument) { return static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(argument)); }
+
+unsigned int waitForFlag(void* argument) {
+  auto* flag = static_cast<std::atomic<bool>*>(argument);
+  while (!flag->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return 77;
+}
+
+TEST(Thread, StartsAndJoinsWithResult) {
+  PiCoThread thread;
+  EXPECT_EQ(thread.waitThread(PiCoThread::kInfinite), 0u) << "never started: nothing joined";
+  ASSERT_TRUE(thread.createThread(returnArgument, reinterpret_cast<void*>(std::uintptr_t{0xCAFE})));
+  EXPECT_TRUE(thread.isStarted());
+  EXPECT_EQ(thread.waitThread(PiCoThread::kInfinite), 0xCAFEu);
+  EXPECT_FALSE(thread.isStarted());
+  EXPECT_EQ(thread.waitThread(PiCoThread::kInfinite), 0u);
+  // The object can run another thread after a join.
+  ASSERT_TRUE(thread.createThread(returnArgument, reinterpret_cast<void*>(std::uintptr_t{5})));
+  EXPECT_EQ(thread.waitThread(5000), 5u);
+}
+
+TEST_F(OsTest, WaitThreadHonoursItsTimeout) {
+  std::atomic<bool> release{false};
+  PiCoThread thread;
+  ASSERT_TRUE(thread.createThread(waitForFlag, &release));
+  auto start = Clock::now();
+  EXPECT_EQ(thread.waitThread(100), 0u);
+  EXPECT_GE(msSince(start), 90);
+  EXPECT_LT(msSince(start), 5000);
+  EXPECT_TRUE(thread.isStarted()) << "a thread not joined stays joinable";
+  std::vector<std::string> lines = picoosLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("picoos:pthread_join: h=", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" rc=" + std::to_string(ETIMEDOUT)), std::string::npos) << lines[0];
+  release = true;
+  EXPECT_EQ(thread.waitThread(PiCoThread::kInfinite), 77u);
+}
+
+TEST(Locks, SameThreadTakesLockAgainOtherThreadWaits) {
+  PiCoMutexSem mutex;
+  mutex.lock();
+  mutex.lock();
+  auto otherCanTake = [&mutex] {
+    bool took = false;
+    std::thread other([&] {
+      took = mutex.tryLock();
+      if (took) mutex.unlock();
+    });
+    other.join();
+    return took;
+  };
+  EXPECT_FALSE(otherCanTake());
+  mutex.unlock();
+  EXPECT_FALSE(otherCanTake()) << "released once of twice: still held";
+  mutex.unlock();
+  EXPECT_TRUE(otherCanTake());
+
+  pthread_mutex_t bare;
+  ASSERT_EQ(PiCoBaseCritSect::initRecursive(&bare), 0);
+  EXPECT_EQ(pthread_mutex_lock(&bare), 0);
+  EXPECT_EQ(pthread_mutex_trylock(&bare), 0) << "a bare mutex set up by initRecursive is recursive";
+  pthread_mutex_unlock(&bare);
+  pthread_mutex_unlock(&bare);
+  pthread_mutex_destroy(&bare);
+}
+
+TEST_F(OsTest, MissingLibraryOrSymbolGives4024AndOneTraceLine) {
+  PiCoLib lib;
+  EXPECT_EQ(lib.loadLib("libtqz-no-such-library.so.9"), 4024u);
+  EXPECT_FALSE(lib.isLoaded());
+  std::vector<std::string> lines = picoosLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("picoos:LoadLibrary:libtqz-no-such-library.so.9 rc=", 0), 0u) << lines[0];
+
+  void* address = reinterpret_cast<void*>(1);
+  EXPECT_EQ(lib.getProcAddr("malloc", &address), 4024u) << "nothing loaded: the process is not searched";
+  EXPECT_EQ(address, nullptr);
+
+  ASSERT_EQ(lib.loadLibW(L"libm.so.6"), 0u);
+  EXPECT_EQ(lib.getProcAddr("tqz_no_such_symbol", &address), 4024u);
+  lines = picoosLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2].rfind("picoos:GetProcAddress: rc=", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("tqz_no_such_symbol"), std::string::npos) << lines[2];
+
+  ASSERT_EQ(lib.getProcAddrW(L"cos", &address), 0u);
+  auto cosine = reinterpret_cast<double (*)(double)>(address);
+  EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+  lib.unloadLib();
+  EXPECT_FALSE(lib.isLoaded());
+}
+
+TEST_F(OsTest, ProcessNamesFromCommandLine) {
+  PiCoProcess self;
+  char name[512];
+  self.fullname(name, sizeof name);
+  std::string cmdline = tqztest::readFile("/proc/self/cmdline");
+  std::string first = cmdline.substr(0, cmdline.find('\0'));
+  EXPECT_EQ(std::string(name), first.substr(0, first.find(' ')));
+  self.exename(name, sizeof name);
+  EXPECT_STREQ(name, program_invocation_short_name);
+  char small[4];
+  self.fullname(small, sizeof small);
+  EXPECT_EQ(std::string(small), first.substr(0, 3));
+
+  PiCoProcess gone(0x7FFFFFF0u);
+  gone.fullname(name, sizeof name);
+  EXPECT_STREQ(name, "?");
+  std::vector<std::string> lines = picoosLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("picoos:fullname-open:/proc/2147483632/cmdline rc=", 0), 0u) << lines[0];
+}
+
+pid_t startChild(int lifeMs) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::usleep(static_cast<useconds_t>(lifeMs) * 1000);
+    ::_exit(0);
+  }
+  return pid;
+}
+
+TEST(Process, WaitforHonoursTimeoutAndSeesEnd) {
+  pid_t longLived = startChild(60000);
+  ASSERT_GT(longLived, 0);
+  PiCoProcess running(static_cast<std::uint32_t>(longLived));
+  EXPECT_TRUE(running.isalive());
+  auto start = Clock::now();
+  EXPECT_EQ(running.waitfor(100), 2u);
+  EXPECT_GE(msSince(start), 90);
+  EXPECT_LT(msSince(start), 5000);
+  ::kill(longLived, SIGKILL);
+  EXPECT_EQ(running.waitfor(10000), 0u);
+  ::waitpid(longLived, nullptr, 0);
+  EXPECT_FALSE(running.isalive());
+  EXPECT_EQ(running.waitfor(10000), 0u) << "a process that is gone has ended";
+
+  pid_t shortLived = startChild(50);
+  PiCoProcess child(static_cast<std::uint32_t>(shortLived));
+  EXPECT_EQ(child.waitfor(PiCoThread::kInfinite), 0u);
+  ::waitpid(shortLived, nullptr, 0);
+
+  EXPECT_EQ(PiCoProcess::toWaitResult(0xFFFFFFFFul), 2u);
+  EXPECT_EQ(PiCoProcess::toWaitResult(0), 0u);
+}
+
+TEST(Process, ListComesFromProcInAscendingOrder) {
+  pid_t child = startChild(60000);
+  PiCoProcessList list;
+  const std::vector<std::uint32_t>& pids = list.pids();
+  EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end()));
+  auto has = [&pids](pid_t pid) {
+    return std::find(pids.begin(), pids.end(), static_cast<std::uint32_t>(pid)) != pids.end();
+  };
+  EXPECT_TRUE(has(::getpid()));
+  EXPECT_TRUE(has(child));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  // Compare with the folders of /proc we may signal, read independently.
+  int status = 0;
+  std::string out = tqztest::runCommand("ls /proc | grep -c '^[0-9][0-9]*$'", &status);
+  EXPECT_LE(pids.size(), std::stoul(out) + 2);
+}
+
+TEST_F(OsTest, SharedMemoryCreatorAndReaders) {
+  const std::string name = "/tqztest-shm-" + std::to_string(::getpid());
+  {
+    PiCoShrMemBase creator(PiCoShrMemBase::Creator, name.c_str(), 4096);
+    ASSERT_NE(creator.address(), nullptr) << creator.lastError();
+    EXPECT_TRUE(creator.isLocked());
+    std::memcpy(creator.address(), "shared text", 12);
+    PiCoShrMemBase reader(PiCoShrMemBase::ReaderClose, name.c_str(), 4096);
+    ASSERT_NE(reader.address(), nullptr);
+    EXPECT_STREQ(static_cast<const char*>(reader.address()), "shared text");
+    PiCoShrMemBase keeper(PiCoShrMemBase::ReaderKeep, name.c_str(), 4096);
+    ASSERT_NE(keeper.address(), nullptr);
+  }
+  // The creator removed the name when it went.
+  PiCoShrMemBase late(PiCoShrMemBase::ReaderClose, name.c_str(), 4096);
+  EXPECT_EQ(late.address(), nullptr);
+  EXPECT_EQ(late.lastError(), ENOENT);
+  std::vector<std::string> lines = picoosLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "picoos:filemapping-shm_open:" + name + " rc=" + std::to_string(ENOENT));
+}
+
+TEST_F(OsTest, SharedMemoryOfZeroSizeFailsAtMapAndRemovesName) {
+  const std::string name = "/tqztest-shm0-" + std::to_string(::getpid());
+  PiCoShrMemBase creator(PiCoShrMemBase::Creator, name.c_str(), 0);
+  EXPECT_EQ(creator.address(), nullptr);
+  EXPECT_EQ(creator.lastError(), EINVAL);
+  PiCoShrMemBase reader(PiCoShrMemBase::ReaderClose, name.c_str(), 16);
+  EXPECT_EQ(reader.lastError(), ENOENT);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/PiCfStorage.hpp"
+#include "base/ini_file_system.hpp"
+#include "settings_test_util.hpp"
+
+using settingstest::machineFile;
+using settingstest::userFile;
+
+namespace {
+
+constexpr TQZCF_TARGET kUser = TQZCF_TARGET_CURRENT_USER;
+
+TEST(Storage, StringsRoundTripAndEmptyReadsAsWrongType) {
+  PiCfStorage s;
+  ASSERT_EQ(s.writeStringToStorage(kUser, "K", "v", "abc", TQZCF_NON_VOLATILE), 0u);
+  PiNlString out;
+  EXPECT_EQ(s.readStringFromStorage(kUser, "K", "v", out), 0u);
+  EXPECT_EQ(out, "abc");
+  ASSERT_EQ(s.writeStringToStorage(kUser, "K", "e", "", TQZCF_NON_VOLATILE), 0u);
+  EXPECT_EQ(s.readStringFromStorage(kUser, "K", "e", out), PiCfStorage::kWrongType);
+  PiNlWString wide;
+  ASSERT_EQ(s.writeStringToStorageW(kUser, L"K", L"w", L"wide", TQZCF_NON_VOLATILE), 0u);
+  EXPECT_EQ(s.readStringFromStorageW(kUser, L"k", L"W", wide), 0u);
+  EXPECT_EQ(wide, L"wide");
+}
+
+TEST(Storage, ReadResultsByTypeAndPresence) {
+  PiCfStorage s;
+  ASSERT_EQ(s.writeStringToStorage(kUser, "K", "str", "x", TQZCF_NON_VOLATILE), 0u);
+  ASSERT_EQ(s.writeIntToStorage(kUser, "K", "num", 7, TQZCF_NON_VOLATILE), 0u);
+  unsigned long n = 0;
+  EXPECT_EQ(s.readIntFromStorage(kUser, "K", "str", n), PiCfStorage::kWrongType);
+  EXPECT_EQ(s.readIntFromStorage(kUser, "K", "num", n), 0u);
+  EXPECT_EQ(n, 7u);
+  EXPECT_EQ(s.readIntFromStorage(kUser, "K", "missing", n), 22u);
+  EXPECT_EQ(s.readIntFromStorage(kUser, "NoKey", "num", n), 2u);
+  unsigned long type = 0, size = 0;
+  EXPECT_EQ(s.valInfoInStorage(kUser, "K", "num", type, size), 0u);
+  EXPECT_EQ(type, 4129u);
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(s.removeValue(kUser, "K", "num"), 0u);
+  EXPECT_EQ(s.removeValue(kUser, "K", "num"), PiCfStorage::kWrongType);
+  EXPECT_EQ(s.removeValue(kUser, "NoKey", "num"), PiCfStorage::kWrongType);
+}
+
+TEST(Storage, BinaryReadIsBoundedByTheCallersBuffer) {
+  PiCfStorage s;
+  const unsigned char bytes[] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(s.writeBinToStorage(kUser, "K", "b", bytes, 6, TQZCF_NON_VOLATILE), 0u);
+  unsigned char buf[8];
+  std::memset(buf, 0xEE, sizeof buf);
+  unsigned long length = 4;
+  EXPECT_EQ(s.readBinFromStorage(kUser, "K", "b", buf, length), 34u);
+  EXPECT_EQ(length, 6u);
+  EXPECT_EQ(buf[0], 0xEE);  // nothing written
+  length = 6;
+  EXPECT_EQ(s.readBinFromStorage(kUser, "K", "b", buf, length), 0u);
+  EXPECT_EQ(std::memcmp(buf, bytes, 6), 0);
+  EXPECT_EQ(buf[6], 0xEE);
+}
+
+TEST(Storage, MergeOfSubKeysIgnoresCase) {
+  PiCfStorage s;
+  ASSERT_EQ(s.forceKeyExistence(kUser, "Envs\\env1", TQZCF_NON_VOLATILE), 0u);
+  ASSERT_EQ(s.forceKeyExistence(kUser, "Envs\\Other", TQZCF_NON_VOLATILE), 0u);
+  std::vector<PiNlString> list{PiNlString("ENV1")};
+  EXPECT_EQ(s.mergeSubKeysFromStorage(list, kUser, "Envs"), 0u);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1], "Other");
+  std::vector<PiNlWString> wide{PiNlWString(L"OTHER")};
+  EXPECT_EQ(s.mergeSubKeysFromStorageW(wide, kUser, L"Envs"), 0u);
+  EXPECT_EQ(wide.size(), 2u);
+  EXPECT_EQ(s.getSubKeysFromStorage(list, kUser, "Missing"), 2u);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(Storage, UnknownTargetBehavesAsCurrentUser) {
+  PiCfStorage s;
+  ASSERT_EQ(s.writeIntToStorage(static_cast<TQZCF_TARGET>(7), "K", "v", 5, TQZCF_NON_VOLATILE), 0u);
+  unsigned long v = 0;
+  EXPECT_EQ(s.readIntFromStorage(kUser, "K", "v", v), 0u);
+  EXPECT_EQ(v, 5u);
+}
+
+TEST(Storage, WritesToMachineAndAllUsersTargetsReportFailure) {
+  tqztest::writeFile(machineFile(), "[TQZ_MACHINE\\K]\n[TQZ_USERS\\K]\n");
+  PiCfStorage s;
+  for (TQZCF_TARGET t : {TQZCF_TARGET_ALL_USERS, TQZCF_TARGET_ALL_USERS_WRITABLE, TQZCF_TARGET_NAMED_USER}) {
+    SCOPED_TRACE(static_cast<int>(t));
+    EXPECT_NE(s.writeIntToStorage(t, "K", "v", 1, TQZCF_NON_VOLATILE), 0u);
+    EXPECT_NE(s.writeIntToStorage(t, "New", "v", 1, TQZCF_NON_VOLATILE), 0u);
+    EXPECT_NE(s.removeKeyAndSubKeys(t, "K"), 0u);
+  }
+  EXPECT_EQ(tqztest::readFile(machineFile()), "[TQZ_MACHINE\\K]\n[TQZ_USERS\\K]\n");
+}
+
+TEST(Storage, FailedRewriteOfAWriteIsReported) {
+  struct FailRename : tqz::ini::IniFileSystem {
+    int rename(const char*, const char*) override { return -1; }
+  } failing;
+  PiCfStorage s;
+  ASSERT_EQ(s.writeIntToStorage(kUser, "K", "v", 1, TQZCF_NON_VOLATILE), 0u);
+  tqz::ini::setIniFileSystemForTesting(&failing);
+  EXPECT_NE(s.writeIntToStorage(kUser, "K", "v", 2, TQZCF_NON_VOLATILE), 0u);
+  tqz::ini::setIniFileSystemForTesting(nullptr);
+  unsigned long v = 0;
+  EXPECT_EQ(s.readIntFromStorage(kUser, "K", "v", v), 0u);
+  EXPECT_EQ(v, 1u);
+}
+
+TEST(Storage, CopyTakesValuesAndSubKeysAndReportsFailure) {
+  PiCfStorage s;
+  const unsigned char bytes[] = {9, 8};
+  ASSERT_EQ(s.writeStringToStorage(kUser, "Src", "s", "text", TQZCF_NON_VOLATILE), 0u);
+  ASSERT_EQ(s.writeIntToStorage(kUser, "Src", "n", 3, TQZCF_NON_VOLATILE), 0u);
+  ASSERT_EQ(s.writeBinToStorage(kUser, "Src\\Sub\\Deep", "b", bytes, 2, TQZCF_NON_VOLATILE), 0u);
+  EXPECT_EQ(s.copyKeyAndSubKeys(kUser, "Src", kUser, "Dst", TQZCF_NON_VOLATILE), 2u);  // no destination yet
+  ASSERT_EQ(s.forceKeyExistence(kUser, "Dst", TQZCF_NON_VOLATILE), 0u);
+  ASSERT_EQ(s.copyKeyAndSubKeys(kUser, "Src", kUser, "Dst", TQZCF_NON_VOLATILE), 0u);
+  PiNlString str;
+  unsigned long n = 0, len = 8;
+  unsigned char buf[8];
+  EXPECT_EQ(s.readStringFromStorage(kUser, "Dst", "s", str), 0u);
+  EXPECT_EQ(str, "text");
+  EXPECT_EQ(s.readIntFromStorage(kUser, "Dst", "n", n), 0u);
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(s.readBinFromStorage(kUser, "Dst\\Sub\\Deep", "b", buf, len), 0u);
+  EXPECT_EQ(len, 2u);
+  // Into the read-only machine file: the failure comes back.
+  tqztest::writeFile(machineFile(), "[TQZ_MACHINE\\Dst]\n");
+  EXPECT_NE(s.copyKeyAndSubKeys(kUser, "Src", TQZCF_TARGET_ALL_USERS, "Dst", TQZCF_NON_VOLATILE), 0u);
+}
+
+TEST(Storage, InstallPathQuery) {
+  const std::string dir = tqz::platform::installDir();
+  char buf[512];
+  unsigned long size = 5;
+  EXPECT_EQ(tqzCF_GetInstallPath(buf, &size), 111u);
+  EXPECT_EQ(size, dir.size() + 1);
+  EXPECT_EQ(tqzCF_GetInstallPath(buf, nullptr), 4014u);
+  EXPECT_EQ(tqzCF_GetInstallPath(nullptr, &size), 4014u);
+  size = sizeof buf;
+  EXPECT_EQ(tqzCF_GetInstallPath(buf, &size), 0u);
+  EXPECT_EQ(std::string(buf), dir);
+  wchar_t wbuf[512];
+  size = 8;
+  EXPECT_EQ(tqzCF_GetInstallPathW(wbuf, &size), 111u);
+  EXPECT_EQ(size, (dir.size() + 1) * 4);
+  size = sizeof wbuf;
+  EXPECT_EQ(tqzCF_GetInstallPathW(wbuf, &size), 0u);
+  EXPECT_EQ(PiNlWString::other(wbuf), dir);
+}
+
+TEST(ProductPath, FolderBelowHomeIsMadeOnceWithOwnerOnlyRights) {
+  const std::string expected = tqztest::homeDir() + "/.TalvexAccess";
+  ::rmdir(expected.c_str());
+  PiBbProduct::did_mkdir = false;
+  EXPECT_EQ(std::string(PiBbProduct::getUserProductPath()), expected);
+  struct stat st {};
+  ASSERT_EQ(::stat(expected.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::rmdir(expected.c_str()), 0);
+  PiBbProduct::getUserProductPath();
+  EXPECT_NE(::stat(expected.c_str(), &st), 0);  // not made again
+}
+
+TEST(ProductPath, MissingHomeGivesAPathAtTheRoot) {
+  std::string home = tqztest::homeDir();
+  PiBbProduct::did_mkdir = true;
+  ::unsetenv("HOME");
+  EXPECT_EQ(std::string(PiBbProduct::getUserProductPath()), "/.TalvexAccess");
+  ::setenv("HOME", home.c_str(), 1);
+}
+
+}  // namespace
