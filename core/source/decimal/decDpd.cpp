@@ -75,6 +75,22 @@ static_assert(kTables.bin2dpd[888] == 0x06E, "declet table");
 uint16_t dpdEncode(unsigned value) { return kTables.bin2dpd[value]; }
 unsigned dpdDecode(uint16_t declet) { return kTables.dpd2bin[declet & 0x3FF]; }
 
+namespace {
+void orDeclet(uint32_t* words, int32_t k, uint32_t dpd) {
+  const int32_t bit = k * 10;
+  words[bit / 32] |= dpd << (bit % 32);
+  if (bit % 32 > 22) words[bit / 32 + 1] |= dpd >> (32 - bit % 32);
+}
+}  // namespace
+
+void packDeclets(const uint8_t* digits, int32_t count, uint32_t* words) {
+  for (int32_t k = 0; k * 3 < count; ++k) {
+    const uint8_t* d = digits + k * 3;
+    unsigned v = d[2] * 100u + d[1] * 10u + d[0];
+    if (v) orDeclet(words, k, dpdEncode(v));
+  }
+}
+
 }  // namespace tqz::dec
 
 extern "C" {
@@ -89,10 +105,7 @@ void decDigitsToDPD(const Nurvak* number, uint32_t* words, int32_t shift) {
       unsigned digit = (pos >= 0 && pos < number->digits) ? number->units[pos] : 0;
       v = v * 10 + digit;
     }
-    uint32_t dpd = tqz::dec::dpdEncode(v);
-    int32_t bit = k * 10;
-    words[bit / 32] |= dpd << (bit % 32);
-    if (bit % 32 > 22) words[bit / 32 + 1] |= dpd >> (32 - bit % 32);
+    tqz::dec::orDeclet(words, k, tqz::dec::dpdEncode(v));
   }
 }
 

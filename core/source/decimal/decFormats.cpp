@@ -4,6 +4,7 @@
 #include "decimal/decimal64.h"
 
 #include "decimal/NvWork.hpp"
+#include "decimal/decDpd.hpp"
 
 using namespace tqz::dec;
 
@@ -92,14 +93,7 @@ void encode(const Format& f, uint8_t* image, const Nurvak* number, decContext* s
     // The full coefficient of pmax digits, padded on the right by shift zeros.
     uint8_t full[DECIMAL128_PMAX] = {0};
     for (int32_t i = 0; i < n->digits && i + shift < f.pmax; ++i) full[i + shift] = n->units[i];
-    SmallVec<uint8_t, sizeof(Nurvak) + 40> lowStore;
-    lowStore.resize(NURVAK_BYTES(f.pmax));
-    Nurvak* low = reinterpret_cast<Nurvak*>(lowStore.data());
-    low->digits = f.pmax - 1;
-    low->exponent = 0;
-    low->bits = 0;
-    memcpy(low->units, full, static_cast<size_t>(f.pmax - 1));
-    decDigitsToDPD(low, words, 0);
+    packDeclets(full, f.pmax - 1, words);
     unsigned lead = full[f.pmax - 1];
     unsigned eh = static_cast<unsigned>(be >> f.econtBits);
     unsigned comb = lead < 8 ? (eh << 3) | lead : 0x18 | (eh << 1) | (lead & 1);
