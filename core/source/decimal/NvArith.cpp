@@ -1,5 +1,6 @@
 // Addition, subtraction, plus, minus, abs and multiplication.
 #include "decimal/NvArith.hpp"
+#include "decimal/NvFast.hpp"
 
 using namespace tqz::dec;
 
@@ -138,6 +139,7 @@ namespace {
 
 Nurvak* binaryAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set,
                   bool negate) {
+  if (fastAdd(res, lhs, rhs, negate, set)) return res;
   return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     addWork(r, a, b, negate, set, status);
   });
@@ -180,6 +182,7 @@ Nurvak* NurvakAbs(Nurvak* res, const Nurvak* rhs, decContext* set) {
 }
 
 Nurvak* NurvakMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  if (fastMultiply(res, lhs, rhs, set)) return res;
   return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     const bool neg = a.neg() != b.neg();
     if (a.inf() || b.inf()) {

@@ -1,5 +1,6 @@
 // Division, integer division, remainder and remainder-near.
 #include "decimal/NvArith.hpp"
+#include "decimal/NvFast.hpp"
 
 using namespace tqz::dec;
 
@@ -139,6 +140,7 @@ Nurvak* intDivOp(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* 
 extern "C" {
 
 Nurvak* NurvakDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  if (fastDivide(res, lhs, rhs, set)) return res;
   return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     const bool neg = a.neg() != b.neg();
     if (a.inf()) {
