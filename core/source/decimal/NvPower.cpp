@@ -28,64 +28,90 @@ bool roundUnbounded(Work& w, int64_t digits) {
   return residue != 0;
 }
 
+// acc = base^m by repeated squaring, every step rounded half-even to `work`
+// digits; true when any step dropped a non-zero digit.
+bool powerSteps(Work& acc, const Work& base, uint64_t m, int64_t work) {
+  int top = 63;
+  while (!((m >> top) & 1)) --top;
+  acc = base;
+  bool inexact = false;
+  Work prod;
+  for (int bit = top - 1; bit >= 0; --bit) {
+    multiplyExact(prod, acc, acc);
+    inexact |= roundUnbounded(prod, work);
+    acc = std::move(prod);
+    if ((m >> bit) & 1) {
+      multiplyExact(prod, acc, base);
+      inexact |= roundUnbounded(prod, work);
+      acc = std::move(prod);
+    }
+  }
+  return inexact;
+}
+
+// 1 / acc to at least `digits` digits: quotient and whether a remainder was left.
+bool reciprocal(Work& r, const Work& acc, int64_t digits) {
+  const int64_t k = digits + acc.len() + 1;
+  Limbs one, y, q, rem;
+  bigPow10(one, static_cast<uint64_t>(k));
+  toLimbs(y, acc);
+  bigDivMod(q, rem, one, y);
+  setLimbs(r, q);
+  r.exp = -k - acc.exp;
+  return !bigIsZero(rem);
+}
+
 void powerInteger(Work& r, const Work& a, int64_t n, const decContext* set, uint32_t& status) {
   const bool neg = a.neg() && (n & 1);
-  uint64_t m = static_cast<uint64_t>(n < 0 ? -n : n);
+  const uint64_t m = static_cast<uint64_t>(n < 0 ? -n : n);
+  const int64_t p = set->digits;
   int64_t ndig = 0;
   for (uint64_t t = m; t; t /= 10) ++ndig;
-  const int64_t work = static_cast<int64_t>(set->digits) + ndig + 2;
-  if (work >= 999999998) {
+  if (p + ndig + 2 >= 999999998) {
     status |= DEC_INVALID_OPERATION;
     return;
   }
   Work base = a;
   base.bits = 0;
-  int top = 63;
-  while (!((m >> top) & 1)) --top;
-  Work acc = base;
-  bool inexact = false;
-  Work prod;
-  for (int bit = top - 1; bit >= 0; --bit) {
-    multiplyExact(prod, acc, acc);
-    bool last = bit == 0 && !((m >> bit) & 1) && n > 0;
-    if (last) {
-      acc = std::move(prod);
-      break;
-    }
-    inexact |= roundUnbounded(prod, work);
-    acc = std::move(prod);
-    if ((m >> bit) & 1) {
-      multiplyExact(prod, acc, base);
-      if (bit == 0 && n > 0) {
-        acc = std::move(prod);
-        break;
+  Work acc;
+  // A power of modest length is computed exactly, so that its one rounding
+  // (or the reciprocal's) is correct; a longer one with guard digits, more of
+  // them until its rounding is decided.
+  const int64_t exactLen = a.len() * static_cast<int64_t>(m);
+  const bool exactFeasible = exactLen <= 2 * p + 400;
+  for (int64_t extra = 6;; extra *= 2) {
+    const int64_t work = exactFeasible ? exactLen + 1 : p + ndig + extra;
+    const bool inexact = powerSteps(acc, base, m, work);
+    if (!inexact) {
+      if (n > 0) {
+        r = std::move(acc);
+        r.bits = neg ? NURVAK_NEG : 0;
+        finish(r, set, 0, status);
+        return;
       }
-      inexact |= roundUnbounded(prod, work);
-      acc = std::move(prod);
+      const bool remainder = reciprocal(r, acc, p);
+      r.bits = neg ? NURVAK_NEG : 0;
+      if (!remainder) trimTo(r, -acc.exp);
+      finish(r, set, remainder ? 1 : 0, status);
+      return;
+    }
+    Work approx;
+    if (n > 0)
+      approx = std::move(acc);
+    else
+      reciprocal(approx, acc, work);
+    Limbs c;
+    toLimbs(c, approx);
+    int residue = 0;
+    bool forced = false;
+    const int64_t slack = 4;  // up to 2 x 64 half-unit step errors
+    if (decideRounding(r, residue, c, approx.exp, p, slack, extra > 4 * p + 200, forced)) {
+      r.bits = neg ? NURVAK_NEG : 0;
+      status |= DEC_INEXACT | DEC_ROUNDED;
+      finish(r, set, residue, status);
+      return;
     }
   }
-  if (n > 0) {
-    r = std::move(acc);
-    r.bits = neg ? NURVAK_NEG : 0;
-    finish(r, set, 0, status);
-  } else {
-    // The reciprocal, rounded once to the context.
-    const int64_t k = static_cast<int64_t>(set->digits) + acc.len() + 1;
-    Limbs one, y, q, rem;
-    bigPow10(one, static_cast<uint64_t>(k));
-    toLimbs(y, acc);
-    bigDivMod(q, rem, one, y);
-    setLimbs(r, q);
-    r.exp = -k - acc.exp;
-    r.bits = neg ? NURVAK_NEG : 0;
-    if (bigIsZero(rem)) {
-      trimTo(r, -acc.exp);
-      finish(r, set, inexact ? 1 : 0, status);
-    } else {
-      finish(r, set, 1, status);
-    }
-  }
-  if (inexact) status |= DEC_INEXACT | DEC_ROUNDED;
 }
 
 void paddedOne(Work& r, const decContext* set, uint32_t& status) {

@@ -50,9 +50,10 @@ def main(seed, count):
             b = ""
         else:
             r = getattr(ctx, op)(da, db)
-        if op == "power" and (ctx.flags[decimal.Underflow] or ctx.flags[decimal.Overflow]):
-            # Python takes the reciprocal of an overflowed power as 0 even
-            # when rounding away from zero; such cases are left out.
+        if op == "power" and ctx.flags[decimal.Inexact]:
+            # Python rounds the steps of an integer power (and takes a power
+            # that overflowed before its reciprocal as 0), so its inexact
+            # powers are not always correctly rounded; only exact ones are kept.
             continue
         flags = " ".join(name for sig, name in SIGNALS if ctx.flags[sig])
         print(f"{op}|{prec}|{rounding}|{emax}|{a}|{b}|{r}|{flags}")
