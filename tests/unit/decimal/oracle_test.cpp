@@ -30,10 +30,8 @@ uint32_t conditions(const std::string& names) {
   return out;
 }
 
-// Python's decimal module is an independent implementation of the same
-// arithmetic: random operands, every rounding mode, 16 and 34 digits.
-TEST(DecimalOracle, RandomCasesAgreeWithPythonDecimal) {
-  const std::string out = tqztest::runPython("tests/unit/decimal/python_oracle_cases.py", {"20240611", "3000"});
+// Runs every case line of the oracle script's output through the library.
+void checkOracleCases(const std::string& out, int atLeast) {
   static const std::map<std::string, rounding> modes = {
       {"ROUND_CEILING", ROUND_CEILING},     {"ROUND_UP", ROUND_UP},
       {"ROUND_HALF_UP", ROUND_HALF_UP},     {"ROUND_HALF_EVEN", ROUND_HALF_EVEN},
@@ -54,7 +52,7 @@ TEST(DecimalOracle, RandomCasesAgreeWithPythonDecimal) {
     c.clamp = 1;
     dectest::Num a = dectest::exact(f[4]);
     dectest::Num b = f[5].empty() ? dectest::Num() : dectest::exact(f[5]);
-    dectest::Num r;
+    dectest::Num r(c.digits);
     if (op == "add") NurvakAdd(r, a, b, &c);
     if (op == "subtract") NurvakSubtract(r, a, b, &c);
     if (op == "multiply") NurvakMultiply(r, a, b, &c);
@@ -73,7 +71,22 @@ TEST(DecimalOracle, RandomCasesAgreeWithPythonDecimal) {
     EXPECT_EQ(got, conditions(f[7])) << line;
     ++cases;
   }
-  EXPECT_GT(cases, 2500);
+  EXPECT_GE(cases, atLeast);
+}
+
+// Python's decimal module is an independent implementation of the same
+// arithmetic: random operands, every rounding mode, 16 and 34 digits.
+TEST(DecimalOracle, RandomCasesAgreeWithPythonDecimal) {
+  checkOracleCases(tqztest::runPython("tests/unit/decimal/python_oracle_cases.py",
+                                      {"20240611", "3000"}),
+                   2500);
+}
+
+// exp, ln, log10 and fractional powers are correctly rounded at any precision.
+TEST(DecimalOracle, MathFunctionsAreCorrectlyRoundedAtManyPrecisions) {
+  checkOracleCases(tqztest::runPython("tests/unit/decimal/python_oracle_cases.py",
+                                      {"77", "1500", "math"}),
+                   1500);
 }
 
 }  // namespace

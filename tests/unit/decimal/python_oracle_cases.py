@@ -59,5 +59,42 @@ def main(seed, count):
         print(f"{op}|{prec}|{rounding}|{emax}|{a}|{b}|{r}|{flags}")
 
 
+def math_cases(seed, count):
+    """exp, ln, log10 and powers with fractional exponents at precisions 1 to
+    120: Python computes 60 digits beyond the precision and rounds once, which
+    gives the correctly rounded result the library must match."""
+    rng = random.Random(seed)
+    printed = 0
+    while printed < count:
+        prec = rng.choice([1, 3, 9, 16, 34, 50, 120])
+        rounding = rng.choice(ROUNDINGS)
+        nd = rng.randint(1, prec + 5)
+        x = decimal.Decimal(f"{rng.randint(1, 10 ** nd - 1)}E{rng.randint(-nd - 3, 3)}")
+        y = decimal.Decimal(f"{'-' if rng.random() < 0.5 else ''}{rng.randint(1, 10 ** 6)}"
+                            f"E{rng.randint(-7, -1)}")
+        op = rng.choice(["power", "exp", "ln", "log10"])
+        if op != "power":
+            rounding = "ROUND_HALF_EVEN"
+        hi = decimal.Context(prec=prec + 60, Emax=10 ** 8, Emin=-10 ** 8, traps=[])
+        ctx = decimal.Context(prec=prec, rounding=getattr(decimal, rounding), Emax=999999,
+                              Emin=1 - 999999, traps=[])
+        a, b = (x, y) if op == "power" else ((y, "") if op == "exp" else (x, ""))
+        if (op != "exp" and x == 1) or (op == "power" and y == y.to_integral_value()):
+            continue  # exact results: the integer-power tests cover those
+        exact = hi.power(x, y) if op == "power" else getattr(hi, op)(a)
+        if exact == 1 or (op == "log10" and exact == exact.to_integral()):
+            continue
+        r = ctx.plus(exact)
+        flags = {name for sig, name in SIGNALS if ctx.flags[sig]} | {"Inexact", "Rounded"}
+        if "Subnormal" in flags:
+            flags.add("Underflow")
+        names = " ".join(name for _, name in SIGNALS if name in flags)
+        print(f"{op}|{prec}|{rounding}|999999|{a}|{b}|{r}|{names}")
+        printed += 1
+
+
 if __name__ == "__main__":
-    main(int(sys.argv[1]), int(sys.argv[2]))
+    if len(sys.argv) > 3 and sys.argv[3] == "math":
+        math_cases(int(sys.argv[1]), int(sys.argv[2]))
+    else:
+        main(int(sys.argv[1]), int(sys.argv[2]))
