@@ -159,7 +159,7 @@ bool nanOperands(Work& r, const Nurvak* lhs, const Nurvak* rhs, uint32_t& status
 
 Nurvak* complete(Nurvak* res, Work& r, decContext* set, uint32_t status) {
   if ((status & DEC_NAN_GROUP) && !(status & kSNaNMark)) setNaN(r);
-  if ((status & DEC_INSUFFICIENT_STORAGE) && r.d.size() > 1) setNaN(r);
+  if (status & DEC_INSUFFICIENT_STORAGE) setNaN(r);
   store(res, r);
   status &= ~kSNaNMark;
   if (status) decContextSetStatus(set, status);
