@@ -7,7 +7,7 @@ import subprocess
 import sys
 
 ALLOWED = [
-    r"^Pi", r"^tqz", r"^dec", r"^toDec", r"^toHex", r"^setDec", r"^setHex", r"^setBin",
+    r"^Pi", r"^tqz", r"^dec", r"^Nurvak", r"^toDec", r"^toHex", r"^setDec", r"^setHex", r"^setBin",
     r"^dTrace", r"^TraceIDBase", r"^A2W_password", r"^convert_A2E", r"^CWIN32_FIND_DATA",
     r"^sztofrom", r"^unsigned long sztofrom<", r"^getUserProductPath", r"^operator",
     r"^(vtable|typeinfo|typeinfo name|VTT) for (Pi|tqz)",

@@ -1,0 +1,209 @@
+// decimal64 and decimal128: encoding numbers into the interchange images,
+// decoding them, and the text conversions through a context of the format.
+#include "decimal/decimal128.h"
+#include "decimal/decimal64.h"
+
+#include "decimal/NvWork.hpp"
+#include "decimal/decDpd.hpp"
+
+using namespace tqz::dec;
+
+namespace {
+
+struct Format {
+  int bytes;
+  int pmax;
+  int emax;
+  int emin;
+  int bias;
+  int econtBits;
+  int kind;
+  int declets() const { return (pmax - 1) / 3; }
+  int topExponent() const { return emax - pmax + 1 + bias; }
+};
+
+constexpr Format k64 = {8, 16, 384, -383, 398, 8, DEC_INIT_DECIMAL64};
+constexpr Format k128 = {16, 34, 6144, -6143, 6176, 12, DEC_INIT_DECIMAL128};
+
+// Words hold the image least significant first, 32 bits each.
+void wordsToBytes(const Format& f, const uint32_t* words, uint8_t* bytes) {
+  for (int i = 0; i < f.bytes; ++i) {
+    int bit = (f.bytes - 1 - i) * 8;
+    bytes[i] = static_cast<uint8_t>(words[bit / 32] >> (bit % 32));
+  }
+}
+
+void bytesToWords(const Format& f, const uint8_t* bytes, uint32_t* words) {
+  for (int i = 0; i < f.bytes / 4; ++i) words[i] = 0;
+  for (int i = 0; i < f.bytes; ++i) {
+    int bit = (f.bytes - 1 - i) * 8;
+    words[bit / 32] |= static_cast<uint32_t>(bytes[i]) << (bit % 32);
+  }
+}
+
+// The sign, combination field and exponent continuation sit in the top word.
+void setTop(const Format& f, uint32_t* words, bool neg, unsigned comb, unsigned econt) {
+  uint32_t& top = words[f.bytes / 4 - 1];
+  top |= (neg ? 1u : 0u) << 31;
+  top |= comb << 26;
+  top |= econt << (26 - f.econtBits);
+}
+
+void encode(const Format& f, uint8_t* image, const Nurvak* number, decContext* set) {
+  uint32_t status = 0;
+  // Room for the format's digits, or a NaN payload of any length.
+  Nurvak* rounded = nullptr;
+  const Nurvak* n = number;
+  SmallVec<uint8_t, sizeof(Nurvak) + 40> store;
+  const bool finite = !(number->bits & NURVAK_SPECIAL);
+  const int64_t adj = static_cast<int64_t>(number->exponent) + number->digits - 1;
+  const bool isZero = number->digits == 1 && number->units[0] == 0;
+  if (finite && (number->digits > f.pmax || adj > f.emax || (adj < f.emin && !isZero) ||
+                 (isZero && (number->exponent < f.emin - f.pmax + 1)))) {
+    store.resize(NURVAK_BYTES(f.pmax));
+    rounded = reinterpret_cast<Nurvak*>(store.data());
+    decContext work;
+    decContextDefault(&work, f.kind);
+    work.round = set->round;
+    NurvakPlus(rounded, number, &work);
+    rounded->bits = static_cast<uint8_t>((rounded->bits & ~NURVAK_NEG) | (number->bits & NURVAK_NEG));
+    status |= work.status;
+    n = rounded;
+  }
+  uint32_t words[4] = {0, 0, 0, 0};
+  const bool neg = n->bits & NURVAK_NEG;
+  if (n->bits & NURVAK_INF) {
+    setTop(f, words, neg, 0x1E, 0);
+  } else if (n->bits & (NURVAK_NAN | NURVAK_SNAN)) {
+    setTop(f, words, neg, 0x1F, (n->bits & NURVAK_SNAN) ? 1u << (f.econtBits - 1) : 0);
+    const bool hasPayload = !(n->digits == 1 && n->units[0] == 0);
+    if (hasPayload && n->digits < f.pmax) decDigitsToDPD(n, words, 0);
+  } else {
+    int64_t be = static_cast<int64_t>(n->exponent) + f.bias;
+    int32_t shift = 0;
+    const bool zero = n->digits == 1 && n->units[0] == 0;
+    if (be < 0) {
+      be = 0;
+      status |= DEC_CLAMPED;
+    } else if (be > f.topExponent()) {
+      if (!zero) shift = static_cast<int32_t>(be - f.topExponent());
+      be = f.topExponent();
+      status |= DEC_CLAMPED;
+    }
+    // The full coefficient of pmax digits, padded on the right by shift zeros.
+    uint8_t full[DECIMAL128_PMAX] = {0};
+    for (int32_t i = 0; i < n->digits && i + shift < f.pmax; ++i) full[i + shift] = n->units[i];
+    packDeclets(full, f.pmax - 1, words);
+    unsigned lead = full[f.pmax - 1];
+    unsigned eh = static_cast<unsigned>(be >> f.econtBits);
+    unsigned comb = lead < 8 ? (eh << 3) | lead : 0x18 | (eh << 1) | (lead & 1);
+    setTop(f, words, neg, comb, static_cast<unsigned>(be) & ((1u << f.econtBits) - 1));
+  }
+  wordsToBytes(f, words, image);
+  if (status) decContextSetStatus(set, status);
+}
+
+void decode(const Format& f, const uint8_t* image, Nurvak* number) {
+  uint32_t words[4];
+  bytesToWords(f, image, words);
+  const uint32_t top = words[f.bytes / 4 - 1];
+  const bool neg = top >> 31;
+  const unsigned comb = (top >> 26) & 0x1F;
+  const unsigned econt = (top >> (26 - f.econtBits)) & ((1u << f.econtBits) - 1);
+  NurvakZero(number);
+  // The declets stop below the exponent continuation.
+  words[f.bytes / 4 - 1] &= (1u << (26 - f.econtBits)) - 1;
+  if (comb == 0x1E) {
+    number->bits = NURVAK_INF;
+  } else if (comb == 0x1F) {
+    decDigitsFromDPD(number, words, f.declets());
+    number->bits = (econt >> (f.econtBits - 1)) ? NURVAK_SNAN : NURVAK_NAN;
+  } else {
+    unsigned eh, lead;
+    if ((comb >> 3) == 3) {
+      eh = (comb >> 1) & 3;
+      lead = 8 + (comb & 1);
+    } else {
+      eh = comb >> 3;
+      lead = comb & 7;
+    }
+    decDigitsFromDPD(number, words, f.declets());
+    if (lead) {
+      number->units[f.pmax - 1] = static_cast<uint8_t>(lead);
+      number->digits = f.pmax;
+    }
+    number->exponent = static_cast<int32_t>(((eh << f.econtBits) | econt)) - f.bias;
+  }
+  if (neg) number->bits |= NURVAK_NEG;
+}
+
+void fromString(const Format& f, uint8_t* image, const char* text, decContext* set) {
+  decContext work;
+  decContextDefault(&work, f.kind);
+  work.round = set->round;
+  work.decimalPoint = set->decimalPoint;
+  SmallVec<uint8_t, sizeof(Nurvak) + 40> store;
+  try {
+    store.resize(NURVAK_BYTES(f.pmax));
+  } catch (const std::bad_alloc&) {
+    decContextSetStatus(set, DEC_INSUFFICIENT_STORAGE);
+    return;
+  }
+  Nurvak* n = reinterpret_cast<Nurvak*>(store.data());
+  NurvakFromString(n, text, &work);
+  encode(f, image, n, &work);
+  if (work.status) decContextSetStatus(set, work.status);
+}
+
+char* toText(const Format& f, const uint8_t* image, char* text, const decContext* set, bool eng) {
+  struct {
+    Nurvak n;
+    uint8_t more[DECIMAL128_PMAX];
+  } holder;
+  decode(f, image, &holder.n);
+  return eng ? NurvakToEngString(&holder.n, text, set) : NurvakToString(&holder.n, text, set);
+}
+
+}  // namespace
+
+extern "C" {
+
+decimal64* decimal64FromNumber(decimal64* image, const Nurvak* number, decContext* set) {
+  encode(k64, image->bytes, number, set);
+  return image;
+}
+Nurvak* decimal64ToNumber(const decimal64* image, Nurvak* number) {
+  decode(k64, image->bytes, number);
+  return number;
+}
+char* decimal64ToString(const decimal64* image, char* text, const decContext* set) {
+  return toText(k64, image->bytes, text, set, false);
+}
+char* decimal64ToEngString(const decimal64* image, char* text, const decContext* set) {
+  return toText(k64, image->bytes, text, set, true);
+}
+decimal64* decimal64FromString(decimal64* image, const char* text, decContext* set) {
+  fromString(k64, image->bytes, text, set);
+  return image;
+}
+
+decimal128* decimal128FromNumber(decimal128* image, const Nurvak* number, decContext* set) {
+  encode(k128, image->bytes, number, set);
+  return image;
+}
+Nurvak* decimal128ToNumber(const decimal128* image, Nurvak* number) {
+  decode(k128, image->bytes, number);
+  return number;
+}
+char* decimal128ToString(const decimal128* image, char* text, const decContext* set) {
+  return toText(k128, image->bytes, text, set, false);
+}
+char* decimal128ToEngString(const decimal128* image, char* text, const decContext* set) {
+  return toText(k128, image->bytes, text, set, true);
+}
+decimal128* decimal128FromString(decimal128* image, const char* text, decContext* set) {
+  fromString(k128, image->bytes, text, set);
+  return image;
+}
+
+}  // extern "C"
