@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "base/PiSvTrcData.hpp"
+#include "nls/PiNlKeyWord.hpp"
 #include "security/PiSyVolatilePwdCache.hpp"
 
 namespace tqz::nls {
@@ -21,8 +22,8 @@ void logMessage(PiSvMessage*, unsigned, MessageClass, const std::vector<std::str
 
 PiSvMessage* initMessage(unsigned long) { return nullptr; }
 
-std::wstring oemCodePageSetting() { return {}; }
-std::wstring ansiCodePageSetting() { return {}; }
+std::wstring oemCodePageSetting() { return pinlkeyword().getOemCodePageOverrideW(); }
+std::wstring ansiCodePageSetting() { return pinlkeyword().getAnsiCodePageOverrideW(); }
 std::wstring ebcdicCodePageSetting() { return {}; }
 std::vector<std::string> ccsidCodesetPairs() { return {}; }
 std::vector<std::wstring> ccsidOverrideList() { return {}; }
