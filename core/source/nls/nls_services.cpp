@@ -3,7 +3,9 @@
 #include <ostream>
 
 #include "base/PiSvTrcData.hpp"
+#include "base/PiSvMessage.hpp"
 #include "nls/PiNlKeyWord.hpp"
+#include "nls/PiNlStrFile_messages.hpp"
 #include "security/PiSyVolatilePwdCache.hpp"
 
 namespace tqz::nls {
@@ -18,18 +20,43 @@ void trace(const char* text) {
 
 void trace(const std::string& text) { trace(text.c_str()); }
 
-void logMessage(PiSvMessage*, unsigned, MessageClass, const std::vector<std::string>&) {}
+void logMessage(PiSvMessage* list, unsigned id, MessageClass cls, const std::vector<std::string>& inserts) {
+  const char* in[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  for (std::size_t i = 0; i < inserts.size() && i < 5; ++i) in[i] = inserts[i].c_str();
+  processMessage(list, id, static_cast<PiSvMessage::MessageClass>(cls), in[0], in[1], in[2], in[3], in[4]);
+}
 
-PiSvMessage* initMessage(unsigned long) { return nullptr; }
+PiSvMessage* initMessage(unsigned long errorHandle) {
+  PiSvMessage::clearMessageList();
+  if (!PiSvMessage::validErrorHandle(errorHandle)) return nullptr;
+  PiSvMessage* message = PiSvMessage::convertErrorHandle(errorHandle);
+  if (message) message->reset();
+  return message;
+}
 
 std::wstring oemCodePageSetting() { return pinlkeyword().getOemCodePageOverrideW(); }
 std::wstring ansiCodePageSetting() { return pinlkeyword().getAnsiCodePageOverrideW(); }
-std::wstring ebcdicCodePageSetting() { return {}; }
-std::vector<std::string> ccsidCodesetPairs() { return {}; }
-std::vector<std::wstring> ccsidOverrideList() { return {}; }
-int bidiTransformSetting() { return 65535; }
-void storeBidiTransformSetting(int) {}
-bool bidiTransformOverride(unsigned long, bool&) { return false; }
+std::wstring ebcdicCodePageSetting() { return pinlkeyword().getEbcdicCcsidOverrideW(); }
+
+std::vector<std::string> ccsidCodesetPairs() {
+  std::vector<PiNlString> items;
+  pinlkeyword().getAttributeList("CCSID-CODESET", items);
+  return std::vector<std::string>(items.begin(), items.end());
+}
+
+std::vector<std::wstring> ccsidOverrideList() {
+  PiNlKeyWordHKLM allUsers;
+  const auto& list = allUsers.getCCSIDOverRideListW();
+  return std::vector<std::wstring>(list.begin(), list.end());
+}
+
+int bidiTransformSetting() { return pinlkeyword().getBidiTransform(); }
+void storeBidiTransformSetting(int value) { pinlkeyword().setBidiTransform(value); }
+bool bidiTransformOverride(unsigned long ccsid, bool& transform) {
+  PiNlKeyWord& keyword = pinlkeyword();
+  keyword.get_BIDI_CCSID_Array();  // fills the process cache on first use
+  return keyword.overrideBIDITransform(ccsid, transform);
+}
 
 unsigned long systemHostCCSID(const char* systemName) {
   unsigned long ccsid = 0;

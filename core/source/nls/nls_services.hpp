@@ -1,10 +1,10 @@
 #pragma once
-// What the national-language code needs of other subsystems, in one place: the
-// detail trace and the sign-on cache's host CCSID are served; service
-// messages, the national-language settings, the system object and the table
-// download come later, and until then do the least their callers allow (no
-// message, no override set, no system object). The issue that brings one of
-// them replaces its body in nls_services.cpp and nothing else.
+// What the national-language code needs of other subsystems, in one place:
+// the detail trace, service messages, the national-language settings and the
+// sign-on cache's host CCSID are served; the system object and the table
+// download come with the communications, and until then do the least their
+// callers allow (no system object, download refused). The issue that brings
+// one of them replaces its body in nls_services.cpp and nothing else.
 #include <cstdint>
 #include <string>
 #include <vector>
