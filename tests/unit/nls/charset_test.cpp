@@ -4,7 +4,10 @@
 #include <iconv.h>
 
 #include <clocale>
+#include <initializer_list>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "nls/charset_names.hpp"
 #include "platform/iconv_names.hpp"
@@ -50,8 +53,8 @@ TEST(CharsetNames, EveryRowThatNamesASetGlibcHasOpensADescriptor) {
 
 TEST(CharsetNames, TranslatedNamesNameTheSameCodePage) {
   // One name serves different CCSIDs: the translation goes by CCSID.
-  EXPECT_STREQ(tqz::platform::glibcCharsetName(290), "IBM290");
-  EXPECT_STREQ(tqz::platform::glibcCharsetName(5026), "IBM930");
+  EXPECT_STREQ(tqz::platform::glibcCharsetName(290), "CP290");
+  EXPECT_STREQ(tqz::platform::glibcCharsetName(5026), "CP930");
   // EBCDIC single-byte rows decode the letter A (C1) as Python's codecs do.
   std::string out = tqztest::runPython("tests/unit/nls/codec_byte.py", {"cp037", "C1", "cp500", "C1", "cp1140", "9F"});
   EXPECT_EQ(out, "0041 0041 20AC\n");
@@ -68,6 +71,33 @@ TEST(CharsetNames, TranslatedNamesNameTheSameCodePage) {
     EXPECT_EQ(wide[0] << 8 | wide[1], unit) << ccsid;
     iconv_close(cd);
   }
+}
+
+// Decodes one host code with the descriptor the platform opens for a row.
+unsigned decodeOne(const char* name, unsigned long ccsid, std::initializer_list<unsigned char> code) {
+  iconv_t cd = tqz::platform::openIconv("UTF-16BE", 1200, name, ccsid);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return 0xFFFFFFFF;
+  std::string in(code.begin(), code.end());
+  unsigned char wide[2] = {0, 0};
+  char* ip = in.data();
+  char* op = reinterpret_cast<char*>(wide);
+  size_t il = in.size(), ol = 2;
+  size_t rc = iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  return rc == static_cast<size_t>(-1) ? 0xFFFFFFFE : static_cast<unsigned>(wide[0] << 8 | wide[1]);
+}
+
+TEST(CharsetNames, CodePagesWithoutANeutralGlibcAliasAreFoundInGlibcsAliasFiles) {
+  // glibc has 932 only under its family name, which the platform reads from
+  // glibc's alias files; a row whose name is not found there cannot convert.
+  std::vector<unsigned long> unavailable;
+  for (unsigned long ccsid : {932ul})
+    if (tqz::platform::glibcCharsetName(ccsid) == nullptr) unavailable.push_back(ccsid);
+  EXPECT_TRUE(unavailable.empty()) << "no glibc name found for " << ::testing::PrintToString(unavailable);
+  // The host 932 decodes 8160 as the wave dash; glibc's "CP932" (the PC
+  // variant) gives the full-width tilde, so that alias would not do.
+  EXPECT_EQ(decodeOne("QEV932", 932, {0x81, 0x60}), 0x301Cu);
+  EXPECT_EQ(decodeOne("CP932", 0, {0x81, 0x60}), 0xFF5Eu);
 }
 
 TEST(CharsetNames, IconvServesOnlyUtf16WithSingleByteOrAsciiBasedPages) {
