@@ -59,10 +59,10 @@ struct Pair {
 };
 
 const Pair kPairs[] = {
-    {37, 13488, "IBM037", "UTF-16BE", "ibm-37_P100-1995", true, &kLatin},
-    {13488, 37, "UTF-16BE", "IBM037", "ibm-37_P100-1995", false, &kLatin},
-    {939, 13488, "IBM939", "UTF-16BE", "ibm-939_P120-1999", true, &kJapanese},
-    {13488, 939, "UTF-16BE", "IBM939", "ibm-939_P120-1999", false, &kJapanese},
+    {37, 13488, "CP037", "UTF-16BE", "cp37", true, &kLatin},
+    {13488, 37, "UTF-16BE", "CP037", "cp37", false, &kLatin},
+    {939, 13488, "CP939", "UTF-16BE", "cp939", true, &kJapanese},
+    {13488, 939, "UTF-16BE", "CP939", "cp939", false, &kJapanese},
 };
 
 void convert(benchmark::State& state, const Pair& p, Engine engine) {

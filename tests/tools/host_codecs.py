@@ -9,6 +9,9 @@ Nothing here comes from our own converters.
 import codecs
 import ctypes
 import ctypes.util
+import glob
+import os
+import re
 import subprocess
 
 # Python codec names by CCSID.
@@ -17,28 +20,32 @@ PYTHON_CODECS = {
     437: "cp437", 850: "cp850", 819: "latin-1", 1252: "cp1252",
 }
 
-# glibc iconv names by CCSID.
+# glibc iconv names by CCSID: neutral aliases of glibc's converters. None: glibc
+# has the code page under no such alias (its "CP932" is the PC variant of 932,
+# not the host's), so its name is found in glibc's alias files (_glibc_name).
 GLIBC_NAMES = {
-    37: "IBM037", 273: "IBM273", 277: "IBM277", 278: "IBM278", 280: "IBM280",
-    284: "IBM284", 285: "IBM285", 290: "IBM290", 297: "IBM297", 500: "IBM500",
-    871: "IBM871", 1047: "IBM1047",
-    1140: "IBM1140", 1141: "IBM1141", 1142: "IBM1142", 1143: "IBM1143",
-    1144: "IBM1144", 1145: "IBM1145", 1146: "IBM1146", 1147: "IBM1147",
-    1148: "IBM1148", 1149: "IBM1149",
-    930: "IBM930", 933: "IBM933", 935: "IBM935", 937: "IBM937", 939: "IBM939",
-    1399: "IBM1399", 943: "IBM943", 932: "IBM943",
+    37: "CP037", 273: "CP273", 277: "EBCDIC-CP-DK", 278: "CP278", 280: "CP280",
+    284: "CP284", 285: "CP285", 290: "CP290", 297: "CP297", 500: "CP500",
+    871: "CP871", 1047: "CP1047",
+    1140: "CP1140", 1141: "CP1141", 1142: "CP1142", 1143: "CP1143",
+    1144: "CP1144", 1145: "CP1145", 1146: "CP1146", 1147: "CP1147",
+    1148: "CP1148", 1149: "CP1149",
+    930: "CP930", 933: "CP933", 935: "CP935", 937: "CP937", 939: "CP939",
+    1399: "CP1399", 943: None, 932: None,
 }
+# The code page glibc converts for a CCSID whose name is looked up (932 by 943).
+GLIBC_FAMILY_NUMBER = {943: 943, 932: 943}
 
-# ICU converter names by CCSID (for `uconv`).
+# ICU converter names by CCSID (for `uconv`): ICU's "cp" aliases. None: ICU has
+# the converter under no such alias; its name is found in `uconv -l` (icu_name).
 ICU_NAMES = {
-    37: "ibm-37_P100-1995", 930: "ibm-930_P120-1999", 933: "ibm-933_P110-1995",
-    935: "ibm-935_P110-1999", 937: "ibm-937_P110-1999", 939: "ibm-939_P120-1999",
-    1399: "ibm-1399_P110-2003",
+    37: "cp37", 930: "cp930", 933: "cp933", 935: "cp935", 937: "cp937", 939: "cp939",
+    1399: None,
 }
 
 # Single-byte components taken from the single-byte part of a mixed code page
 # that contains them: no codec has them on their own, or (290) glibc's own
-# IBM290 decodes the katakana as full-width forms where the mixed set does not.
+# CP290 decodes the katakana as full-width forms where the mixed set does not.
 COMPONENT_OF = {290: 930, 897: 943, 1027: 939, 5123: 1399, 836: 935, 833: 933}
 
 UNICODE_CCSIDS = (1200, 13488, 61952)
@@ -92,6 +99,71 @@ def _glibc(to_code, from_code):
     return _cache[key]
 
 
+def _gconv_dirs():
+    """glibc's alias files: each GCONV_PATH entry, then the "gconv" folder
+    beside the C library this process has loaded."""
+    dirs = [d for d in os.environ.get("GCONV_PATH", "").split(":") if d]
+    _glibc("UTF-16BE", "UTF-32BE")  # loads the C library
+    with open("/proc/self/maps") as maps:
+        for line in maps:
+            path = line.split()[-1]
+            if os.path.basename(path).startswith("libc.so"):
+                dirs.append(os.path.join(os.path.dirname(path), "gconv"))
+                break
+    return dirs
+
+
+_family = {}
+
+
+def _glibc_name(ccsid):
+    """GLIBC_NAMES, or for a code page glibc has under no neutral alias, its
+    own name: the CCSID-numbered family shares one prefix, learnt from the
+    module the neutral alias CP037 points at, checked against glibc's modules."""
+    name = GLIBC_NAMES[ccsid]
+    if name is not None:
+        return name
+    if not _family:
+        aliases, modules = {}, set()
+        for d in _gconv_dirs():
+            for path in [os.path.join(d, "gconv-modules")] + sorted(glob.glob(os.path.join(d, "gconv-modules.d", "*.conf"))):
+                try:
+                    lines = open(path).read().splitlines()
+                except OSError:
+                    continue
+                for line in lines:
+                    w = line.split()
+                    if len(w) >= 3 and w[0] == "alias":
+                        aliases.setdefault(w[1].strip("/").upper(), w[2].strip("/").upper())
+                    elif len(w) >= 3 and w[0] == "module":
+                        modules.add(w[1].strip("/").upper())
+        target = aliases.get("CP037", "")
+        if not target.endswith("037"):
+            raise LookupError("glibc's alias files do not name the CCSID-numbered family")
+        _family["prefix"], _family["modules"] = target[:-3], modules
+    name = "%s%d" % (_family["prefix"], GLIBC_FAMILY_NUMBER[ccsid])
+    if name not in _family["modules"]:
+        raise LookupError("glibc has no converter for %d" % ccsid)
+    return name
+
+
+_uconv_names = []
+
+
+def icu_name(ccsid):
+    """ICU_NAMES, or the ICU converter of the CCSID from `uconv -l`: the one
+    whose name is a prefix, "-", the CCSID and a "_P" version."""
+    name = ICU_NAMES.get(ccsid)
+    if name is not None or ccsid not in ICU_NAMES:
+        return name
+    if not _uconv_names:
+        out = subprocess.run(["uconv", "-l"], capture_output=True, text=True, check=True).stdout
+        _uconv_names.extend(line.split()[0] for line in out.splitlines() if line.split())
+    pattern = re.compile(r"^[a-z]+-%d_P" % ccsid)
+    found = [n for n in _uconv_names if pattern.match(n)]
+    return found[0] if len(found) == 1 else None
+
+
 def has_codec(ccsid):
     return ccsid in PYTHON_CODECS or ccsid in GLIBC_NAMES or ccsid in COMPONENT_OF
 
@@ -116,7 +188,7 @@ def decode(ccsid, data, source="default"):
             return None
     if source == "python":
         raise LookupError("Python has no codec for %d" % ccsid)
-    out = _glibc("UTF-32BE", GLIBC_NAMES[ccsid]).convert(data)
+    out = _glibc("UTF-32BE", _glibc_name(ccsid)).convert(data)
     if out is None:
         return None
     return [int.from_bytes(out[i:i + 4], "big") for i in range(0, len(out), 4)]
@@ -132,13 +204,13 @@ def encode(ccsid, cps, source="default"):
         except UnicodeEncodeError:
             return None
     data = b"".join(c.to_bytes(4, "big") for c in cps)
-    return _glibc(GLIBC_NAMES[ccsid], "UTF-32BE").convert(data)
+    return _glibc(_glibc_name(ccsid), "UTF-32BE").convert(data)
 
 
 def icu(ccsid, data, to_unicode):
     """ICU's `uconv` over a whole buffer (UTF-16BE on the Unicode side);
     None when ICU has no such converter or refuses the text."""
-    name = ICU_NAMES.get(ccsid)
+    name = icu_name(ccsid)
     if name is None:
         return None
     args = ["uconv", "--callback", "stop"]
@@ -151,7 +223,7 @@ def glibc_buffer(ccsid, data, to_unicode):
     """glibc iconv over a whole buffer, UTF-16BE on the Unicode side."""
     try:
         if to_unicode:
-            return _glibc("UTF-16BE", GLIBC_NAMES[ccsid]).convert(data)
-        return _glibc(GLIBC_NAMES[ccsid], "UTF-16BE").convert(data)
+            return _glibc("UTF-16BE", _glibc_name(ccsid)).convert(data)
+        return _glibc(_glibc_name(ccsid), "UTF-16BE").convert(data)
     except (KeyError, LookupError):
         return None

@@ -61,7 +61,7 @@ def sbcs_line(ccsid):
 def icu_lines(ccsid, data, to_unicode):
     """ICU over a whole text of lines, unmappable characters substituted;
     the lines as a list (one `uconv` run for all of them)."""
-    name = hc.ICU_NAMES[ccsid]
+    name = hc.icu_name(ccsid)
     args = ["uconv", "--callback", "substitute"]
     args += ["-f", name, "-t", "UTF-16BE"] if to_unicode else ["-f", "UTF-16BE", "-t", name]
     out = subprocess.run(args, input=data, capture_output=True, check=True).stdout

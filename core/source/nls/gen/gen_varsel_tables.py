@@ -4,9 +4,9 @@ variation-selector maps (a Unicode base value plus variation selector, or a
 value outside the BMP, paired with a double-byte EBCDIC code).
 
 Source of the data: the double-byte EBCDIC converters of ICU (the `uconv` tool
-of Debian's icu-devtools, ICU 72: ibm-1399_P110-2003, ibm-16684_P110-2003,
-ibm-1371_P100-1999) and of glibc iconv (IBM1399, IBM1371), run over every
-double-byte code of the CCSID's lead and trail ranges. A code enters a table
+of Debian's icu-devtools, ICU 72: the converters for CCSIDs 1399, 16684 and
+1371, found by number in `uconv -l`) and of glibc iconv (CP1399, CP1371), run
+over every double-byte code of the CCSID's lead and trail ranges. A code enters a table
 only when both converters decode it to the same base character followed by one
 of the variation selectors we know, so only data that two independent converter
 sets agree on is used.
@@ -20,6 +20,7 @@ For 1371 and 1379 the tables hold only those documented pairs.
 
 Run: python3 gen_varsel_tables.py > ../varsel_tables.cpp
 """
+import re
 import subprocess
 import sys
 
@@ -31,6 +32,17 @@ TRAIL = (0x40, 0xFE)
 
 DOCUMENTED_1371 = [(0x2F80E, 0, 0xFDB0), (0x2F80F, 0, 0xFDB1)]
 DOCUMENTED_1379 = [(0x00CA, 8, 0xDC4E)]
+
+
+def icu_converter(ccsid):
+    """ICU's converter for a CCSID, from `uconv -l`: the one whose name is a
+    prefix, "-", the CCSID and a "_P" version."""
+    out = subprocess.run(["uconv", "-l"], capture_output=True, text=True, check=True).stdout
+    pattern = re.compile(r"^[a-z]+-%d_P" % ccsid)
+    found = [w[0] for w in (line.split() for line in out.splitlines()) if w and pattern.match(w[0])]
+    if len(found) != 1:
+        sys.exit("ICU has no single converter for CCSID %d" % ccsid)
+    return found[0]
 
 
 def codes(leads):
@@ -81,20 +93,20 @@ def selector_pairs(pieces, codes_list):
 
 def build_1399():
     cl = list(codes(LEAD_1399))
-    gnu = selector_pairs(decode_each(["iconv", "-c", "-f", "IBM1399", "-t", "UTF-32BE"], cl), cl)
+    gnu = selector_pairs(decode_each(["iconv", "-c", "-f", "CP1399", "-t", "UTF-32BE"], cl), cl)
     # Only the codes glibc pairs with a selector can be agreed on; ICU decodes those.
     cand = sorted(gnu)
-    icu = selector_pairs(decode_each(["uconv", "-c", "-f", "ibm-1399", "-t", "UTF-32BE"], cand), cand)
+    icu = selector_pairs(decode_each(["uconv", "-c", "-f", icu_converter(1399), "-t", "UTF-32BE"], cand), cand)
     agreed = {c: v for c, v in icu.items() if gnu.get(c) == v}
     # The pure double-byte sibling must decode the selector codes the same way.
     sel = sorted(agreed)
-    out = subprocess.run(["uconv", "-f", "ibm-16684", "-t", "UTF-32BE"],
+    out = subprocess.run(["uconv", "-f", icu_converter(16684), "-t", "UTF-32BE"],
                          input=bytes(b for c in sel for b in (c >> 8, c & 0xFF)),
                          capture_output=True, check=True).stdout
     cps = [int.from_bytes(out[i:i + 4], "big") for i in range(0, len(out), 4)]
     expect = [x for c in sel for x in (agreed[c][0], VARSEL[agreed[c][1]])]
     if cps != expect:
-        sys.exit("ibm-16684 disagrees with ibm-1399 on the selector codes")
+        sys.exit("ICU's 16684 disagrees with its 1399 on the selector codes")
     if agreed.get(0xECC3) != (0x00E6, 6):
         sys.exit("ECC3 is not U+00E6 U+0300: the converters no longer match our example")
     return [(base, vs, code) for code, (base, vs) in sorted(agreed.items())]
@@ -103,7 +115,7 @@ def build_1399():
 def check_unmapped_1371():
     """Both converters must still lack the documented 1371 codes; if they gain
     them, this generator should build the 1371 table from them instead."""
-    for cmd in (["uconv", "-f", "ibm-1371", "-t", "UTF-32BE"], ["iconv", "-f", "IBM1371", "-t", "UTF-32BE"]):
+    for cmd in (["uconv", "-f", icu_converter(1371), "-t", "UTF-32BE"], ["iconv", "-f", "CP1371", "-t", "UTF-32BE"]):
         r = subprocess.run(cmd, input=b"\x0e\xfd\xb0\x0f", capture_output=True)
         if r.returncode == 0 and r.stdout == (0x2F80E).to_bytes(4, "big"):
             sys.exit("%s now maps FDB0; build the 1371 table from the converters" % cmd[0])
