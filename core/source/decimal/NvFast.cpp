@@ -12,6 +12,8 @@ namespace {
 // products up to kU128Digits digits are formed exactly.
 constexpr int kShortDigits = 34;
 
+constexpr uint64_t kTen19 = 10000000000000000000ull;
+
 struct Short {
   u128 c;
   int nd;  // digits of c (1 for zero)
@@ -111,6 +113,39 @@ void divideU128(u128 x, u128 d, u128& q, u128& r) {
   r = x - q * d;
 }
 
+// The 256-bit product of x and y (each below 2^127), least significant limb first.
+void multiplyWide(u128 x, u128 y, uint64_t* out) {
+  const uint64_t x0 = static_cast<uint64_t>(x), x1 = static_cast<uint64_t>(x >> 64);
+  const uint64_t y0 = static_cast<uint64_t>(y), y1 = static_cast<uint64_t>(y >> 64);
+  const u128 p00 = static_cast<u128>(x0) * y0, p01 = static_cast<u128>(x0) * y1;
+  const u128 p10 = static_cast<u128>(x1) * y0, p11 = static_cast<u128>(x1) * y1;
+  const u128 mid = (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
+  const u128 high = p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64);
+  out[0] = static_cast<uint64_t>(p00);
+  out[1] = static_cast<uint64_t>(mid);
+  out[2] = static_cast<uint64_t>(high);
+  out[3] = static_cast<uint64_t>(high >> 64);
+}
+
+// (hi * 2^64 + lo) / 10^19 with its remainder, hi < 10^19, by the
+// precomputed reciprocal (10^19 already has its top bit set).
+constexpr uint64_t kTen19Reciprocal = static_cast<uint64_t>(~static_cast<u128>(0) / kTen19);
+uint64_t divideTen19(uint64_t hi, uint64_t lo, uint64_t& rem) {
+  const u128 est = static_cast<u128>(kTen19Reciprocal) * hi + ((static_cast<u128>(hi) << 64) | lo);
+  uint64_t q = static_cast<uint64_t>(est >> 64) + 1;
+  uint64_t r = lo - q * kTen19;
+  if (r > static_cast<uint64_t>(est)) {
+    --q;
+    r += kTen19;
+  }
+  if (r >= kTen19) {
+    ++q;
+    r -= kTen19;
+  }
+  rem = r;
+  return q;
+}
+
 // Writes the digits of q (below 10^34), least significant first, filling
 // whole groups of eight units (zeros above the value) up to the 34th.
 void putDigits(u128 q, uint8_t* out, int nd) {
@@ -133,28 +168,40 @@ void putDigits(u128 q, uint8_t* out, int nd) {
   out[33] = static_cast<uint8_t>(top / 10);
 }
 
+bool contextFits(const decContext* set) {
+  return set->digits <= kShortDigits && set->digits >= 1 && set->round <= ROUND_FLOOR &&
+         set->round >= ROUND_CEILING;
+}
+
+// Residue of a dropped part r against half of its unit, with `sticky` for a
+// non-zero part below r: 0 none, 1 or 3 below half, 5 half, 6 or 7 above.
+int residueOf(u128 r, u128 half, int sticky) {
+  return r == 0 ? sticky : r < half ? 3 : r == half ? 5 + sticky : 7;
+}
+
+bool storeRounded(Nurvak* res, u128 q, int nd, int64_t e, bool neg, int residue, bool shortened,
+                  decContext* set);
+
 // Rounds the exact value x * 10^e (plus a sticky non-zero remainder below it
 // when `sticky`) to the context and writes it; false when the result would
 // need the subnormal, overflow or clamp rules or the mode is unknown.
 bool storeShort(Nurvak* res, u128 x, int64_t e, bool neg, bool sticky, decContext* set) {
+  if (!contextFits(set)) return false;
+  const int p = set->digits;
+  const int nd = digitsOf(x);
+  if (nd <= p) return storeRounded(res, x, nd, e, neg, sticky ? 1 : 0, false, set);
+  const int k = nd - p;
+  u128 q, r;
+  divideU128(x, kPow10.v[k], q, r);
+  return storeRounded(res, q, p, e + k, neg, residueOf(r, kPow10.v[k] >> 1, sticky), true, set);
+}
+
+// Writes q * 10^e (q of nd digits) rounded by the residue of what was dropped
+// below it; `shortened` when digits were dropped at all.
+bool storeRounded(Nurvak* res, u128 q, int nd, int64_t e, bool neg, int residue, bool shortened,
+                  decContext* set) {
   const int64_t p = set->digits;
-  if (p > kShortDigits || p < 1 || set->round > ROUND_FLOOR || set->round < ROUND_CEILING)
-    return false;
-  int nd = digitsOf(x);
-  uint32_t status = 0;
-  int residue = sticky ? 1 : 0;
-  u128 q = x;
-  if (nd > p) {
-    const int k = nd - static_cast<int>(p);
-    u128 r;
-    divideU128(x, kPow10.v[k], q, r);
-    const u128 half = kPow10.v[k] >> 1;
-    if (r != 0) residue = r < half ? 3 : r == half ? 5 + residue : 7;
-    nd = static_cast<int>(p);
-    e += k;
-    status |= DEC_ROUNDED;
-  }
-  if (residue != 0) status |= DEC_ROUNDED;
+  uint32_t status = shortened || residue != 0 ? DEC_ROUNDED : 0;
   // Before rounding the number must be normal.
   if (e + nd - 1 < set->emin) return false;
   if (residue != 0) {
@@ -224,8 +271,36 @@ bool fastAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate, dec
 
 bool fastMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
   Short a, b;
-  if (!loadShort(lhs, a) || !loadShort(rhs, b) || a.nd + b.nd > kU128Digits) return false;
-  return storeShort(res, a.c * b.c, a.e + b.e, a.neg != b.neg, false, set);
+  if (!loadShort(lhs, a) || !loadShort(rhs, b)) return false;
+  const int64_t e = a.e + b.e;
+  const bool neg = a.neg != b.neg;
+  if (a.nd + b.nd <= kU128Digits) return storeShort(res, a.c * b.c, e, neg, false, set);
+  if (!contextFits(set)) return false;
+  // The product in base 10^19: hi * 10^38 + mid * 10^19 + low, hi < 10^30.
+  uint64_t limbs[4];
+  multiplyWide(a.c, b.c, limbs);
+  uint64_t low = 0, mid = 0;
+  for (int i = 3; i >= 0; --i) limbs[i] = divideTen19(low, limbs[i], low);
+  for (int i = 3; i >= 0; --i) limbs[i] = divideTen19(mid, limbs[i], mid);
+  const u128 hi = (static_cast<u128>(limbs[1]) << 64) | limbs[0];
+  if (hi == 0) return storeShort(res, static_cast<u128>(mid) * kTen19 + low, e, neg, false, set);
+  const int p = set->digits;
+  const int k = digitsOf(hi) + 38 - p;  // digits dropped, at least 5
+  u128 q, r;
+  int residue;
+  if (k <= 19) {
+    const uint64_t unit = static_cast<uint64_t>(kPow10.v[k]);
+    q = (hi * kTen19 + mid) * kPow10.v[19 - k] + low / unit;
+    residue = residueOf(low % unit, unit / 2, 0);
+  } else if (k <= 38) {
+    const uint64_t unit = static_cast<uint64_t>(kPow10.v[k - 19]);
+    q = hi * kPow10.v[38 - k] + mid / unit;
+    residue = residueOf(mid % unit, unit / 2, low != 0);
+  } else {
+    divideU128(hi, kPow10.v[k - 38], q, r);
+    residue = residueOf(r, kPow10.v[k - 38] >> 1, (mid | low) != 0);
+  }
+  return storeRounded(res, q, p, e + k, neg, residue, true, set);
 }
 
 bool fastDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
