@@ -4,6 +4,8 @@
 
 #include "decimal/NvWork.hpp"
 
+#include <utility>
+
 namespace tqz::dec {
 
 namespace {
@@ -231,6 +233,67 @@ bool storeRounded(Nurvak* res, u128 q, int nd, int64_t e, bool neg, int residue,
   return true;
 }
 
+// Rounds and writes the exact value limbs * 10^e (limbs a 256-bit integer,
+// least significant limb first, below 10^38 * 2^128; they are overwritten).
+bool storeWide(Nurvak* res, uint64_t* limbs, int64_t e, bool neg, decContext* set) {
+  if (!contextFits(set)) return false;
+  // The value in base 10^19: hi * 10^38 + mid * 10^19 + low, hi < 10^31.
+  uint64_t low = 0, mid = 0;
+  for (int i = 3; i >= 0; --i) limbs[i] = divideTen19(low, limbs[i], low);
+  for (int i = 3; i >= 0; --i) limbs[i] = divideTen19(mid, limbs[i], mid);
+  const u128 hi = (static_cast<u128>(limbs[1]) << 64) | limbs[0];
+  if (hi == 0) return storeShort(res, static_cast<u128>(mid) * kTen19 + low, e, neg, false, set);
+  const int p = set->digits;
+  const int k = digitsOf(hi) + 38 - p;  // digits dropped, at least 5
+  u128 q, r;
+  int residue;
+  if (k <= 19) {
+    const uint64_t unit = static_cast<uint64_t>(kPow10.v[k]);
+    q = (hi * kTen19 + mid) * kPow10.v[19 - k] + low / unit;
+    residue = residueOf(low % unit, unit / 2, 0);
+  } else if (k <= 38) {
+    const uint64_t unit = static_cast<uint64_t>(kPow10.v[k - 19]);
+    q = hi * kPow10.v[38 - k] + mid / unit;
+    residue = residueOf(mid % unit, unit / 2, low != 0);
+  } else {
+    divideU128(hi, kPow10.v[k - 38], q, r);
+    residue = residueOf(r, kPow10.v[k - 38] >> 1, (mid | low) != 0);
+  }
+  return storeRounded(res, q, p, e + k, neg, residue, true, set);
+}
+
+// a + b (signed) with either aligned coefficient past 38 digits, in 256 bits.
+bool wideAdd(Nurvak* res, const Short& a, const Short& b, int64_t da, int64_t db, int64_t e,
+             decContext* set) {
+  uint64_t x[4], y[4];
+  multiplyWide(a.c, kPow10.v[da], x);
+  multiplyWide(b.c, kPow10.v[db], y);
+  bool neg = a.neg;
+  if (a.neg != b.neg) {
+    int i = 3;
+    while (i >= 0 && x[i] == y[i]) --i;
+    if (i < 0) return false;  // the sign rules of zero sums
+    if (x[i] < y[i]) {
+      for (int j = 0; j < 4; ++j) std::swap(x[j], y[j]);
+      neg = b.neg;
+    }
+    uint64_t borrow = 0;
+    for (int j = 0; j < 4; ++j) {
+      const uint64_t d = x[j] - y[j] - borrow;
+      borrow = (x[j] < y[j]) || (x[j] - y[j] < borrow);
+      x[j] = d;
+    }
+  } else {
+    uint64_t carry = 0;
+    for (int j = 0; j < 4; ++j) {
+      const u128 t = static_cast<u128>(x[j]) + y[j] + carry;
+      x[j] = static_cast<uint64_t>(t);
+      carry = static_cast<uint64_t>(t >> 64);
+    }
+  }
+  return storeWide(res, x, e, neg, set);
+}
+
 }  // namespace
 
 bool fastAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate, decContext* set) {
@@ -252,7 +315,10 @@ bool fastAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate, dec
   }
   const int64_t e = a.e < b.e ? a.e : b.e;
   const int64_t da = a.e - e, db = b.e - e;
-  if (a.nd + da > kU128Digits || b.nd + db > kU128Digits) return false;
+  if (a.nd + da > kU128Digits || b.nd + db > kU128Digits) {
+    if (da > kU128Digits || db > kU128Digits) return false;
+    return wideAdd(res, a, b, da, db, e, set);
+  }
   const u128 x = a.c * kPow10.v[da];
   const u128 y = b.c * kPow10.v[db];
   u128 sum;
@@ -276,31 +342,9 @@ bool fastMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext*
   const bool neg = a.neg != b.neg;
   if (a.nd + b.nd <= kU128Digits) return storeShort(res, a.c * b.c, e, neg, false, set);
   if (!contextFits(set)) return false;
-  // The product in base 10^19: hi * 10^38 + mid * 10^19 + low, hi < 10^30.
   uint64_t limbs[4];
   multiplyWide(a.c, b.c, limbs);
-  uint64_t low = 0, mid = 0;
-  for (int i = 3; i >= 0; --i) limbs[i] = divideTen19(low, limbs[i], low);
-  for (int i = 3; i >= 0; --i) limbs[i] = divideTen19(mid, limbs[i], mid);
-  const u128 hi = (static_cast<u128>(limbs[1]) << 64) | limbs[0];
-  if (hi == 0) return storeShort(res, static_cast<u128>(mid) * kTen19 + low, e, neg, false, set);
-  const int p = set->digits;
-  const int k = digitsOf(hi) + 38 - p;  // digits dropped, at least 5
-  u128 q, r;
-  int residue;
-  if (k <= 19) {
-    const uint64_t unit = static_cast<uint64_t>(kPow10.v[k]);
-    q = (hi * kTen19 + mid) * kPow10.v[19 - k] + low / unit;
-    residue = residueOf(low % unit, unit / 2, 0);
-  } else if (k <= 38) {
-    const uint64_t unit = static_cast<uint64_t>(kPow10.v[k - 19]);
-    q = hi * kPow10.v[38 - k] + mid / unit;
-    residue = residueOf(mid % unit, unit / 2, low != 0);
-  } else {
-    divideU128(hi, kPow10.v[k - 38], q, r);
-    residue = residueOf(r, kPow10.v[k - 38] >> 1, (mid | low) != 0);
-  }
-  return storeRounded(res, q, p, e + k, neg, residue, true, set);
+  return storeWide(res, limbs, e, neg, set);
 }
 
 bool fastDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
