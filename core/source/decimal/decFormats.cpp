@@ -188,6 +188,7 @@ void decode(const uint8_t* image, Nurvak* number) {
     decodeFinite<f>(bits, number);
     return;
   }
+  // Infinities and NaNs (with their payload).
   uint32_t words[4];
   bytesToWords(f, image, words);
   const uint32_t top = words[f.bytes / 4 - 1];
@@ -199,24 +200,9 @@ void decode(const uint8_t* image, Nurvak* number) {
   words[f.bytes / 4 - 1] &= (1u << (26 - f.econtBits)) - 1;
   if (comb == 0x1E) {
     number->bits = NURVAK_INF;
-  } else if (comb == 0x1F) {
+  } else {
     decDigitsFromDPD(number, words, f.declets());
     number->bits = (econt >> (f.econtBits - 1)) ? NURVAK_SNAN : NURVAK_NAN;
-  } else {
-    unsigned eh, lead;
-    if ((comb >> 3) == 3) {
-      eh = (comb >> 1) & 3;
-      lead = 8 + (comb & 1);
-    } else {
-      eh = comb >> 3;
-      lead = comb & 7;
-    }
-    decDigitsFromDPD(number, words, f.declets());
-    if (lead) {
-      number->units[f.pmax - 1] = static_cast<uint8_t>(lead);
-      number->digits = f.pmax;
-    }
-    number->exponent = static_cast<int32_t>(((eh << f.econtBits) | econt)) - f.bias;
   }
   if (neg) number->bits |= NURVAK_NEG;
 }
