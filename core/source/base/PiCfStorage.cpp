@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "platform/build_config.hpp"
 
@@ -24,6 +25,19 @@ struct KeyGuard {
   // The close's own result: a rewrite that failed is reported, not dropped.
   long close() { return key.open ? RegCloseKey(key) : kSuccess; }
 };
+
+// Reads a value into a buffer sized from the value itself, with room for a
+// string's terminator: a fixed buffer would cut a string that fills it
+// exactly and refuse a longer binary value without telling its length.
+long queryWhole(HKEY& key, const char* name, unsigned long& type, std::vector<unsigned char>& buf,
+                unsigned long& size) {
+  unsigned long needed = 0;
+  long rc = RegQueryValueEx(key, name, nullptr, type, nullptr, needed);
+  if (rc != kSuccess) return rc;
+  buf.assign(static_cast<std::size_t>(needed) + 1, 0);
+  size = static_cast<unsigned long>(buf.size());
+  return RegQueryValueEx(key, name, nullptr, type, buf.data(), size);
+}
 
 }  // namespace
 
@@ -46,13 +60,13 @@ unsigned long PiCfStorage::readStringFromStorage(TQZCF_TARGET target, const PiNl
   KeyGuard g;
   long rc = RegOpenKeyEx(mapTargetToHKEY(target), key.c_str(), 0, 0, g.key);
   if (rc != kSuccess) return rc;
-  unsigned char buf[kReadBufferSize];
-  unsigned long type = 0, size = sizeof buf;
-  rc = RegQueryValueEx(g.key, name, nullptr, type, buf, size);
+  std::vector<unsigned char> buf;
+  unsigned long type = 0, size = 0;
+  rc = queryWhole(g.key, name, type, buf, size);
   g.close();
   if (rc != kSuccess) return rc;
   if (type != REG_STRING_VALUE || size == 0) return kWrongType;
-  out = PiNlString(reinterpret_cast<const char*>(buf));
+  out = PiNlString(reinterpret_cast<const char*>(buf.data()));
   return 0;
 }
 
@@ -78,9 +92,9 @@ unsigned long PiCfStorage::readBinFromStorage(TQZCF_TARGET target, const PiNlStr
   KeyGuard g;
   long rc = RegOpenKeyEx(mapTargetToHKEY(target), key.c_str(), 0, 0, g.key);
   if (rc != kSuccess) return rc;
-  unsigned char buf[kReadBufferSize];
-  unsigned long type = 0, size = sizeof buf;
-  rc = RegQueryValueEx(g.key, name, nullptr, type, buf, size);
+  std::vector<unsigned char> buf;
+  unsigned long type = 0, size = 0;
+  rc = queryWhole(g.key, name, type, buf, size);
   g.close();
   if (rc != kSuccess) return rc;
   if (type != REG_BINARY_VALUE) return kWrongType;
@@ -88,7 +102,7 @@ unsigned long PiCfStorage::readBinFromStorage(TQZCF_TARGET target, const PiNlStr
     length = size;
     return kMoreData;
   }
-  std::memcpy(buffer, buf, size);
+  if (size != 0) std::memcpy(buffer, buf.data(), size);
   length = size;
   return 0;
 }

@@ -6,6 +6,27 @@ PiBbHandleManager<PiSvMessage> tqzSV_errorMessageHandleMgr;
 
 namespace {
 constexpr int kMessageListLimit = 16;
+
+// Each "%1".."%5" is replaced at its first place in the message text as it
+// came from the file, in one pass: an insert that itself holds "%2" stays as
+// it is instead of being filled by the next insert.
+PiNlWString substituteInserts(const PiNlWString& text, const char* const (&inserts)[5]) {
+  PiNlWString out;
+  bool used[5] = {false, false, false, false, false};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'%' && i + 1 < text.size() && text[i + 1] >= L'1' && text[i + 1] <= L'5') {
+      const int k = static_cast<int>(text[i + 1] - L'1');
+      if (!used[k] && inserts[k] != nullptr) {
+        used[k] = true;
+        out += PiNlString::other(inserts[k]);
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
 }  // namespace
 
 unsigned int PiSV_Log_Message(PiSvMessage* message, const PiNlString& component, const PiNlMriFile* messageFile,
@@ -14,10 +35,7 @@ unsigned int PiSV_Log_Message(PiSvMessage* message, const PiNlString& component,
                               int display) {
   PiSvMessage raised("Quenlar", component.c_str(), messageFile, messageId, messageClass);
   const char* const inserts[] = {insert1, insert2, insert3, insert4, insert5};
-  static const char* const placeholders[] = {"%1", "%2", "%3", "%4", "%5"};
-  for (int i = 0; i < 5; ++i) {
-    if (inserts[i] != nullptr) raised.setInsertText(PiNlString(placeholders[i]), PiNlString(inserts[i]));
-  }
+  raised.setText(substituteInserts(raised.getText(), inserts).c_str());
   if (display == 1) raised.display();
   raised.insertAndWrite(kMessageListLimit);
   if (message != nullptr) {

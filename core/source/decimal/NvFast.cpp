@@ -4,33 +4,24 @@
 
 #include "decimal/NvWork.hpp"
 
+#include <utility>
+
 namespace tqz::dec {
 
 namespace {
 
-constexpr int kShortDigits = 19;
+// Coefficients up to this many digits are held in 128-bit integers; sums and
+// products up to kU128Digits digits are formed exactly.
+constexpr int kShortDigits = 34;
+
+constexpr uint64_t kTen19 = 10000000000000000000ull;
 
 struct Short {
-  uint64_t c;
+  u128 c;
+  int nd;  // digits of c (1 for zero)
   int64_t e;
   bool neg;
 };
-
-bool loadShort(const Nurvak* n, Short& s) {
-  if ((n->bits & NURVAK_SPECIAL) || n->digits > kShortDigits) return false;
-  // Two digits a step keeps the multiply chain short.
-  uint64_t v = 0;
-  int32_t i = n->digits;
-  if (i & 1) v = n->units[--i];
-  while (i > 0) {
-    v = v * 100 + n->units[i - 1] * 10u + n->units[i - 2];
-    i -= 2;
-  }
-  s.c = v;
-  s.e = n->exponent;
-  s.neg = (n->bits & NURVAK_NEG) != 0;
-  return true;
-}
 
 constexpr u128 pow10Table(int k) {
   u128 v = 1;
@@ -39,12 +30,67 @@ constexpr u128 pow10Table(int k) {
 }
 
 struct Pow10 {
-  u128 v[39];
+  u128 v[40];
   constexpr Pow10() : v() {
-    for (int i = 0; i < 39; ++i) v[i] = pow10Table(i);
+    for (int i = 0; i < 40; ++i) v[i] = pow10Table(i);
   }
 };
 constexpr Pow10 kPow10;
+
+// Digits of x below 10^39 (1 for zero).
+int digitsOf(u128 x) {
+  const uint64_t hi = static_cast<uint64_t>(x >> 64);
+  const int bits = hi ? 128 - __builtin_clzll(hi) : 64 - __builtin_clzll(static_cast<uint64_t>(x) | 1);
+  const int t = (bits * 1233) >> 12;
+  return t == 0 ? 1 : t + (x >= kPow10.v[t] ? 1 : 0);
+}
+
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the digit packing below assumes a little-endian machine"
+#endif
+
+// The first `count` (0..8) of eight digits at p, least significant first, as
+// their value. A record always holds NURVAK_DIGITS units, so the eight bytes
+// read lie inside it; those past the coefficient are masked off.
+uint64_t eightDigits(const uint8_t* p, int64_t count) {
+  if (count <= 0) return 0;
+  uint64_t v;
+  memcpy(&v, p, 8);
+  if (count < 8) v &= (1ull << (count * 8)) - 1;
+  v = (v & 0x00FF00FF00FF00FFull) + ((v >> 8) & 0x00FF00FF00FF00FFull) * 10;
+  v = (v & 0x0000FFFF0000FFFFull) + ((v >> 16) & 0x0000FFFF0000FFFFull) * 100;
+  return (v & 0xFFFFFFFFull) + (v >> 32) * 10000;
+}
+
+// The eight digits of v (below 10^8), least significant first, as bytes.
+uint64_t eightBytes(uint64_t v) {
+  const uint64_t hi4 = v / 10000;
+  uint64_t x = (v - hi4 * 10000) | (hi4 << 32);                  // two 4-digit lanes
+  const uint64_t h = ((x * 10486) >> 20) & 0x000000FF000000FFull;  // lane / 100
+  x = (x - h * 100) | (h << 16);                                   // four 2-digit lanes
+  const uint64_t t = ((x * 103) >> 10) & 0x000F000F000F000Full;    // lane / 10
+  return (x - t * 10) | (t << 8);
+}
+
+static_assert(NURVAK_DIGITS >= 34, "the short paths read and write 34 units");
+
+bool loadShort(const Nurvak* n, Short& s) {
+  const int64_t nd = n->digits;
+  if ((n->bits & NURVAK_SPECIAL) || nd > kShortDigits || nd < 1) return false;
+  const uint8_t* u = n->units;
+  const uint64_t low = eightDigits(u, nd) + eightDigits(u + 8, nd - 8) * 100000000ull;
+  if (nd <= 16) {
+    s.c = low;
+  } else {
+    const uint64_t high = eightDigits(u + 16, nd - 16) + eightDigits(u + 24, nd - 24) * 100000000ull;
+    const uint64_t top = (nd > 32 ? u[32] : 0) + (nd > 33 ? u[33] * 10u : 0);
+    s.c = (static_cast<u128>(top) * 10000000000000000ull + high) * 10000000000000000ull + low;
+  }
+  s.nd = digitsOf(s.c);
+  s.e = n->exponent;
+  s.neg = (n->bits & NURVAK_NEG) != 0;
+  return true;
+}
 
 // q = x / d and r = x % d when the quotient fits 64 bits (x < d * 2^64).
 void divide64(u128 x, uint64_t d, uint64_t& q, uint64_t& r) {
@@ -57,55 +103,107 @@ void divide64(u128 x, uint64_t d, uint64_t& q, uint64_t& r) {
 #endif
 }
 
-// Writes the digits of v, least significant first; `width` digits at least.
-int putDigits(uint64_t v, uint8_t* out, int width) {
-  int n = 0;
-  while (v >= 100) {
-    const unsigned pair = static_cast<unsigned>(v % 100);
-    v /= 100;
-    out[n++] = static_cast<uint8_t>(pair % 10);
-    out[n++] = static_cast<uint8_t>(pair / 10);
+void divideU128(u128 x, u128 d, u128& q, u128& r) {
+  if ((d >> 64) == 0 && (x >> 64) < d) {
+    uint64_t q64, r64;
+    divide64(x, static_cast<uint64_t>(d), q64, r64);
+    q = q64;
+    r = r64;
+    return;
   }
-  out[n++] = static_cast<uint8_t>(v % 10);
-  if (v >= 10) out[n++] = static_cast<uint8_t>(v / 10);
-  while (n < width) out[n++] = 0;
-  return n;
+  q = x / d;
+  r = x - q * d;
 }
 
-// Digits of x (below 10^38), least significant first, no leading zeros.
-int toDigits(u128 x, uint8_t* out) {
-  const uint64_t hi = static_cast<uint64_t>(x >> 64);
-  if (hi == 0) return putDigits(static_cast<uint64_t>(x), out, 0);
-  constexpr uint64_t kTen19 = 10000000000000000000ull;
-  uint64_t top, low;
-  divide64(x, kTen19, top, low);
-  int n = putDigits(low, out, 19);
-  if (top) n = 19 + putDigits(top, out + 19, 0);
-  while (n > 1 && out[n - 1] == 0) --n;
-  return n;
+// The 256-bit product of x and y (each below 2^127), least significant limb first.
+void multiplyWide(u128 x, u128 y, uint64_t* out) {
+  const uint64_t x0 = static_cast<uint64_t>(x), x1 = static_cast<uint64_t>(x >> 64);
+  const uint64_t y0 = static_cast<uint64_t>(y), y1 = static_cast<uint64_t>(y >> 64);
+  const u128 p00 = static_cast<u128>(x0) * y0, p01 = static_cast<u128>(x0) * y1;
+  const u128 p10 = static_cast<u128>(x1) * y0, p11 = static_cast<u128>(x1) * y1;
+  const u128 mid = (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
+  const u128 high = p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64);
+  out[0] = static_cast<uint64_t>(p00);
+  out[1] = static_cast<uint64_t>(mid);
+  out[2] = static_cast<uint64_t>(high);
+  out[3] = static_cast<uint64_t>(high >> 64);
 }
+
+// (hi * 2^64 + lo) / 10^19 with its remainder, hi < 10^19, by the
+// precomputed reciprocal (10^19 already has its top bit set).
+constexpr uint64_t kTen19Reciprocal = static_cast<uint64_t>(~static_cast<u128>(0) / kTen19);
+uint64_t divideTen19(uint64_t hi, uint64_t lo, uint64_t& rem) {
+  const u128 est = static_cast<u128>(kTen19Reciprocal) * hi + ((static_cast<u128>(hi) << 64) | lo);
+  uint64_t q = static_cast<uint64_t>(est >> 64) + 1;
+  uint64_t r = lo - q * kTen19;
+  if (r > static_cast<uint64_t>(est)) {
+    --q;
+    r += kTen19;
+  }
+  if (r >= kTen19) {
+    ++q;
+    r -= kTen19;
+  }
+  rem = r;
+  return q;
+}
+
+// Writes the digits of q (below 10^34), least significant first, filling
+// whole groups of eight units (zeros above the value) up to the 34th.
+void putDigits(u128 q, uint8_t* out, int nd) {
+  uint64_t low = static_cast<uint64_t>(q), top = 0;
+  if (nd > 16) {
+    constexpr uint64_t kTen16 = 10000000000000000ull;
+    divide64(q, kTen16, top, low);
+  }
+  uint64_t bytes[4];
+  bytes[0] = eightBytes(low % 100000000);
+  bytes[1] = eightBytes(low / 100000000);
+  memcpy(out, bytes, 16);
+  if (nd <= 16) return;
+  bytes[2] = eightBytes(top % 100000000);
+  top /= 100000000;
+  bytes[3] = eightBytes(top % 100000000);
+  memcpy(out + 16, bytes + 2, 16);
+  top /= 100000000;
+  out[32] = static_cast<uint8_t>(top % 10);
+  out[33] = static_cast<uint8_t>(top / 10);
+}
+
+bool contextFits(const decContext* set) {
+  return set->digits <= kShortDigits && set->digits >= 1 && set->round <= ROUND_FLOOR &&
+         set->round >= ROUND_CEILING;
+}
+
+// Residue of a dropped part r against half of its unit, with `sticky` for a
+// non-zero part below r: 0 none, 1 or 3 below half, 5 half, 6 or 7 above.
+int residueOf(u128 r, u128 half, int sticky) {
+  return r == 0 ? sticky : r < half ? 3 : r == half ? 5 + sticky : 7;
+}
+
+bool storeRounded(Nurvak* res, u128 q, int nd, int64_t e, bool neg, int residue, bool shortened,
+                  decContext* set);
 
 // Rounds the exact value x * 10^e (plus a sticky non-zero remainder below it
 // when `sticky`) to the context and writes it; false when the result would
 // need the subnormal, overflow or clamp rules or the mode is unknown.
 bool storeShort(Nurvak* res, u128 x, int64_t e, bool neg, bool sticky, decContext* set) {
+  if (!contextFits(set)) return false;
+  const int p = set->digits;
+  const int nd = digitsOf(x);
+  if (nd <= p) return storeRounded(res, x, nd, e, neg, sticky ? 1 : 0, false, set);
+  const int k = nd - p;
+  u128 q, r;
+  divideU128(x, kPow10.v[k], q, r);
+  return storeRounded(res, q, p, e + k, neg, residueOf(r, kPow10.v[k] >> 1, sticky), true, set);
+}
+
+// Writes q * 10^e (q of nd digits) rounded by the residue of what was dropped
+// below it; `shortened` when digits were dropped at all.
+bool storeRounded(Nurvak* res, u128 q, int nd, int64_t e, bool neg, int residue, bool shortened,
+                  decContext* set) {
   const int64_t p = set->digits;
-  if (p > kShortDigits || set->round > ROUND_FLOOR || set->round < ROUND_CEILING) return false;
-  uint8_t buf[40];
-  int nd = toDigits(x, buf);
-  uint8_t* kept = buf;
-  uint32_t status = 0;
-  int residue = sticky ? 1 : 0;
-  if (nd > p) {
-    const int k = nd - static_cast<int>(p);
-    for (int i = 0; i + 1 < k && residue == 0; ++i) residue = buf[i] != 0;
-    const int first = buf[k - 1];
-    residue = first > 5 ? 7 : first == 5 ? 5 + residue : first > 0 ? 3 : residue;
-    kept = buf + k;
-    nd = static_cast<int>(p);
-    e += k;
-  }
-  if (residue != 0 || kept != buf) status |= DEC_ROUNDED;
+  uint32_t status = shortened || residue != 0 ? DEC_ROUNDED : 0;
   // Before rounding the number must be normal.
   if (e + nd - 1 < set->emin) return false;
   if (residue != 0) {
@@ -115,30 +213,85 @@ bool storeShort(Nurvak* res, u128 x, int64_t e, bool neg, bool sticky, decContex
       case ROUND_CEILING: up = !neg; break;
       case ROUND_UP: up = true; break;
       case ROUND_HALF_UP: up = residue >= 5; break;
-      case ROUND_HALF_EVEN: up = residue > 5 || (residue == 5 && (kept[0] & 1)); break;
+      case ROUND_HALF_EVEN: up = residue > 5 || (residue == 5 && (static_cast<unsigned>(q) & 1)); break;
       case ROUND_HALF_DOWN: up = residue > 5; break;
       case ROUND_DOWN: break;
       case ROUND_FLOOR: up = neg; break;
     }
-    if (up) {
-      int i = 0;
-      while (i < nd && kept[i] == 9) kept[i++] = 0;
-      if (i < nd) {
-        ++kept[i];
-      } else {
-        // All nines: 10^nd, kept as nd digits with the exponent one higher.
-        kept[nd - 1] = 1;
-        ++e;
-      }
+    if (up && ++q == kPow10.v[nd]) {
+      // All nines: 10^nd, kept as nd digits with the exponent one higher.
+      q = kPow10.v[nd - 1];
+      ++e;
     }
   }
   if (e + nd - 1 > set->emax || e > static_cast<int64_t>(set->emax) - p + 1) return false;
-  memcpy(res->units, kept, static_cast<size_t>(nd));
+  putDigits(q, res->units, nd);
   res->digits = nd;
   res->exponent = static_cast<int32_t>(e);
   res->bits = neg ? NURVAK_NEG : 0;
   if (status) decContextSetStatus(set, status);
   return true;
+}
+
+// Rounds and writes the exact value limbs * 10^e (limbs a 256-bit integer,
+// least significant limb first, below 10^38 * 2^128; they are overwritten).
+bool storeWide(Nurvak* res, uint64_t* limbs, int64_t e, bool neg, decContext* set) {
+  if (!contextFits(set)) return false;
+  // The value in base 10^19: hi * 10^38 + mid * 10^19 + low, hi < 10^31.
+  uint64_t low = 0, mid = 0;
+  for (int i = 3; i >= 0; --i) limbs[i] = divideTen19(low, limbs[i], low);
+  for (int i = 3; i >= 0; --i) limbs[i] = divideTen19(mid, limbs[i], mid);
+  const u128 hi = (static_cast<u128>(limbs[1]) << 64) | limbs[0];
+  if (hi == 0) return storeShort(res, static_cast<u128>(mid) * kTen19 + low, e, neg, false, set);
+  const int p = set->digits;
+  const int k = digitsOf(hi) + 38 - p;  // digits dropped, at least 5
+  u128 q, r;
+  int residue;
+  if (k <= 19) {
+    const uint64_t unit = static_cast<uint64_t>(kPow10.v[k]);
+    q = (hi * kTen19 + mid) * kPow10.v[19 - k] + low / unit;
+    residue = residueOf(low % unit, unit / 2, 0);
+  } else if (k <= 38) {
+    const uint64_t unit = static_cast<uint64_t>(kPow10.v[k - 19]);
+    q = hi * kPow10.v[38 - k] + mid / unit;
+    residue = residueOf(mid % unit, unit / 2, low != 0);
+  } else {
+    divideU128(hi, kPow10.v[k - 38], q, r);
+    residue = residueOf(r, kPow10.v[k - 38] >> 1, (mid | low) != 0);
+  }
+  return storeRounded(res, q, p, e + k, neg, residue, true, set);
+}
+
+// a + b (signed) with either aligned coefficient past 38 digits, in 256 bits.
+bool wideAdd(Nurvak* res, const Short& a, const Short& b, int64_t da, int64_t db, int64_t e,
+             decContext* set) {
+  uint64_t x[4], y[4];
+  multiplyWide(a.c, kPow10.v[da], x);
+  multiplyWide(b.c, kPow10.v[db], y);
+  bool neg = a.neg;
+  if (a.neg != b.neg) {
+    int i = 3;
+    while (i >= 0 && x[i] == y[i]) --i;
+    if (i < 0) return false;  // the sign rules of zero sums
+    if (x[i] < y[i]) {
+      for (int j = 0; j < 4; ++j) std::swap(x[j], y[j]);
+      neg = b.neg;
+    }
+    uint64_t borrow = 0;
+    for (int j = 0; j < 4; ++j) {
+      const uint64_t d = x[j] - y[j] - borrow;
+      borrow = (x[j] < y[j]) || (x[j] - y[j] < borrow);
+      x[j] = d;
+    }
+  } else {
+    uint64_t carry = 0;
+    for (int j = 0; j < 4; ++j) {
+      const u128 t = static_cast<u128>(x[j]) + y[j] + carry;
+      x[j] = static_cast<uint64_t>(t);
+      carry = static_cast<uint64_t>(t >> 64);
+    }
+  }
+  return storeWide(res, x, e, neg, set);
 }
 
 }  // namespace
@@ -147,11 +300,27 @@ bool fastAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate, dec
   Short a, b;
   if (!loadShort(lhs, a) || !loadShort(rhs, b)) return false;
   b.neg = b.neg != negate;
+  if (a.c != 0 && b.c != 0) {
+    // An operand wholly below the rounding digit of any result is stood in by
+    // a single digit just below that point, as the general path does.
+    Short& big = a.e + a.nd >= b.e + b.nd ? a : b;
+    Short& small = &big == &a ? b : a;
+    int64_t low = big.e + big.nd - 1 - set->digits;
+    if (big.e < low) low = big.e;
+    if (small.e + small.nd - 1 < low - 1) {
+      small.c = 1;
+      small.nd = 1;
+      small.e = low - 2;
+    }
+  }
   const int64_t e = a.e < b.e ? a.e : b.e;
   const int64_t da = a.e - e, db = b.e - e;
-  if (da > kShortDigits || db > kShortDigits) return false;
-  const u128 x = static_cast<u128>(a.c) * kPow10.v[da];
-  const u128 y = static_cast<u128>(b.c) * kPow10.v[db];
+  if (a.nd + da > kU128Digits || b.nd + db > kU128Digits) {
+    if (da > kU128Digits || db > kU128Digits) return false;
+    return wideAdd(res, a, b, da, db, e, set);
+  }
+  const u128 x = a.c * kPow10.v[da];
+  const u128 y = b.c * kPow10.v[db];
   u128 sum;
   bool neg = a.neg;
   if (a.neg == b.neg) {
@@ -169,22 +338,27 @@ bool fastAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate, dec
 bool fastMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
   Short a, b;
   if (!loadShort(lhs, a) || !loadShort(rhs, b)) return false;
-  return storeShort(res, static_cast<u128>(a.c) * b.c, a.e + b.e, a.neg != b.neg, false, set);
+  const int64_t e = a.e + b.e;
+  const bool neg = a.neg != b.neg;
+  if (a.nd + b.nd <= kU128Digits) return storeShort(res, a.c * b.c, e, neg, false, set);
+  if (!contextFits(set)) return false;
+  uint64_t limbs[4];
+  multiplyWide(a.c, b.c, limbs);
+  return storeWide(res, limbs, e, neg, set);
 }
 
 bool fastDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
   Short a, b;
   if (!loadShort(lhs, a) || !loadShort(rhs, b) || a.c == 0 || b.c == 0) return false;
   const int64_t p = set->digits;
-  if (p > kShortDigits - 2) return false;
+  if (p > kShortDigits) return false;
   // A quotient of p + 1 digits at least: a * 10^k / b.
-  int64_t k = p + rhs->digits - lhs->digits + 1;
+  int64_t k = p + b.nd - a.nd + 1;
   if (k < 0) k = 0;
-  if (lhs->digits + k > 38) return false;
-  const u128 x = static_cast<u128>(a.c) * kPow10.v[k];
-  if ((x >> 64) >= b.c) return false;
-  uint64_t q, rem;
-  divide64(x, b.c, q, rem);
+  if (a.nd + k > kU128Digits) return false;
+  const u128 x = a.c * kPow10.v[k];
+  u128 q, rem;
+  divideU128(x, b.c, q, rem);
   const int64_t ideal = a.e - b.e;
   int64_t e = ideal - k;
   if (rem == 0) {

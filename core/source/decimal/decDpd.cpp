@@ -54,19 +54,24 @@ constexpr uint16_t decodeDeclet(unsigned dpd) {
   return static_cast<uint16_t>(d2 * 100 + d1 * 10 + d0);
 }
 
-struct Tables {
-  uint16_t bin2dpd[1000];
-  uint16_t dpd2bin[1024];
-};
-
-constexpr Tables makeTables() {
-  Tables t{};
+constexpr DpdTables makeTables() {
+  DpdTables t{};
   for (unsigned v = 0; v < 1000; ++v) t.bin2dpd[v] = encodeDeclet(v);
-  for (unsigned d = 0; d < 1024; ++d) t.dpd2bin[d] = decodeDeclet(d);
+  for (unsigned d = 0; d < 1024; ++d) {
+    const unsigned v = decodeDeclet(d);
+    t.dpd2bin[d] = static_cast<uint16_t>(v);
+    t.dpd2digits[d] = (v % 10) | (v / 10 % 10) << 8 | (v / 100) << 16;
+    t.dpd2length[d] = static_cast<uint8_t>(v >= 100 ? 3 : v >= 10 ? 2 : v > 0 ? 1 : 0);
+  }
   return t;
 }
 
-constexpr Tables kTables = makeTables();
+}  // namespace
+
+constexpr DpdTables kDpdTables = makeTables();
+
+namespace {
+constexpr const DpdTables& kTables = kDpdTables;
 static_assert(kTables.dpd2bin[0x3FF] == 999 && kTables.dpd2bin[0x16E] == 888, "declet table");
 static_assert(kTables.bin2dpd[888] == 0x06E, "declet table");
 
@@ -74,6 +79,7 @@ static_assert(kTables.bin2dpd[888] == 0x06E, "declet table");
 
 uint16_t dpdEncode(unsigned value) { return kTables.bin2dpd[value]; }
 unsigned dpdDecode(uint16_t declet) { return kTables.dpd2bin[declet & 0x3FF]; }
+
 
 namespace {
 void orDeclet(uint32_t* words, int32_t k, uint32_t dpd) {

@@ -96,7 +96,7 @@ void PC::padPattern(unsigned char* buffer, std::uint64_t from, std::uint64_t to)
 }
 
 void PC::padFirstByte(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const {
-  if (pad_.length != 0 && static_cast<std::uint32_t>(from) < static_cast<std::uint32_t>(to))
+  if (pad_.length != 0 && from < to)
     std::memset(buffer + from, pad_.bytes[0], to - from);
 }
 

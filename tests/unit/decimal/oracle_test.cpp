@@ -82,6 +82,15 @@ TEST(DecimalOracle, RandomCasesAgreeWithPythonDecimal) {
                    2500);
 }
 
+// The 128- and 256-bit short paths of the four basic operations round exactly
+// as the general arithmetic does: carries into a new digit, exact halves, the
+// 16 and 34 digit boundaries, and results at the ends of the exponent range.
+TEST(DecimalOracle, BasicOperationsOnRoundingAndRangeEdgesAgreeWithPythonDecimal) {
+  checkOracleCases(tqztest::runPython("tests/unit/decimal/python_oracle_cases.py",
+                                      {"5150", "6000", "edges"}),
+                   6000);
+}
+
 // exp, ln, log10 and fractional powers are correctly rounded at any precision.
 TEST(DecimalOracle, MathFunctionsAreCorrectlyRoundedAtManyPrecisions) {
   checkOracleCases(tqztest::runPython("tests/unit/decimal/python_oracle_cases.py",

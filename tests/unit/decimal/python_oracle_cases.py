@@ -93,8 +93,57 @@ def math_cases(seed, count):
         printed += 1
 
 
+def edge_number(rng, prec, emax):
+    """Coefficients that sit on rounding edges: runs of nines that carry into a
+    new digit, exact halves, powers of ten, up to 34 digits and a little past
+    the precision; exponents near the limits of the range now and then."""
+    n = rng.randint(1, min(34, prec + 3) if rng.random() < 0.7 else 34)
+    kind = rng.randrange(5)
+    if kind == 0:
+        coef = "9" * n
+    elif kind == 1:
+        coef = str(rng.randrange(1, 10 ** max(1, n - 1))) + "5" + "0" * rng.randint(0, 3)
+    elif kind == 2:
+        coef = "1" + "0" * (n - 1)
+    elif kind == 3:
+        coef = "9" * rng.randint(1, n) + str(rng.randrange(10 ** n))
+    else:
+        coef = str(rng.randrange(1, 10 ** n))
+    coef = coef[:34]
+    where = rng.random()
+    if where < 0.1:
+        exp = emax - len(coef) + 1 - rng.randint(-2, 3)
+    elif where < 0.2:
+        exp = 1 - emax - rng.randint(0, 4)
+    else:
+        exp = rng.randint(-25, 25)
+    sign = "-" if rng.random() < 0.4 else ""
+    return f"{sign}{coef}E{exp}"
+
+
+def edge_cases(seed, count):
+    """add, subtract, multiply and divide at and around 16 and 34 digits in
+    every rounding mode, with operands on rounding and range edges."""
+    rng = random.Random(seed)
+    for _ in range(count):
+        op = rng.choice(["add", "subtract", "multiply", "divide"])
+        prec = rng.choice([1, 2, 7, 15, 16, 17, 19, 20, 33, 34])
+        emax = rng.choice([384, 6144, 999999])
+        rounding = rng.choice(ROUNDINGS)
+        ctx = decimal.Context(prec=prec, rounding=getattr(decimal, rounding), Emin=1 - emax,
+                              Emax=emax, clamp=1, traps=[])
+        a, b = edge_number(rng, prec, emax), edge_number(rng, prec, emax)
+        if op == "divide" and rng.random() < 0.3:
+            b = str(rng.choice([2, 3, 4, 5, 7, 8, 16, 25, 125, 3125]))
+        r = getattr(ctx, op)(decimal.Decimal(a), decimal.Decimal(b))
+        flags = " ".join(name for sig, name in SIGNALS if ctx.flags[sig])
+        print(f"{op}|{prec}|{rounding}|{emax}|{a}|{b}|{r}|{flags}")
+
+
 if __name__ == "__main__":
     if len(sys.argv) > 3 and sys.argv[3] == "math":
         math_cases(int(sys.argv[1]), int(sys.argv[2]))
+    elif len(sys.argv) > 3 and sys.argv[3] == "edges":
+        edge_cases(int(sys.argv[1]), int(sys.argv[2]))
     else:
         main(int(sys.argv[1]), int(sys.argv[2]))

@@ -185,6 +185,14 @@ TEST_F(ServiceMessage, CopiesOwnTheirSubstitutionDataAndHelpText) {
   EXPECT_EQ(original.getSubstitutionText(&length)[3], 0xFF);
 }
 
+TEST_F(ServiceMessage, InsertHoldingAPlaceholderIsNotFilledByTheNextInsert) {
+  tqztest::installMessageFiles();
+  PiSvMessage handleMessage;
+  PiSV_Log_Message(&handleMessage, PiNlString("NLS"), &CO_MsgFile, 2001, PiSvMessage::Error, "%2", "1208",
+                   nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(handleMessage.getText(), L"TQZNL2001 - Conversion from CCSID %2 to CCSID 1208 is not supported.");
+}
+
 TEST_F(ServiceMessage, NumberedMessageWithInsertsReachesHistoryLogListAndHandle) {
   activateHistoryLog();
   tqztest::installMessageFiles();

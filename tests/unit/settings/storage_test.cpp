@@ -67,6 +67,33 @@ TEST(Storage, BinaryReadIsBoundedByTheCallersBuffer) {
   EXPECT_EQ(buf[6], 0xEE);
 }
 
+// Values written by hand or by another program can be longer than anything
+// this library writes; they must read whole or fail with the length they need.
+TEST(Storage, StringAsLongAsTheReadBufferIsNotCutByOne) {
+  const std::string text(PiCfStorage::kReadBufferSize, 'x');
+  tqztest::writeFile(userFile(), "[TQZ_CURRUSER\\K]\nv=attr_str:" + text + "\n");
+  PiNlString out;
+  ASSERT_EQ(PiCfStorage().readStringFromStorage(kUser, "K", "v", out), 0u);
+  EXPECT_EQ(out.size(), text.size());
+}
+
+TEST(Storage, BinaryLongerThanTheReadBufferReportsItsRealLength) {
+  const std::size_t n = PiCfStorage::kReadBufferSize + 100;
+  std::string hex;
+  for (std::size_t i = 0; i < n; ++i) hex += "a5";
+  tqztest::writeFile(userFile(), "[TQZ_CURRUSER\\K]\nb=attr_bin:" + hex + "\n");
+  std::vector<unsigned char> buf(n + 8, 0xEE);
+  unsigned long length = 16;
+  EXPECT_EQ(PiCfStorage().readBinFromStorage(kUser, "K", "b", buf.data(), length), 34u);
+  EXPECT_EQ(length, n);  // what the caller must offer, not what it offered
+  EXPECT_EQ(buf[0], 0xEE);
+  length = static_cast<unsigned long>(buf.size());
+  ASSERT_EQ(PiCfStorage().readBinFromStorage(kUser, "K", "b", buf.data(), length), 0u);
+  EXPECT_EQ(length, n);
+  EXPECT_EQ(buf[n - 1], 0xA5);
+  EXPECT_EQ(buf[n], 0xEE);
+}
+
 TEST(Storage, MergeOfSubKeysIgnoresCase) {
   PiCfStorage s;
   ASSERT_EQ(s.forceKeyExistence(kUser, "Envs\\env1", TQZCF_NON_VOLATILE), 0u);
