@@ -11,11 +11,18 @@ namespace {
 
 void out(const std::string& text, bool lineEnd = false) { PiBbCommandLine::Write(text.c_str(), lineEnd); }
 
+// Sized from the text itself: a long path or component name is shown whole,
+// with the line end behind it.
 template <class T>
 std::string formatted(const char* format, T value) {
-  char buffer[4096];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
+  char buffer[256];
+  const int n = std::snprintf(buffer, sizeof buffer, format, value);
+  if (n < 0) return std::string();
+  if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
+  std::string text(static_cast<std::size_t>(n) + 1, '\0');
+  std::snprintf(&text[0], text.size(), format, value);
+  text.resize(static_cast<std::size_t>(n));
+  return text;
 }
 
 std::string upperCased(std::string text) {

@@ -186,6 +186,14 @@ TEST(Tqztrc, UnknownComponentsAreDroppedWithANotice) {
   EXPECT_NE(run.output.find("      List: odbc\n"), std::string::npos);
 }
 
+TEST(Tqztrc, AVeryLongUnknownComponentIsNamedWholeOnItsOwnLine) {
+  const std::string name(5000, 'Q');
+  const ToolRun run = tqztrc("/DCOMP:" + name + ",NLS");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("!!!!Ignoring unknown component: " + name + "\n"), std::string::npos);
+  EXPECT_EQ(storedValues("DetailTrace").at("Components"), "attr_str:NLS");
+}
+
 TEST(Tqztrc, EmptyPathRemovesTheStoredPath) {
   ASSERT_EQ(tqztrc("/DPATH:/var/tmp/t").status, 0);
   ASSERT_EQ(storedValues("DetailTrace").count("Path"), 1u);
