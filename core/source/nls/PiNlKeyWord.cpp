@@ -19,9 +19,18 @@ constexpr wchar_t kEbcdicCodepage[] = L"EBCDIC Codepage";
 constexpr wchar_t kNationalLanguageVersion[] = L"National Language Version";
 constexpr wchar_t kCcsidOverride[] = L"CCSID-OverRide";
 
-// Both fills run once; readers after a fill only read.
+// Both fills run once. The user's values can still be changed afterwards by
+// a setter on any thread, so every read and write of them after the fill
+// holds valueLock: a reader sees the old or the new text, never a torn one.
 std::mutex userFillLock;
 std::mutex allUsersFillLock;
+std::mutex valueLock;
+
+template <typename T>
+T readValue(const T& cached) {
+  std::lock_guard<std::mutex> hold(valueLock);
+  return cached;
+}
 
 // A decimal number; 0 when the text does not start with one.
 std::uint32_t decimalItem(const PiNlWString& item) {
@@ -83,12 +92,12 @@ void PiNlKeyWord::fillBidiOverrides() {
 
 PiNlString PiNlKeyWord::getNLV() {
   fillTheCache();
-  return cachedNLV;
+  return readValue(cachedNLV);
 }
 
 PiNlWString PiNlKeyWord::getNLVW() {
   fillTheCache();
-  return cachedNLVW;
+  return readValue(cachedNLVW);
 }
 
 PiNlString PiNlKeyWord::getNationalLanguageVersion() {
@@ -104,48 +113,71 @@ PiNlWString PiNlKeyWord::getNationalLanguageVersionW() {
 }
 
 unsigned long PiNlKeyWord::setNationalLanguageVersionW(const PiNlWString& nlv) {
-  cachedNLVW = nlv;
-  cachedNLV = PiNlWString::other(nlv.c_str());
+  fillTheCache();
+  {
+    std::lock_guard<std::mutex> hold(valueLock);
+    cachedNLVW = nlv;
+    cachedNLV = PiNlWString::other(nlv.c_str());
+  }
   return setAttributeW(kNationalLanguageVersion, nlv.c_str());
 }
 
 PiNlWString PiNlKeyWord::getAnsiCodePageOverrideW() {
   fillTheCache();
-  return cachedANSIW;
+  return readValue(cachedANSIW);
 }
 
 PiNlWString PiNlKeyWord::getOemCodePageOverrideW() {
   fillTheCache();
-  return cachedOEMW;
+  return readValue(cachedOEMW);
 }
 
 PiNlWString PiNlKeyWord::getEbcdicCcsidOverrideW() {
   fillTheCache();
-  return cachedEBCDICW;
+  return readValue(cachedEBCDICW);
 }
 
 unsigned long PiNlKeyWord::setAnsiCodePageOverrideW(const PiNlWString& value) {
-  cachedANSIW = value;
+  fillTheCache();
+  {
+    std::lock_guard<std::mutex> hold(valueLock);
+    cachedANSIW = value;
+    cachedANSI = PiNlWString::other(value.c_str());
+  }
   return setAttributeW(kAnsiCodepage, value.c_str());
 }
 
 unsigned long PiNlKeyWord::setOemCodePageOverrideW(const PiNlWString& value) {
-  cachedOEMW = value;
+  fillTheCache();
+  {
+    std::lock_guard<std::mutex> hold(valueLock);
+    cachedOEMW = value;
+    cachedOEM = PiNlWString::other(value.c_str());
+  }
   return setAttributeW(kOemCodepage, value.c_str());
 }
 
 unsigned long PiNlKeyWord::SetEbcdicCcsidOverrideW(const PiNlWString& value) {
-  cachedEBCDICW = value;
+  fillTheCache();
+  {
+    std::lock_guard<std::mutex> hold(valueLock);
+    cachedEBCDICW = value;
+    cachedEBCDIC = PiNlWString::other(value.c_str());
+  }
   return setAttributeW(kEbcdicCodepage, value.c_str());
 }
 
 std::int32_t PiNlKeyWord::getBidiTransform() {
   fillTheCache();
-  return cachedBIDI;
+  return readValue(cachedBIDI);
 }
 
 unsigned long PiNlKeyWord::setBidiTransform(int value) {
-  cachedBIDI = value;
+  fillTheCache();
+  {
+    std::lock_guard<std::mutex> hold(valueLock);
+    cachedBIDI = value;
+  }
   return setIntAttributeW(kBidiTransform, value);
 }
 

@@ -1,6 +1,9 @@
 // National-language settings: what the keywords read from the store, the
 // bidirectional override table, the setters and the mandated values.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 #include <stdlib.h>
 
 #include <string>
@@ -171,6 +174,30 @@ TEST(NlsKeyword, LanguageVersionComesFromTheLocale) {
   PiNlKeyWord keyword;
   EXPECT_EQ(keyword.getNLV(), "mri2939");
   EXPECT_EQ(keyword.getNLVW(), L"mri2939");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NlsKeyword, OverrideSetWhileAnotherThreadReadsItIsReadWhole) {
+  // Setters and getters of the process-wide values run on any thread; a read
+  // must see either the old or the new text, never a freed one.
+  PiNlKeyWord keyword;
+  keyword.fillTheCache();
+  const PiNlWString shortText(L"850");
+  const PiNlWString longText(std::wstring(300, L'7'));
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    PiNlKeyWord mine;
+    while (!stop.load()) {
+      PiNlWString seen = mine.getOemCodePageOverrideW();
+      ASSERT_TRUE(seen.empty() || seen == shortText || seen == longText);
+    }
+  });
+  for (int i = 0; i < 400; ++i) keyword.setOemCodePageOverrideW(i % 2 ? shortText : longText);
+  stop = true;
+  reader.join();
 }
 
 }  // namespace
