@@ -2,7 +2,10 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <list>
 #include <ostream>
 
@@ -30,7 +33,11 @@ class MonotonicClock : public tqzTimer::Clock {
     return static_cast<std::uint64_t>(t.tv_sec) * 1000u + static_cast<std::uint64_t>(t.tv_nsec) / 1000000u;
   }
   void wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t ms) override {
-    cv.wait_for(lock, std::chrono::milliseconds(ms));
+    // The wait's deadline is counted in nanoseconds: a delay of centuries
+    // would overflow it into the past and the thread would spin. Waking once
+    // a day is harmless, as the caller looks at the time again.
+    constexpr std::uint64_t kLongestWaitMs = 24ull * 60 * 60 * 1000;
+    cv.wait_for(lock, std::chrono::milliseconds(std::min(ms, kLongestWaitMs)));
   }
 };
 
@@ -81,7 +88,11 @@ void tqzTimer::Core::updateTimeLeft(std::uint64_t now) {
 }
 
 void tqzTimer::Core::addTimer(mytimer entry, std::uint64_t now) {
-  const std::int64_t interval = static_cast<std::int64_t>(entry.interval);
+  // Delays are kept as signed times left: one of 2^63 ms or more (about 292
+  // million years) is held at the largest, instead of turning negative and
+  // firing at once.
+  constexpr std::uint64_t kLongest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  const std::int64_t interval = static_cast<std::int64_t>(std::min<std::uint64_t>(entry.interval, kLongest));
   std::int64_t sum = 0;
   auto it = timers.begin();
   // Ties go in front of the existing entry.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -204,6 +207,45 @@ TEST(Timer, TimerDeletedFromItsOwnCallbackDoesNotJoinItself) {
   ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(fired.count(), 0u) << "a deleted timer fires nothing more";
+}
+
+}  // namespace
+
+namespace {
+
+// Delays far beyond any run of the process: they must mean "not for a very
+// long time", never "now", and the thread must sleep instead of spinning.
+TEST_F(ManualTimer, HugeIntervalsNeverFireEarly) {
+  const unsigned long long huge[] = {0xFFFFFFFEull, 0x7FFFFFFFFFFFFFFFull, 0x8000000000000000ull,
+                                     0xFFFFFFFFFFFFFFFFull};
+  for (unsigned long long interval : huge) {
+    SCOPED_TRACE(interval);
+    auto id = timer.setTqzTimer(interval, Fired::record, &fired, false);
+    EXPECT_GE(timeLeft(timer, id), std::min(interval, 0x7FFFFFFFFFFFFFFFull) - 1000);
+  }
+  auto soon = timer.setTqzTimer(100, Fired::record, &fired, false);
+  clock.advance(100);
+  EXPECT_EQ(fired.waitFor(1), (std::vector<unsigned long long>{soon}));
+  clock.advance(1000000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(fired.count(), 1u) << "a huge interval fired";
+}
+
+std::uint64_t threadCpuMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<std::uint64_t>(t.tv_sec) * 1000 + static_cast<std::uint64_t>(t.tv_nsec) / 1000000;
+}
+
+TEST(Timer, ThreadSleepsThroughAVeryLongDelayOnTheRealClock) {
+  Fired fired;
+  tqzTimer timer;
+  timer.setTqzTimer(10000000000000ull, Fired::record, &fired, false);  // about 317 years
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::uint64_t before = threadCpuMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LT(threadCpuMs() - before, 100u) << "the timer thread spins";
+  EXPECT_EQ(fired.count(), 0u);
 }
 
 }  // namespace
