@@ -32,7 +32,9 @@ std::uint64_t monotonicMs() {
 // True when the process ended within the time.
 bool waitForExit(std::uint32_t pid, unsigned long timeoutMs) {
   const bool forever = timeoutMs == PiCoThread::kInfinite;
-  const std::uint64_t deadline = monotonicMs() + timeoutMs;
+  const std::uint64_t start = monotonicMs();
+  // Saturated: the largest time-outs would wrap the sum into the past.
+  const std::uint64_t deadline = timeoutMs > UINT64_MAX - start ? UINT64_MAX : start + timeoutMs;
   int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
   if (fd < 0 && errno == ESRCH) return true;
   if (fd >= 0) {

@@ -235,6 +235,21 @@ TEST(Process, WaitforHonoursTimeoutAndSeesEnd) {
   EXPECT_EQ(PiCoProcess::toWaitResult(0), 0u);
 }
 
+TEST(Process, WaitforWithTheLargestTimeoutsWaitsForTheEnd) {
+  // The deadline is now + time-out: the largest time-outs must not wrap it
+  // round into the past and give up at once.
+  for (unsigned long timeout : {0xFFFFFFFEul, 0xFFFFFFFFFFFFFFFEul, 0xFFFFFFFFFFFFFFFFul}) {
+    SCOPED_TRACE(timeout);
+    pid_t pid = startChild(100);
+    ASSERT_GT(pid, 0);
+    PiCoProcess child(static_cast<std::uint32_t>(pid));
+    auto start = Clock::now();
+    EXPECT_EQ(child.waitfor(timeout), 0u);
+    EXPECT_GE(msSince(start), 50) << "returned before the process ended";
+    ::waitpid(pid, nullptr, 0);
+  }
+}
+
 TEST(Process, ListComesFromProcInAscendingOrder) {
   pid_t child = startChild(60000);
   PiCoProcessList list;
