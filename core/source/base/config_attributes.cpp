@@ -156,8 +156,8 @@ unsigned long PiAdConfiguration::getBinAttribute(const char* attribute, unsigned
   return getBinAttributeW(W(attribute), buffer, size, defaultBytes, defaultLength, flags);
 }
 
-// ---- writers. A system or environment given explicitly must be one part of
-// a key path; anything else would write outside the key meant.
+// ---- writers (and clearing). A system or environment given explicitly must
+// be one part of a key path; anything else would reach outside the key meant.
 
 unsigned long PiAdConfiguration::setAttributeExW(const wchar_t* attribute, const wchar_t* value, TQZCF_SCOPE scope,
                                                  const wchar_t* name, const wchar_t* component,
@@ -244,6 +244,7 @@ unsigned long PiAdConfiguration::setBinAttributeW(const wchar_t* attribute, cons
 unsigned long PiAdConfiguration::clearAttributeExW(const wchar_t* attribute, TQZCF_TARGET target, TQZCF_SCOPE scope,
                                                    const wchar_t* system, const wchar_t* environment,
                                                    const wchar_t* name, const wchar_t* component) {
+  if (!componentOk(system) || !componentOk(environment)) return kInvalidParameter;
   PiNlWString key = generateKeyNameW(target, scope, name, component, system, environment, TQZCF_LOCATION_CONFIGURED,
                                      TQZCF_VOLATILITY_OBJECT);
   return PiCfStorage().removeValueW(storageTarget(target), key, attribute);

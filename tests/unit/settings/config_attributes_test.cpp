@@ -228,6 +228,28 @@ TEST(Environments, PathComponentsWithBackslashOrLineBreaksAreRefused) {
   EXPECT_EQ(tqztest::readFile(userFile()), before);
 }
 
+TEST(Environments, ClearingThroughABackslashInAPartIsRefusedLikeWriting) {
+  // A system or environment holding a backslash would name another key: the
+  // value removed would be another system's.
+  PiAdConfiguration cfg;
+  ASSERT_EQ(cfg.setAttributeEx("v", "kept", static_cast<TQZCF_SCOPE>(8), nullptr, nullptr, "SYS1", nullptr,
+                               TQZCF_TARGET_OBJECT, TQZCF_NON_VOLATILE),
+            0u);
+  EXPECT_EQ(cfg.clearAttributeEx("v", TQZCF_TARGET_OBJECT, static_cast<TQZCF_SCOPE>(4), nullptr,
+                                 "My Connections\\SYS1", nullptr, nullptr),
+            87u);
+  EXPECT_EQ(cfg.clearAttributeEx("v", TQZCF_TARGET_OBJECT, static_cast<TQZCF_SCOPE>(8), "X\\..", nullptr, nullptr,
+                                 nullptr),
+            87u);
+  TQZCF_LOCATION loc;
+  EXPECT_EQ(cfg.getAttributeEx(loc, "v", "gone", TQZCF_LOOKUP_CONFIGURED, static_cast<TQZCF_SCOPE>(8), nullptr,
+                               nullptr, "SYS1", nullptr, TQZCF_TARGET_OBJECT, TQZCF_NON_VOLATILE),
+            "kept");
+  EXPECT_EQ(cfg.clearAttributeEx("v", TQZCF_TARGET_OBJECT, static_cast<TQZCF_SCOPE>(8), "SYS1", nullptr, nullptr,
+                                 nullptr),
+            0u);
+}
+
 // ---- systems
 
 TEST(Systems, DefaultSystemIsStoredInCapitalsAndClearedWhenRemoved) {
