@@ -160,7 +160,7 @@ unsigned long PiAdConfiguration::setActiveEnvironmentW(const wchar_t* environmen
 }
 
 unsigned long PiAdConfiguration::renameEnvironmentW(const wchar_t* oldName, const wchar_t* newName) {
-  if (isEmpty(oldName)) {
+  if (isEmpty(oldName) || !isSinglePathComponent(oldName)) {
     traceLine(L"renameEnvironment - invalid old env=");
     return kInvalidParameter;
   }

@@ -250,6 +250,21 @@ TEST(Environments, ClearingThroughABackslashInAPartIsRefusedLikeWriting) {
             0u);
 }
 
+TEST(Environments, RenamingFromANameThatReachesIntoAnotherKeyIsRefused) {
+  // "My Connections\\SYS1" names a system's key, not an environment: the
+  // rename would move that system out of its environment.
+  PiAdConfiguration cfg;
+  PiCfStorage storage;
+  const std::string sys = std::string(kRoot) + "\\Environments\\My Connections\\SYS1";
+  ASSERT_EQ(storage.forceKeyExistence(TQZCF_TARGET_CURRENT_USER, sys, TQZCF_NON_VOLATILE), 0u);
+  EXPECT_EQ(cfg.renameEnvironmentW(L"My Connections\\SYS1", L"Moved"), 87u);
+  unsigned long found = 0;
+  cfg.systemIsAvailableW(L"SYS1", found, L"My Connections");
+  EXPECT_EQ(found, 1u);
+  cfg.environmentIsAvailableW(L"Moved", found);
+  EXPECT_EQ(found, 0u);
+}
+
 // ---- systems
 
 TEST(Systems, DefaultSystemIsStoredInCapitalsAndClearedWhenRemoved) {
