@@ -231,7 +231,7 @@ TEST_F(ManualTimer, HugeIntervalsNeverFireEarly) {
   EXPECT_EQ(fired.count(), 1u) << "a huge interval fired";
 }
 
-std::uint64_t threadCpuMs() {
+std::uint64_t processCpuMs() {
   struct timespec t;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<std::uint64_t>(t.tv_sec) * 1000 + static_cast<std::uint64_t>(t.tv_nsec) / 1000000;
@@ -242,9 +242,9 @@ TEST(Timer, ThreadSleepsThroughAVeryLongDelayOnTheRealClock) {
   tqzTimer timer;
   timer.setTqzTimer(10000000000000ull, Fired::record, &fired, false);  // about 317 years
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const std::uint64_t before = threadCpuMs();
+  const std::uint64_t before = processCpuMs();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_LT(threadCpuMs() - before, 100u) << "the timer thread spins";
+  EXPECT_LT(processCpuMs() - before, 100u) << "the timer thread spins";
   EXPECT_EQ(fired.count(), 0u);
 }
 
