@@ -103,19 +103,12 @@ PiSvTrcData& PiSvTrcData::appendBytes(const void* bytes, unsigned long length) {
 }
 
 PiSvTrcData& PiSvTrcData::appendSigned(long long value, const void* raw, unsigned long size) {
+  // Hex shows the value widened with its sign (-1 gives sixteen F digits), and
+  // binary its bytes: both as the unsigned form does.
+  if (formatMode_ != Decimal) return appendUnsigned(static_cast<unsigned long long>(value), raw, size);
   char text[72];
-  switch (formatMode_) {
-    case Hexadecimal:
-      text[0] = '0';
-      text[1] = 'x';
-      PiBbultoa(static_cast<unsigned long>(value), text + 2, 16);
-      return appendBytes(text, std::strlen(text));
-    case Binary:
-      return appendBytes(raw, size);
-    default:
-      PiBbltoa(static_cast<long>(value), text, 10);
-      return appendBytes(text, std::strlen(text));
-  }
+  PiBbltoa(static_cast<long>(value), text, 10);
+  return appendBytes(text, std::strlen(text));
 }
 
 PiSvTrcData& PiSvTrcData::appendUnsigned(unsigned long long value, const void* raw, unsigned long size) {
