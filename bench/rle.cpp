@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "base/rle.hpp"
+#include "base/stream/rle.hpp"
 
 namespace {
 

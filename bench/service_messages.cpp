@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "base/PiSvMessage.hpp"
-#include "base/PiSvRuntimeConfig.hpp"
+#include "base/service/PiSvMessage.hpp"
+#include "base/trace/PiSvRuntimeConfig.hpp"
 
 namespace {
 

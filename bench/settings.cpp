@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "base/PiAdConfiguration.hpp"
-#include "base/PiBbProduct.hpp"
+#include "base/settings/PiAdConfiguration.hpp"
+#include "base/settings/PiBbProduct.hpp"
 #include "platform/build_config.hpp"
 
 namespace {

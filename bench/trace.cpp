@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "base/PiSvRuntimeConfig.hpp"
-#include "base/PiSvTrcData.hpp"
+#include "base/trace/PiSvRuntimeConfig.hpp"
+#include "base/trace/PiSvTrcData.hpp"
 
 namespace {
 

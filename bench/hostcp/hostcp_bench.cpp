@@ -11,7 +11,7 @@
 
 #include "nls/PiNlConverter.hpp"
 #include "platform/build_config.hpp"
-#include "platform/startup.hpp"
+#include "shared/startup.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/PiBbDataStream.hpp"
-#include "base/ds_header.hpp"
+#include "base/stream/PiBbDataStream.hpp"
+#include "base/stream/ds_header.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/rle.hpp"
+#include "base/stream/rle.hpp"
 
 namespace {
 

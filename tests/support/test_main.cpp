@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/build_config.hpp"
-#include "platform/startup.hpp"
+#include "shared/startup.hpp"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/PiBbBanner.hpp"
-#include "base/PiSvMessage.hpp"
+#include "base/service/PiBbBanner.hpp"
+#include "base/service/PiSvMessage.hpp"
 #include "nls/PiNlStrFile.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "base/PiBbCommandLine.hpp"
-#include "base/PiNlString.hpp"
+#include "base/util/PiBbCommandLine.hpp"
+#include "base/util/PiNlString.hpp"
 
 class ToolCommandLine : public PiBbCommandLine {
  public:

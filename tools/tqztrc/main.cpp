@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TrcCommandLine.hpp"
-#include "base/PiSvConfigKeyword.hpp"
-#include "base/PiSvTrcData.hpp"
+#include "base/settings/PiSvConfigKeyword.hpp"
+#include "base/trace/PiSvTrcData.hpp"
 #include "trc_listing.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "base/PiBbCommandLine.hpp"
-#include "base/PiBbProduct.hpp"
+#include "base/util/PiBbCommandLine.hpp"
+#include "base/settings/PiBbProduct.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // both queues' settings, and the check of component names.
 #include <vector>
 
-#include "base/PiSvConfigKeyword.hpp"
+#include "base/settings/PiSvConfigKeyword.hpp"
 
 // Drops (with a notice) every entry that names no known component, compared
 // ignoring case; the others stay as written.

@@ -9,8 +9,8 @@
 #include <cwchar>
 #include <mutex>
 
-#include "base/PiBbUtil.hpp"
-#include "base/PiNlString.hpp"
+#include "base/util/PiBbUtil.hpp"
+#include "base/util/PiNlString.hpp"
 #include "nls/PiNlKeyWord.hpp"
 #include "platform/build_config.hpp"
 

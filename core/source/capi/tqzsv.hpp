@@ -2,9 +2,9 @@
 // The service C interface: error handles, whose message receives a snapshot
 // of every message raised during a call, and the entry through which the
 // other C-interface units raise their messages.
-#include "base/PiNlString.hpp"
-#include "base/PiSvMessage.hpp"
-#include "capi/PiBbHandleManager.hpp"
+#include "base/util/PiNlString.hpp"
+#include "base/service/PiSvMessage.hpp"
+#include "base/service/PiBbHandleManager.hpp"
 #include "platform/export.hpp"
 
 class PiNlMriFile;

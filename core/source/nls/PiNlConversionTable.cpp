@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/picoos.hpp"
+#include "base/os/picoos.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/charset_names.hpp"
 #include "nls/unicode_units.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/picoos.hpp"
+#include "base/os/picoos.hpp"
 #include "nls/nls_services.hpp"
 
 class PiCoSystem;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/PiBbIdentifierBasedKeyWord.hpp"
+#include "base/settings/PiBbIdentifierBasedKeyWord.hpp"
 #include "platform/export.hpp"
 
 class TQZ_EXPORT PiNlKeyWord : public PiBbIdentifierBasedKeyWord {

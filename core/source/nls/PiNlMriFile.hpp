@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/PiNlString.hpp"
+#include "base/util/PiNlString.hpp"
 #include "platform/export.hpp"
 
 class TQZ_EXPORT PiNlMriFile {

@@ -1,7 +1,7 @@
 #pragma once
 // The shortcuts with which the national-language code raises a numbered
 // message of the core message file: component "NLS", nothing displayed.
-#include "base/PiSvMessage.hpp"
+#include "base/service/PiSvMessage.hpp"
 
 // The unsigned long is not used.
 void createMessage(unsigned int id, PiSvMessage::MessageClass messageClass, unsigned long unused,

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "base/picoos.hpp"
+#include "base/os/picoos.hpp"
 #include "capi/tqznl.hpp"
 #include "nls/PiNlConversionTable.hpp"
 #include "nls/PiNlConverter.hpp"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/PiNlString.hpp"
-#include "base/PiSvTrcData.hpp"
+#include "base/util/PiNlString.hpp"
+#include "base/trace/PiSvTrcData.hpp"
 #include "capi/tqznl.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/PiNlConverter.hpp"

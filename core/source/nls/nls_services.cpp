@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "base/PiSvTrcData.hpp"
-#include "base/PiSvMessage.hpp"
+#include "base/trace/PiSvTrcData.hpp"
+#include "base/service/PiSvMessage.hpp"
 #include "nls/PiNlKeyWord.hpp"
 #include "nls/PiNlStrFile_messages.hpp"
 #include "security/PiSyVolatilePwdCache.hpp"

@@ -1,6 +1,6 @@
 #include "security/PiSySecurityConfig.hpp"
 
-#include "base/PiSvTrcData.hpp"
+#include "base/trace/PiSvTrcData.hpp"
 
 #include <cstdlib>
 #include <ostream>

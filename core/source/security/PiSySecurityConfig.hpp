@@ -1,7 +1,7 @@
 #pragma once
 // The security settings of the configuration tree, and the Kerberos access of
 // the sign-on code (never available on this platform).
-#include "base/PiBbIdentifierBasedKeyWord.hpp"
+#include "base/settings/PiBbIdentifierBasedKeyWord.hpp"
 #include "platform/export.hpp"
 
 class TQZ_EXPORT PiSySecurityConfig : public PiBbIdentifierBasedKeyWord {

@@ -1,7 +1,7 @@
 #pragma once
 // The per-user sign-on cache in the volatile part of the settings tree. This
 // build holds what the configuration and national-language code use of it.
-#include "base/PiBbIdentifierBasedKeyWord.hpp"
+#include "base/settings/PiBbIdentifierBasedKeyWord.hpp"
 #include "platform/export.hpp"
 
 class TQZ_EXPORT PiSyVolatilePwdCache : public PiBbIdentifierBasedKeyWord {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "base/PiNlString.hpp"
+#include "base/util/PiNlString.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/ini_file_lock.hpp"
-#include "base/ini_file_system.hpp"
-#include "base/tqzINI.hpp"
+#include "base/settings/ini_file_lock.hpp"
+#include "base/settings/ini_file_system.hpp"
+#include "base/settings/tqzINI.hpp"
 
 // The parser runs without the file lock here; these stand in for it.
 namespace tqz::ini {

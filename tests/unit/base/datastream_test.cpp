@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "base/PiBbBitStream.hpp"
-#include "base/PiBbDataStream.hpp"
-#include "base/byte_reader.hpp"
-#include "base/ds_header.hpp"
+#include "base/stream/PiBbBitStream.hpp"
+#include "base/stream/PiBbDataStream.hpp"
+#include "base/stream/byte_reader.hpp"
+#include "base/stream/ds_header.hpp"
 
 namespace {
 

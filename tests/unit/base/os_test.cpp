@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/PiSvRuntimeConfig.hpp"
-#include "base/PiSvTrcData.hpp"
-#include "base/picoos.hpp"
+#include "base/trace/PiSvRuntimeConfig.hpp"
+#include "base/trace/PiSvTrcData.hpp"
+#include "base/os/picoos.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/rle.hpp"
+#include "base/stream/rle.hpp"
 #include "support/test_support.hpp"
 
 namespace {

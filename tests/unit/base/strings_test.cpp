@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <sstream>
 
-#include "base/PiNlString.hpp"
+#include "base/util/PiNlString.hpp"
 
 namespace {
 

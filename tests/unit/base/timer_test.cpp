@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/tqzTimer.hpp"
+#include "base/os/tqzTimer.hpp"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/PiSvDTrace.hpp"
-#include "base/PiSvRuntimeConfig.hpp"
-#include "base/PiSvTrcData.hpp"
+#include "base/trace/PiSvDTrace.hpp"
+#include "base/trace/PiSvRuntimeConfig.hpp"
+#include "base/trace/PiSvTrcData.hpp"
 #include "platform/thread_id.hpp"
 #include "support/test_support.hpp"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/PiBbUtil.hpp"
+#include "base/util/PiBbUtil.hpp"
 #include "support/test_support.hpp"
 
 namespace {

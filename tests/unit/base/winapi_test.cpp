@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "base/winapi.hpp"
+#include "base/util/winapi.hpp"
 #include "support/test_support.hpp"
 
 namespace w = tqz::winapi;

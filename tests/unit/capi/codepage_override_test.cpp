@@ -2,7 +2,7 @@
 // and "Ansi Codepage" overrides of the national-language settings.
 #include <gtest/gtest.h>
 
-#include "base/PiCfStorage.hpp"
+#include "base/settings/PiCfStorage.hpp"
 #include "nls/charset_names.hpp"
 #include "capi/tqznl.hpp"
 #include "nls/PiNlKeyWord.hpp"

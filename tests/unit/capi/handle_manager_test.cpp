@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "capi/PiBbHandleManager.hpp"
+#include "base/service/PiBbHandleManager.hpp"
 
 namespace {
 

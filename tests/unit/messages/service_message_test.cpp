@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/PiSvMessage.hpp"
-#include "base/PiSvRuntimeConfig.hpp"
-#include "base/PiSvTrcData.hpp"
+#include "base/service/PiSvMessage.hpp"
+#include "base/trace/PiSvRuntimeConfig.hpp"
+#include "base/trace/PiSvTrcData.hpp"
 #include "capi/tqzsv.hpp"
 #include "mri_test_files.hpp"
 #include "nls/PiNlStrFile.hpp"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/PiNlString.hpp"
+#include "base/util/PiNlString.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls_test_util.hpp"
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "base/PiCfStorage.hpp"
-#include "base/PiSvMessage.hpp"
+#include "base/settings/PiCfStorage.hpp"
+#include "base/service/PiSvMessage.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/charset_names.hpp"
 #include "nls/nls_services.hpp"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/PiCfStorage.hpp"
+#include "base/settings/PiCfStorage.hpp"
 #include "security/PiSySecurityConfig.hpp"
 #include "security/PiSyVolatilePwdCache.hpp"
 #include "platform/build_config.hpp"

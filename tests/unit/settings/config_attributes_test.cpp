@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "base/PiAdConfiguration.hpp"
-#include "base/PiCfStorage.hpp"
+#include "base/settings/PiAdConfiguration.hpp"
+#include "base/settings/PiCfStorage.hpp"
 #include "settings_test_util.hpp"
 
 using settingstest::userFile;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "base/ini_file_system.hpp"
-#include "base/tqzINI.hpp"
+#include "base/settings/ini_file_system.hpp"
+#include "base/settings/tqzINI.hpp"
 #include "support/test_support.hpp"
 
 namespace {

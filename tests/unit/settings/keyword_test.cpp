@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "base/PiBbIdentifierBasedKeyWord.hpp"
-#include "base/PiBbProduct.hpp"
+#include "base/settings/PiBbIdentifierBasedKeyWord.hpp"
+#include "base/settings/PiBbProduct.hpp"
 #include "settings_test_util.hpp"
 
 namespace {

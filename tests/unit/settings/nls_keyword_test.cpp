@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/PiCfStorage.hpp"
+#include "base/settings/PiCfStorage.hpp"
 #include "nls/PiNlKeyWord.hpp"
 #include "settings_test_util.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "base/PiBbProduct.hpp"
+#include "base/settings/PiBbProduct.hpp"
 #include "platform/build_config.hpp"
 #include "support/test_support.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/PiCfStorage.hpp"
-#include "base/ini_file_system.hpp"
+#include "base/settings/PiCfStorage.hpp"
+#include "base/settings/ini_file_system.hpp"
 #include "settings_test_util.hpp"
 
 using settingstest::machineFile;

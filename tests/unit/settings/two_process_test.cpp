@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "base/PiCfStorage.hpp"
-#include "base/registry_emulation.hpp"
+#include "base/settings/PiCfStorage.hpp"
+#include "base/settings/registry_emulation.hpp"
 #include "settings_test_util.hpp"
 
 using namespace tqz::winapi;

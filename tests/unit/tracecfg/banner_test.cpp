@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/PiBbBanner.hpp"
-#include "base/PiBbCommandLine.hpp"
-#include "base/PiSvRuntimeConfig.hpp"
+#include "base/service/PiBbBanner.hpp"
+#include "base/util/PiBbCommandLine.hpp"
+#include "base/trace/PiSvRuntimeConfig.hpp"
 #include "support/message_files.hpp"
 #include "support/test_support.hpp"
 

@@ -9,10 +9,10 @@
 #include <iostream>
 #include <string>
 
-#include "base/PiSvMessage.hpp"
-#include "base/PiSvRuntimeConfig.hpp"
-#include "base/PiSvTrcData.hpp"
-#include "platform/startup.hpp"
+#include "base/service/PiSvMessage.hpp"
+#include "base/trace/PiSvRuntimeConfig.hpp"
+#include "base/trace/PiSvTrcData.hpp"
+#include "shared/startup.hpp"
 
 int main() {
   std::printf("pid %d\n", static_cast<int>(::getpid()));

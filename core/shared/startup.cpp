@@ -1,0 +1,96 @@
+// The library's load-time construction, in one place and in its fixed order
+// (the linker orders static constructors of different files arbitrarily).
+//
+// By source unit, in load order:
+//   1 tqzco (system-list handle table), 2 tqzipc (IPC client handle table),
+//   3 tqznlnlv (language finder handle table), 4 tqzsv (message-text handle
+//   tables), 5 tqzsyapi (security handle table)
+//   6 the process-wide objects below, in their order
+//   7 picoparm (FIPS-mode lock), 8 picosys (system-object list and lock),
+//   9 picoxa (XA resource-manager map and lock), 10 pinlcdpg (code-page
+//   tables), 11 pinlcntb (conversion-table cache), 12 pinlconv (converter
+//   cache), 13 pinlconx (CCSID/code-set pairs), 14 pinlkeyw (national-language
+//   caches), 15 pisvmsg (process-wide message list)
+// Tables, locks, caches and lists of units 1-5 and 7-15 hold nothing at load:
+// they are constant-initialised, or built by their own file's initialiser,
+// which the shared library runs before this one (its load-time entry is
+// linked last). None of them needs a step here.
+// PLACE: a unit of 7-13 (or a C-interface table of 1-5) that comes with a
+// later subsystem and needs code at load gets its step after the objects
+// below, in the order above.
+#include "shared/startup.hpp"
+
+#include <cstddef>
+#include <mutex>
+
+#include "base/settings/PiBbProduct.hpp"
+#include "base/trace/PiSvRuntimeConfig.hpp"
+#include "base/trace/PiSvTrcData.hpp"
+#include "nls/PiNlKeyWord.hpp"
+#include "nls/PiNlStrFile.hpp"
+#include "security/tqzSY_scramble.hpp"
+
+namespace {
+
+constexpr std::size_t kMaxSteps = 32;
+const char* g_steps[kMaxSteps] = {};
+std::size_t g_stepCount = 0;
+
+void ran(const char* step) {
+  if (g_stepCount < kMaxSteps) g_steps[g_stepCount++] = step;
+}
+
+// The process-wide objects. Function-local statics, so they are built here
+// in this order and destroyed at exit in the reverse order.
+void buildProcessObjects() {
+  // 1. The two trace queues: constant-initialised (closed, inactive), never
+  //    destroyed, so trace calls are safe at any time.
+  (void)PiSvRuntimeConfig::cfg_;
+  ran("cfg_");
+
+  // 2. The trace configuration: reads the trace and history-log settings and
+  //    opens the files of the active queues.
+  static PiSvRuntimeConfig svRuntimeConfig;
+  (void)svRuntimeConfig;
+  ran("svRuntimeConfig");
+
+  // 3. The seven component trace objects take their trace IDs in order and
+  //    their active state from the settings just read.
+  tqz::trace::startGlobalTraceObjects();
+  ran("dTraceCO,dTraceCO1,dTraceCO2,dTraceCO3,dTraceNL,dTraceSY,dTraceCF");
+
+  // 4. The product keyword, then the national-language settings keyword.
+  static PiBbProduct pibbprod;
+  (void)pibbprod;
+  ran("pibbprod");
+  (void)pinlkeyword();
+  ran("pinlkeyword");
+
+  // 5. PLACE: pisykerb, the holder of the Kerberos library (nothing loaded at
+  //    start-up), is built here once sign-on with Kerberos exists.
+
+  // 6. The core message files: constant-initialised, opened on first use.
+  (void)CO_MsgFile;
+  ran("CO_MsgFile");
+  (void)CO_DlgFile;
+  ran("CO_DlgFile");
+
+  // 7. The session keys of the password scrambler.
+  syinit = tqzSY_InitSessionKeys();
+  ran("syinit");
+}
+
+}  // namespace
+
+namespace tqz::platform {
+
+void initializeLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { buildProcessObjects(); });
+}
+
+}  // namespace tqz::platform
+
+extern "C" const char* tqz_StartupStep(unsigned int index) {
+  return index < g_stepCount ? g_steps[index] : nullptr;
+}

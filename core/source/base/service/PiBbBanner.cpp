@@ -1,0 +1,41 @@
+#include "base/service/PiBbBanner.hpp"
+
+#include "base/service/PiSvMessage.hpp"
+#include "nls/PiNlStrFile.hpp"
+
+namespace {
+// Texts of the core message file.
+constexpr unsigned int kVersionLine = 956;
+constexpr unsigned int kNoticeLines[] = {955, 961, 962, 964};
+}  // namespace
+
+PiBbBanner::PiBbBanner(const char* programName) : programName_(programName ? programName : "") {}
+
+PiBbBanner::~PiBbBanner() = default;
+
+void PiBbBanner::setProgramTitle(const char* title) { description_ = PiNlString::other(title); }
+
+void PiBbBanner::display() {
+  PiSvMessage message("", programName_.c_str(), PiSvMessage::Information);
+
+  message.setText(L"");
+  message.display();
+  message.setText(L"Morvanta");
+  message.display();
+
+  message.setText(&CO_MsgFile, kVersionLine);
+  message.setInsertText(PiNlString("%1"), PiNlString("1"));
+  message.setInsertText(PiNlString("%2"), PiNlString("1"));
+  message.setInsertText(PiNlString("%3"), PiNlString("0"));
+  message.displayAndWrite();
+
+  message.setText(description_.c_str());
+  message.displayAndWrite();
+
+  for (unsigned int id : kNoticeLines) {
+    message.setText(&CO_MsgFile, id);
+    message.display();
+  }
+  message.setText(L"");
+  message.display();
+}

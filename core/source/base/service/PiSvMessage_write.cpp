@@ -1,0 +1,125 @@
+// Writing a service message (history log and detail trace, or standard
+// output) and the process-wide message list behind the error handles.
+#include <iostream>
+
+#include "base/service/PiSvMessage.hpp"
+#include "base/trace/PiSvTrcData.hpp"
+#include "base/util/winapi.hpp"
+#include "capi/tqzsv.hpp"
+#include "nls/PiNlMriFile.hpp"
+
+std::vector<PiSvMessage> PiSvMessage::xmessageList;
+__constinit std::recursive_mutex PiSvMessage::xlockID;
+
+namespace {
+
+// ";" and the current user's name; just ";" when the name cannot be had.
+PiNlString userPart() {
+  PiNlString part(";");
+  char name[256];
+  unsigned int size = sizeof name;
+  if (tqz::winapi::GetUserName(name, &size) != 0) part += name;
+  return part;
+}
+
+}  // namespace
+
+PiNlString PiSvMessage::linePrefix() const {
+  switch (class_) {
+    case Information: return "I - ";
+    case Warning: return "W - ";
+    case Error: return "E - ";
+    default: return prefix_.empty() ? "I - " : "E - ";  // a host's severity
+  }
+}
+
+void PiSvMessage::write() {
+  if (text_.empty() || active_ == 0) return;
+  PiNlString line = linePrefix();
+  line += PiNlWString::other(text_.c_str());
+  line += userPart();
+  // The same line goes into the detail trace, as a record of its own.
+  dTraceCO.write(line.data(), static_cast<unsigned long>(line.size()));
+  setDataBuffer(line.data(), line.size());
+  setDataBufferPrepend(createHeader());
+  PiSvPWSData::write();
+}
+
+void PiSvMessage::write(const PiNlMriFile* file, unsigned int id) {
+  setText(file, id);
+  write();
+}
+
+void PiSvMessage::write(const PiNlString& text) {
+  setText(text);
+  write();
+}
+
+void PiSvMessage::write(const char* text) {
+  if (text == nullptr) return;
+  setText(text);
+  write();
+}
+
+void PiSvMessage::write(const char* text, std::size_t length) {
+  if (text == nullptr) return;
+  setText(text, length);
+  write();
+}
+
+void PiSvMessage::write(const wchar_t* text) {
+  if (text == nullptr) return;
+  setText(text);
+  write();
+}
+
+void PiSvMessage::write(const wchar_t* text, std::size_t length) {
+  if (text == nullptr) return;
+  setText(text, length);
+  write();
+}
+
+int PiSvMessage::display() {
+  if (!text_.empty()) std::cout << text_;
+  std::cout << '\n' << std::flush;
+  return 0;
+}
+
+int PiSvMessage::displayAndWrite() {
+  display();
+  write();
+  return 0;
+}
+
+void PiSvMessage::insert(int limit) {
+  std::lock_guard<std::recursive_mutex> hold(xlockID);
+  if (limit != 0 && xmessageList.size() >= static_cast<std::size_t>(limit)) return;
+  xmessageList.push_back(*this);
+  xmessageList.back().setTimeStamp();
+}
+
+void PiSvMessage::insertAndWrite(int limit) {
+  insert(limit);
+  write();
+}
+
+std::vector<PiSvMessage> PiSvMessage::getMessageList() {
+  std::lock_guard<std::recursive_mutex> hold(xlockID);
+  return xmessageList;
+}
+
+void PiSvMessage::clearMessageList() {
+  std::lock_guard<std::recursive_mutex> hold(xlockID);
+  xmessageList.clear();
+}
+
+void PiSvMessage::setSnapshotList() {
+  std::lock_guard<std::recursive_mutex> hold(xlockID);
+  snapshot_ = xmessageList;
+}
+
+PiSvMessage* PiSvMessage::convertErrorHandle(unsigned long handle) {
+  return tqzSV_errorMessageHandleMgr.find(handle);
+}
+
+bool PiSvMessage::validErrorHandle(unsigned long handle) { return convertErrorHandle(handle) != nullptr; }

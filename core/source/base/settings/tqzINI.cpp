@@ -1,0 +1,328 @@
+#include "base/settings/tqzINI.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/settings/ini_file_lock.hpp"
+#include "base/settings/ini_file_system.hpp"
+
+namespace {
+
+bool sameName(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
+
+bool hasLineBreakOrNul(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+bool readWholeFile(const std::string& path, std::string& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool writeAll(tqz::ini::IniFileSystem& fs, int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = fs.write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void syncFolderOf(tqz::ini::IniFileSystem& fs, const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fs.fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+tqzINI::tqzINI() { reset(); }
+
+tqzINI::tqzINI(const char* fileName) {
+  reset();
+  setFileName(fileName);
+}
+
+// An object dropped while open must not keep the file locked for the rest of
+// the process; nothing is written.
+tqzINI::~tqzINI() {
+  if (open_) Close(false);
+}
+
+void tqzINI::setFileName(const char* name) { fileName_ = name ? name : ""; }
+
+void tqzINI::reset() {
+  categories_.clear();
+  categories_.push_back(s_category{});
+  categories_.front().entries.push_back(s_valdata{"", "", true});
+  current_ = categories_.end();
+}
+
+bool tqzINI::isSafeCategoryName(const std::string& name) {
+  return !hasLineBreakOrNul(name) && name.find(']') == std::string::npos;
+}
+
+bool tqzINI::isSafeValueName(const std::string& name) {
+  if (hasLineBreakOrNul(name) || name.find('=') != std::string::npos) return false;
+  return name.empty() || (name[0] != ';' && name[0] != '[');
+}
+
+bool tqzINI::isSafeValueData(const std::string& data) { return !hasLineBreakOrNul(data); }
+
+void tqzINI::moveCategoryCursor(CategoryIt to) {
+  current_ = to;
+  if (current_ == categories_.end()) return;
+  value_ = current_->entries.begin();
+  while (value_ != current_->entries.end() && value_->comment) ++value_;
+}
+
+// Lines end at "\n"; a line is never split however long it is. Within a line
+// the text up to a NUL counts, as a C reader of the file would see it.
+void tqzINI::parse(const std::string& text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    size_t nul = line.find('\0');
+    if (nul != std::string::npos) line.resize(nul);
+    if (line.empty()) continue;
+    if (line[0] == ';') {
+      categories_.back().entries.push_back(s_valdata{line, "", true});
+    } else if (line[0] == '[') {
+      size_t close = line.rfind(']');
+      std::string name = close == std::string::npos ? line.substr(1) : line.substr(1, close - 1);
+      categories_.push_back(s_category{std::move(name), {}});
+      categories_.back().entries.push_back(s_valdata{"", "", true});
+    } else {
+      size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      size_t nameEnd = eq;
+      while (nameEnd > 0 && line[nameEnd - 1] == ' ') --nameEnd;
+      size_t dataStart = eq + 1;
+      while (dataStart < line.size() && line[dataStart] == ' ') ++dataStart;
+      categories_.back().entries.push_back(s_valdata{line.substr(0, nameEnd), line.substr(dataStart), false});
+    }
+  }
+}
+
+int tqzINI::Open(bool lock, bool readOnly) {
+  if (open_) return 0;
+  if (fileName_.empty()) return kFailed;
+  if (lock && tqz::ini::FileLock::acquire(fileName_, !readOnly) != 0) return kFailed;
+  std::string text;
+  if (!readWholeFile(fileName_, text)) {
+    bool created = false;
+    if (!readOnly && errno == ENOENT) {
+      int fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        ::close(fd);
+        created = true;
+      }
+    }
+    if (!created) {
+      if (lock) tqz::ini::FileLock::release(fileName_);
+      return kFailed;
+    }
+    text.clear();
+  }
+  reset();
+  parse(text);
+  open_ = true;
+  locked_ = lock;
+  if (lock) generation_ = tqz::ini::FileLock::generation(fileName_);
+  readOnly_ = readOnly;
+  moveCategoryCursor(std::next(categories_.begin()));
+  return 0;
+}
+
+int tqzINI::Close(bool write) {
+  if (!open_) return kFailed;
+  int rc = write ? Write() : 0;
+  if (locked_) tqz::ini::FileLock::release(fileName_);
+  locked_ = false;
+  open_ = false;
+  reset();
+  return rc;
+}
+
+std::string tqzINI::serialize() const {
+  std::string out;
+  bool first = true;
+  for (const s_category& c : categories_) {
+    if (!first) out += "[" + c.name + "]\n";
+    first = false;
+    for (const s_valdata& v : c.entries) {
+      if (v.name.empty()) continue;
+      if (v.comment)
+        out += v.name + "\n";
+      else
+        out += v.name + "=" + v.data + "\n";
+    }
+  }
+  return out;
+}
+
+// The new text goes to a temporary file beside the old one, reaches the disk,
+// and only then replaces the old file by rename: a crash or a full disk leaves
+// the old file or the new one, never a part of either.
+int tqzINI::Write() {
+  if (!open_ || readOnly_) return kFailed;
+  if (locked_ && tqz::ini::FileLock::generation(fileName_) != generation_) return kFailed;
+  tqz::ini::IniFileSystem& fs = tqz::ini::iniFileSystem();
+  std::string tempPath = fileName_ + ".tmpXXXXXX";
+  int fd = fs.createTemp(tempPath);
+  if (fd < 0) return kFailed;
+  struct stat old {};
+  mode_t mode = ::stat(fileName_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600;
+  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fs, fd, serialize()) && fs.fsync(fd) == 0;
+  bool lockMoved = false;
+  if (ok && locked_) {
+    ok = tqz::ini::FileLock::prepareReplacement(fileName_, fd) == 0;
+    lockMoved = ok;
+  }
+  if (ok) ok = fs.rename(tempPath.c_str(), fileName_.c_str()) == 0;
+  ::close(fd);
+  if (lockMoved) {
+    if (ok)
+      tqz::ini::FileLock::commitReplacement(fileName_);
+    else
+      tqz::ini::FileLock::abandonReplacement(fileName_);
+  }
+  if (!ok) {
+    ::unlink(tempPath.c_str());
+    return kFailed;
+  }
+  if (locked_) generation_ = tqz::ini::FileLock::generation(fileName_);
+  syncFolderOf(fs, fileName_);
+  return 0;
+}
+
+int tqzINI::FirstCategory(std::string& name) {
+  auto it = std::next(categories_.begin());
+  if (it == categories_.end()) return kFailed;
+  moveCategoryCursor(it);
+  name = it->name;
+  return 0;
+}
+
+int tqzINI::NextCategory(std::string& name) {
+  if (!hasCurrentCategory()) return kFailed;
+  auto it = std::next(current_);
+  moveCategoryCursor(it);
+  if (it == categories_.end()) return kFailed;
+  name = it->name;
+  return 0;
+}
+
+int tqzINI::FindCategory(const char* name) {
+  if (name == nullptr) return kFailed;
+  for (auto it = std::next(categories_.begin()); it != categories_.end(); ++it) {
+    if (sameName(it->name, name)) {
+      moveCategoryCursor(it);
+      return 0;
+    }
+  }
+  return kFailed;
+}
+
+int tqzINI::CurrentCategory(std::string& name) const {
+  if (!hasCurrentCategory()) return kFailed;
+  name = current_->name;
+  return 0;
+}
+
+int tqzINI::CreateCategory(const char* name, bool after) {
+  if (name == nullptr || !isSafeCategoryName(name)) return kFailed;
+  if (FindCategory(name) == 0) return 0;
+  auto where = current_;
+  if (after && where != categories_.end()) ++where;
+  auto it = categories_.insert(where, s_category{name, {}});
+  it->entries.push_back(s_valdata{"", "", true});
+  moveCategoryCursor(it);
+  return 0;
+}
+
+int tqzINI::DeleteCategory() {
+  if (!hasCurrentCategory() || current_ == categories_.begin()) return kFailed;
+  moveCategoryCursor(categories_.erase(current_));
+  return 0;
+}
+
+int tqzINI::FirstValue(std::string& name, std::string& data) {
+  if (!hasCurrentCategory()) return kFailed;
+  moveCategoryCursor(current_);
+  return CurrentValue(name, data);
+}
+
+int tqzINI::NextValue(std::string& name, std::string& data) {
+  if (!hasCurrentCategory() || value_ == current_->entries.end()) return kFailed;
+  ++value_;
+  while (value_ != current_->entries.end() && value_->comment) ++value_;
+  return CurrentValue(name, data);
+}
+
+int tqzINI::FindValue(const char* name, std::string& data) {
+  if (!hasCurrentCategory() || name == nullptr) return kFailed;
+  for (auto it = current_->entries.begin(); it != current_->entries.end(); ++it) {
+    if (sameName(it->name, name)) {
+      value_ = it;
+      data = it->data;
+      return 0;
+    }
+  }
+  return kFailed;
+}
+
+int tqzINI::CurrentValue(std::string& name, std::string& data) const {
+  if (!hasCurrentCategory() || value_ == current_->entries.end()) return kFailed;
+  name = value_->name;
+  data = value_->data;
+  return 0;
+}
+
+int tqzINI::ChangeValueData(const char* data) {
+  if (!hasCurrentCategory() || value_ == current_->entries.end()) return kFailed;
+  if (data == nullptr || !isSafeValueData(data)) return kFailed;
+  value_->data = data;
+  return 0;
+}
+
+int tqzINI::CreateValue(const char* name, const char* data, bool after) {
+  if (!hasCurrentCategory() || name == nullptr || data == nullptr) return kFailed;
+  std::string ignored;
+  if (FindValue(name, ignored) == 0) return kFailed;
+  if (!isSafeValueName(name) || !isSafeValueData(data)) return kFailed;
+  auto where = value_;
+  if (after && where != current_->entries.end()) ++where;
+  value_ = current_->entries.insert(where, s_valdata{name, data, false});
+  return 0;
+}
+
+int tqzINI::DeleteValue() {
+  if (!hasCurrentCategory() || value_ == current_->entries.end()) return kFailed;
+  value_ = current_->entries.erase(value_);
+  while (value_ != current_->entries.end() && value_->comment) ++value_;
+  return 0;
+}

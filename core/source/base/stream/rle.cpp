@@ -1,0 +1,165 @@
+#include "base/stream/rle.hpp"
+
+#include <cstring>
+
+namespace {
+
+// The compressor writes a run only from this many units on: below it the run
+// record (5 bytes) saves too little.
+constexpr std::uint32_t kMinRunUnits = 5;
+constexpr std::uint32_t kMaxRunUnits = 0xFFFF;
+constexpr std::uint32_t kRunRecordLength = 5;
+
+// Shared bookkeeping of both directions: positions in the input and output,
+// and the report back through the caller's lengths.
+struct Cursor {
+  Cursor(const void* source, std::uint32_t* sourceLength, void* target, std::uint32_t* targetLength,
+         std::uint32_t* neededLength)
+      : in(static_cast<const std::uint8_t*>(source)),
+        inLength(*sourceLength),
+        out(static_cast<std::uint8_t*>(target)),
+        outCapacity(*targetLength),
+        consumed(sourceLength),
+        written(targetLength),
+        needed(neededLength) {}
+
+  std::uint32_t room() const { return outCapacity - q; }
+
+  std::uint32_t finish(std::uint32_t rc) const {
+    *consumed = p;
+    *written = q;
+    return rc;
+  }
+
+  std::uint32_t tooSmall(std::uint32_t recordLength) const {
+    if (needed) *needed = recordLength;
+    return finish(TQZ_RLE_TARGET_TOO_SMALL);
+  }
+
+  const std::uint8_t* const in;
+  const std::uint32_t inLength;
+  std::uint8_t* const out;
+  const std::uint32_t outCapacity;
+  std::uint32_t* const consumed;
+  std::uint32_t* const written;
+  std::uint32_t* const needed;
+  std::uint32_t p = 0;
+  std::uint32_t q = 0;
+};
+
+// Units of the two bytes at p that repeat back to back from p, at most
+// kMaxRunUnits; 1 when fewer than four bytes remain.
+std::uint32_t countUnits(const std::uint8_t* in, std::uint32_t length, std::uint32_t p) {
+  if (length - p < 4) return 1;
+  const std::uint8_t a = in[p], b = in[p + 1];
+  std::uint32_t n = 1;
+  std::uint32_t units = (length - p) / 2;
+  if (units > kMaxRunUnits) units = kMaxRunUnits;
+  while (n < units && in[p + 2 * n] == a && in[p + 2 * n + 1] == b) ++n;
+  return n;
+}
+
+bool badArguments(const void* source, std::uint32_t* sourceLength, const void* target,
+                  std::uint32_t* targetLength, std::uint32_t* neededLength) {
+  if (neededLength) *neededLength = 0;
+  return source == nullptr || target == nullptr || sourceLength == nullptr ||
+         targetLength == nullptr;
+}
+
+}  // namespace
+
+extern "C" std::uint32_t tqzBB_CompressRLE(const void* source, std::uint32_t* sourceLength,
+                                           void* target, std::uint32_t* targetLength,
+                                           std::uint32_t* neededLength, unsigned char escape) {
+  if (badArguments(source, sourceLength, target, targetLength, neededLength))
+    return TQZ_RLE_INVALID_PARAMETER;
+  Cursor c(source, sourceLength, target, targetLength, neededLength);
+  const std::uint8_t* in = c.in;
+  std::uint8_t* out = c.out;
+  const std::uint8_t esc = escape;
+
+  while (c.p < c.inLength) {
+    const std::uint8_t b = in[c.p];
+    if (b == esc) {
+      if (c.room() < 2) return c.tooSmall(2);
+      out[c.q++] = esc;
+      out[c.q++] = esc;
+      c.p += 1;
+    } else if (c.p + 1 == c.inLength) {
+      if (c.room() < 1) return c.tooSmall(1);
+      out[c.q++] = b;
+      c.p += 1;
+    } else if (in[c.p + 1] == esc) {
+      if (c.room() < 3) return c.tooSmall(3);
+      out[c.q++] = b;
+      out[c.q++] = esc;
+      out[c.q++] = esc;
+      c.p += 2;
+    } else {
+      const std::uint32_t n = countUnits(in, c.inLength, c.p);
+      if (n >= kMinRunUnits) {
+        if (c.room() < kRunRecordLength)
+          return c.tooSmall(kRunRecordLength);
+        out[c.q++] = esc;
+        out[c.q++] = b;
+        out[c.q++] = in[c.p + 1];
+        out[c.q++] = static_cast<std::uint8_t>(n >> 8);
+        out[c.q++] = static_cast<std::uint8_t>(n);
+      } else {
+        if (c.room() < 2 * n) return c.tooSmall(2 * n);
+        std::memcpy(out + c.q, in + c.p, 2 * n);
+        c.q += 2 * n;
+      }
+      c.p += 2 * n;
+    }
+  }
+  return c.finish(TQZ_RLE_OK);
+}
+
+extern "C" std::uint32_t tqzBB_DecompressRLE(const void* source, std::uint32_t* sourceLength,
+                                             void* target, std::uint32_t* targetLength,
+                                             std::uint32_t* neededLength, unsigned char escape) {
+  if (badArguments(source, sourceLength, target, targetLength, neededLength))
+    return TQZ_RLE_INVALID_PARAMETER;
+  Cursor c(source, sourceLength, target, targetLength, neededLength);
+  const std::uint8_t* in = c.in;
+  std::uint8_t* out = c.out;
+  const std::uint8_t esc = escape;
+
+  while (c.p < c.inLength) {
+    if (in[c.p] != esc) {
+      const void* next = std::memchr(in + c.p, esc, c.inLength - c.p);
+      const std::uint32_t stop =
+          next ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(next) - in) : c.inLength;
+      const std::uint32_t count = stop - c.p;
+      if (c.room() < count) return c.tooSmall(count);
+      std::memcpy(out + c.q, in + c.p, count);
+      c.q += count;
+      c.p = stop;
+      continue;
+    }
+    if (c.inLength - c.p < 2) return c.finish(TQZ_RLE_END_OF_DATA);
+    if (in[c.p + 1] == esc) {
+      if (c.room() < 1) return c.tooSmall(1);
+      out[c.q++] = esc;
+      c.p += 2;
+      continue;
+    }
+    if (c.inLength - c.p < kRunRecordLength)
+      return c.finish(TQZ_RLE_END_OF_DATA);
+    const std::uint8_t a = in[c.p + 1], b = in[c.p + 2];
+    const std::uint32_t n = (std::uint32_t(in[c.p + 3]) << 8) | in[c.p + 4];
+    if (c.room() / 2 < n) return c.tooSmall(2 * n);
+    if (a == b) {
+      std::memset(out + c.q, a, 2 * n);
+      c.q += 2 * n;
+    } else {
+      for (std::uint32_t i = 0; i < n; ++i) {
+        out[c.q++] = a;
+        out[c.q++] = b;
+      }
+    }
+    c.p += kRunRecordLength;
+  }
+  return c.finish(TQZ_RLE_OK);
+}

@@ -1,0 +1,89 @@
+#include "base/trace/PiSvRuntimeConfig.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+
+__constinit PiSvRuntimeConfig::TRC_CFG PiSvRuntimeConfig::cfg_[2];
+
+namespace {
+
+// Writes all of buffer at offset, going on after short writes.
+void writeAllAt(int fd, const std::string& buffer, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    ssize_t n = ::pwrite(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // records are lost without notice, as a failed open loses them
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string upperCased(const char* text) {
+  std::string out = text ? text : "";
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+void PiSvRuntimeConfig::write(QueueType queue, const char* text, std::size_t length) {
+  TRC_CFG& q = cfg_[queue];
+  std::lock_guard<std::recursive_mutex> hold(q.mutex);
+  if (q.active == 0 || q.fd < 0) return;
+  if (q.writePosition > q.maxFileSize) q.writePosition = 0;
+  std::string record;
+  record.reserve(length + sizeof tqz::trace::kEndMarker);
+  record.append(text, length);
+  record += '\n';
+  record += tqz::trace::kEndMarker;
+  writeAllAt(q.fd, record, q.writePosition);
+  q.writePosition += length + 1;
+}
+
+bool PiSvRuntimeConfig::isComponentActive(QueueType queue, const char* component) {
+  TRC_CFG& q = cfg_[queue];
+  std::lock_guard<std::recursive_mutex> hold(q.mutex);
+  if (q.UseFilter == 0) return true;
+  if (q.components == nullptr) return false;
+  const std::string wanted = upperCased(component);
+  for (const PiNlString& entry : *q.components) {
+    if (entry == wanted) return true;
+  }
+  return false;
+}
+
+namespace tqz::trace {
+
+bool activateQueue(PiSvRuntimeConfig::QueueType queue, const std::string& path, const QueueSettings& settings) {
+  PiSvRuntimeConfig::TRC_CFG& q = PiSvRuntimeConfig::cfg_[queue];
+  {
+    std::lock_guard<std::recursive_mutex> hold(q.mutex);
+    if (q.fd < 0) {
+      q.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+      // A file left from an earlier run keeps its mode on open; it is
+      // truncated and refilled now, so it gets the owner-only mode too.
+      if (q.fd >= 0) (void)::fchmod(q.fd, 0600);
+    }
+    q.active = settings.active;
+    q.UseTicks = settings.UseTicks;
+    q.UseFilter = settings.UseFilter;
+    q.ShowSSL = settings.ShowSSL;
+    q.Format = settings.Format;
+    q.maxFileSize = static_cast<std::uint64_t>(settings.MaxFileSize) * kFileSizeUnit;
+    q.writePosition = 0;
+    if (q.components == nullptr) q.components = new std::vector<PiNlString>();
+    q.components->clear();
+    if (settings.UseFilter != 0) {
+      for (const std::string& c : settings.components) q.components->emplace_back(upperCased(c.c_str()));
+    }
+    if (q.active != 0) PiSvRuntimeConfig::write(queue, kColumnLine, sizeof kColumnLine - 1);
+  }
+  return q.fd >= 0;
+}
+
+}  // namespace tqz::trace

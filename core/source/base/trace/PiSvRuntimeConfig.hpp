@@ -1,0 +1,85 @@
+#pragma once
+// The two output queues of the process: 0 the history log, 1 the detail
+// trace. Each is a ring file of one record per line, written under the
+// queue's own lock.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/util/PiNlString.hpp"
+#include "platform/export.hpp"
+
+class PiSvConfigKeyword;
+
+class TQZ_EXPORT PiSvRuntimeConfig {
+ public:
+  enum QueueType { HistoryLog = 0, DetailTrace = 1 };
+
+  // Everything of one queue. Constant-initialised, so it is usable before any
+  // start-up code runs and until the process ends (it is never destroyed).
+  struct TRC_CFG {
+    std::uint32_t active = 0;
+    std::uint32_t UseTicks = 0;
+    std::uint32_t UseFilter = 0;
+    std::uint32_t ShowSSL = 0;
+    std::uint32_t Format = 0;
+    // MaxFileSize x 1,024,000 in 64 bits, so no setting can wrap it.
+    std::uint64_t maxFileSize = 0;
+    std::uint64_t writePosition = 0;
+    int fd = -1;
+    // Upper-cased component names; owned, and kept until the process ends.
+    std::vector<PiNlString>* components = nullptr;
+    std::recursive_mutex mutex;
+  };
+
+  static TRC_CFG cfg_[2];
+
+  // Reads the settings of the detail trace, then of the history log, and
+  // switches on each queue whose "Active" setting is on. The library builds
+  // one at load; settings changed later take effect in the next process.
+  PiSvRuntimeConfig();
+
+  // Reads one queue's settings (queue is an entry of cfg_) and, when its
+  // "Active" value is not 0, opens its file "<Path>/<baseName>-<program>-
+  // <pid in hex>.csv" and switches it on. Returns the "Active" value; with 0
+  // nothing else is read and the queue keeps no file.
+  static std::uint32_t queryValues(TRC_CFG& queue, const PiSvConfigKeyword& keyword, const char* baseName);
+
+  // Writes one record: text, a line feed and the "<EOF>" marker at the write
+  // position, wrapping to the start once the position passed the maximum.
+  static void write(QueueType queue, const char* text, std::size_t length);
+
+  // True when the queue does not filter, or when the upper-cased component is
+  // one of the queue's listed components.
+  static bool isComponentActive(QueueType queue, const char* component);
+};
+
+namespace tqz::trace {
+
+// The settings a queue runs with; the trace settings reader fills them from
+// the configuration, tests set them directly.
+struct QueueSettings {
+  std::uint32_t active = 1;
+  std::uint32_t UseTicks = 0;
+  std::uint32_t UseFilter = 0;
+  std::uint32_t ShowSSL = 0;
+  std::uint32_t Format = 0;
+  std::uint32_t MaxFileSize = 100;  // in units of 1,024,000 bytes
+  std::vector<std::string> components;
+};
+
+constexpr std::uint64_t kFileSizeUnit = 1024000;
+constexpr char kEndMarker[] = "<EOF>";
+constexpr char kColumnLine[] = "Date;Time;Component;ProcessID;ThreadID;";
+
+// Switches a queue on: opens (creating or truncating) its file at path, never
+// through a symbolic link and readable by the owner only, since it may hold
+// communication dumps; stores the settings and writes the column line. A file
+// that cannot be opened leaves the queue on with its records lost; the result
+// tells whether the file was opened. Trace objects decide whether they are
+// active when built (or through startup()), so this runs before them.
+TQZ_EXPORT bool activateQueue(PiSvRuntimeConfig::QueueType queue, const std::string& path,
+                              const QueueSettings& settings);
+
+}  // namespace tqz::trace
