@@ -47,6 +47,10 @@ constexpr unsigned int kTableNotFound = 6104;
 constexpr unsigned int kConversionIncomplete = 6107;
 constexpr unsigned int kConversionIncompleteDbcs = 6108;
 
+// Sign-on and security.
+constexpr unsigned int kPasswordLevelOrConversion = 8007;  // unsupported password level, or text that would not convert
+constexpr unsigned int kNewPasswordTooLong = 8257;
+
 // Configuration.
 constexpr unsigned int kSettingMandated = 8500;
 
