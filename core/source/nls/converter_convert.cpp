@@ -6,7 +6,7 @@
 
 #include "base/util/PiNlString.hpp"
 #include "base/trace/PiSvTrcData.hpp"
-#include "capi/tqznl.hpp"
+#include "nls/workstation_codepage.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/nls_services.hpp"
@@ -223,8 +223,8 @@ void PC::describe(char* buffer, unsigned long size) const {
 PiNlString PiNlString::convert(std::int64_t targetCcsid) const {
   unsigned long s = static_cast<unsigned long>(codePage());
   unsigned long t = static_cast<unsigned long>(targetCcsid);
-  if (s == 0) tqzNL_CodePageGet(&s);
-  if (t == 0) tqzNL_CodePageGet(&t);
+  if (s == 0) tqz::nls::processCodePage(&s);
+  if (t == 0) tqz::nls::processCodePage(&t);
   if (s == t) return *this;
   const std::uint64_t room = 4 * static_cast<std::uint64_t>(size());
   tqz::nls::ScratchBuffer<256> scratch(room);
