@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "nls/language.hpp"
-#include "base/settings/SignonCacheKeys.hpp"
+#include "base/settings/PiAdSignonCacheKeys.hpp"
 
 namespace {
 
@@ -209,12 +209,12 @@ bool PiNlKeyWord::canModifyBidiTransform() { return canModify(kBidiTransform); }
 
 unsigned long PiNlKeyWord::getSystemCCSID(const char* system) {
   unsigned long ccsid = 0;
-  return SignonCacheKeys().getHostCCSID(system, &ccsid) == 0 ? ccsid : 0;
+  return PiAdSignonCacheKeys().getHostCCSID(system, &ccsid) == 0 ? ccsid : 0;
 }
 
 unsigned long PiNlKeyWord::getSystemCCSIDW(const wchar_t* system) {
   unsigned long ccsid = 0;
-  return SignonCacheKeys().getHostCCSIDW(system, &ccsid) == 0 ? ccsid : 0;
+  return PiAdSignonCacheKeys().getHostCCSIDW(system, &ccsid) == 0 ? ccsid : 0;
 }
 
 PiNlKeyWord& pinlkeyword() {

@@ -7,14 +7,14 @@
 #include "base/settings/PiBbIdentifierBasedKeyWord.hpp"
 #include "platform/export.hpp"
 
-class TQZ_EXPORT SignonCacheKeys : public PiBbIdentifierBasedKeyWord {
+class TQZ_EXPORT PiAdSignonCacheKeys : public PiBbIdentifierBasedKeyWord {
  public:
   static constexpr unsigned long kNullArgument = 4014;
   static constexpr unsigned long kNoEntry = 4028;
   static constexpr unsigned long kInvalidName = 87;
 
-  SignonCacheKeys();
-  ~SignonCacheKeys() override;
+  PiAdSignonCacheKeys();
+  ~PiAdSignonCacheKeys() override;
 
   // "Time Stamps\" + system (+ "\" + user); empty for a null or empty system.
   PiNlWString buildKeyNameW(const wchar_t* system, const wchar_t* user) const;

@@ -1,4 +1,4 @@
-#include "base/settings/SignonCacheKeys.hpp"
+#include "base/settings/PiAdSignonCacheKeys.hpp"
 
 namespace {
 
@@ -8,20 +8,20 @@ PiNlWString widen(const char* s) { return PiNlString::other(s); }
 
 }  // namespace
 
-SignonCacheKeys::SignonCacheKeys()
+PiAdSignonCacheKeys::PiAdSignonCacheKeys()
     : PiBbIdentifierBasedKeyWord(PiNlWString(L""), PiNlWString(L"Communication"), PiNlWString(L">>CURUSER"),
                                  kScopeComponentName, 1) {}
 
-SignonCacheKeys::~SignonCacheKeys() = default;
+PiAdSignonCacheKeys::~PiAdSignonCacheKeys() = default;
 
-PiNlWString SignonCacheKeys::buildKeyNameW(const wchar_t* system, const wchar_t* user) const {
+PiNlWString PiAdSignonCacheKeys::buildKeyNameW(const wchar_t* system, const wchar_t* user) const {
   if (system == nullptr || *system == L'\0') return PiNlWString();
   PiNlWString key = PiNlWString(L"Time Stamps\\") + system;
   if (user != nullptr && *user != L'\0') key += PiNlWString(L"\\") + user;
   return key;
 }
 
-unsigned long SignonCacheKeys::removeEntryW(const wchar_t* system, const wchar_t* user) {
+unsigned long PiAdSignonCacheKeys::removeEntryW(const wchar_t* system, const wchar_t* user) {
   if (system == nullptr) return kNullArgument;
   if (*system == L'\0') return kNoEntry;
   if (!isSinglePathComponent(system) || (user != nullptr && !isSinglePathComponent(user))) return kInvalidName;
@@ -30,13 +30,13 @@ unsigned long SignonCacheKeys::removeEntryW(const wchar_t* system, const wchar_t
   return 0;
 }
 
-unsigned long SignonCacheKeys::removeEntry(const char* system, const char* user) {
+unsigned long PiAdSignonCacheKeys::removeEntry(const char* system, const char* user) {
   if (system == nullptr) return kNullArgument;
   PiNlWString s = widen(system), u = widen(user ? user : "");
   return removeEntryW(s.c_str(), user ? u.c_str() : nullptr);
 }
 
-unsigned long SignonCacheKeys::getHostCCSIDW(const wchar_t* system, unsigned long* ccsid) {
+unsigned long PiAdSignonCacheKeys::getHostCCSIDW(const wchar_t* system, unsigned long* ccsid) {
   if (ccsid == nullptr) return kNullArgument;
   PiNlWString name(system ? system : L"");
   if (name.empty()) getDefaultSystemW(name, nullptr);
@@ -47,7 +47,7 @@ unsigned long SignonCacheKeys::getHostCCSIDW(const wchar_t* system, unsigned lon
   return 0;
 }
 
-unsigned long SignonCacheKeys::getHostCCSID(const char* system, unsigned long* ccsid) {
+unsigned long PiAdSignonCacheKeys::getHostCCSID(const char* system, unsigned long* ccsid) {
   PiNlWString s = widen(system ? system : "");
   return getHostCCSIDW(system ? s.c_str() : nullptr, ccsid);
 }
