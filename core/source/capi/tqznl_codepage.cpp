@@ -1,7 +1,7 @@
 // Code pages and host CCSIDs through the C interface.
 #include <string>
 
-#include "capi/tqznl.hpp"
+#include "tqznl.h"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/nls_services.hpp"
 #include "nls/workstation_codepage.hpp"

@@ -2,7 +2,7 @@
 // is the address of a shared converter, checked against the converter list.
 #include <string>
 
-#include "capi/tqznl.hpp"
+#include "tqznl.h"
 #include "nls/PiNlConverter.hpp"
 #include "nls/nls_services.hpp"
 #include "platform/c_boundary.hpp"

@@ -1,5 +1,5 @@
 // Language selection through the C interface.
-#include "capi/tqznlnlv.hpp"
+#include "tqznl.h"
 
 #include "nls/language.hpp"
 #include "platform/c_boundary.hpp"

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "capi/tqznlnlv.hpp"
+#include "tqznl.h"
 #include "nls/language.hpp"
 #include "nls/PiNlKeyWord.hpp"
 #include "nls/PiNlStrFile.hpp"
