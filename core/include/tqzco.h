@@ -5,11 +5,7 @@
 #ifndef TQZCO_H
 #define TQZCO_H
 
-#if defined(__GNUC__)
-#define TQZCO_API __attribute__((visibility("default")))
-#else
-#define TQZCO_API
-#endif
+#include "tqzdefs.h"
 
 #define TQZCO_SEED_SIZE 8              /* each seed of the exchange */
 #define TQZCO_DES_SUBSTITUTE_SIZE 8    /* host password levels 0 and 1 */
@@ -32,10 +28,10 @@ extern "C" {
 
    Returns 0; 4010 when systemHandle names no system object; 4014 for a null
    pointer; 8007 (Ex only) when the user ID or password cannot be converted. */
-TQZCO_API unsigned int tqzCO_GetSubstitutedPwd(unsigned long systemHandle, const unsigned char* clientSeed,
+TQZ_API unsigned int tqzCO_GetSubstitutedPwd(unsigned long systemHandle, const unsigned char* clientSeed,
                                                const unsigned char* serverSeed, unsigned char* substitute,
                                                unsigned char* verifyToken);
-TQZCO_API unsigned int tqzCO_GetSubstitutedPwdEx(unsigned long systemHandle, const unsigned char* clientSeed,
+TQZ_API unsigned int tqzCO_GetSubstitutedPwdEx(unsigned long systemHandle, const unsigned char* clientSeed,
                                                  const unsigned char* serverSeed, unsigned char* substitute,
                                                  unsigned char* verifyToken);
 

@@ -120,6 +120,7 @@ PiNlConversionTable::PiNlConversionTable(unsigned long s, unsigned long t, PiCoS
   channels_[0]->descriptor = cd;
   channels_[0]->source = source_;
   channels_[0]->target = target_;
+  viaIconv_ = true;
   std::string marker = path_ + ".iconv";
   int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) tqz::nls::trace("NL CNTB:iconv trigger rc=" + std::to_string(errno));
