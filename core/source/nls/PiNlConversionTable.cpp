@@ -120,6 +120,7 @@ PiNlConversionTable::PiNlConversionTable(unsigned long s, unsigned long t, PiCoS
   channels_[0]->descriptor = cd;
   channels_[0]->source = source_;
   channels_[0]->target = target_;
+  viaIconv_ = true;
   tqz::platform::FileResult marker = tqz::platform::createFile(path_ + ".iconv", O_TRUNC, 0644);
   if (!marker.ok()) tqz::nls::trace("NL CNTB:iconv trigger rc=" + std::to_string(marker.error));
 }

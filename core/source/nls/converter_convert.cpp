@@ -2,11 +2,13 @@
 // copy, two-step conversion, padding and size estimates.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/util/PiNlString.hpp"
 #include "base/trace/PiSvTrcData.hpp"
-#include "capi/tqznl.hpp"
+#include "nls/workstation_codepage.hpp"
+#include "platform/return_codes.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/nls_services.hpp"
@@ -116,8 +118,12 @@ unsigned PC::straightCopy(const unsigned char* source, unsigned char* target, st
 
 unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, std::uint64_t sourceLength,
                             std::uint64_t targetLength, PiNlConversionDetail& d) const {
+  // The intermediate text takes up to twice the source; a source length no
+  // memory can hold that much for is refused before anything is read.
+  if (sourceLength > UINT64_MAX / 2) return tqz::rc::kNotEnoughMemory;
   std::uint64_t size = 2 * sourceLength;
   tqz::nls::ScratchBuffer<256> buffer(size);
+  if (!buffer.ok()) return tqz::rc::kNotEnoughMemory;
   unsigned char* mid = buffer.data();
   PiNlConversionDetail one;
   one.measureOnOverflow = 1;
@@ -125,7 +131,7 @@ unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, 
   if (rc1 == 111 && one.requiredLengthValid && one.requiredLength > size) {
     // Twice the source did not hold the intermediate text: size it exactly.
     size = one.requiredLength;
-    buffer.resize(size);
+    if (!buffer.resize(size)) return tqz::rc::kNotEnoughMemory;
     mid = buffer.data();
     clearResults(one);
     rc1 = (first_->*first_->pairFunction_)(source, mid, sourceLength, size, one);
@@ -223,11 +229,12 @@ void PC::describe(char* buffer, unsigned long size) const {
 PiNlString PiNlString::convert(std::int64_t targetCcsid) const {
   unsigned long s = static_cast<unsigned long>(codePage());
   unsigned long t = static_cast<unsigned long>(targetCcsid);
-  if (s == 0) tqzNL_CodePageGet(&s);
-  if (t == 0) tqzNL_CodePageGet(&t);
+  if (s == 0) tqz::nls::processCodePage(&s);
+  if (t == 0) tqz::nls::processCodePage(&t);
   if (s == t) return *this;
   const std::uint64_t room = 4 * static_cast<std::uint64_t>(size());
   tqz::nls::ScratchBuffer<256> scratch(room);
+  if (!scratch.ok()) throw std::bad_alloc();
   unsigned char* buffer = scratch.data();
   PiCoSystem* system = PiNlConverter::getAnNlSysObj(nullptr, nullptr);
   PiNlConverter* c = PiNlConverter::getMeAConverter(s, t, true, PiNlConverter::PADINFO(), system,

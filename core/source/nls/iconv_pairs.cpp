@@ -66,7 +66,8 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
     if (!d.measureOnOverflow) return false;
     measured = produced();
     if (inLeft * 2 > scratchSize) {
-      measureBuffer.resize(inLeft * 2);
+      // Without room to measure in, the length needed stays unknown.
+      if (inLeft > SIZE_MAX / 2 || !measureBuffer.resize(inLeft * 2)) return false;
       scratch = measureBuffer.data();
       scratchSize = measureBuffer.size();
     }

@@ -6,7 +6,7 @@
 #include "base/service/PiSvMessage.hpp"
 #include "nls/PiNlKeyWord.hpp"
 #include "nls/PiNlStrFile_messages.hpp"
-#include "security/PiSyVolatilePwdCache.hpp"
+#include "base/settings/PiAdSignonCacheKeys.hpp"
 
 namespace tqz::nls {
 
@@ -60,7 +60,7 @@ bool bidiTransformOverride(unsigned long ccsid, bool& transform) {
 
 unsigned long systemHostCCSID(const char* systemName) {
   unsigned long ccsid = 0;
-  PiSyVolatilePwdCache cache;
+  PiAdSignonCacheKeys cache;
   return cache.getHostCCSID(systemName, &ccsid) == 0 ? ccsid : 0;
 }
 
