@@ -33,6 +33,12 @@ typedef struct {
 #define NURVAK_BYTES(n) \
   (sizeof(Nurvak) + ((n) > NURVAK_DIGITS ? (size_t)(n) - NURVAK_DIGITS : 0))
 
+/* Bytes NurvakToString and NurvakToEngString may write, terminator included,
+   for a number of n coefficient digits: a sign, the digits, a decimal point,
+   up to two zeros engineering notation adds to a zero, "E", the exponent's
+   sign and up to ten exponent digits. */
+#define NURVAK_STRING_SIZE(n) ((size_t)(n) + 17)
+
 TQZ_API Nurvak* NurvakFromString(Nurvak* number, const char* text, decContext* context);
 TQZ_API char* NurvakToString(const Nurvak* number, char* text, const decContext* context);
 TQZ_API char* NurvakToEngString(const Nurvak* number, char* text, const decContext* context);

@@ -6,6 +6,7 @@
 #include "nls/PiNlConverter.hpp"
 #include "nls/nls_services.hpp"
 #include "platform/c_boundary.hpp"
+#include "platform/return_codes.hpp"
 
 namespace {
 
@@ -41,8 +42,8 @@ unsigned int tqzNL_CreateConverterEx(unsigned long sourceCcsid, unsigned long ta
   return tqz::boundary::guarded("tqzNL_CreateConverterEx", [&]() -> unsigned int {
     traceScope(sourceCcsid, targetCcsid);
     PiSvMessage* message = tqz::nls::initMessage(errorHandle);
-    if (siso >= 2) return fail(message, 6109);
-    if (padLength >= 3) return fail(message, 6110);
+    if (siso >= 2) return fail(message, tqz::rc::kBadShiftOption);
+    if (padLength >= 3) return fail(message, tqz::rc::kBadPadLength);
     if ((padLength != 0 && padCharacters == nullptr) || handle == nullptr) return fail(message, tqz::rc::kNullPointer);
     PiNlConverter::PADINFO pad =
         PiNlConverter::padStringToPadInfo(reinterpret_cast<const unsigned char*>(padCharacters), padLength);

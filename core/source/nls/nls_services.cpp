@@ -7,6 +7,7 @@
 #include "nls/PiNlKeyWord.hpp"
 #include "nls/PiNlStrFile_messages.hpp"
 #include "base/settings/PiAdSignonCacheKeys.hpp"
+#include "platform/return_codes.hpp"
 
 namespace tqz::nls {
 
@@ -67,6 +68,6 @@ unsigned long systemHostCCSID(const char* systemName) {
 PiCoSystem* acquireSystem(PiCoSystem* system, const char*) { return system; }
 void releaseSystem(PiCoSystem*) {}
 
-unsigned downloadTable(PiCoSystem&, unsigned long, unsigned long, TableSink&) { return 6104; }
+unsigned downloadTable(PiCoSystem&, unsigned long, unsigned long, TableSink&) { return tqz::rc::kTableNotAvailable; }
 
 }  // namespace tqz::nls

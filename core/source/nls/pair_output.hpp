@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nls/PiNlConverter.hpp"
+#include "platform/return_codes.hpp"
 
 namespace tqz::nls {
 
@@ -52,13 +53,13 @@ unsigned finish(Output& out, std::uint64_t readLength, Pad&& pad) {
       d.requiredLength = out.total;
       d.requiredLengthValid = 1;
     }
-    return 111;
+    return tqz::rc::kBufferOverflow;
   }
   d.bytesRead = readLength;
   d.bytesWritten = d.requiredLength = out.pos;
   d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
   pad(out.pos);
-  return d.substitutionCount ? 6107 : 0;
+  return d.substitutionCount ? tqz::rc::kCharactersSubstituted : 0;
 }
 
 // Counts of a conversion that copies `done` bytes of a text needing
@@ -67,7 +68,7 @@ inline unsigned copyCounts(PiNlConversionDetail& d, std::uint64_t required, std:
   d.requiredLength = required;
   d.bytesRead = d.bytesWritten = done;
   d.requiredLengthValid = d.bytesReadValid = d.bytesWrittenValid = 1;
-  return cut ? 111 : 0;
+  return cut ? tqz::rc::kBufferOverflow : 0;
 }
 
 // A buffer of n bytes: on the stack up to N, else on the heap. A size that

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/return_codes.hpp"
 // The workstation's code pages and the host CCSID of a system, as the
 // converter cache resolves CCSIDs 0, 1 and 2 and as the C interface reports them.
 
@@ -6,7 +7,7 @@ namespace tqz::nls {
 
 // No host CCSID is known for the system and the ANSI code page has no
 // default one: 500 is given with this code.
-constexpr unsigned int kNoDefaultHostCcsid = 6206;
+constexpr unsigned int kNoDefaultHostCcsid = tqz::rc::kNoDefaultHostCcsid;
 
 // The "OEM Codepage" setting, else the process code page. 4014 for null.
 unsigned int processCodePage(unsigned long* codePage);
