@@ -133,6 +133,8 @@ def main():
             bits = 4
         iso = by_base.get(c, {}).get("isolated")
         offset = (iso - 0xFE70) if iso else 0
+        if iso and "initial" not in by_base[c]:
+            bits &= ~2  # no form that joins onwards (alef maksura): joins the letter before only
         if c in (0x0622, 0x0623, 0x0625, 0x0627):
             bits |= 0x20
         if c == 0x0644:
