@@ -50,6 +50,7 @@ struct EngineState {
   OptionPair option[4] = {{0x40000000, 0}, {0, 0}, {0xB0000000, 0xB0000000}, {0, 0}};
   std::uint32_t inCp = 0, outCp = 0;  // table indexes 0-11
   std::uint32_t savedInCp = kNoIndex;  // the input code page while single-byte text is widened
+  bool byteOutput = false;             // the output size counts bytes (the single-byte entry)
   std::uint32_t inCs = kNoIndex, outCs = kNoIndex;  // code-set indexes
   bool hasS2S = false;
   std::uint8_t s2s[256] = {};  // single byte of the input code page to one of the output's

@@ -53,7 +53,7 @@ bool sizeRules(LayoutObjectRec* o, std::size_t& count, std::size_t* outSize, con
   }
   count -= start;
   if (*outSize == 0) {
-    *outSize = o->shapeCharsetSize ? count * o->shapeCharsetSize : count;
+    *outSize = (o->shapeCharsetSize ? count * o->shapeCharsetSize : count) * unitsPerChar;
     return false;
   }
   const std::size_t room = *outSize / unitsPerChar;
@@ -77,8 +77,11 @@ int wcsBidiTransform(LayoutObjectRec* o, const std::uint32_t* input, std::size_t
   std::size_t start = 0;
   int result = 0;
   const bool unicodeOut = e.outCp == kUnicodeTable;
-  // The output is 32-bit units for Unicode, else one byte a character.
-  if (!sizeRules(o, count, outSize, output, inIndex, start, result, 1)) return result;
+  // The output is 32-bit units for Unicode, else one byte a character; an
+  // output size given in bytes (the single-byte entry) holds a quarter as
+  // many units.
+  const std::size_t unitBytes = (e.byteOutput && unicodeOut) ? 4 : 1;
+  if (!sizeRules(o, count, outSize, output, inIndex, start, result, unitBytes)) return result;
   const std::uint32_t* text = input + start;
 
   if (!e.uni.reserve(count + 1)) return 12;
@@ -91,7 +94,7 @@ int wcsBidiTransform(LayoutObjectRec* o, const std::uint32_t* input, std::size_t
   e.swapDiffers = o->swapping.inp != o->swapping.out;
   e.swapAny = false;
   e.count = count;
-  e.outSize = std::max(*outSize, count);
+  e.outSize = std::max(*outSize / unitBytes, count);
   e.shapeValue = o->shaping.inp == o->shaping.out ? 0 : o->shaping.out;
   e.numerals = o->numerals.inp == o->numerals.out ? kNoNumerals : o->numerals.out;
   e.outTypeOfText = o->typeoftext.out;
@@ -147,7 +150,7 @@ int wcsBidiTransform(LayoutObjectRec* o, const std::uint32_t* input, std::size_t
     }
   }
 
-  const std::size_t room = *outSize;
+  const std::size_t room = *outSize / unitBytes;
   const std::size_t written = std::min(produced, room);
   if (unicodeOut) {
     std::copy(e.uni2.data, e.uni2.data + written, static_cast<std::uint32_t*>(output));
@@ -164,7 +167,7 @@ int wcsBidiTransform(LayoutObjectRec* o, const std::uint32_t* input, std::size_t
   if (inToOut) std::copy(e.mapIO.data, e.mapIO.data + count, inToOut);
   if (outToIn) std::copy(e.mapOI.data, e.mapOI.data + written, outToIn);
   if (levels) std::copy(e.levels.data, e.levels.data + count, levels);
-  *outSize = written;
+  *outSize = written * unitBytes;
   if (inIndex) *inIndex = start + count;
   return result;
 }
@@ -177,8 +180,11 @@ int BidiTransform(LayoutObjectRec* o, const char* input, std::size_t inSize, voi
   if (e.inCp == kUnicodeTable) {
     // Unicode input: 32-bit units, a quarter of the byte count.
     const std::size_t units = inSize == kAllOnes ? kAllOnes : inSize / 4;
-    return wcsBidiTransform(o, reinterpret_cast<const std::uint32_t*>(input), units, output, outSize, inToOut,
-                            outToIn, levels, inIndex);
+    e.byteOutput = true;
+    const int rc = wcsBidiTransform(o, reinterpret_cast<const std::uint32_t*>(input), units, output, outSize,
+                                    inToOut, outToIn, levels, inIndex);
+    e.byteOutput = false;
+    return rc;
   }
   std::size_t count = inSize == kAllOnes ? std::strlen(input) : inSize;
   std::size_t start = 0;
@@ -191,8 +197,10 @@ int BidiTransform(LayoutObjectRec* o, const char* input, std::size_t inSize, voi
   SingleByteToUnicode(e.bytes.data, e.wide.data, count, e, *o, 1);
   e.savedInCp = e.inCp;
   e.inCp = kUnicodeTable;
+  e.byteOutput = true;
   std::size_t index = 0;
   const int rc = wcsBidiTransform(o, e.wide.data, count, output, outSize, inToOut, outToIn, levels, &index);
+  e.byteOutput = false;
   e.inCp = e.savedInCp;
   e.savedInCp = kNoIndex;
   if (inIndex) *inIndex = start + index;

@@ -315,3 +315,27 @@ TEST(Reorder, ImplicitToImplicitKeepsWhatIsDisplayed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the single-byte entry the output size counts bytes, also when the
+// output code set is Unicode and each character takes four of them.
+TEST(Transform, SingleByteEntryWithUnicodeOutputStaysInsideItsBytes) {
+  Layout l("Hebrew.424");
+  ASSERT_EQ(l.setText(ShapeCharset, "13488"), 0);
+  std::vector<unsigned char> out(8 + 16, 0xEE);
+  std::size_t size = 8;
+  errno = 0;
+  EXPECT_EQ(m_transform_layout(l.get(), "\xC1\xC2\xC3\xC4", 4, out.data(), &size, nullptr, nullptr, nullptr,
+                               nullptr),
+            -1);
+  EXPECT_EQ(errno, E2BIG);
+  EXPECT_EQ(size, 8u);
+  for (std::size_t i = 8; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << i;
+  std::uint32_t units[2];
+  std::memcpy(units, out.data(), 8);
+  EXPECT_EQ(units[0], U'A');
+  EXPECT_EQ(units[1], U'B');
+}
+
+}  // namespace
