@@ -152,10 +152,13 @@ void HandleLamAlefSpecial(EngineState& e, const LayoutObjectRec& o, std::uint32_
     return;
   }
   // The text without the spaces that were counted, expanded and placed; the
-  // positions it leaves become spaces.
+  // positions it leaves become spaces. When the fillers outnumber the spaces
+  // given up, the line takes that many positions of the room, so nothing is
+  // cut and no position is left as it was.
   std::uint32_t* tmp = e.scratchUnits.data;
   const std::size_t len = front ? expandLigatures(t + spaces, count - spaces, fillers, filler, tmp)
                                 : expandLigatures(t, count - spaces, fillers, filler, tmp);
+  outCount = std::min(std::max(outCount, len), size);
   place(t, outCount, tmp, len, front);
   e.outCount = outCount;
 }

@@ -184,3 +184,39 @@ TEST(Shape864, FixedFormModes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Implicit output, special mode, room and spaces each short of the ligature
+// count but enough together: every ligature gets its filler, the line grows
+// into the room, and no position keeps stale text.
+TEST(Shape, ImplicitSpecialPlacementLeavesNoStalePositions) {
+  Layout l("Unicode.13488");
+  ASSERT_EQ(l.set(TypeOfText, TEXT_VISUAL, TEXT_IMPLICIT), 0);
+  auto& e = *l.get()->engine;
+  const U32 in = utf32(U"  \uFEFB\uFEFB\uFEFB");
+  e.count = in.size();
+  e.outSize = 7;
+  e.outOrient = 1;
+  e.outCount = 0;
+  ASSERT_TRUE(e.uni2.reserve(7) && e.scratchUnits.reserve(16));
+  std::fill(e.uni2.data, e.uni2.data + 7, 0xDEAD);
+  std::copy(in.begin(), in.end(), e.uni2.data);
+  tqz::bidi::HandleLamAlefSpecial(e, *l.get(), 0xF8FF, 2, 3);
+  EXPECT_EQ(e.outCount, 6u);
+  EXPECT_EQ(U32(e.uni2.data, e.uni2.data + 6), utf32(U"\uFEFB\uF8FF\uFEFB\uF8FF\uFEFB\uF8FF"));
+}
+
+// Shaping state does not carry from one transform to the next.
+TEST(Shape, EachTransformStartsAfresh) {
+  Layout l("Unicode.13488");
+  ASSERT_EQ(l.set(TextShaping, TEXT_NOMINAL, TEXT_SHAPED), 0);
+  const U32 word = utf32(U"\u0628\u0628 \u0628");
+  const Result first = wtransform(l, word);
+  wtransform(l, utf32(U"\u206D\u0628\uFE91"));
+  const Result again = wtransform(l, word);
+  EXPECT_EQ(first.text, again.text);
+  EXPECT_EQ(first.levels, again.levels);
+}
+
+}  // namespace
