@@ -9,6 +9,7 @@
 #include "nls/PiNlConverter.hpp"
 #include "nls/bidi_engine.hpp"
 #include "nls/pair_output.hpp"
+#include "platform/return_codes.hpp"
 
 namespace tqz::nls {
 
@@ -45,7 +46,7 @@ EngineResult callEngine(unsigned long s, const unsigned char* source, std::uint6
   EngineResult r;
   constexpr std::uint64_t kMax = INT32_MAX;
   if (sourceLength > kMax) {
-    r.code = 6101;
+    r.code = tqz::bidi::rc::kTransformFailed;
     return r;
   }
   std::uint32_t sourceType = 0, targetType = 0, outLength = 0, inIndex = 0;
@@ -57,7 +58,14 @@ EngineResult callEngine(unsigned long s, const unsigned char* source, std::uint6
   return r;
 }
 
-bool targetTooSmall(std::uint64_t code) { return code == 1014 || code == 1015; }
+bool targetTooSmall(std::uint64_t code) {
+  return code == tqz::bidi::rc::kSourceLengthInvalid || code == tqz::bidi::rc::kTargetLengthInvalid;
+}
+
+// The engine's argument codes for a null pointer.
+bool nullArgument(std::uint64_t code) {
+  return code >= tqz::bidi::rc::kSourceStringTypeNull && code <= tqz::bidi::rc::kInputIndexNull;
+}
 }  // namespace
 
 void setBidiEngineForTesting(BidiEngine e) { g_engine.store(e, std::memory_order_release); }
@@ -76,7 +84,7 @@ unsigned PiNlBidiConvert(unsigned long sourceCcsid, unsigned long targetCcsid, c
   if (sourceLength != 0 && targetLength != 0 && bigEndianUnicode(sourceCcsid)) {
     // The engine reads Unicode in the workstation's order.
     ScratchBuffer<256> scratch(sourceLength);
-    if (!scratch.ok()) return 8;
+    if (!scratch.ok()) return tqz::rc::kNotEnoughMemory;
     unsigned char* copy = scratch.data();
     swapUnits(source, copy, sourceLength);
     if (sourceLength & 1) copy[sourceLength - 1] = source[sourceLength - 1];
@@ -96,10 +104,10 @@ unsigned PiNlBidiConvert(unsigned long sourceCcsid, unsigned long targetCcsid, c
       d.requiredLengthValid = 1;
       return 0;
     }
-    if (r.code >= 1006 && r.code <= 1011) return 4014;
-    if (!targetTooSmall(r.code)) return 6101;
+    if (nullArgument(r.code)) return tqz::rc::kNullPointer;
+    if (!targetTooSmall(r.code)) return tqz::rc::kConversionNotSupported;
   }
-  if (!d.measureOnOverflow) return 111;
+  if (!d.measureOnOverflow) return tqz::rc::kBufferOverflow;
   // Measure the rest through a scratch target. A pass that consumes nothing
   // ends the measuring: the engine cannot make progress with this room.
   d.requiredLength = d.bytesWritten;
@@ -114,7 +122,7 @@ unsigned PiNlBidiConvert(unsigned long sourceCcsid, unsigned long targetCcsid, c
     offset += r.read;
   }
   d.requiredLengthValid = 1;
-  return 111;
+  return tqz::rc::kBufferOverflow;
 }
 
 unsigned PiNlConverter::convertUTF16ToBidi(const unsigned char* s, unsigned char* t, std::uint64_t sl,
