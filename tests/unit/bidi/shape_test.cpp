@@ -220,3 +220,24 @@ TEST(Shape, EachTransformStartsAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// Visual 864 text through a layout object whose shaping sides differ: the
+// copy path hands the output bytes to the byte shaper.
+TEST(Shape864, VisualCopyPathShapesTheOutputBytes) {
+  Layout l("Arabic.864", "@ls typeoftext=visual:visual shaping=nominal:shaped");
+  ASSERT_NE(l.get(), nullptr);
+  const std::vector<unsigned char> in{0x20, 0xE4, 0xC7, 0x20, 0xD3, 0x20};
+  std::vector<unsigned char> out(in.size());
+  std::size_t size = out.size();
+  ASSERT_EQ(m_transform_layout(l.get(), reinterpret_cast<const char*>(in.data()), in.size(), out.data(), &size,
+                               nullptr, nullptr, nullptr, nullptr),
+            0);
+  // Lam then alef: the lam medial and the special alef (option word 4 is 0);
+  // the seen before a space: three-quarter form and its tail.
+  EXPECT_EQ(out, (std::vector<unsigned char>{0x20, 0xF5, 165, 0x20, 131, 0xF6}));
+  EXPECT_EQ(out, shape864(in, 0, 0));
+}
+
+}  // namespace
