@@ -137,9 +137,8 @@ std::uint32_t numberToInteger(const Number& n, CType type, unsigned char* dst, s
   if (!d.fits) return outOfRange(0);
   const char* limit = n.isNegative ? t.minDigits : t.maxDigits;
   const std::size_t limitLen = std::strlen(limit);
-  std::uint64_t magnitude = 0;
-  if (d.intLen <= 19)
-    for (std::size_t i = 0; i < d.intLen; ++i) magnitude = magnitude * 10 + static_cast<unsigned>(digits[i] - '0');
+  std::uint64_t magnitude = 0;  // wraps only for values the range test refuses
+  for (std::size_t i = 0; i < d.intLen; ++i) magnitude = magnitude * 10 + static_cast<unsigned>(digits[i] - '0');
   const std::uint64_t value = n.isNegative ? 0 - magnitude : magnitude;
   if (d.intLen > limitLen || (d.intLen == limitLen && std::memcmp(digits, limit, limitLen) > 0))
     return outOfRange(t.width <= 2 && d.intLen == limitLen ? value : 0);
