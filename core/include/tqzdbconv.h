@@ -12,17 +12,8 @@
 
 #include <stdint.h>
 
-#if defined(__GNUC__)
-#define TQZ_DBCONV_API __attribute__((visibility("default")))
-#else
-#define TQZ_DBCONV_API
-#endif
-/* C++ callers see the entries as noexcept: no exception crosses them. */
-#if defined(__cplusplus)
-#define TQZ_DBCONV_NOEXCEPT noexcept
-#else
-#define TQZ_DBCONV_NOEXCEPT
-#endif
+#include "tqzdefs.h"
+
 
 #ifdef __cplusplus
 extern "C" {
@@ -164,11 +155,10 @@ typedef struct PiNlConversionDetail PiNlConversionDetail;
    bytes produced, or the full length when the value was cut. Returns 0 or a
    code above; 31006 for an unknown host type code or a C type outside 1-19
    (nothing is written then); 4014 when a pointer the call needs is null. */
-TQZ_DBCONV_API uint32_t tqzDbConvSQLtoC(int32_t hostType, int32_t cType, const unsigned char* src,
-                                        unsigned char* dst, uint64_t srcLen, uint64_t dstLen,
-                                        const TqzDbColInfo* srcCol, const TqzDbColInfo* dstCol,
-                                        uint64_t* outLen, PiNlConversionDetail* detail,
-                                        const TqzDbConvInfo* info) TQZ_DBCONV_NOEXCEPT;
+TQZ_API uint32_t tqzDbConvSQLtoC(int32_t hostType, int32_t cType, const unsigned char* src, unsigned char* dst,
+                                 uint64_t srcLen, uint64_t dstLen, const TqzDbColInfo* srcCol,
+                                 const TqzDbColInfo* dstCol, uint64_t* outLen, PiNlConversionDetail* detail,
+                                 const TqzDbConvInfo* info);
 
 #ifdef __cplusplus
 }

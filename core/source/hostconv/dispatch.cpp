@@ -95,12 +95,10 @@ TQZ_CONV_MEMBER(tqzConv_FASTE2A) {
   return srcLen >= dstLen ? rc::kConvCharTruncated : rc::kOk;
 }
 
-extern "C" TQZ_DBCONV_API std::uint32_t tqzDbConvSQLtoC(std::int32_t hostType, std::int32_t cType,
-                                                        const unsigned char* src, unsigned char* dst,
-                                                        std::uint64_t srcLen, std::uint64_t dstLen,
-                                                        const TqzDbColInfo* srcCol, const TqzDbColInfo* dstCol,
-                                                        std::uint64_t* outLen, PiNlConversionDetail* detail,
-                                                        const TqzDbConvInfo* info) noexcept {
+std::uint32_t tqzDbConvSQLtoC(std::int32_t hostType, std::int32_t cType, const unsigned char* src,
+                              unsigned char* dst, std::uint64_t srcLen, std::uint64_t dstLen,
+                              const TqzDbColInfo* srcCol, const TqzDbColInfo* dstCol, std::uint64_t* outLen,
+                              PiNlConversionDetail* detail, const TqzDbConvInfo* info) {
   return tqz::boundary::guarded("tqzDbConvSQLtoC", [&]() -> std::uint32_t {
     if (srcCol == nullptr) return rc::kNullPointer;
     const int row = internalSQLVELKtype(hostType, srcCol->scale);

@@ -43,10 +43,14 @@ constexpr unsigned int kLoadFailed = 4024;
 // Service, national-language and security interfaces.
 constexpr unsigned int kEndOfList = 6001;
 constexpr unsigned int kConversionNotSupported = 6101;
-constexpr unsigned int kInvalidCcsid = 6102;
-constexpr unsigned int kTableNotFound = 6104;
-constexpr unsigned int kConversionIncomplete = 6107;
-constexpr unsigned int kConversionIncompleteDbcs = 6108;
+constexpr unsigned int kTableFileFailed = 6102;        // cannot be created, read or written, or is damaged
+constexpr unsigned int kConversionFailed = 6103;
+constexpr unsigned int kTableNotAvailable = 6104;      // no file, no system object or the download failed
+constexpr unsigned int kCharactersSubstituted = 6107;  // one or more characters were substituted
+constexpr unsigned int kIncompleteDoubleByte = 6108;   // a shift-out run ends with a lone byte
+constexpr unsigned int kBadShiftOption = 6109;
+constexpr unsigned int kBadPadLength = 6110;
+constexpr unsigned int kNoDefaultHostCcsid = 6206;
 
 // Configuration.
 constexpr unsigned int kSettingMandated = 8500;

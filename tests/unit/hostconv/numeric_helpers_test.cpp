@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "decimal/decimal64.h"
+#include "decimal64.h"
 #include "hostconv/helpers/Int128.hpp"
 #include "hostconv/helpers/numeric_helpers.hpp"
 #include "hostconv_test_util.hpp"

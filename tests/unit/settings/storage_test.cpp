@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/settings/PiCfStorage.hpp"
-#include "base/settings/ini_file_system.hpp"
 #include "settings_test_util.hpp"
+#include "support/failing_files.hpp"
 
 using settingstest::machineFile;
 using settingstest::userFile;
@@ -130,14 +130,13 @@ TEST(Storage, WritesToMachineAndAllUsersTargetsReportFailure) {
 }
 
 TEST(Storage, FailedRewriteOfAWriteIsReported) {
-  struct FailRename : tqz::ini::IniFileSystem {
-    int rename(const char*, const char*) override { return -1; }
-  } failing;
+  tqztest::FailingFileCalls failing(tqztest::FailingFileCalls::kRename);
   PiCfStorage s;
   ASSERT_EQ(s.writeIntToStorage(kUser, "K", "v", 1, TQZCF_NON_VOLATILE), 0u);
-  tqz::ini::setIniFileSystemForTesting(&failing);
-  EXPECT_NE(s.writeIntToStorage(kUser, "K", "v", 2, TQZCF_NON_VOLATILE), 0u);
-  tqz::ini::setIniFileSystemForTesting(nullptr);
+  {
+    tqztest::ScopedFileCalls installed(failing);
+    EXPECT_NE(s.writeIntToStorage(kUser, "K", "v", 2, TQZCF_NON_VOLATILE), 0u);
+  }
   unsigned long v = 0;
   EXPECT_EQ(s.readIntFromStorage(kUser, "K", "v", v), 0u);
   EXPECT_EQ(v, 1u);

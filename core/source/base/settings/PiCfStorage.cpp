@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/build_config.hpp"
+#include "platform/c_boundary.hpp"
 
 using namespace tqz::winapi;
 
@@ -216,7 +217,9 @@ unsigned long PiCfStorage::openKeyCreateIfNeeded(TQZCF_TARGET target, const HKEY
   return RegCreateKeyEx(root, key.c_str(), 0, kKeyClass, option, access, nullptr, out, nullptr);
 }
 
-extern "C" unsigned long tqzCF_GetInstallPath(char* buffer, unsigned long* size) {
+namespace {
+
+unsigned long installPathNarrow(char* buffer, unsigned long* size) {
   if (buffer == nullptr || size == nullptr) return 4014;
   std::string path = tqz::platform::installDir();
   unsigned long given = *size;
@@ -226,7 +229,7 @@ extern "C" unsigned long tqzCF_GetInstallPath(char* buffer, unsigned long* size)
   return 0;
 }
 
-extern "C" unsigned long tqzCF_GetInstallPathW(wchar_t* buffer, unsigned long* size) {
+unsigned long installPathWide(wchar_t* buffer, unsigned long* size) {
   if (buffer == nullptr || size == nullptr) return 4014;
   std::wstring path;
   if (!widenName(tqz::platform::installDir().c_str(), path) || path.empty()) return 4006;
@@ -235,4 +238,18 @@ extern "C" unsigned long tqzCF_GetInstallPathW(wchar_t* buffer, unsigned long* s
   if (given < *size) return 111;
   std::wmemcpy(buffer, path.c_str(), path.size() + 1);
   return 0;
+}
+
+}  // namespace
+
+extern "C" unsigned long tqzCF_GetInstallPath(char* buffer, unsigned long* size) {
+  return tqz::boundary::guardedOr<unsigned long>("tqzCF_GetInstallPath", tqz::rc::kNotEnoughMemory,
+                                                 tqz::rc::kGeneralFailure,
+                                                 [&] { return installPathNarrow(buffer, size); });
+}
+
+extern "C" unsigned long tqzCF_GetInstallPathW(wchar_t* buffer, unsigned long* size) {
+  return tqz::boundary::guardedOr<unsigned long>("tqzCF_GetInstallPathW", tqz::rc::kNotEnoughMemory,
+                                                 tqz::rc::kGeneralFailure,
+                                                 [&] { return installPathWide(buffer, size); });
 }

@@ -84,7 +84,4 @@ class TQZ_EXPORT PiCfStorage {
                                        TQZCF_VOLATILITY volatility);
 };
 
-extern "C" {
-TQZ_EXPORT unsigned long tqzCF_GetInstallPath(char* buffer, unsigned long* size);
-TQZ_EXPORT unsigned long tqzCF_GetInstallPathW(wchar_t* buffer, unsigned long* size);
-}
+#include "tqzcf.h"  // tqzCF_GetInstallPath(W)

@@ -7,7 +7,7 @@
 #include "base/settings/PiCfStorage.hpp"
 #include "base/settings/config_wide_arg.hpp"
 #include "base/settings/config_trace.hpp"
-#include "security/PiSyVolatilePwdCache.hpp"
+#include "base/settings/PiAdSignonCacheKeys.hpp"
 
 using tqz::config::num;
 using tqz::config::traceLine;
@@ -327,7 +327,7 @@ unsigned long PiAdConfiguration::removeSystemW(const wchar_t* system, const wcha
     traceLine(L"removeSystem - System deleted from NON-VOLATILE section sys=" + std::wstring(system));
   if (removeExW(kScopeSystem, nullptr, nullptr, system, environment, TQZCF_TARGET_CURRENT_USER, TQZCF_VOLATILE) == 0)
     traceLine(L"removeSystem - System deleted from VOLATILE section:" + std::wstring(system));
-  PiSyVolatilePwdCache().removeEntryW(system, nullptr);
+  PiAdSignonCacheKeys().removeEntryW(system, nullptr);
   PiNlWString ignored;
   getAndVerifyDefaultSystemW(ignored, environment);
   return rc;

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decimal/decContext.h"
+#include "decContext.h"
 #include "tqzdbconv.h"
 
 namespace tqz::hostconv {
