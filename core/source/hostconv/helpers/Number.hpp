@@ -39,7 +39,8 @@ std::int64_t numberExponent(const char* text);
 // as integer digits without leading zeros and fraction digits without
 // trailing zeros. Integer digits are written only when all of them fit
 // intCap (`fits`); at most fracCap fraction digits are written, and fracMore
-// says that more, non-zero, ones followed.
+// says that more, non-zero, ones followed. A text that did not parse (syntax
+// or too long) never fits.
 struct DigitSplit {
   bool fits = true;
   std::size_t intLen = 0;

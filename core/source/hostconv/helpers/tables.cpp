@@ -3,7 +3,8 @@
 namespace tqz::hostconv {
 
 namespace {
-constexpr std::array<unsigned char, 256> E2A_rule = {{
+// EBCDIC code page 277 (Danish/Norwegian) to ISO 8859-1, as glibc's EBCDIC-CP-DK.
+constexpr std::array<unsigned char, 256> kE2A = {{
     0x00, 0x01, 0x02, 0x03, 0x9C, 0x09, 0x86, 0x7F, 0x97, 0x8D, 0x8E, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,  // 00
     0x10, 0x11, 0x12, 0x13, 0x9D, 0x85, 0x08, 0x87, 0x18, 0x19, 0x92, 0x8F, 0x1C, 0x1D, 0x1E, 0x1F,  // 10
     0x80, 0x81, 0x82, 0x83, 0x84, 0x0A, 0x17, 0x1B, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x05, 0x06, 0x07,  // 20
@@ -23,7 +24,7 @@ constexpr std::array<unsigned char, 256> E2A_rule = {{
 }};
 }  // namespace
 
-const std::array<unsigned char, 256> E2A = E2A_rule;
+const std::array<unsigned char, 256> E2A = kE2A;
 
 namespace {
 
@@ -72,7 +73,7 @@ constexpr std::array<std::uint32_t, 10> weights(std::uint32_t unit) {
 
 }  // namespace
 
-const std::array<unsigned char, 256> A2E = inverseOf(E2A_rule);
+const std::array<unsigned char, 256> A2E = inverseOf(kE2A);
 const std::array<unsigned char, 256> A2X = hexValues();
 const std::array<char, 16> X2A = {{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'}};
 const std::array<std::array<char, 2>, 256> hexAsciiTable = hexTexts();
