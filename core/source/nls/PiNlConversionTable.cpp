@@ -14,6 +14,7 @@
 #include "nls/varsel.hpp"
 #include "platform/build_config.hpp"
 #include "platform/file_env.hpp"
+#include "platform/return_codes.hpp"
 
 using tqz::nls::kDbcsHeaderSize;
 using tqz::nls::kTableItemPrefix;
@@ -162,7 +163,7 @@ unsigned PiNlConversionTable::download(PiCoSystem* system) {
   }
   if (system == nullptr) {
     tqz::nls::logMessage(nullptr, 2008, tqz::nls::kError);
-    return 6104;
+    return tqz::rc::kTableNotAvailable;
   }
   return tqz::nls::downloadTable(*system, source_, target_, *this);
 }
@@ -191,22 +192,22 @@ unsigned PiNlConversionTable::save(const unsigned char* item, std::size_t length
   std::string why = tqz::nls::checkTableImage(file.data(), file.size(), source_, target_);
   if (!why.empty()) {
     tqz::nls::trace("NL CNTB:save: refused " + why);
-    return 6102;
+    return tqz::rc::kTableFileFailed;
   }
   if (!writeFileAtomically(file)) {
     tqz::nls::trace(singleByteSource(*sourceCp_) ? "NL CNTB:save: write sbcs failed"
                                                  : "NL CNTB:save: write dbcs failed");
-    return 6102;
+    return tqz::rc::kTableFileFailed;
   }
   return 0;
 }
 
 unsigned PiNlConversionTable::buildImage(const unsigned char* item, std::size_t length,
                                          std::vector<unsigned char>& out) {
-  if (item == nullptr || length < kTableItemPrefix || length > tqz::nls::kMaxTableFile) return 6102;
+  if (item == nullptr || length < kTableItemPrefix || length > tqz::nls::kMaxTableFile) return tqz::rc::kTableFileFailed;
   // The size word travels big-endian; the file holds it little-endian.
   std::uint32_t wire = std::uint32_t(item[0]) << 24 | std::uint32_t(item[1]) << 16 | std::uint32_t(item[2]) << 8 | item[3];
-  if (wire != length) return 6102;
+  if (wire != length) return tqz::rc::kTableFileFailed;
   std::vector<unsigned char> table(item, item + length);
   tqz::nls::putLe32(table.data(), static_cast<std::uint32_t>(length));
   if (singleByteSource(*sourceCp_)) {
@@ -215,7 +216,7 @@ unsigned PiNlConversionTable::buildImage(const unsigned char* item, std::size_t 
   }
   if (sourceCp_->ccsid == 0 && targetCp_->ccsid == 0) {
     tqz::nls::trace("NL CNTB:save: bad cp");
-    return 6102;
+    return tqz::rc::kTableFileFailed;
   }
   map_.clear();
   std::vector<unsigned char> block;
@@ -309,7 +310,7 @@ unsigned PiNlConversionTable::buildImage(const unsigned char* item, std::size_t 
       out.insert(out.end(), word, word + 6);
     }
   }
-  return out.size() > tqz::nls::kMaxTableFile ? 6102 : 0;
+  return out.size() > tqz::nls::kMaxTableFile ? tqz::rc::kTableFileFailed : 0;
 }
 
 void PiNlConversionTable::initializeHeader(DBCSDataHeader& header) const {
@@ -347,8 +348,8 @@ void PiNlConversionTable::initializeHeader(DBCSDataHeader& header) const {
 
 unsigned PiNlConversionTable::load() {
   std::string file;
-  if (!tqz::platform::readWholeFile(path_, tqz::nls::kMaxTableFile, file).ok()) return 6102;
-  unsigned rc = 6102;
+  if (!tqz::platform::readWholeFile(path_, tqz::nls::kMaxTableFile, file).ok()) return tqz::rc::kTableFileFailed;
+  unsigned rc = tqz::rc::kTableFileFailed;
   // The size word must say what the file holds, no more and no less.
   if (file.size() >= 4) {
     std::vector<unsigned char> img(file.begin(), file.end());

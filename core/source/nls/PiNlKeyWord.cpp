@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr TQZCF_SCOPE kScopeComponent = static_cast<TQZCF_SCOPE>(2);
+constexpr TQZCF_SCOPE kScopeComponent = TQZCF_SCOPE_COMPONENT;
 constexpr unsigned long kReadFlags = TQZCF_LOOKUP_ALL;
 
 constexpr wchar_t kBidiTransform[] = L"Bidi Transform";

@@ -52,8 +52,20 @@ constexpr unsigned int kBadShiftOption = 6109;
 constexpr unsigned int kBadPadLength = 6110;
 constexpr unsigned int kNoDefaultHostCcsid = 6206;
 
+// The settings store. The registry emulation answers in the numbering of the
+// registry calls it stands in for; the INI engine has one failure code.
+constexpr unsigned int kRegistryNotFound = 2;
+constexpr unsigned int kRegistryBadPath = 9;
+constexpr unsigned int kRegistryFailure = 22;
+constexpr unsigned int kRegistryMoreData = 34;
+constexpr unsigned int kIniFailed = 4096;
+
 // Configuration.
 constexpr unsigned int kSettingMandated = 8500;
+constexpr unsigned int kEnvironmentMandated = 8501;
+constexpr unsigned int kSystemNotInEnvironment = 8504;
+constexpr unsigned int kNoSuchEnvironment = 8505;
+constexpr unsigned int kEnvironmentExists = 8506;
 
 // Host data conversions (the public header tqzdbconv.h names them for C).
 constexpr unsigned int kConvBinaryTruncated = 31001;   // also: decimal result rounded

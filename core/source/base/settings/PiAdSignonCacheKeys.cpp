@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr TQZCF_SCOPE kScopeComponentName = static_cast<TQZCF_SCOPE>(3);
+constexpr TQZCF_SCOPE kScopeComponentName = TQZCF_SCOPE_COMPONENT_NAME;
 
 PiNlWString widen(const char* s) { return PiNlString::other(s); }
 

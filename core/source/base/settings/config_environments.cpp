@@ -25,11 +25,11 @@ bool sameIgnoringCase(const std::wstring& a, const std::wstring& b) {
   return true;
 }
 
-constexpr TQZCF_SCOPE kScopeName = static_cast<TQZCF_SCOPE>(1);
-constexpr TQZCF_SCOPE kScopeComponent = static_cast<TQZCF_SCOPE>(2);
-constexpr TQZCF_SCOPE kScopeEnvironment = static_cast<TQZCF_SCOPE>(4);
-constexpr TQZCF_SCOPE kScopeSystem = static_cast<TQZCF_SCOPE>(8);
-constexpr TQZCF_SCOPE kScopeSystemComponent = static_cast<TQZCF_SCOPE>(10);
+constexpr TQZCF_SCOPE kScopeName = TQZCF_SCOPE_NAME;
+constexpr TQZCF_SCOPE kScopeComponent = TQZCF_SCOPE_COMPONENT;
+constexpr TQZCF_SCOPE kScopeEnvironment = TQZCF_SCOPE_ENVIRONMENT;
+constexpr TQZCF_SCOPE kScopeSystem = TQZCF_SCOPE_SYSTEM;
+constexpr TQZCF_SCOPE kScopeSystemComponent = TQZCF_SCOPE_SYSTEM_COMPONENT;
 
 }  // namespace
 
@@ -209,13 +209,13 @@ unsigned long PiAdConfiguration::renameEnvironmentW(const wchar_t* oldName, cons
               L" to env=" + newName);
     // The old environment stays as it was; the half-made new one goes.
     storage.removeKeyAndSubKeysW(target, envKey(newName, TQZCF_NON_VOLATILE));
-    return kCopyOrPolicyFailed;
+    return tqz::rc::kGeneralFailure;
   }
   rc = storage.removeKeyAndSubKeysW(target, envKey(oldName, TQZCF_NON_VOLATILE));
   storage.removeKeyAndSubKeysW(target, envKey(oldName, TQZCF_VOLATILE));
   if (rc != 0) {
     traceLine(L"renameEnvironment - removeKeyAndSubkeys rc=" + num(rc) + L" when deleting old env=" + oldName);
-    return kCopyOrPolicyFailed;
+    return tqz::rc::kGeneralFailure;
   }
   return 0;
 }
@@ -413,7 +413,7 @@ unsigned long PiAdConfiguration::checkAPolicyW(unsigned long& allowed, const wch
   TQZCF_LOCATION location;
   long v = getIntAttributeExW(location, attribute, 1, TQZCF_LOOKUP_POLICY, kScopeComponent, name, component, nullptr,
                               nullptr, TQZCF_TARGET_CURRENT_USER, TQZCF_NON_VOLATILE);
-  if (v < 0 || v > 2) return kCopyOrPolicyFailed;
+  if (v < 0 || v > 2) return tqz::rc::kGeneralFailure;
   allowed = v == 0 ? 0 : 1;
   return 0;
 }
