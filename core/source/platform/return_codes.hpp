@@ -3,7 +3,8 @@
 // numbers up. Ranges: 1-253 emulated operating-system calls, 4000-4027 public
 // communication codes, 4028-7999 the other C interfaces, 8000-8299 sign-on and
 // security, 8400-8499 system-object and server states, 8500-8599
-// configuration, 10001-19999 socket errors, 20000-25999 TLS.
+// configuration, 10001-19999 socket errors, 20000-25999 TLS, 31001-31021
+// host data conversions.
 #pragma once
 
 namespace tqz::rc {
@@ -69,6 +70,29 @@ constexpr unsigned int kEnvironmentMandated = 8501;
 constexpr unsigned int kSystemNotInEnvironment = 8504;
 constexpr unsigned int kNoSuchEnvironment = 8505;
 constexpr unsigned int kEnvironmentExists = 8506;
+
+// Host data conversions (the public header tqzdbconv.h names them for C).
+constexpr unsigned int kConvBinaryTruncated = 31001;   // also: decimal result rounded
+constexpr unsigned int kConvNotSupported = 31002;
+constexpr unsigned int kConvCharTruncated = 31003;
+constexpr unsigned int kConvNotRepresentable = 31004;  // also: target too short
+constexpr unsigned int kConvInvalidChar = 31005;       // also: source too short
+constexpr unsigned int kConvUnknownType = 31006;
+constexpr unsigned int kConvFractionTruncated = 31007;
+constexpr unsigned int kConvUnknownTimeFormat = 31008;
+constexpr unsigned int kConvDateNotFormattable = 31009;
+constexpr unsigned int kConvDateTimePartLost = 31010;
+constexpr unsigned int kConvHostFieldTooSmall = 31011;
+constexpr unsigned int kConvOutOfRange = 31012;
+constexpr unsigned int kConvDecDivision = 31013;
+constexpr unsigned int kConvDecClamped = 31014;
+constexpr unsigned int kConvDecInvalidContext = 31015;
+constexpr unsigned int kConvDecInvalidOperation = 31016;
+constexpr unsigned int kConvDecUnderflow = 31017;
+constexpr unsigned int kConvDecOverflow = 31018;
+constexpr unsigned int kConvDecInsufficientStorage = 31019;
+constexpr unsigned int kConvDecInexact = 31020;
+constexpr unsigned int kConvDecSubnormal = 31021;
 
 // A failure without a more precise code, also what the C boundary returns
 // for an exception other than an allocation failure.
