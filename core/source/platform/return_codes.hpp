@@ -47,8 +47,30 @@ constexpr unsigned int kTableNotFound = 6104;
 constexpr unsigned int kConversionIncomplete = 6107;
 constexpr unsigned int kConversionIncompleteDbcs = 6108;
 
+// Interface arguments.
+constexpr unsigned int kInvalidUserIdType = 4011;
+
+// System-object and server states (8400-8499).
+constexpr unsigned int kPeerClosed = 8405;            // the peer closed, or a reply for no waiting order
+constexpr unsigned int kBadServerMapperReply = 8407;  // the port lookup's reply was not "+" and a port
+constexpr unsigned int kConnectTimeout = 8411;        // a connect, or the wait of an accept, timed out
+constexpr unsigned int kSendRecvTimeout = 8413;       // a send or read timed out; the socket was closed
+
 // Configuration.
 constexpr unsigned int kSettingMandated = 8500;
+constexpr unsigned int kSystemNotFound = 8504;
+constexpr unsigned int kNoSuchEnvironment = 8505;
+
+// Socket errors in the Windows-socket numbering (errno values mapped by name).
+constexpr unsigned int kWsaInterrupted = 10004;
+constexpr unsigned int kWsaWouldBlock = 10035;
+constexpr unsigned int kWsaInProgress = 10036;
+constexpr unsigned int kWsaAddressFamily = 10047;
+constexpr unsigned int kWsaAddressInUse = 10048;
+constexpr unsigned int kWsaAddressNotAvailable = 10049;
+constexpr unsigned int kWsaConnectionReset = 10054;
+constexpr unsigned int kWsaTimedOut = 10060;
+constexpr unsigned int kWsaConnectionRefused = 10061;
 
 // A failure without a more precise code, also what the C boundary returns
 // for an exception other than an allocation failure.
