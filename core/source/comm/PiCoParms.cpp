@@ -20,9 +20,14 @@ unsigned long effectiveService(unsigned long service) {
 
 }  // namespace
 
-PiCoParms::PiCoParms(unsigned long service, const SYSTEMPARMS& systemParms)
-    : systemParms_(systemParms), service_(effectiveService(service)), row_(&servParms[service_]) {
-  perfType(defaultPerfTypes[service_]);
+PiCoParms::PiCoParms(unsigned long service, const SYSTEMPARMS& systemParms) : systemParms_(systemParms) {
+  const PiCoDynamicServiceDefaults& initial = dynamicServiceDefaults[effectiveService(service)];
+  remotePortOverride_ = initial.remotePort;
+  service_ = initial.service;
+  if (initial.serviceName != nullptr) serviceName(initial.serviceName);
+  nameLengthOverride_ = initial.serviceNameLength;
+  row_ = initial.servParms;
+  perfType(initial.perfType);
 }
 
 PiCoParms::~PiCoParms() = default;
@@ -41,7 +46,7 @@ void PiCoParms::perfType(PICO_PERFTYPE type) {
 
 const PiCoPerfSettings& PiCoParms::perfDefaults(unsigned long service) {
   if (service >= kServiceCount) return factoryPerfSettings[0];
-  return factoryPerfSettings[effectiveType(defaultPerfTypes[service])];
+  return factoryPerfSettings[effectiveType(dynamicServiceDefaults[service].perfType)];
 }
 
 void PiCoParms::sendCacheSizeAndThreshHold(std::uint32_t cacheSize, std::uint32_t threshold) {

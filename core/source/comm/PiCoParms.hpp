@@ -65,6 +65,16 @@ struct TQZ_EXPORT PiCoServParms {
   std::uint32_t extra;
 };
 
+// The initial contents of a connection's parameters, per service.
+struct TQZ_EXPORT PiCoDynamicServiceDefaults {
+  std::uint32_t remotePort;         // port override: 0, the table's port
+  PICO_PERFTYPE perfType;           // the service's default performance type
+  unsigned long service;
+  const char* serviceName;          // name override: none
+  std::uint32_t serviceNameLength;  // length override: 0, the table's length
+  const PiCoServParms* servParms;
+};
+
 class TQZ_EXPORT PiCoParms {
  public:
   static constexpr unsigned long kServiceCount = 19;
@@ -76,7 +86,7 @@ class TQZ_EXPORT PiCoParms {
   static const std::uint32_t serviceNamesLength_[kServiceCount][2];  // with the NUL; 0 = no name
   static const std::uint16_t remotePorts[kServiceCount][2];
   static const PiCoServParms servParms[kServiceCount];
-  static const PICO_PERFTYPE defaultPerfTypes[kServiceCount];
+  static const PiCoDynamicServiceDefaults dynamicServiceDefaults[kServiceCount];
   static const PiCoPerfSettings factoryPerfSettings[kPerfTypeCount];
 
   // A service of 19 or more is taken as 0.

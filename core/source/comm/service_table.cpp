@@ -99,8 +99,27 @@ const PiCoServParms PiCoParms::servParms[kServiceCount] = {
     {0x00, 0, nullptr, 0, 1162, 0},
 };
 
-const PICO_PERFTYPE PiCoParms::defaultPerfTypes[kServiceCount] = {0, 0, 1, 2, 2, 1, 1, 1, 0, 1,
-                                                                  0, 1, 1, 0, 0, 0, 0, 0, 7};
+const PiCoDynamicServiceDefaults PiCoParms::dynamicServiceDefaults[kServiceCount] = {
+    {0, 0, 0, nullptr, 0, &PiCoParms::servParms[0]},
+    {0, 0, 1, nullptr, 0, &PiCoParms::servParms[1]},
+    {0, 1, 2, nullptr, 0, &PiCoParms::servParms[2]},
+    {0, 2, 3, nullptr, 0, &PiCoParms::servParms[3]},
+    {0, 2, 4, nullptr, 0, &PiCoParms::servParms[4]},
+    {0, 1, 5, nullptr, 0, &PiCoParms::servParms[5]},
+    {0, 1, 6, nullptr, 0, &PiCoParms::servParms[6]},
+    {0, 1, 7, nullptr, 0, &PiCoParms::servParms[7]},
+    {0, 0, 8, nullptr, 0, &PiCoParms::servParms[8]},
+    {0, 1, 9, nullptr, 0, &PiCoParms::servParms[9]},
+    {0, 0, 10, nullptr, 0, &PiCoParms::servParms[10]},
+    {0, 1, 11, nullptr, 0, &PiCoParms::servParms[11]},
+    {0, 1, 12, nullptr, 0, &PiCoParms::servParms[12]},
+    {0, 0, 13, nullptr, 0, &PiCoParms::servParms[13]},
+    {0, 0, 14, nullptr, 0, &PiCoParms::servParms[14]},
+    {0, 0, 15, nullptr, 0, &PiCoParms::servParms[15]},
+    {0, 0, 16, nullptr, 0, &PiCoParms::servParms[16]},
+    {0, 0, 17, nullptr, 0, &PiCoParms::servParms[17]},
+    {0, 7, 18, nullptr, 0, &PiCoParms::servParms[18]},
+};
 
 const PiCoPerfSettings PiCoParms::factoryPerfSettings[kPerfTypeCount] = {
     {0, 0, 0, 0, kDefault, kDefault, 0x1, 0, 0, kNoLimit, {}},

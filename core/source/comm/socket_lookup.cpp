@@ -46,7 +46,7 @@ LookupMode lookupMode(unsigned long mode) {
 
 unsigned int PiCoSockets::getHostIpAddress(char* buffer, unsigned long size, PiCoIPAddrList* list) {
   trace_ << "TCP:gethostipaddress" << std::endl;
-  address_.setAddr(static_cast<const void*>(nullptr), 0);
+  address_ = PiCoIPAddr();
   const SYSTEMPARMS& system = parms_.systemParms();
   const char* systemName = parms_.systemName();
   unsigned int rc = 0;
@@ -114,7 +114,7 @@ unsigned int PiCoSockets::getHostIpAddress(char* buffer, unsigned long size, PiC
 
 unsigned int PiCoSockets::getHostByName(const char* name, char* buffer, unsigned long size, PiCoIPAddrList* list) {
   trace_ << "TCP:getHostByName" << std::endl;
-  address_.setAddr(static_cast<const void*>(nullptr), 0);
+  address_ = PiCoIPAddr();
   PiNlWString wideName = wide(name);
   reportIMsg(tqz::comm::msg::kNameLookup, wideName.c_str());
 

@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include "comm_test_util.hpp"
 
@@ -193,6 +194,50 @@ TEST_F(IPAddrTest, SocketLayerIsMarkedStartedByTheFirstAddress) {
   EXPECT_EQ(PiCoSockets::wsaStartupRC_.load(), 0u);
   EXPECT_EQ(PiCoSockets::processStartup(), 0u);
   EXPECT_EQ(PiCoSockets::processCleanup(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace commtest;
+
+class NameLookupTest : public CommTest {};
+
+TEST_F(NameLookupTest, ReverseLookupNamesTheAddressAndLocalNamesComeFromTheSystem) {
+  TestSystem system("127.0.0.1");
+  PiCoParms parms(4, system.parms);
+  PiCoSockets socket(dTraceCO, parms);
+  char name[256] = {};
+  ASSERT_EQ(socket.getHostByAddr("127.0.0.1", name, sizeof name), 0u);
+  char expected[256] = {};
+  sockaddr_in loopback{};
+  loopback.sin_family = AF_INET;
+  loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(getnameinfo(reinterpret_cast<sockaddr*>(&loopback), sizeof loopback, expected, sizeof expected, nullptr, 0,
+                        0),
+            0);
+  EXPECT_STREQ(name, expected);
+  // Without a name it names the address the object holds.
+  std::memset(name, 0, sizeof name);
+  ASSERT_EQ(socket.getHostByAddr(nullptr, name, sizeof name), 0u);
+  EXPECT_STREQ(name, expected);
+
+  char host[256] = "x";
+  ASSERT_EQ(socket.getHostName(host, sizeof host), 0u);
+  char own[256] = {};
+  ::gethostname(own, sizeof own);
+  EXPECT_STREQ(host, own);
+
+  // A descriptor without an address: the placeholder, port 0, and still 0.
+  char local[16] = {};
+  unsigned int port = 99;
+  EXPECT_EQ(socket.getLocalName(local, sizeof local, &port, -1), 0u);
+  EXPECT_STREQ(local, "???IP???");
+  EXPECT_EQ(port, 0u);
+  char tiny[4];
+  EXPECT_EQ(socket.getLocalName(tiny, sizeof tiny, nullptr, -1), 0u);
+  EXPECT_STREQ(tiny, "???");
 }
 
 }  // namespace
