@@ -86,7 +86,7 @@ unsigned int PiCoSystemConfig::systemExists(const char* environment, const char*
 unsigned int PiCoSystemConfig::systemIsConnectedW(const wchar_t* system) {
   return existsW(TQZCF_TARGET_CURRENT_USER, kScopeSystem, nullptr, nullptr, system, kConnectedSystems)
              ? 0
-             : tqz::rc::kFileNotFound;
+             : tqz::rc::kRegistryNotFound;
 }
 
 unsigned int PiCoSystemConfig::systemIsConnected(const char* system) { return systemIsConnectedW(Wide(system)); }

@@ -70,7 +70,7 @@ unsigned int PiCoSystemConfig::setSrvPerfOverrideW(const wchar_t* valueName, con
     unsigned long found = 0;
     unsigned int rc = static_cast<unsigned int>(systemIsAvailableW(system, found, nullptr));
     if (rc != 0) return rc;
-    if (found == 0) return tqz::rc::kSystemNotFound;
+    if (found == 0) return tqz::rc::kSystemNotInEnvironment;
     scope = kScopeSystemComponent;
   } else {
     system = nullptr;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/settings/ini_file_lock.hpp"
-#include "base/settings/ini_file_system.hpp"
 #include "base/settings/tqzINI.hpp"
+#include "platform/file_env.hpp"
 
 // The parser runs without the file lock here; these stand in for it.
 namespace tqz::ini {
@@ -45,13 +45,13 @@ std::string slurp(const std::string& path) {
 }  // namespace
 
 // Durability is not under test: skipping fsync keeps the runs fast.
-struct NoSync : tqz::ini::IniFileSystem {
+struct NoSync : tqz::platform::FileCalls {
   int fsync(int) override { return 0; }
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   static NoSync noSync;
-  tqz::ini::setIniFileSystemForTesting(&noSync);
+  tqz::platform::setFileCallsForTesting(&noSync);
   const std::string path = scratch();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();

@@ -89,9 +89,11 @@ TEST_F(ManualTimer, ThreeTimersFireInDueOrder) {
 TEST(Timer, RealMonotonicClockFiresInOrder) {
   Fired fired;
   tqzTimer timer;
-  auto a = timer.setTqzTimer(60, Fired::record, &fired, false);
-  auto b = timer.setTqzTimer(20, Fired::record, &fired, false);
-  auto c = timer.setTqzTimer(40, Fired::record, &fired, false);
+  // Apart by far more than setting a timer takes on a loaded machine (20 ms
+  // apart, a busy sanitizer run once set the third after the first had fired).
+  auto a = timer.setTqzTimer(600, Fired::record, &fired, false);
+  auto b = timer.setTqzTimer(200, Fired::record, &fired, false);
+  auto c = timer.setTqzTimer(400, Fired::record, &fired, false);
   EXPECT_EQ(fired.waitFor(3), (std::vector<unsigned long long>{b, c, a}));
 }
 
