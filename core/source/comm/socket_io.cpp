@@ -36,7 +36,6 @@ void PiCoSockets::appendToCache(const unsigned char* data, unsigned long length)
 }
 
 unsigned int PiCoSockets::send(const unsigned char* data, unsigned long length) {
-  if (sendCacheOn_ == 0) return sendNow(data, length);
   std::lock_guard<std::recursive_mutex> hold(cacheMutex_);
   if (sendCacheOn_ == 0) return sendNow(data, length);
 
