@@ -8,7 +8,9 @@ import sys
 
 ALLOWED = [
     r"^Pi", r"^tqz", r"^dec", r"^Nurvak", r"^toDec", r"^toHex", r"^setDec", r"^setHex", r"^setBin",
-    r"^dTrace", r"^TraceIDBase", r"^A2W_password", r"^convert_A2E", r"^CWIN32_FIND_DATA",
+    r"^dTrace", r"^TraceIDBase", r"^A2W_password", r"^convert_A2E", r"^convert_E2A", r"^modifyOnLeadingNumeric",
+    r"^encryptPassword_", r"^encryptNewPassword_", r"^generateToken_SHA1", r"^encryptToken_SHA1",
+    r"^encryptNewToken_SHA1", r"^CWIN32_FIND_DATA",
     r"^sztofrom", r"^unsigned long sztofrom<", r"^getUserProductPath", r"^operator",
     r"^(vtable|typeinfo|typeinfo name|VTT) for (Pi|tqz)",
     r"^SQL", r"^CO_MsgFile$", r"^CO_DlgFile$",

@@ -59,6 +59,10 @@ constexpr unsigned int kRegistryFailure = 22;
 constexpr unsigned int kRegistryMoreData = 34;
 constexpr unsigned int kIniFailed = 4096;
 
+// Sign-on and security.
+constexpr unsigned int kPasswordLevelOrConversion = 8007;  // unsupported password level, or text that would not convert
+constexpr unsigned int kNewPasswordTooLong = 8257;
+
 // Interface arguments.
 constexpr unsigned int kInvalidUserIdType = 4011;
 
