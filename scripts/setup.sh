@@ -13,6 +13,7 @@ packages=(
   llvm lld clang
   strace
   locales
+  netbase
 )
 
 missing=()

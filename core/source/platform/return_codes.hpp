@@ -64,12 +64,32 @@ constexpr unsigned int kIniFailed = 4096;
 constexpr unsigned int kPasswordLevelOrConversion = 8007;  // unsupported password level, or text that would not convert
 constexpr unsigned int kNewPasswordTooLong = 8257;
 
+// Interface arguments.
+constexpr unsigned int kInvalidUserIdType = 4011;
+
+// System-object and server states (8400-8499).
+constexpr unsigned int kPeerClosed = 8405;            // the peer closed, or a reply for no waiting order
+constexpr unsigned int kBadServerMapperReply = 8407;  // the port lookup's reply was not "+" and a port
+constexpr unsigned int kConnectTimeout = 8411;        // a connect, or the wait of an accept, timed out
+constexpr unsigned int kSendRecvTimeout = 8413;       // a send or read timed out; the socket was closed
+
 // Configuration.
 constexpr unsigned int kSettingMandated = 8500;
 constexpr unsigned int kEnvironmentMandated = 8501;
 constexpr unsigned int kSystemNotInEnvironment = 8504;
 constexpr unsigned int kNoSuchEnvironment = 8505;
 constexpr unsigned int kEnvironmentExists = 8506;
+
+// Socket errors in the Windows-socket numbering (errno values mapped by name).
+constexpr unsigned int kWsaInterrupted = 10004;
+constexpr unsigned int kWsaWouldBlock = 10035;
+constexpr unsigned int kWsaInProgress = 10036;
+constexpr unsigned int kWsaAddressFamily = 10047;
+constexpr unsigned int kWsaAddressInUse = 10048;
+constexpr unsigned int kWsaAddressNotAvailable = 10049;
+constexpr unsigned int kWsaConnectionReset = 10054;
+constexpr unsigned int kWsaTimedOut = 10060;
+constexpr unsigned int kWsaConnectionRefused = 10061;
 
 // Host data conversions (the public header tqzdbconv.h names them for C).
 constexpr unsigned int kConvBinaryTruncated = 31001;   // also: decimal result rounded
