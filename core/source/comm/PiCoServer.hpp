@@ -129,6 +129,9 @@ class TQZ_EXPORT PiCoServer : public PiCoServerWorkQueue {
   std::vector<PiCoWorkOrderBase*> receiveList_;
   std::atomic<std::uint32_t> correlation_{0};
   std::atomic<bool> stopped_{false};
+  // Set while a disconnect closes the connection: a reader that fails then
+  // ends its wait as cancelled.
+  std::atomic<bool> closing_{false};
   std::recursive_mutex receiveListMutex_;
   // The order whose reply the reader is filling now: it is neither completed
   // by another thread nor taken out of the list until the reader is done.

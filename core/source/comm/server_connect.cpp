@@ -127,6 +127,7 @@ unsigned int PiCoServer::disconnect(bool force) {
     }
     // A waiter blocked in a read wakes up (its read fails); the socket is
     // closed once it has left its reading turn.
+    closing_.store(true);
     int fd = socket_->socketDescriptor();
     if (fd != -1) tqz::comm::socketSystem().shutdown(fd, SHUT_RD);
     {
@@ -139,6 +140,7 @@ unsigned int PiCoServer::disconnect(bool force) {
   serverDataSize_ = 0;
   // Orders still waiting would never get their replies: they end now.
   cleanup(tqz::rc::kCancelled);
+  closing_.store(false);
   return rc;
 }
 

@@ -210,6 +210,7 @@ unsigned int PiCoServer::drain(unsigned long length) {
 }
 
 unsigned int PiCoServer::dropConnection(unsigned int rc) {
+  if (closing_.load()) rc = tqz::rc::kCancelled;
   trace_ << "SVR:connection ends, rc=" << rc << std::endl;
   // The reading side is out of step: nothing more can be read from this
   // connection. The socket itself is closed by the disconnect.

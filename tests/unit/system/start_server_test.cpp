@@ -50,8 +50,8 @@ TEST_F(StartServer, SeedExchangeComesBeforeTheStartServerRequestOnTheSameConnect
 
 TEST_F(StartServer, WrongPasswordGives8002WithItsMessage) {
   hostSecurity(2);
-  SystemPtr system = makeSystem(kUser, "NotTheOne");
   RecordingCallback callback;
+  SystemPtr system = makeSystem(kUser, "NotTheOne");
   system->setStatusCallback(&callback);
   EXPECT_EQ(system->connect(kDatabase, nullptr), tqz::rc::kSignonPasswordIncorrect);
   bool logged = false;

@@ -184,10 +184,10 @@ TEST_F(WorkQueue, AnOrderWithoutAReplyCompletesAtOnceAndQueriesReportCompletion)
   plain.sendList = &list;
   EXPECT_EQ(queue->enq(plain), 0u);
   EXPECT_EQ(queue->deqQuery(plain), 0u);
-  EchoOrder echo(*queue, "x");
-  ASSERT_EQ(queue->enq(echo), 0u);
-  EXPECT_EQ(queue->deqWait(echo), 0u);
-  EXPECT_EQ(queue->deqQuery(echo), 0u);
+  EXPECT_EQ(queue->deqWait(plain), 0u);
+  PiCoServer* server = nullptr;
+  ASSERT_EQ(system->getServer(kDatabase, &server, PiCoSystem::ExistingOnly), 0u);
+  EXPECT_EQ(server->waitingOrders(), 0u);
 }
 
 TEST_F(WorkQueue, NotConnectedServersRefuseWork) {
