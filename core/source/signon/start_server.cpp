@@ -28,7 +28,6 @@ constexpr std::uint16_t kCpKerberosTicket = 0x1115;
 constexpr std::uint16_t kCpJobName = 0x111F;
 constexpr unsigned int kMsgStartServer = 1150;
 constexpr std::size_t kSeedRequestLength = 28;
-constexpr std::size_t kRepliesAtLeast = 24;  // header and the two return codes
 
 const unsigned char kFirstSequence[8] = {0, 0, 0, 0, 0, 0, 0, 1};
 
@@ -50,76 +49,7 @@ void put32(unsigned char* p, std::uint32_t v) {
 
 PiSvTrcData& trace() { return dTraceSY; }
 
-// Header and template of a reply as far as the bytes hold them: false when
-// the reply is too short or its header lengths do not match its bytes.
-bool replyFrame(const unsigned char* data, std::size_t length, std::size_t& itemsAt) {
-  if (data == nullptr || length < kRepliesAtLeast) return false;
-  std::uint32_t total = u32(data);
-  std::uint16_t templateLength = u16(data + 16);
-  if (total != length) return false;
-  std::size_t at = tqz::base::kHeaderLength + templateLength;
-  if (at > length) return false;
-  itemsAt = std::max<std::size_t>(at, kRepliesAtLeast);
-  return true;
-}
-
 }  // namespace
-
-namespace tqz::signon {
-
-unsigned int parseExchangeSeedReply(const unsigned char* data, std::size_t length, StartServerReply& reply) {
-  reply = StartServerReply();
-  std::size_t itemsAt = 0;
-  if (!replyFrame(data, length, itemsAt)) return rc::kSignonMalformedReply;
-  reply.primary = u16(data + 20);
-  reply.secondary = u16(data + 22);
-  reply.passwordLevel = data[5];
-  if (length >= 32) {
-    std::memcpy(reply.serverSeed, data + 24, 8);
-    reply.hasSeed = true;
-  }
-  return 0;
-}
-
-unsigned int parseStartServerReply(const unsigned char* data, std::size_t length, StartServerReply& reply) {
-  reply = StartServerReply();
-  std::size_t at = 0;
-  if (!replyFrame(data, length, at)) return rc::kSignonMalformedReply;
-  reply.primary = u16(data + 20);
-  reply.secondary = u16(data + 22);
-  while (at < length) {
-    if (length - at < base::kItemHeaderLength) {
-      reply.malformed = true;
-      break;
-    }
-    std::uint32_t ll = u32(data + at);
-    std::uint16_t cp = u16(data + at + 4);
-    if (ll < base::kItemHeaderLength || ll > length - at) {
-      reply.malformed = true;
-      break;
-    }
-    const unsigned char* body = data + at + base::kItemHeaderLength;
-    std::size_t bodyLength = ll - base::kItemHeaderLength;
-    if (cp == kCpUserID || cp == kCpJobName) {
-      // Text behind a CCSID.
-      if (bodyLength >= 4) {
-        char text[30] = {};
-        std::size_t room = cp == kCpUserID ? 11 : sizeof text;
-        convert_E2A(body + 4, bodyLength - 4, reinterpret_cast<unsigned char*>(text), room, false, true);
-        if (cp == kCpUserID) {
-          reply.userID = text;
-          reply.hasUserID = true;
-        } else {
-          reply.jobName = text;
-        }
-      }
-    }
-    at += ll;
-  }
-  return 0;
-}
-
-}  // namespace tqz::signon
 
 PiSySocket::PiSySocket() = default;
 
