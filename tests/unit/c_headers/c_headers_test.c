@@ -56,6 +56,17 @@ int main(void) {
   check(tqzCO_GetSubstitutedPwd(0, seed, seed, NULL, token) == 4014, "substitute without output");
   check(tqzCO_GetSubstitutedPwdEx(0, seed, seed, substitute, token) == 4010, "substitute of no system");
 
+  /* System objects and raw connections: arguments are checked first. */
+  unsigned long clone = 5;
+  check(tqzCO_CloneSystemObject(0, NULL) == 4014, "clone without output");
+  check(tqzCO_CloneSystemObject(0, &clone) == 4010 && clone == 0, "clone of no system");
+  check(tqzCO_ConnectTCP(0, "velk-database", 8471) == 4010, "connect of no system");
+  unsigned short port = 0;
+  check(tqzCO_GetRemotePort(0, &port) == 4010, "port of no server");
+  uint64_t clientSeed = 1, serverSeed = 1;
+  tqzCO_GetSeeds(0, &clientSeed, &serverSeed);
+  check(clientSeed == 0 && serverSeed == 0, "seeds of no server");
+
   /* Decimal arithmetic and the interchange formats. */
   decContext context;
   decContextDefault(&context, DEC_INIT_DECIMAL64);
