@@ -30,6 +30,13 @@ std::wstring toWide(const char* text, std::size_t bytes) {
   std::mbstate_t state{};
   std::size_t at = 0;
   while (at < bytes) {
+    // Every code set a locale can have here holds ASCII as single bytes.
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte > 0 && byte < 0x80 && std::mbsinit(&state)) {
+      out.push_back(static_cast<wchar_t>(byte));
+      ++at;
+      continue;
+    }
     wchar_t wc = 0;
     std::size_t n = nextChar(text + at, bytes - at, state, &wc);
     if (n == 0) {  // an embedded NUL stays
@@ -50,6 +57,10 @@ std::string toNarrow(const wchar_t* text, std::size_t chars) {
   std::mbstate_t state{};
   char buf[MB_LEN_MAX];
   for (std::size_t i = 0; i < chars; ++i) {
+    if (text[i] > 0 && text[i] < 0x80 && std::mbsinit(&state)) {
+      out.push_back(static_cast<char>(text[i]));
+      continue;
+    }
     std::size_t n = std::wcrtomb(buf, text[i], &state);
     if (n == static_cast<std::size_t>(-1)) {
       state = std::mbstate_t{};
@@ -102,9 +113,13 @@ std::size_t wholeCharPrefix(const char* text, std::size_t bytes, std::size_t lim
   std::mbstate_t state{};
   std::size_t at = 0;
   while (at < bytes) {
-    wchar_t wc = 0;
-    std::size_t n = nextChar(text + at, bytes - at, state, &wc);
-    if (n == 0) n = 1;
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::size_t n = 1;
+    if (byte >= 0x80 || !std::mbsinit(&state)) {
+      wchar_t wc = 0;
+      n = nextChar(text + at, bytes - at, state, &wc);
+      if (n == 0) n = 1;
+    }
     if (at + n > limit) break;
     at += n;
   }
