@@ -9,18 +9,20 @@
 #include <string>
 
 #include "odbc_load.hpp"
+#include "platform/build_config.hpp"
 #include "odbcapi.hpp"
 #include "shared/startup.hpp"
 
 namespace {
 
 // The libraries' start-up, with a HOME of its own (no trace settings: the
-// detail trace stays off).
+// detail trace stays off) and the built message files.
 void start() {
   static const bool started = [] {
     char pattern[] = "/tmp/tqzbench.XXXXXX";
     if (const char* dir = mkdtemp(pattern)) setenv("HOME", dir, 1);
     std::setlocale(LC_ALL, "C.UTF-8");
+    tqz::platform::setInstallDirForTesting(TQZ_BENCH_MESSAGES);
     tqz::platform::initializeLibrary();
     odbcload::initializeDriver();
     return true;
@@ -46,7 +48,7 @@ void BM_SQLGetEnvAttr(benchmark::State& state) {
 }
 BENCHMARK(BM_SQLGetEnvAttr)->Threads(1)->Threads(8)->UseRealTime();
 
-// A record to read: a refused attribute.
+// A record to read: a refused attribute (HY011, 56 bytes of text).
 SQLHANDLE envWithRecord() {
   SQLHANDLE env = newEnv();
   SQLINTEGER out = 0;

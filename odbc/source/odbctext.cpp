@@ -26,49 +26,60 @@ std::size_t nextChar(const char* text, std::size_t bytes, std::mbstate_t& state,
 std::wstring toWide(const char* text, std::size_t bytes) {
   std::wstring out;
   if (text == nullptr) return out;
-  out.reserve(bytes);
+  out.resize(bytes);  // never more characters than bytes
+  wchar_t* to = &out[0];
+  std::size_t written = 0;
   std::mbstate_t state{};
+  bool initial = true;
   std::size_t at = 0;
   while (at < bytes) {
     // Every code set a locale can have here holds ASCII as single bytes.
     const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte > 0 && byte < 0x80 && std::mbsinit(&state)) {
-      out.push_back(static_cast<wchar_t>(byte));
+    if (byte > 0 && byte < 0x80 && initial) {
+      to[written++] = static_cast<wchar_t>(byte);
       ++at;
       continue;
     }
     wchar_t wc = 0;
     std::size_t n = nextChar(text + at, bytes - at, state, &wc);
     if (n == 0) {  // an embedded NUL stays
-      out.push_back(L'\0');
-      at += 1;
-      continue;
+      wc = L'\0';
+      n = 1;
     }
-    out.push_back(wc);
+    to[written++] = wc;
     at += n;
+    initial = std::mbsinit(&state) != 0;
   }
+  out.resize(written);
   return out;
 }
 
 std::string toNarrow(const wchar_t* text, std::size_t chars) {
   std::string out;
   if (text == nullptr) return out;
-  out.reserve(chars);
+  out.resize(chars);
+  std::size_t written = 0;
   std::mbstate_t state{};
+  bool initial = true;
   char buf[MB_LEN_MAX];
   for (std::size_t i = 0; i < chars; ++i) {
-    if (text[i] > 0 && text[i] < 0x80 && std::mbsinit(&state)) {
-      out.push_back(static_cast<char>(text[i]));
+    if (text[i] > 0 && text[i] < 0x80 && initial) {
+      if (written == out.size()) out.resize(out.size() * 2 + 8);
+      out[written++] = static_cast<char>(text[i]);
       continue;
     }
     std::size_t n = std::wcrtomb(buf, text[i], &state);
     if (n == static_cast<std::size_t>(-1)) {
       state = std::mbstate_t{};
-      out.push_back('?');
-    } else {
-      out.append(buf, n);
+      buf[0] = '?';
+      n = 1;
     }
+    if (written + n > out.size()) out.resize(out.size() * 2 + n + 8);
+    std::memcpy(&out[written], buf, n);
+    written += n;
+    initial = std::mbsinit(&state) != 0;
   }
+  out.resize(written);
   return out;
 }
 
