@@ -22,9 +22,9 @@ constexpr std::size_t kSqlcaLength = 142;
 // Second-level host text goes into extra records of at most this many bytes.
 constexpr std::size_t kSecondLevelPiece = 510;
 
-ERROR_INFO& fallbackRecord() {
-  static ERROR_INFO record;
-  record = ERROR_INFO{};
+// The empty record a store returns when it stored nothing; never written.
+const ERROR_INFO& fallbackRecord() {
+  static const ERROR_INFO record;
   return record;
 }
 
