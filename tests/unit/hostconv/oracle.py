@@ -214,7 +214,8 @@ def numeric():
                     value = -value
                 fields = []
                 for precision, target_scale in ((31, 5), (63, 20)):
-                    fields += packed_field(value, negative == 1, precision, target_scale)
+                    # A zero magnitude is plain zero whatever the sign byte says.
+                    fields += packed_field(value, negative == 1 and magnitude != 0, precision, target_scale)
                 print(magnitude, negative, scale, number_text(value), *fields)
 
 
