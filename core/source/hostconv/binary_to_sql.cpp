@@ -14,8 +14,7 @@ namespace {
 std::uint64_t smaller(std::uint64_t a, std::uint64_t b) { return a < b ? a : b; }
 
 unsigned char padByte(HostKind kind, std::uint16_t ccsid) {
-  return kind == HostKind::BINARY || kind == HostKind::VARBINARY || kind == HostKind::BLOB ? 0x00
-                                                                                           : charBlank(ccsid);
+  return kind == HostKind::BINARY || kind == HostKind::VARBINARY || kind == HostKind::BLOB ? 0x00 : charBlank(ccsid);
 }
 
 // CHAR, BINARY and the prefixed VARCHAR, VARBINARY, BLOB, CLOB.
@@ -120,10 +119,10 @@ std::uint32_t binaryToHost(HostKind kind, const unsigned char* src, std::uint64_
 
 }  // namespace tqz::hostconv
 
-#define TQZ_BINARY_MEMBER(CTYPE, TARGET)                                                                       \
-  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                               \
+#define TQZ_BINARY_MEMBER(CTYPE, TARGET)                                                                        \
+  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                                \
     return tqz::hostconv::binaryToHost(tqz::hostconv::HostKind::TARGET, src, srcLen, dst, dstLen, dstCol, info, \
-                                       outLen);                                                               \
+                                       outLen);                                                                 \
   }
 TQZ_BINARY_MEMBERS(TQZ_BINARY_MEMBER)
 

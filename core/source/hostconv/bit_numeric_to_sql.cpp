@@ -108,12 +108,12 @@ std::uint32_t bitToHost(HostKind kind, const unsigned char* src, unsigned char* 
 
 }  // namespace tqz::hostconv
 
-#define TQZ_BIT_MEMBER(CTYPE, TARGET)                                                                              \
-  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                                   \
-    return tqz::hostconv::bitToHost(tqz::hostconv::HostKind::TARGET, src, dst, dstLen, dstCol, outLen, info);   \
+#define TQZ_BIT_MEMBER(CTYPE, TARGET)                                                                         \
+  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                              \
+    return tqz::hostconv::bitToHost(tqz::hostconv::HostKind::TARGET, src, dst, dstLen, dstCol, outLen, info); \
   }
-#define TQZ_NUMERIC_MEMBER(CTYPE, TARGET)                                                                          \
-  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                                   \
+#define TQZ_NUMERIC_MEMBER(CTYPE, TARGET)                                                                         \
+  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                                  \
     return tqz::hostconv::numericToHost(tqz::hostconv::HostKind::TARGET, src, dst, dstLen, dstCol, outLen, info); \
   }
 TQZ_NUMBER_BOOLEAN_TARGETS(TQZ_BIT_MEMBER, BIT)

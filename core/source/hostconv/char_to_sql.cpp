@@ -20,8 +20,8 @@ std::uint32_t convertTextToHost(HostKind kind, const unsigned char* src, std::ui
   unsigned pad = PiNlConverter::PAD_NONE;
   if (info.padOutput && kind != HostKind::CLOB && kind != HostKind::DBCLOB) {
     if (graphic)
-      pad = isUnicodeGraphicCcsid(dstCol.ccsid) ? PiNlConverter::PAD_UTF16BE_BLANK
-                                                : PiNlConverter::PAD_DBCS_EBCDIC_BLANK;
+      pad =
+          isUnicodeGraphicCcsid(dstCol.ccsid) ? PiNlConverter::PAD_UTF16BE_BLANK : PiNlConverter::PAD_DBCS_EBCDIC_BLANK;
     else
       pad = dstCol.ccsid == kCcsidUtf8 ? PiNlConverter::PAD_ASCII_BLANK : PiNlConverter::PAD_EBCDIC_BLANK;
   }
@@ -29,8 +29,8 @@ std::uint32_t convertTextToHost(HostKind kind, const unsigned char* src, std::ui
   local.measureOnOverflow = 1;
   PiNlConversionDetail& d = detail ? *detail : local;
   std::uint64_t produced = 0;
-  const std::uint32_t code = convertToHostCodePage(src, dst + prefix, srcLen, dstLen, srcCcsid, dstCol.ccsid,
-                                                   produced, pad, graphic ? 0 : 1, &d);
+  const std::uint32_t code = convertToHostCodePage(src, dst + prefix, srcLen, dstLen, srcCcsid, dstCol.ccsid, produced,
+                                                   pad, graphic ? 0 : 1, &d);
   if (code == rc::kConvInvalidChar) {  // no converter for the pair
     putPrefix(dst, prefix, 0);
     outLen = 0;
@@ -153,9 +153,9 @@ std::uint32_t textToHost(HostKind kind, const char* text, std::uint64_t length, 
 
 }  // namespace tqz::hostconv
 
-#define TQZ_CHAR_MEMBER(CTYPE, TARGET)                                                                       \
-  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                             \
-    return tqz::hostconv::textToHost(tqz::hostconv::HostKind::TARGET, reinterpret_cast<const char*>(src), srcLen, \
-                                     dst, dstLen, srcCol, dstCol, outLen, detail, info);                    \
+#define TQZ_CHAR_MEMBER(CTYPE, TARGET)                                                                                 \
+  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                                       \
+    return tqz::hostconv::textToHost(tqz::hostconv::HostKind::TARGET, reinterpret_cast<const char*>(src), srcLen, dst, \
+                                     dstLen, srcCol, dstCol, outLen, detail, info);                                    \
   }
 TQZ_TEXT_TARGETS(TQZ_CHAR_MEMBER, CHAR)

@@ -23,20 +23,29 @@ char* digits(char* out, unsigned v, int count) {
 
 char dateSeparator(unsigned code) {
   switch (code) {
-    case 1: return '-';
-    case 2: return '.';
-    case 3: return ',';
-    case 4: return ' ';
-    default: return '/';
+    case 1:
+      return '-';
+    case 2:
+      return '.';
+    case 3:
+      return ',';
+    case 4:
+      return ' ';
+    default:
+      return '/';
   }
 }
 
 char timeSeparator(unsigned code) {
   switch (code) {
-    case 1: return '.';
-    case 2: return ',';
-    case 3: return ' ';
-    default: return ':';
+    case 1:
+      return '.';
+    case 2:
+      return ',';
+    case 3:
+      return ' ';
+    default:
+      return ':';
   }
 }
 

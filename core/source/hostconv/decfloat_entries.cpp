@@ -37,9 +37,9 @@ bool isZero(const Nurvak& n) { return (n.bits & NURVAK_SPECIAL) == 0 && n.digits
 
 }  // namespace
 
-std::uint32_t tqzDbConvDecFloat(std::int32_t srcType, std::int32_t dstType, std::uint64_t srcLen,
-                                std::uint64_t dstLen, const void* src, void* dst, std::uint64_t* outLen,
-                                std::uint32_t roundingOption, std::uint16_t separatorCode, std::uint16_t scale) {
+std::uint32_t tqzDbConvDecFloat(std::int32_t srcType, std::int32_t dstType, std::uint64_t srcLen, std::uint64_t dstLen,
+                                const void* src, void* dst, std::uint64_t* outLen, std::uint32_t roundingOption,
+                                std::uint16_t separatorCode, std::uint16_t scale) {
   return tqz::boundary::guarded("tqzDbConvDecFloat", [&]() -> std::uint32_t {
     PiNlConversionDetail detail;
     TqzDbColInfo srcCol{};

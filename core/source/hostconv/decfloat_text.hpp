@@ -11,7 +11,6 @@ constexpr std::size_t kDecFloatTextSize = 48;
 // Writes the scientific text of the 8-byte (precision 16) or 16-byte (any
 // other precision) image at `dpd` into `out` (kDecFloatTextSize bytes), with
 // ',' as the point when separatorCode is 1, else '.'; returns `out`.
-char* decimalFloatToString(const unsigned char* dpd, char* out, std::uint16_t precision,
-                           std::uint16_t separatorCode);
+char* decimalFloatToString(const unsigned char* dpd, char* out, std::uint16_t precision, std::uint16_t separatorCode);
 
 }  // namespace tqz::hostconv

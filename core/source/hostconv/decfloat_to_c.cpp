@@ -13,8 +13,7 @@
 
 namespace tqz::hostconv {
 
-char* decimalFloatToString(const unsigned char* dpd, char* out, std::uint16_t precision,
-                           std::uint16_t separatorCode) {
+char* decimalFloatToString(const unsigned char* dpd, char* out, std::uint16_t precision, std::uint16_t separatorCode) {
   decContext context;
   decContextDefault(&context, precision == 16 ? DEC_INIT_DECIMAL64 : DEC_INIT_DECIMAL128);
   context.decimalPoint = separatorCode == 1 ? ',' : '.';
@@ -68,9 +67,9 @@ std::uint32_t decFloatToC(CType type, const unsigned char* src, std::uint64_t sr
 
 }  // namespace tqz::hostconv
 
-#define TQZ_DECFLOAT_MEMBER(FAMILY, CTYPE)                                                                       \
-  TQZ_CONV_MEMBER(TQZ_SQL_TO_C(FAMILY, CTYPE)) {                                                                 \
+#define TQZ_DECFLOAT_MEMBER(FAMILY, CTYPE)                                                                        \
+  TQZ_CONV_MEMBER(TQZ_SQL_TO_C(FAMILY, CTYPE)) {                                                                  \
     return tqz::hostconv::decFloatToC(static_cast<tqz::hostconv::CType>(TQZ_C_##CTYPE), src, srcLen, dst, dstLen, \
-                                      srcCol, dstCol, outLen, info);                                             \
+                                      srcCol, dstCol, outLen, info);                                              \
   }
 TQZ_C_TYPES_1_15(TQZ_DECFLOAT_MEMBER, DECFLOAT)

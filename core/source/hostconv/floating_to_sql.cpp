@@ -119,10 +119,10 @@ std::uint32_t floatingToHost(HostKind kind, bool single, const unsigned char* sr
 
 }  // namespace tqz::hostconv
 
-#define TQZ_FLOATING_MEMBER(CTYPE, TARGET, SINGLE)                                                             \
-  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                               \
+#define TQZ_FLOATING_MEMBER(CTYPE, TARGET, SINGLE)                                                                  \
+  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                                    \
     return tqz::hostconv::floatingToHost(tqz::hostconv::HostKind::TARGET, SINGLE, src, dst, dstLen, dstCol, outLen, \
-                                         info);                                                               \
+                                         info);                                                                     \
   }
 #define TQZ_FLOAT_MEMBER(CTYPE, TARGET) TQZ_FLOATING_MEMBER(CTYPE, TARGET, true)
 #define TQZ_DOUBLE_MEMBER(CTYPE, TARGET) TQZ_FLOATING_MEMBER(CTYPE, TARGET, false)

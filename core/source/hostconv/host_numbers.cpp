@@ -15,7 +15,7 @@ namespace tqz::hostconv {
 namespace {
 
 struct IntLimits {
-  const char* max;          // largest positive value
+  const char* max;           // largest positive value
   const char* minMagnitude;  // magnitude of the most negative value
 };
 

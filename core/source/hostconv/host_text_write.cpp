@@ -22,9 +22,7 @@ int prefixBytes(HostKind kind) {
   }
 }
 
-bool isCharText(HostKind kind) {
-  return kind == HostKind::CHAR || kind == HostKind::VARCHAR || kind == HostKind::CLOB;
-}
+bool isCharText(HostKind kind) { return kind == HostKind::CHAR || kind == HostKind::VARCHAR || kind == HostKind::CLOB; }
 
 bool isGraphicText(HostKind kind) {
   return kind == HostKind::GRAPHIC || kind == HostKind::VARGRAPHIC || kind == HostKind::DBCLOB;
@@ -102,8 +100,8 @@ std::uint32_t writeGraphicText(HostKind kind, const char* text, std::size_t leng
   return length > units ? rc::kConvHostFieldTooSmall : rc::kOk;
 }
 
-std::uint32_t writeText(HostKind kind, const char* text, std::size_t length, unsigned char* dst,
-                        std::uint64_t dstLen, std::uint16_t ccsid, std::uint64_t& outLen) {
+std::uint32_t writeText(HostKind kind, const char* text, std::size_t length, unsigned char* dst, std::uint64_t dstLen,
+                        std::uint16_t ccsid, std::uint64_t& outLen) {
   return isGraphicText(kind) ? writeGraphicText(kind, text, length, dst, dstLen, ccsid, outLen)
                              : writeCharText(kind, text, length, dst, dstLen, ccsid, outLen);
 }

@@ -69,8 +69,8 @@ std::uint32_t writeGraphicText(HostKind kind, const char* text, std::size_t leng
                                std::uint64_t dstLen, std::uint16_t ccsid, std::uint64_t& outLen);
 
 // Either of the two above, by the kind.
-std::uint32_t writeText(HostKind kind, const char* text, std::size_t length, unsigned char* dst,
-                        std::uint64_t dstLen, std::uint16_t ccsid, std::uint64_t& outLen);
+std::uint32_t writeText(HostKind kind, const char* text, std::size_t length, unsigned char* dst, std::uint64_t dstLen,
+                        std::uint16_t ccsid, std::uint64_t& outLen);
 
 // What a binary integer target gets when the number does not fit it, and
 // what dropped fraction digits report.

@@ -33,14 +33,22 @@ IntValue readInt(const unsigned char* src) {
 
 IntValue readSource(CType type, const unsigned char* src) {
   switch (type) {
-    case kCTinyInt: return readInt<std::int8_t>(src);
-    case kCUTinyInt: return readInt<std::uint8_t>(src);
-    case kCShort: return readInt<std::int16_t>(src);
-    case kCUShort: return readInt<std::uint16_t>(src);
-    case kCLong: return readInt<std::int32_t>(src);
-    case kCULong: return readInt<std::uint32_t>(src);
-    case kCBigInt: return readInt<std::int64_t>(src);
-    default: return readInt<std::uint64_t>(src);
+    case kCTinyInt:
+      return readInt<std::int8_t>(src);
+    case kCUTinyInt:
+      return readInt<std::uint8_t>(src);
+    case kCShort:
+      return readInt<std::int16_t>(src);
+    case kCUShort:
+      return readInt<std::uint16_t>(src);
+    case kCLong:
+      return readInt<std::int32_t>(src);
+    case kCULong:
+      return readInt<std::uint32_t>(src);
+    case kCBigInt:
+      return readInt<std::int64_t>(src);
+    default:
+      return readInt<std::uint64_t>(src);
   }
 }
 
@@ -125,17 +133,18 @@ std::uint32_t intToHost(HostKind kind, CType type, const unsigned char* src, uns
 
 }  // namespace tqz::hostconv
 
-#define TQZ_INT_MEMBER(CTYPE, TARGET)                                                                              \
-  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                                   \
+#define TQZ_INT_MEMBER(CTYPE, TARGET)                                                                                  \
+  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                                       \
     return tqz::hostconv::intToHost(tqz::hostconv::HostKind::TARGET, static_cast<tqz::hostconv::CType>(TQZ_C_##CTYPE), \
-                                    src, dst, dstLen, dstCol, outLen, info);                                       \
+                                    src, dst, dstLen, dstCol, outLen, info);                                           \
   }
 TQZ_INT_MEMBERS(TQZ_INT_MEMBER)
 
-// A locator handle: the 4 bytes as they are, in the client's byte order.
+// A locator handle: the 4 bytes as they are, in the client's byte order. The
+// C DATAXFER row passes host bytes here too, so both lengths are checked.
 TQZ_CONV_MEMBER(tqzConv_C_ULONG_to_SQLVELK_LOCATOR) {
   outLen = 4;
-  if (dstLen < 4) return tqz::rc::kConvHostFieldTooSmall;
+  if (srcLen < 4 || dstLen < 4) return tqz::rc::kConvHostFieldTooSmall;
   std::memcpy(dst, src, 4);
   return tqz::rc::kOk;
 }

@@ -23,7 +23,8 @@ T read(const unsigned char* src) {
 
 std::uint32_t structToHost(Source source, HostKind kind, const unsigned char* src, unsigned char* dst,
                            std::uint64_t dstLen, const TqzDbColInfo& dstCol, std::uint64_t& outLen) {
-  if (isGraphicText(kind) && !isUnicodeGraphicCcsid(dstCol.ccsid)) return writeGraphicText(kind, "", 0, dst, dstLen, dstCol.ccsid, outLen);
+  if (isGraphicText(kind) && !isUnicodeGraphicCcsid(dstCol.ccsid))
+    return writeGraphicText(kind, "", 0, dst, dstLen, dstCol.ccsid, outLen);
   char text[kTimestampTextSize];
   std::size_t length = kTimestampTextLength;
   std::uint32_t code = rc::kOk;
@@ -44,8 +45,13 @@ std::uint32_t structToHost(Source source, HostKind kind, const unsigned char* sr
       const auto time = read<TqzDbTime>(src);
       if (kind == HostKind::TIMESTAMP) {
         const LocalDate today = currentLocalDate();
-        const TqzDbTimestamp ts{static_cast<std::int16_t>(today.year), static_cast<std::uint16_t>(today.month),
-                                static_cast<std::uint16_t>(today.day), time.hour, time.minute, time.second, 0};
+        const TqzDbTimestamp ts{static_cast<std::int16_t>(today.year),
+                                static_cast<std::uint16_t>(today.month),
+                                static_cast<std::uint16_t>(today.day),
+                                time.hour,
+                                time.minute,
+                                time.second,
+                                0};
         code = timestampToChar(ts, text);
       } else {
         code = timeToChar(time, text, length, format, separator);
@@ -84,10 +90,10 @@ std::uint32_t structToHost(Source source, HostKind kind, const unsigned char* sr
 
 }  // namespace tqz::hostconv
 
-#define TQZ_STRUCT_MEMBER(CTYPE, TARGET, SOURCE)                                                        \
-  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                        \
+#define TQZ_STRUCT_MEMBER(CTYPE, TARGET, SOURCE)                                                                 \
+  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                                 \
     return tqz::hostconv::structToHost(tqz::hostconv::Source::SOURCE, tqz::hostconv::HostKind::TARGET, src, dst, \
-                                       dstLen, dstCol, outLen);                                         \
+                                       dstLen, dstCol, outLen);                                                  \
   }
 #define TQZ_DATE_MEMBER(CTYPE, TARGET) TQZ_STRUCT_MEMBER(CTYPE, TARGET, kDate)
 #define TQZ_TIME_MEMBER(CTYPE, TARGET) TQZ_STRUCT_MEMBER(CTYPE, TARGET, kTime)

@@ -167,8 +167,8 @@ std::uint32_t textToHostTimestamp(const char* text, std::uint64_t length, unsign
   }
   if (n > shown) n = shown;
   std::uint64_t ignored = 0;
-  const std::uint32_t code = writeCharText(HostKind::CHAR, out, static_cast<std::size_t>(n), dst, dstLen, dstCol.ccsid,
-                                           ignored);
+  const std::uint32_t code =
+      writeCharText(HostKind::CHAR, out, static_cast<std::size_t>(n), dst, dstLen, dstCol.ccsid, ignored);
   outLen = shown;
   return shown > dstLen ? rc::kConvHostFieldTooSmall : code;
 }

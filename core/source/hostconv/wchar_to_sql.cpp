@@ -35,9 +35,9 @@ std::uint32_t wideTextToHost(HostKind kind, const unsigned char* src, std::uint6
 
 }  // namespace tqz::hostconv
 
-#define TQZ_WCHAR_MEMBER(CTYPE, TARGET)                                                                         \
-  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                                \
+#define TQZ_WCHAR_MEMBER(CTYPE, TARGET)                                                                             \
+  TQZ_CONV_MEMBER(TQZ_C_TO_SQL(CTYPE, TARGET)) {                                                                    \
     return tqz::hostconv::wideTextToHost(tqz::hostconv::HostKind::TARGET, src, srcLen, dst, dstLen, srcCol, dstCol, \
-                                         outLen, detail, info);                                                \
+                                         outLen, detail, info);                                                     \
   }
 TQZ_TEXT_TARGETS(TQZ_WCHAR_MEMBER, WCHAR)

@@ -156,6 +156,10 @@ TEST(DataxferToHost, PassesHostBytesThroughOrSwapsThem) {
   EXPECT_EQ(hex(smallint.out), "0102");
   const Result locator = toHost(TQZ_C_DATAXFER, TQZ_SQLVELK_CLOB_LOCATOR, fromHex("04030201"), 4, col());
   EXPECT_EQ(hex(locator.out), "04030201");
+  // Host bytes are counted: a locator needs four of them.
+  const Result shortLocator = toHost(TQZ_C_DATAXFER, TQZ_SQLVELK_CLOB_LOCATOR, fromHex("0403"), 4, col());
+  EXPECT_EQ(shortLocator.rc, rc::kConvHostFieldTooSmall);
+  EXPECT_EQ(shortLocator.out, Bytes(4, kFill));
   const Result unsupported = toHost(TQZ_C_DATAXFER, TQZ_SQLVELK_CHAR, ebcdic("AB"), 4, col(37));
   EXPECT_EQ(unsupported.rc, rc::kConvNotSupported);
 }
