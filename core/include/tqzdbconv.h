@@ -175,7 +175,10 @@ TQZ_API uint32_t tqzDbConvSQLtoC(int32_t hostType, int32_t cType, const unsigned
    length when it was cut). Returns 0 or a code above; 31006 for an unknown
    host type code or a C type outside 1-19 (nothing is written then); 6101
    for BOOLEAN text that is no true or false word; 4014 when a pointer the
-   call needs is null. */
+   call needs is null. Text that goes through a code-page converter (C CHAR
+   and WCHAR into character, graphic and LOB columns) returns the converter's
+   own code: 111 when the column was too small, 6107 when characters were
+   substituted. */
 TQZ_API uint32_t tqzDbConvCtoSQL(int32_t cType, int32_t hostType, const unsigned char* src, unsigned char* dst,
                                  uint64_t srcLen, uint64_t dstLen, const TqzDbColInfo* srcCol,
                                  const TqzDbColInfo* dstCol, uint64_t* outLen, PiNlConversionDetail* detail,

@@ -290,7 +290,7 @@ TEST(CharToHost, Utf8TextIntoEbcdicCharMatchesIconv) {
   EXPECT_EQ(hex(Bytes(g.out.begin() + 2, g.out.end())), hex(units));
   // A text cut by its target: the prefix covers only the bytes written.
   const Result cut = toHost(TQZ_C_CHAR, TQZ_SQLVELK_VARCHAR, ascii(text), 5, col(37), &info, col(1208));
-  EXPECT_NE(cut.rc, 0u);
+  EXPECT_EQ(cut.rc, rc::kBufferOverflow);  // the converter's own code
   EXPECT_EQ(hex(cut.out), "0005" + hex(Bytes(cp037.begin(), cp037.begin() + 5)));
   EXPECT_TRUE(cut.guardsIntact);
 }
