@@ -102,6 +102,8 @@ TEST(CharToHost, FloatingPoint) {
       {"1e-50", TQZ_SQLVELK_FLOAT, col(), 4, rc::kConvNotRepresentable, "........", 4},
       {"1E400", TQZ_SQLVELK_FLOAT, col(), 8, rc::kConvNotRepresentable, "................", 8},
       {"nan", TQZ_SQLVELK_FLOAT, col(), 8, rc::kConvInvalidChar, "................", 8},
+      // Only 1E999 itself stands for infinity; larger exponents are out of range.
+      {"1E9999", TQZ_SQLVELK_FLOAT, col(), 8, rc::kConvNotRepresentable, "................", 8},
       {"1", TQZ_SQLVELK_FLOAT, col(), 6, rc::kConvHostFieldTooSmall, "............", 8},
   };
   for (const Case& c : cases) run(c);
@@ -167,6 +169,10 @@ TEST(CharToHost, DateTextOfAnotherFormGoesAsItStands) {
   EXPECT_EQ(r.rc, 0u);
   EXPECT_EQ(r.outLen, 10u);
   EXPECT_EQ(r.out, ebcdic("29.02.2024  "));
+  // A UTF-8 column is filled with its own blank.
+  const Result utf8 = toHost(TQZ_C_CHAR, TQZ_SQLVELK_DATE, ascii("29.02.2024"), 12, col(1208), &info);
+  EXPECT_EQ(utf8.rc, 0u);
+  EXPECT_EQ(utf8.out, ascii("29.02.2024  "));
 }
 
 TEST(CharToHost, Times) {

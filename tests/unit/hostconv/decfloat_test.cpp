@@ -335,6 +335,8 @@ TEST(DecFloatToC, FloatingNumericAndBinaryTargets) {
   EXPECT_EQ(n.sign, 0);
   EXPECT_EQ(n.scale, 2);
   EXPECT_EQ(n.val[0] | (n.val[1] << 8), 12345);
+  EXPECT_EQ(tqzDbConvDecFloat(kDecFloat, TQZ_C_NUMERIC, 16, 18, value.data(), &n, &outLen, 0, 0, 2),
+            rc::kConvNotRepresentable);  // no room for the structure
   unsigned char raw[16];
   EXPECT_EQ(tqzDbConvDecFloat(kDecFloat, TQZ_C_BINARY, 16, 10, value.data(), raw, &outLen, 0, 0, 0),
             rc::kConvBinaryTruncated);
