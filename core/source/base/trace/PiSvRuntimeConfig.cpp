@@ -1,4 +1,5 @@
 #include "base/trace/PiSvRuntimeConfig.hpp"
+#include "platform/constant_init.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,7 +9,7 @@
 #include <cctype>
 #include <cstring>
 
-__constinit PiSvRuntimeConfig::TRC_CFG PiSvRuntimeConfig::cfg_[2];
+TQZ_CONSTINIT PiSvRuntimeConfig::TRC_CFG PiSvRuntimeConfig::cfg_[2];
 
 namespace {
 
