@@ -87,11 +87,13 @@ TEST_F(ManualTimer, ThreeTimersFireInDueOrder) {
 }
 
 TEST(Timer, RealMonotonicClockFiresInOrder) {
+  // The gaps leave 100 ms for setting the three up (the first starts the
+  // timer thread), also under a sanitizer on a loaded machine.
   Fired fired;
   tqzTimer timer;
-  auto a = timer.setTqzTimer(60, Fired::record, &fired, false);
-  auto b = timer.setTqzTimer(20, Fired::record, &fired, false);
-  auto c = timer.setTqzTimer(40, Fired::record, &fired, false);
+  auto a = timer.setTqzTimer(300, Fired::record, &fired, false);
+  auto b = timer.setTqzTimer(100, Fired::record, &fired, false);
+  auto c = timer.setTqzTimer(200, Fired::record, &fired, false);
   EXPECT_EQ(fired.waitFor(3), (std::vector<unsigned long long>{b, c, a}));
 }
 
