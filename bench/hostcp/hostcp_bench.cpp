@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "capi/tqznl.hpp"
+#include "tqznl.h"
 #include "nls/PiNlConverter.hpp"
 #include "platform/build_config.hpp"
 #include "shared/startup.hpp"

@@ -23,11 +23,14 @@
 #include <cstddef>
 #include <mutex>
 
+#include "base/service/PiNlMriFile.hpp"
 #include "base/settings/PiBbProduct.hpp"
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "base/trace/PiSvTrcData.hpp"
+#include "base/trace/escape_trace.hpp"
 #include "nls/PiNlKeyWord.hpp"
 #include "nls/PiNlStrFile.hpp"
+#include "platform/c_boundary.hpp"
 #include "security/tqzSY_scramble.hpp"
 
 namespace {
@@ -58,6 +61,8 @@ void buildProcessObjects() {
   //    their active state from the settings just read.
   tqz::trace::startGlobalTraceObjects();
   ran("dTraceCO,dTraceCO1,dTraceCO2,dTraceCO3,dTraceNL,dTraceSY,dTraceCF");
+  //    From now on an exception stopped at the C boundary leaves a trace line.
+  tqz::boundary::setEscapeReporter(&tqz::trace::traceEscapedException);
 
   // 4. The product keyword, then the national-language settings keyword.
   static PiBbProduct pibbprod;
@@ -70,7 +75,8 @@ void buildProcessObjects() {
   //    start-up), is built here once sign-on with Kerberos exists.
 
   // 6. The core message files: constant-initialised, opened on first use.
-  (void)CO_MsgFile;
+  //    The service layer takes the core file's texts through it.
+  tqz::service::setCoreMessageFile(&CO_MsgFile);
   ran("CO_MsgFile");
   (void)CO_DlgFile;
   ran("CO_DlgFile");

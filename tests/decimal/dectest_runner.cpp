@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "decimal/decimal128.h"
-#include "decimal/decimal64.h"
+#include "decimal128.h"
+#include "decimal64.h"
 
 namespace {
 

@@ -2,9 +2,11 @@
 // is the address of a shared converter, checked against the converter list.
 #include <string>
 
-#include "capi/tqznl.hpp"
+#include "tqznl.h"
 #include "nls/PiNlConverter.hpp"
 #include "nls/nls_services.hpp"
+#include "platform/c_boundary.hpp"
+#include "platform/return_codes.hpp"
 
 namespace {
 
@@ -37,17 +39,19 @@ extern "C" {
 unsigned int tqzNL_CreateConverterEx(unsigned long sourceCcsid, unsigned long targetCcsid, unsigned long* handle,
                                      unsigned long errorHandle, unsigned long siso, unsigned long padLength,
                                      const char* padCharacters) {
-  traceScope(sourceCcsid, targetCcsid);
-  PiSvMessage* message = tqz::nls::initMessage(errorHandle);
-  if (siso >= 2) return fail(message, 6109);
-  if (padLength >= 3) return fail(message, 6110);
-  if ((padLength != 0 && padCharacters == nullptr) || handle == nullptr) return fail(message, 4014);
-  PiNlConverter::PADINFO pad =
-      PiNlConverter::padStringToPadInfo(reinterpret_cast<const unsigned char*>(padCharacters), padLength);
-  PiNlConverter* c = PiNlConverter::getMeAConverter(sourceCcsid, targetCcsid, siso != 0, pad, nullptr,
-                                                    PiNlConverter::kNoSystemObject);
-  *handle = reinterpret_cast<unsigned long>(c);
-  return 0;
+  return tqz::boundary::guarded("tqzNL_CreateConverterEx", [&]() -> unsigned int {
+    traceScope(sourceCcsid, targetCcsid);
+    PiSvMessage* message = tqz::nls::initMessage(errorHandle);
+    if (siso >= 2) return fail(message, tqz::rc::kBadShiftOption);
+    if (padLength >= 3) return fail(message, tqz::rc::kBadPadLength);
+    if ((padLength != 0 && padCharacters == nullptr) || handle == nullptr) return fail(message, tqz::rc::kNullPointer);
+    PiNlConverter::PADINFO pad =
+        PiNlConverter::padStringToPadInfo(reinterpret_cast<const unsigned char*>(padCharacters), padLength);
+    PiNlConverter* c = PiNlConverter::getMeAConverter(sourceCcsid, targetCcsid, siso != 0, pad, nullptr,
+                                                      PiNlConverter::kNoSystemObject);
+    *handle = reinterpret_cast<unsigned long>(c);
+    return 0;
+  });
 }
 
 unsigned int tqzNL_CreateConverter(unsigned long sourceCcsid, unsigned long targetCcsid, unsigned long* handle,
@@ -61,18 +65,22 @@ unsigned int tqzNL_Convert(unsigned long handle, unsigned long sourceLength, uns
                            const unsigned char* source, unsigned char* target, unsigned long* substitutionCount,
                            unsigned long* firstSubstitution, unsigned long* neededLength,
                            unsigned long errorHandle) {
-  PiSvMessage* message = tqz::nls::initMessage(errorHandle);
-  const void* address = reinterpret_cast<const void*>(handle);
-  if (!PiNlConverter::isValidAddress(address)) return fail(message, 6);
-  if (source == nullptr || target == nullptr) return fail(message, 4014);
-  const auto* c = static_cast<const PiNlConverter*>(address);
-  return runConversion(*c, sourceLength, targetLength, source, target, substitutionCount, firstSubstitution,
-                       neededLength, message);
+  return tqz::boundary::guarded("tqzNL_Convert", [&]() -> unsigned int {
+    PiSvMessage* message = tqz::nls::initMessage(errorHandle);
+    const void* address = reinterpret_cast<const void*>(handle);
+    if (!PiNlConverter::isValidAddress(address)) return fail(message, tqz::rc::kInvalidHandle);
+    if (source == nullptr || target == nullptr) return fail(message, tqz::rc::kNullPointer);
+    const auto* c = static_cast<const PiNlConverter*>(address);
+    return runConversion(*c, sourceLength, targetLength, source, target, substitutionCount, firstSubstitution,
+                         neededLength, message);
+  });
 }
 
 unsigned int tqzNL_DeleteConverter(unsigned long, unsigned long errorHandle) {
-  tqz::nls::initMessage(errorHandle);
-  return 0;
+  return tqz::boundary::guarded("tqzNL_DeleteConverter", [&]() -> unsigned int {
+    tqz::nls::initMessage(errorHandle);
+    return 0;
+  });
 }
 
 unsigned int tqzNL_ConvertCodePagesEx(unsigned long sourceCcsid, unsigned long targetCcsid,
@@ -80,13 +88,15 @@ unsigned int tqzNL_ConvertCodePagesEx(unsigned long sourceCcsid, unsigned long t
                                       const unsigned char* source, unsigned char* target,
                                       unsigned long* substitutionCount, unsigned long* firstSubstitution,
                                       unsigned long* neededLength, unsigned long errorHandle) {
-  traceScope(sourceCcsid, targetCcsid);
-  PiSvMessage* message = tqz::nls::initMessage(errorHandle);
-  if (source == nullptr || target == nullptr) return fail(message, 4014);
-  PiNlConverter* c = PiNlConverter::getMeAConverter(sourceCcsid, targetCcsid, true, PiNlConverter::PADINFO(),
-                                                    nullptr, PiNlConverter::kNoSystemObject);
-  return runConversion(*c, sourceLength, targetLength, source, target, substitutionCount, firstSubstitution,
-                       neededLength, message);
+  return tqz::boundary::guarded("tqzNL_ConvertCodePagesEx", [&]() -> unsigned int {
+    traceScope(sourceCcsid, targetCcsid);
+    PiSvMessage* message = tqz::nls::initMessage(errorHandle);
+    if (source == nullptr || target == nullptr) return fail(message, tqz::rc::kNullPointer);
+    PiNlConverter* c = PiNlConverter::getMeAConverter(sourceCcsid, targetCcsid, true, PiNlConverter::PADINFO(),
+                                                      nullptr, PiNlConverter::kNoSystemObject);
+    return runConversion(*c, sourceLength, targetLength, source, target, substitutionCount, firstSubstitution,
+                         neededLength, message);
+  });
 }
 
 unsigned int tqzNL_ConvertCodePages(unsigned long sourceCcsid, unsigned long targetCcsid, unsigned long sourceLength,

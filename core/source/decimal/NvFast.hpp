@@ -4,7 +4,7 @@
 // handling are computed in 128-bit integers and written straight to the
 // result. Each returns false (having changed nothing) when the general path
 // must run instead.
-#include "decimal/Nurvak.h"
+#include "Nurvak.h"
 
 namespace tqz::dec {
 

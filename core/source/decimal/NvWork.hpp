@@ -4,7 +4,7 @@
 // with, and the entry and exit steps shared by the operations.
 #include <stdint.h>
 
-#include "decimal/Nurvak.h"
+#include "Nurvak.h"
 #include "decimal/NvBig.hpp"
 
 namespace tqz::dec {

@@ -1,5 +1,5 @@
 // Context kinds, status texts and the trap signal.
-#include "decimal/decContext.h"
+#include "decContext.h"
 
 #include <signal.h>
 #include <string.h>

@@ -2,7 +2,7 @@
 // coefficient into consecutive declets.
 #include "decimal/decDpd.hpp"
 
-#include "decimal/decimal64.h"
+#include "decimal64.h"
 
 namespace tqz::dec {
 

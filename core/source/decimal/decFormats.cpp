@@ -1,7 +1,7 @@
 // decimal64 and decimal128: encoding numbers into the interchange images,
 // decoding them, and the text conversions through a context of the format.
-#include "decimal/decimal128.h"
-#include "decimal/decimal64.h"
+#include "decimal128.h"
+#include "decimal64.h"
 
 #include "decimal/NvWork.hpp"
 #include "decimal/decDpd.hpp"

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +13,8 @@
 #include "nls/unicode_units.hpp"
 #include "nls/varsel.hpp"
 #include "platform/build_config.hpp"
+#include "platform/file_env.hpp"
+#include "platform/return_codes.hpp"
 
 using tqz::nls::kDbcsHeaderSize;
 using tqz::nls::kTableItemPrefix;
@@ -120,10 +121,9 @@ PiNlConversionTable::PiNlConversionTable(unsigned long s, unsigned long t, PiCoS
   channels_[0]->descriptor = cd;
   channels_[0]->source = source_;
   channels_[0]->target = target_;
-  std::string marker = path_ + ".iconv";
-  int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) tqz::nls::trace("NL CNTB:iconv trigger rc=" + std::to_string(errno));
-  else ::close(fd);
+  viaIconv_ = true;
+  tqz::platform::FileResult marker = tqz::platform::createFile(path_ + ".iconv", O_TRUNC, 0644);
+  if (!marker.ok()) tqz::nls::trace("NL CNTB:iconv trigger rc=" + std::to_string(marker.error));
 }
 
 PiNlConversionTable::~PiNlConversionTable() {
@@ -163,37 +163,25 @@ unsigned PiNlConversionTable::download(PiCoSystem* system) {
   }
   if (system == nullptr) {
     tqz::nls::logMessage(nullptr, 2008, tqz::nls::kError);
-    return 6104;
+    return tqz::rc::kTableNotAvailable;
   }
   return tqz::nls::downloadTable(*system, source_, target_, *this);
 }
 
 bool PiNlConversionTable::writeFileAtomically(const std::vector<unsigned char>& bytes) {
-  // A unique temporary name beside the file, renamed over it when complete:
-  // no process ever opens a half-written table.
-  std::string tmp = path_ + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    tqz::nls::logMessage(nullptr, 2002, tqz::nls::kError, {path_});
-    tqz::nls::trace("NL CNTB:download: open failed");
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bool ok = done == bytes.size() && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(name.data(), path_.c_str()) == 0) {
+  // Renamed over the file only when complete: no process ever opens a
+  // half-written table.
+  tqz::platform::ReplaceOptions options;
+  options.mode = 0644;
+  tqz::platform::FileResult written = tqz::platform::replaceFile(path_, bytes.data(), bytes.size(), options);
+  if (written.ok()) {
     wroteFile_ = true;
     return true;
   }
-  ::unlink(name.data());
+  if (written.step == tqz::platform::FileStep::kOpen) {
+    tqz::nls::logMessage(nullptr, 2002, tqz::nls::kError, {path_});
+    tqz::nls::trace("NL CNTB:download: open failed");
+  }
   return false;
 }
 
@@ -204,22 +192,22 @@ unsigned PiNlConversionTable::save(const unsigned char* item, std::size_t length
   std::string why = tqz::nls::checkTableImage(file.data(), file.size(), source_, target_);
   if (!why.empty()) {
     tqz::nls::trace("NL CNTB:save: refused " + why);
-    return 6102;
+    return tqz::rc::kTableFileFailed;
   }
   if (!writeFileAtomically(file)) {
     tqz::nls::trace(singleByteSource(*sourceCp_) ? "NL CNTB:save: write sbcs failed"
                                                  : "NL CNTB:save: write dbcs failed");
-    return 6102;
+    return tqz::rc::kTableFileFailed;
   }
   return 0;
 }
 
 unsigned PiNlConversionTable::buildImage(const unsigned char* item, std::size_t length,
                                          std::vector<unsigned char>& out) {
-  if (item == nullptr || length < kTableItemPrefix || length > tqz::nls::kMaxTableFile) return 6102;
+  if (item == nullptr || length < kTableItemPrefix || length > tqz::nls::kMaxTableFile) return tqz::rc::kTableFileFailed;
   // The size word travels big-endian; the file holds it little-endian.
   std::uint32_t wire = std::uint32_t(item[0]) << 24 | std::uint32_t(item[1]) << 16 | std::uint32_t(item[2]) << 8 | item[3];
-  if (wire != length) return 6102;
+  if (wire != length) return tqz::rc::kTableFileFailed;
   std::vector<unsigned char> table(item, item + length);
   tqz::nls::putLe32(table.data(), static_cast<std::uint32_t>(length));
   if (singleByteSource(*sourceCp_)) {
@@ -228,7 +216,7 @@ unsigned PiNlConversionTable::buildImage(const unsigned char* item, std::size_t 
   }
   if (sourceCp_->ccsid == 0 && targetCp_->ccsid == 0) {
     tqz::nls::trace("NL CNTB:save: bad cp");
-    return 6102;
+    return tqz::rc::kTableFileFailed;
   }
   map_.clear();
   std::vector<unsigned char> block;
@@ -322,7 +310,7 @@ unsigned PiNlConversionTable::buildImage(const unsigned char* item, std::size_t 
       out.insert(out.end(), word, word + 6);
     }
   }
-  return out.size() > tqz::nls::kMaxTableFile ? 6102 : 0;
+  return out.size() > tqz::nls::kMaxTableFile ? tqz::rc::kTableFileFailed : 0;
 }
 
 void PiNlConversionTable::initializeHeader(DBCSDataHeader& header) const {
@@ -359,29 +347,24 @@ void PiNlConversionTable::initializeHeader(DBCSDataHeader& header) const {
 }
 
 unsigned PiNlConversionTable::load() {
-  FILE* f = std::fopen(path_.c_str(), "rb");
-  if (f == nullptr) return 6102;
-  unsigned char word[4];
-  unsigned rc = 6102;
-  if (std::fread(word, 1, 4, f) == 4) {
-    std::uint32_t size = tqz::nls::le32(word);
-    if (size >= tqz::nls::kMinTableFile && size <= tqz::nls::kMaxTableFile) {
-      std::vector<unsigned char> img(size);
-      std::memcpy(img.data(), word, 4);
-      unsigned char extra;
-      if (std::fread(img.data() + 4, 1, size - 4, f) == size - 4 && std::fread(&extra, 1, 1, f) == 0) {
-        std::string why = tqz::nls::checkTableImage(img.data(), img.size(), source_, target_);
-        if (why.empty()) {
-          image_ = std::move(img);
-          tableSize_ = size;
-          rc = 0;
-        } else {
-          tqz::nls::trace("NL CNTB:load: refused " + why);
-        }
+  std::string file;
+  if (!tqz::platform::readWholeFile(path_, tqz::nls::kMaxTableFile, file).ok()) return tqz::rc::kTableFileFailed;
+  unsigned rc = tqz::rc::kTableFileFailed;
+  // The size word must say what the file holds, no more and no less.
+  if (file.size() >= 4) {
+    std::vector<unsigned char> img(file.begin(), file.end());
+    std::uint32_t size = tqz::nls::le32(img.data());
+    if (size >= tqz::nls::kMinTableFile && size == img.size()) {
+      std::string why = tqz::nls::checkTableImage(img.data(), img.size(), source_, target_);
+      if (why.empty()) {
+        image_ = std::move(img);
+        tableSize_ = size;
+        rc = 0;
+      } else {
+        tqz::nls::trace("NL CNTB:load: refused " + why);
       }
     }
   }
-  std::fclose(f);
   if (rc != 0 || singleByteSource(*sourceCp_)) return rc;
 
   const unsigned char* h = image_.data();

@@ -80,7 +80,9 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   const unsigned char* image() const { return image_.empty() ? nullptr : image_.data(); }
   std::uint32_t tableSize() const { return tableSize_; }
   bool isVersion2() const { return version2_; }
-  bool usesIconv() const { return channels_.size() > 0 && channels_[0]->descriptor != reinterpret_cast<void*>(-1); }
+  // Settled when the table is built and never changed after, so readers need
+  // no lock (the channel list itself grows under lock_).
+  bool usesIconv() const { return viaIconv_; }
   const std::string& path() const { return path_; }
   const std::map<std::uint32_t, std::uint32_t>& variationMap() const { return map_; }
 
@@ -115,5 +117,6 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   const PiNlCodePage* targetCp_;
   std::map<std::uint32_t, std::uint32_t> map_;
   PiCoBaseCritSect lock_;
-  std::vector<std::unique_ptr<tqz::nls::IconvChannel>> channels_;
+  std::vector<std::unique_ptr<tqz::nls::IconvChannel>> channels_;  // under lock_ once built
+  bool viaIconv_ = false;
 };

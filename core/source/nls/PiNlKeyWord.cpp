@@ -3,12 +3,12 @@
 #include <cwchar>
 #include <mutex>
 
-#include "capi/tqznlnlv.hpp"
-#include "security/PiSyVolatilePwdCache.hpp"
+#include "nls/language.hpp"
+#include "base/settings/PiAdSignonCacheKeys.hpp"
 
 namespace {
 
-constexpr TQZCF_SCOPE kScopeComponent = static_cast<TQZCF_SCOPE>(2);
+constexpr TQZCF_SCOPE kScopeComponent = TQZCF_SCOPE_COMPONENT;
 constexpr unsigned long kReadFlags = TQZCF_LOOKUP_ALL;
 
 constexpr wchar_t kBidiTransform[] = L"Bidi Transform";
@@ -65,7 +65,7 @@ void PiNlKeyWord::fillTheCache() {
   cachedBIDI = static_cast<std::int32_t>(getIntAttributeW(kBidiTransform, kBidiNotSet, kReadFlags));
 
   char nlv[8];
-  tqzNL_LocaleToNlv(nlv);
+  tqz::nls::localeToNlv(nlv);
   cachedNLV = PiNlString(nlv);
   cachedNLVW = PiNlString::other(nlv);
 
@@ -102,13 +102,13 @@ PiNlWString PiNlKeyWord::getNLVW() {
 
 PiNlString PiNlKeyWord::getNationalLanguageVersion() {
   char buffer[256];
-  tqzNL_LangGet(nullptr, buffer, sizeof buffer);
+  tqz::nls::langGet(nullptr, buffer, sizeof buffer);
   return PiNlString(buffer);
 }
 
 PiNlWString PiNlKeyWord::getNationalLanguageVersionW() {
   wchar_t buffer[256];
-  tqzNL_LangGetW(nullptr, buffer, 256);
+  tqz::nls::langGetW(nullptr, buffer, 256);
   return PiNlWString(buffer);
 }
 
@@ -209,12 +209,12 @@ bool PiNlKeyWord::canModifyBidiTransform() { return canModify(kBidiTransform); }
 
 unsigned long PiNlKeyWord::getSystemCCSID(const char* system) {
   unsigned long ccsid = 0;
-  return PiSyVolatilePwdCache().getHostCCSID(system, &ccsid) == 0 ? ccsid : 0;
+  return PiAdSignonCacheKeys().getHostCCSID(system, &ccsid) == 0 ? ccsid : 0;
 }
 
 unsigned long PiNlKeyWord::getSystemCCSIDW(const wchar_t* system) {
   unsigned long ccsid = 0;
-  return PiSyVolatilePwdCache().getHostCCSIDW(system, &ccsid) == 0 ? ccsid : 0;
+  return PiAdSignonCacheKeys().getHostCCSIDW(system, &ccsid) == 0 ? ccsid : 0;
 }
 
 PiNlKeyWord& pinlkeyword() {

@@ -15,7 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "nls/mriLangPath.hpp"
+
+char PiNlStrFile::path_[PiNlStrFile::kMaxPathLength + 1] = {};
+std::atomic<std::uint32_t> PiNlStrFile::pathlen_{0};
+
 namespace {
+
+std::mutex pathLock;  // constant-initialised: usable before start-up has run
 
 constexpr unsigned long kNoCodesetName = 91000;
 constexpr unsigned long kIconvOpenFailed = 92000;
@@ -169,3 +176,39 @@ unsigned long PiNlStrFile::messageNotFound(char* buffer, unsigned long size, uns
 
 TQZ_CONSTINIT PiNlStrFile CO_MsgFile("tqzcomsg.dll");
 TQZ_CONSTINIT PiNlStrFile CO_DlgFile("tqzmsgb.dll");
+
+std::size_t PiNlStrFile::full(char* buffer, std::size_t size) const {
+  if (buffer == nullptr || size == 0) return 0;
+  std::size_t folderLength = pathlen_.load(std::memory_order_acquire);
+  std::size_t used = std::min(folderLength, size - 1);
+  std::memcpy(buffer, path_, used);
+  std::size_t nameUsed = std::min<std::size_t>(nameLength(), size - 1 - used);
+  std::memcpy(buffer + used, name(), nameUsed);
+  used += nameUsed;
+  buffer[used] = '\0';
+  return used;
+}
+
+
+PiNlString PiNlStrFile::languageFolder() {
+  std::uint32_t length = pathlen_.load(std::memory_order_acquire);
+  return PiNlString(path_, length);
+}
+
+void PiNlStrFile::settleLanguageFolder() {
+  if (pathlen_.load(std::memory_order_acquire) != 0) return;
+  std::lock_guard<std::mutex> hold(pathLock);
+  if (pathlen_.load(std::memory_order_relaxed) != 0) return;
+  char folder[kMaxPathLength + 1] = {};
+  tqz::nls::messageFolderPath(folder, sizeof folder);
+  folder[kMaxPathLength] = '\0';
+  std::size_t length = std::strlen(folder);
+  std::memcpy(path_, folder, length + 1);
+  // Readers take the folder without the lock once its length is published.
+  pathlen_.store(static_cast<std::uint32_t>(length), std::memory_order_release);
+}
+
+PiNlString PiNlStrFile::folder() const {
+  settleLanguageFolder();
+  return languageFolder();
+}

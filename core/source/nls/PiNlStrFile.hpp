@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "nls/PiNlMriFile.hpp"
+#include "base/service/PiNlMriFile.hpp"
 #include "nls/mriPeImage.hpp"
 
 class TQZ_EXPORT PiNlStrFile : public PiNlMriFile {
@@ -41,10 +41,24 @@ class TQZ_EXPORT PiNlStrFile : public PiNlMriFile {
   // returns the characters written times 4.
   unsigned long gets(unsigned int id, wchar_t* buffer, unsigned long length) const;
   PiNlString gets(unsigned int id) const override;
-  PiNlWString getw(unsigned int id) const;
+  PiNlWString getw(unsigned int id) const override;
+  // The language folder, settled on the way (see languageFolder).
+  PiNlString folder() const override;
+
+  // The language folder path followed by the file name, each cut to the room
+  // left, NUL-terminated (nothing written when size is 0). Returns the length.
+  std::size_t full(char* buffer, std::size_t size) const;
+
+  // The language folder all message files are read from, set on first need
+  // and then kept for the process; empty until then.
+  static PiNlString languageFolder();
 
   unsigned long getModuleNotFoundError(char* buffer, unsigned long size) const;
   unsigned long getMessageNotFoundError(char* buffer, unsigned long size, unsigned long code) const;
+
+ protected:
+  // Sets the language folder once per process (safe from several threads).
+  static void settleLanguageFolder();
 
  private:
   std::string notFoundText(unsigned long code) const;
@@ -57,6 +71,9 @@ class TQZ_EXPORT PiNlStrFile : public PiNlMriFile {
   mutable std::size_t size_ = 0;
   mutable tqz::nls::mri::StringTables where_{};
   mutable std::mutex loadLock_;
+
+  static char path_[kMaxPathLength + 1];
+  static std::atomic<std::uint32_t> pathlen_;
 };
 
 // The core library's message files, constant-initialised (usable at any

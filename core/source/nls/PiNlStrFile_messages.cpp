@@ -1,6 +1,6 @@
 #include "nls/PiNlStrFile_messages.hpp"
 
-#include "capi/tqzsv.hpp"
+#include "base/service/PiSvLogMessage.hpp"
 #include "nls/PiNlStrFile.hpp"
 
 void createMessage(unsigned int id, PiSvMessage::MessageClass messageClass, unsigned long, const char* insert1,

@@ -54,6 +54,7 @@ unsigned PiNlBidiConvert(unsigned long sourceCcsid, unsigned long targetCcsid, c
   if (sourceLength != 0 && targetLength != 0 && bigEndianUnicode(sourceCcsid)) {
     // The engine reads Unicode in the workstation's order.
     ScratchBuffer<256> scratch(sourceLength);
+    if (!scratch.ok()) return 8;
     unsigned char* copy = scratch.data();
     swapUnits(source, copy, sourceLength);
     if (sourceLength & 1) copy[sourceLength - 1] = source[sourceLength - 1];

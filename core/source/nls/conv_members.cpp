@@ -8,6 +8,7 @@
 #include "nls/hostcp_pairs.hpp"
 #include "nls/nls_services.hpp"
 #include "nls/sbcs_reverse.hpp"
+#include "platform/return_codes.hpp"
 
 using PC = PiNlConverter;
 using tqz::nls::HostPairs;
@@ -32,7 +33,7 @@ unsigned runPair(const char* text, const HostPairs* host, PiNlConversionDetail& 
   if (host == nullptr) {
     d.bytesRead = d.bytesWritten = 0;
     d.bytesReadValid = d.bytesWrittenValid = 1;
-    rc = 6101;
+    rc = tqz::rc::kConversionNotSupported;
   } else {
     rc = convert(*host);
   }

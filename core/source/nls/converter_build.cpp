@@ -6,6 +6,7 @@
 #include "nls/PiNlConversionTable.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/nls_services.hpp"
+#include "platform/return_codes.hpp"
 
 using PC = PiNlConverter;
 
@@ -100,7 +101,7 @@ namespace {
 
 bool isTwoStepType(unsigned t) {
   switch (t) {
-    case 3: case 4: case 8: case 9: case 13: case 14: case 17: case 18: case 27: case 28:
+    case 3: case 4: case tqz::rc::kNotEnoughMemory: case 9: case 13: case 14: case 17: case 18: case 27: case 28:
     case 29: case 30: case 34: case 35: case 36: case 37: case 38: case 42: case 44: case 45:
       return true;
     default:
@@ -126,7 +127,7 @@ int PC::combinedType(unsigned long ccsid) const {
         case PiNlCodePage::kUtf16: return 4;
         case PiNlCodePage::kUtf32: return 5;
         case PiNlCodePage::kUtf8: return 6;
-        default: return 8;
+        default: return tqz::rc::kNotEnoughMemory;
       }
     case PiNlCodePage::kDoubleByte:
       if (cp.subtype == PiNlCodePage::kAsciiBased) return 1;
@@ -134,7 +135,7 @@ int PC::combinedType(unsigned long ccsid) const {
     case PiNlCodePage::kSingleByte:
       return (isBidi(static_cast<long>(ccsid)) && isBidiTransformWanted(ccsid)) ? 7 : 0;
     default:
-      return 8;
+      return tqz::rc::kNotEnoughMemory;
   }
 }
 
@@ -159,7 +160,7 @@ bool PC::tryTwoStep(PiCoSystem* system, unsigned long opts) {
   tqz::nls::trace("NL CNTB:Two step FAILED");
   if (first_->result_ != 0) result_ = first_->result_;
   else if (second_->result_ != 0) result_ = second_->result_;
-  else result_ = 6104;
+  else result_ = tqz::rc::kTableNotAvailable;
   return false;
 }
 
@@ -197,7 +198,7 @@ void PC::construct(PiCoSystem* system, unsigned long opts) {
     if (viaUnicode) {
       if (opts & kStepOfTwoStep) {
         tqz::nls::trace("NL CNTB:recursive TwoStep");
-        result_ = 6104;
+        result_ = tqz::rc::kTableNotAvailable;
         type_ = 48;
         pairFunction_ = &PC::convertUnsupported;
         return;
@@ -255,18 +256,18 @@ void PC::prepareTable(unsigned type, long s, long t, PiCoSystem* system, unsigne
   const long rs = PiNlCodePage::cpidToCCSID(static_cast<long>(sourceCcsid_));
   const long rt = PiNlCodePage::cpidToCCSID(static_cast<long>(targetCcsid_));
   tqz::nls::logMessage(nullptr, 2001, tqz::nls::kError, {std::to_string(rs), std::to_string(rt)});
-  result_ = 6101;
+  result_ = tqz::rc::kConversionNotSupported;
   type_ = 48;
   table_ = nullptr;
   if (rs == 13488 || rs == 1200 || rt == 13488 || rt == 1200) return;
   if (opts & kStepOfTwoStep) {
-    result_ = 6104;
+    result_ = tqz::rc::kTableNotAvailable;
     return;
   }
   if (tryTwoStep(system, opts)) {
     result_ = 0;
     type_ = 47;
   } else {
-    result_ = 6101;
+    result_ = tqz::rc::kConversionNotSupported;
   }
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/os/picoos.hpp"
-#include "capi/tqznl.hpp"
+#include "nls/workstation_codepage.hpp"
 #include "nls/PiNlConversionTable.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/charset_names.hpp"
@@ -34,15 +34,15 @@ unsigned long resolveSpecial(unsigned long ccsid) {
   switch (ccsid) {
     case 0:
     case 2:
-      tqzNL_CodePageGet(&v);
+      tqz::nls::processCodePage(&v);
       break;
     case 1:
     case 65535:
-      tqzNL_GetHostCCSID(nullptr, &v);
+      tqz::nls::hostCCSID("", &v);
       if (v == 65535) v = 37;
       break;
     case 3:
-      tqzNL_ANSICodePageGet(&v);
+      tqz::nls::ansiCodePage(&v);
       break;
     default:
       break;

@@ -2,11 +2,13 @@
 // copy, two-step conversion, padding and size estimates.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/util/PiNlString.hpp"
 #include "base/trace/PiSvTrcData.hpp"
-#include "capi/tqznl.hpp"
+#include "nls/workstation_codepage.hpp"
+#include "platform/return_codes.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/nls_services.hpp"
@@ -35,20 +37,20 @@ unsigned PC::convert(const unsigned char* source, unsigned char* target, std::ui
   switch (rc) {
     case 0:
       break;
-    case 8:
+    case tqz::rc::kNotEnoughMemory:
       logMessage(detail.messageList, 8, tqz::nls::kError);
       break;
-    case 111:
+    case tqz::rc::kBufferOverflow:
       logMessage(detail.messageList, 111, tqz::nls::kError);
       break;
-    case 6101:
+    case tqz::rc::kConversionNotSupported:
       logMessage(detail.messageList, 2001, tqz::nls::kError,
                  {std::to_string(sourceCcsid_), std::to_string(targetCcsid_)});
       break;
-    case 6103:
+    case tqz::rc::kConversionFailed:
       logMessage(detail.messageList, 2003, tqz::nls::kError);
       break;
-    case 6107: {
+    case tqz::rc::kCharactersSubstituted: {
       char third[200];
       std::snprintf(third, sizeof third, "%lu (scp=%lu tcp=%lu siso=%u pad=%u sl=%lu tl=%lu)",
                     static_cast<unsigned long>(detail.firstSubstitutionIndex), sourceCCSID(), targetCCSID(),
@@ -68,12 +70,12 @@ unsigned PC::convert(const unsigned char* source, unsigned char* target, std::ui
 unsigned PC::recordConversionError(std::uint64_t index, PiNlConversionDetail& detail) const {
   if (detail.substitutionCount++ == 0) detail.firstSubstitutionIndex = index;
   if (tqz::nls::traceActive()) tqz::nls::trace("NL CNTB:err index=" + std::to_string(index));
-  return 6107;
+  return tqz::rc::kCharactersSubstituted;
 }
 
 unsigned PC::reportUnsupportedConversion(unsigned long sourceCcsid, unsigned long targetCcsid) const {
   tqz::nls::logMessage(nullptr, 2001, tqz::nls::kError, {std::to_string(sourceCcsid), std::to_string(targetCcsid)});
-  return 6101;
+  return tqz::rc::kConversionNotSupported;
 }
 
 unsigned PC::convertUnsupported(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
@@ -82,7 +84,7 @@ unsigned PC::convertUnsupported(const unsigned char*, unsigned char*, std::uint6
   d.bytesWritten = 0;
   d.bytesReadValid = 1;
   d.bytesWrittenValid = 1;
-  return 6101;
+  return tqz::rc::kConversionNotSupported;
 }
 
 void PC::padPattern(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const {
@@ -109,28 +111,32 @@ unsigned PC::straightCopy(const unsigned char* source, unsigned char* target, st
                           std::uint64_t targetLength, PiNlConversionDetail& d) const {
   const std::uint64_t n = sourceLength < targetLength ? sourceLength : targetLength;
   if (n) std::memmove(target, source, n);
-  if (tqz::nls::copyCounts(d, sourceLength, n, sourceLength > targetLength)) return 111;
+  if (tqz::nls::copyCounts(d, sourceLength, n, sourceLength > targetLength)) return tqz::rc::kBufferOverflow;
   padPattern(target, sourceLength, targetLength);
   return 0;
 }
 
 unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, std::uint64_t sourceLength,
                             std::uint64_t targetLength, PiNlConversionDetail& d) const {
+  // The intermediate text takes up to twice the source; a source length no
+  // memory can hold that much for is refused before anything is read.
+  if (sourceLength > UINT64_MAX / 2) return tqz::rc::kNotEnoughMemory;
   std::uint64_t size = 2 * sourceLength;
   tqz::nls::ScratchBuffer<256> buffer(size);
+  if (!buffer.ok()) return tqz::rc::kNotEnoughMemory;
   unsigned char* mid = buffer.data();
   PiNlConversionDetail one;
   one.measureOnOverflow = 1;
   unsigned rc1 = (first_->*first_->pairFunction_)(source, mid, sourceLength, size, one);
-  if (rc1 == 111 && one.requiredLengthValid && one.requiredLength > size) {
+  if (rc1 == tqz::rc::kBufferOverflow && one.requiredLengthValid && one.requiredLength > size) {
     // Twice the source did not hold the intermediate text: size it exactly.
     size = one.requiredLength;
-    buffer.resize(size);
+    if (!buffer.resize(size)) return tqz::rc::kNotEnoughMemory;
     mid = buffer.data();
     clearResults(one);
     rc1 = (first_->*first_->pairFunction_)(source, mid, sourceLength, size, one);
   }
-  if (rc1 != 0 && rc1 != 6107) {
+  if (rc1 != 0 && rc1 != tqz::rc::kCharactersSubstituted) {
     d.bytesRead = one.bytesRead;
     d.bytesReadValid = one.bytesReadValid;
     d.bytesWritten = 0;
@@ -144,7 +150,7 @@ unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, 
     d.firstSubstitutionIndex = one.firstSubstitutionIndex;
     d.substitutionCount += one.substitutionCount;
   }
-  if (rc2 != 111) {
+  if (rc2 != tqz::rc::kBufferOverflow) {
     d.bytesRead = sourceLength;
     d.bytesReadValid = 1;
   } else if (d.byteCountsWanted) {
@@ -157,7 +163,7 @@ unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, 
       d.bytesRead = again.bytesRead;
     }
   }
-  if (rc2 == 0) return rc1 == 6107 || d.substitutionCount ? 6107 : 0;
+  if (rc2 == 0) return rc1 == tqz::rc::kCharactersSubstituted || d.substitutionCount ? tqz::rc::kCharactersSubstituted : 0;
   return rc2;
 }
 
@@ -223,11 +229,12 @@ void PC::describe(char* buffer, unsigned long size) const {
 PiNlString PiNlString::convert(std::int64_t targetCcsid) const {
   unsigned long s = static_cast<unsigned long>(codePage());
   unsigned long t = static_cast<unsigned long>(targetCcsid);
-  if (s == 0) tqzNL_CodePageGet(&s);
-  if (t == 0) tqzNL_CodePageGet(&t);
+  if (s == 0) tqz::nls::processCodePage(&s);
+  if (t == 0) tqz::nls::processCodePage(&t);
   if (s == t) return *this;
   const std::uint64_t room = 4 * static_cast<std::uint64_t>(size());
   tqz::nls::ScratchBuffer<256> scratch(room);
+  if (!scratch.ok()) throw std::bad_alloc();
   unsigned char* buffer = scratch.data();
   PiCoSystem* system = PiNlConverter::getAnNlSysObj(nullptr, nullptr);
   PiNlConverter* c = PiNlConverter::getMeAConverter(s, t, true, PiNlConverter::PADINFO(), system,

@@ -5,14 +5,15 @@
 #include <cstring>
 
 #include "nls/hostcp_pairs.hpp"
+#include "platform/return_codes.hpp"
 
 namespace tqz::nls::hostcp {
 
 constexpr unsigned kOk = 0;
-constexpr unsigned kTargetTooSmall = 111;
-constexpr unsigned kUnsupported = 6101;
-constexpr unsigned kSubstituted = 6107;
-constexpr unsigned kIncomplete = 6108;
+constexpr unsigned kTargetTooSmall = tqz::rc::kBufferOverflow;
+constexpr unsigned kUnsupported = tqz::rc::kConversionNotSupported;
+constexpr unsigned kSubstituted = tqz::rc::kCharactersSubstituted;
+constexpr unsigned kIncomplete = tqz::rc::kIncompleteDoubleByte;
 
 // One substituted character at a source offset in bytes (the same unit in
 // every member).

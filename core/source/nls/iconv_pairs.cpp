@@ -13,6 +13,7 @@
 #include "nls/nls_services.hpp"
 #include "nls/pair_output.hpp"
 #include "nls/unicode_units.hpp"
+#include "platform/return_codes.hpp"
 
 using PC = PiNlConverter;
 
@@ -22,7 +23,7 @@ bool littleEndianUnicode(std::uint64_t c) { return c == 1202 || c == 13490 || c 
 
 unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
                           PiNlConversionDetail& d) const {
-  if (iconv_ == nullptr || iconv_->descriptor == reinterpret_cast<void*>(-1)) return 6101;
+  if (iconv_ == nullptr || iconv_->descriptor == reinterpret_cast<void*>(-1)) return tqz::rc::kConversionNotSupported;
   const long sccsid = PiNlCodePage::cpidToCCSID(static_cast<long>(sourceCcsid_));
   const long tccsid = PiNlCodePage::cpidToCCSID(static_cast<long>(targetCcsid_));
   const PiNlCodePage& sc = PiNlCodePage::getCodePage(sccsid);
@@ -66,7 +67,8 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
     if (!d.measureOnOverflow) return false;
     measured = produced();
     if (inLeft * 2 > scratchSize) {
-      measureBuffer.resize(inLeft * 2);
+      // Without room to measure in, the length needed stays unknown.
+      if (inLeft > SIZE_MAX / 2 || !measureBuffer.resize(inLeft * 2)) return false;
       scratch = measureBuffer.data();
       scratchSize = measureBuffer.size();
     }
@@ -93,7 +95,7 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
         if (full) {
           drainScratch();
         } else if (!becomeFull(at)) {
-          return 111;
+          return tqz::rc::kBufferOverflow;
         }
       }
       recordConversionError(at, d);
@@ -106,18 +108,18 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
       if (full) {
         drainScratch();
       } else if (!becomeFull(at)) {
-        return 111;
+        return tqz::rc::kBufferOverflow;
       }
     } else {
       tqz::nls::trace("NL CONX:errno was " + std::to_string(err) + " after iconv");
-      return 6107;
+      return tqz::rc::kCharactersSubstituted;
     }
   }
   if (full) {
     drainScratch();
     d.requiredLength = measured;
     d.requiredLengthValid = 1;
-    return 111;
+    return tqz::rc::kBufferOverflow;
   }
   const std::uint64_t n = produced();
   d.bytesRead = sl;
@@ -125,7 +127,7 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
   d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
   if (pad_.length > 0)
     for (std::uint64_t i = n; i + pad_.length <= tl; i += pad_.length) std::memcpy(t + i, pad_.bytes, pad_.length);
-  return d.substitutionCount ? 6107 : 0;
+  return d.substitutionCount ? tqz::rc::kCharactersSubstituted : 0;
 }
 
 unsigned PC::convertMixedASCIIToUTF16(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,

@@ -1,7 +1,7 @@
 #pragma once
 // Where the message files of the national language in use lie: the language
 // folder, ending in "/", so that folder + file name names the file.
-#include "capi/tqznlnlv.hpp"
+#include "nls/language.hpp"
 
 namespace tqz::nls {
 
@@ -12,9 +12,9 @@ inline void messageFolderPath(char* buffer, unsigned int size) {
   if (buffer == nullptr || size == 0) return;
   buffer[0] = '\0';
   char nlv[16];
-  tqzNL_LangGet(nullptr, nlv, sizeof nlv);
+  langGet(nullptr, nlv, sizeof nlv);
   if (nlv[0] == '\0') return;
-  tqzNL_LangPathGet(nullptr, buffer, size);
+  langPathGet(nullptr, buffer, size);
 }
 
 }  // namespace tqz::nls

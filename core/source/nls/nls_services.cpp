@@ -6,7 +6,8 @@
 #include "base/service/PiSvMessage.hpp"
 #include "nls/PiNlKeyWord.hpp"
 #include "nls/PiNlStrFile_messages.hpp"
-#include "security/PiSyVolatilePwdCache.hpp"
+#include "base/settings/PiAdSignonCacheKeys.hpp"
+#include "platform/return_codes.hpp"
 
 namespace tqz::nls {
 
@@ -60,13 +61,13 @@ bool bidiTransformOverride(unsigned long ccsid, bool& transform) {
 
 unsigned long systemHostCCSID(const char* systemName) {
   unsigned long ccsid = 0;
-  PiSyVolatilePwdCache cache;
+  PiAdSignonCacheKeys cache;
   return cache.getHostCCSID(systemName, &ccsid) == 0 ? ccsid : 0;
 }
 
 PiCoSystem* acquireSystem(PiCoSystem* system, const char*) { return system; }
 void releaseSystem(PiCoSystem*) {}
 
-unsigned downloadTable(PiCoSystem&, unsigned long, unsigned long, TableSink&) { return 6104; }
+unsigned downloadTable(PiCoSystem&, unsigned long, unsigned long, TableSink&) { return tqz::rc::kTableNotAvailable; }
 
 }  // namespace tqz::nls

@@ -4,9 +4,12 @@
 // stack while it is small.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "nls/PiNlConverter.hpp"
+#include "platform/return_codes.hpp"
 
 namespace tqz::nls {
 
@@ -50,13 +53,13 @@ unsigned finish(Output& out, std::uint64_t readLength, Pad&& pad) {
       d.requiredLength = out.total;
       d.requiredLengthValid = 1;
     }
-    return 111;
+    return tqz::rc::kBufferOverflow;
   }
   d.bytesRead = readLength;
   d.bytesWritten = d.requiredLength = out.pos;
   d.bytesReadValid = d.bytesWrittenValid = d.requiredLengthValid = 1;
   pad(out.pos);
-  return d.substitutionCount ? 6107 : 0;
+  return d.substitutionCount ? tqz::rc::kCharactersSubstituted : 0;
 }
 
 // Counts of a conversion that copies `done` bytes of a text needing
@@ -65,30 +68,56 @@ inline unsigned copyCounts(PiNlConversionDetail& d, std::uint64_t required, std:
   d.requiredLength = required;
   d.bytesRead = d.bytesWritten = done;
   d.requiredLengthValid = d.bytesReadValid = d.bytesWrittenValid = 1;
-  return cut ? 111 : 0;
+  return cut ? tqz::rc::kBufferOverflow : 0;
 }
 
-// A buffer of n bytes: on the stack up to N, else on the heap.
+// A buffer of n bytes: on the stack up to N, else on the heap. A size that
+// cannot be had (a length no caller's memory holds, or memory ran out) leaves
+// the buffer empty and ok() false, so the conversion reports "not enough
+// memory" instead of throwing through the C interface.
 template <std::size_t N>
 class ScratchBuffer {
  public:
-  explicit ScratchBuffer(std::size_t n) { resize(n); }
-  void resize(std::size_t n) {
+  explicit ScratchBuffer(std::uint64_t n) { resize(n); }
+  ScratchBuffer(const ScratchBuffer&) = delete;
+  ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+
+  // The contents are not kept. False when the bytes could not be had.
+  bool resize(std::uint64_t n) {
     if (n <= N) {
       data_ = local_;
       size_ = N;
-    } else {
-      heap_.resize(n);
-      data_ = heap_.data();
-      size_ = n;
+      return true;
     }
+    if (n <= capacity_) {
+      data_ = heap_.get();
+      size_ = static_cast<std::size_t>(n);
+      return true;
+    }
+    heap_.reset();
+    capacity_ = 0;
+    data_ = nullptr;
+    size_ = 0;
+    if (n > kMaxScratch) return false;
+    heap_.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(n)]);
+    if (!heap_) return false;
+    capacity_ = static_cast<std::size_t>(n);
+    data_ = heap_.get();
+    size_ = capacity_;
+    return true;
   }
+  bool ok() const { return data_ != nullptr; }
   unsigned char* data() { return data_; }
   std::size_t size() const { return size_; }
 
  private:
+  // Larger than any buffer a process can map on this platform (47-bit user
+  // address space); asking for more is a length that cannot be true.
+  static constexpr std::uint64_t kMaxScratch = std::uint64_t{1} << 46;
+
   unsigned char local_[N];
-  std::vector<unsigned char> heap_;
+  std::unique_ptr<unsigned char[]> heap_;
+  std::size_t capacity_ = 0;
   unsigned char* data_ = local_;
   std::size_t size_ = N;
 };

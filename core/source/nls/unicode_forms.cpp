@@ -6,6 +6,7 @@
 #include "nls/PiNlConverter.hpp"
 #include "nls/pair_output.hpp"
 #include "nls/unicode_units.hpp"
+#include "platform/return_codes.hpp"
 
 using PC = PiNlConverter;
 using namespace tqz::nls;
@@ -281,7 +282,7 @@ unsigned PC::convertUTF32ToUTF32(const unsigned char* s, unsigned char* t, std::
       t[i + 3] = a;
     }
   }
-  if (copyCounts(d, se, n, se > te)) return 111;
+  if (copyCounts(d, se, n, se > te)) return tqz::rc::kBufferOverflow;
   padPattern(t, n, tl);
   return 0;
 }
@@ -317,7 +318,7 @@ unsigned PC::convertUTF16ToUTF16(const unsigned char* s, unsigned char* t, std::
       }
     }
   }
-  if (copyCounts(d, se, n, se > te)) return 111;
+  if (copyCounts(d, se, n, se > te)) return tqz::rc::kBufferOverflow;
   padPattern(t, n, tl);
   return 0;
 }
@@ -342,7 +343,7 @@ unsigned PC::convertUTF8ToUTF8(const unsigned char* s, unsigned char* t, std::ui
   }
   if (copyCounts(d, n, n, n < sl)) {
     if (d.measureOnOverflow) d.requiredLength = sl;
-    return 111;
+    return tqz::rc::kBufferOverflow;
   }
   padFirstByte(t, n, tl);
   return 0;

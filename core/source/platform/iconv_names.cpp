@@ -1,6 +1,5 @@
 #include "platform/iconv_names.hpp"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <gnu/libc-version.h>
 
@@ -8,11 +7,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/file_env.hpp"
 
 namespace tqz::platform {
 
@@ -76,10 +76,15 @@ std::string stripSlashes(std::string s) {
   return upper(s);
 }
 
+// glibc's own files are a few dozen kilobytes.
+constexpr std::size_t kMaxGconvConfig = 16u << 20;
+
 // Alias -> module name, and the module names, from one configuration file.
 void readGconvConfig(const std::string& path, std::map<std::string, std::string>& aliases,
                      std::vector<std::string>& modules) {
-  std::ifstream in(path);
+  std::string text;
+  if (!readWholeFile(path, kMaxGconvConfig, text).ok()) return;
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
     std::string kind, from, to;
@@ -103,13 +108,11 @@ const std::map<unsigned long, std::string>& familyNames() {
     std::vector<std::string> modules;
     for (const std::string& dir : gconvDirs()) {
       readGconvConfig(dir + "/gconv-modules", aliases, modules);
-      if (DIR* d = opendir((dir + "/gconv-modules.d").c_str())) {
-        while (const dirent* e = readdir(d)) {
-          std::string file = e->d_name;
-          if (file.size() > 5 && file.compare(file.size() - 5, 5, ".conf") == 0)
-            readGconvConfig(dir + "/gconv-modules.d/" + file, aliases, modules);
-        }
-        closedir(d);
+      std::vector<std::string> files;
+      (void)listFolder(dir + "/gconv-modules.d", files);
+      for (const std::string& file : files) {
+        if (file.size() > 5 && file.compare(file.size() - 5, 5, ".conf") == 0)
+          readGconvConfig(dir + "/gconv-modules.d/" + file, aliases, modules);
       }
     }
     auto known = aliases.find("CP037");

@@ -42,13 +42,29 @@ constexpr unsigned int kLoadFailed = 4024;
 // Service, national-language and security interfaces.
 constexpr unsigned int kEndOfList = 6001;
 constexpr unsigned int kConversionNotSupported = 6101;
-constexpr unsigned int kInvalidCcsid = 6102;
-constexpr unsigned int kTableNotFound = 6104;
-constexpr unsigned int kConversionIncomplete = 6107;
-constexpr unsigned int kConversionIncompleteDbcs = 6108;
+constexpr unsigned int kTableFileFailed = 6102;        // cannot be created, read or written, or is damaged
+constexpr unsigned int kConversionFailed = 6103;
+constexpr unsigned int kTableNotAvailable = 6104;      // no file, no system object or the download failed
+constexpr unsigned int kCharactersSubstituted = 6107;  // one or more characters were substituted
+constexpr unsigned int kIncompleteDoubleByte = 6108;   // a shift-out run ends with a lone byte
+constexpr unsigned int kBadShiftOption = 6109;
+constexpr unsigned int kBadPadLength = 6110;
+constexpr unsigned int kNoDefaultHostCcsid = 6206;
+
+// The settings store. The registry emulation answers in the numbering of the
+// registry calls it stands in for; the INI engine has one failure code.
+constexpr unsigned int kRegistryNotFound = 2;
+constexpr unsigned int kRegistryBadPath = 9;
+constexpr unsigned int kRegistryFailure = 22;
+constexpr unsigned int kRegistryMoreData = 34;
+constexpr unsigned int kIniFailed = 4096;
 
 // Configuration.
 constexpr unsigned int kSettingMandated = 8500;
+constexpr unsigned int kEnvironmentMandated = 8501;
+constexpr unsigned int kSystemNotInEnvironment = 8504;
+constexpr unsigned int kNoSuchEnvironment = 8505;
+constexpr unsigned int kEnvironmentExists = 8506;
 
 // A failure without a more precise code, also what the C boundary returns
 // for an exception other than an allocation failure.

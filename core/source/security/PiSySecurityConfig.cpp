@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr TQZCF_SCOPE kScopeComponent = static_cast<TQZCF_SCOPE>(2);
+constexpr TQZCF_SCOPE kScopeComponent = TQZCF_SCOPE_COMPONENT;
 constexpr wchar_t kCaching[] = L"PasswordCaching";
 constexpr wchar_t kWarningDays[] = L"PasswordExpirationWarningDays";
 constexpr wchar_t kFips[] = L"FIPS Mode";

@@ -1,28 +1,12 @@
 #pragma once
 // The per-user sign-on cache in the volatile part of the settings tree. This
-// build holds what the configuration and national-language code use of it.
-#include "base/settings/PiBbIdentifierBasedKeyWord.hpp"
+// build holds what the configuration and national-language code use of it,
+// which lies in the settings layer's PiAdSignonCacheKeys.
+#include "base/settings/PiAdSignonCacheKeys.hpp"
 #include "platform/export.hpp"
 
-class TQZ_EXPORT PiSyVolatilePwdCache : public PiBbIdentifierBasedKeyWord {
+class TQZ_EXPORT PiSyVolatilePwdCache : public PiAdSignonCacheKeys {
  public:
-  static constexpr unsigned long kNullArgument = 4014;
-  static constexpr unsigned long kNoEntry = 4028;
-  static constexpr unsigned long kInvalidName = 87;
-
   PiSyVolatilePwdCache();
   ~PiSyVolatilePwdCache() override;
-
-  // "Time Stamps\" + system (+ "\" + user); empty for a null or empty system.
-  PiNlWString buildKeyNameW(const wchar_t* system, const wchar_t* user) const;
-
-  // Removes the system's record (or the user's, when given) with everything
-  // below it. A name holding "\" names no single record and gives 87.
-  unsigned long removeEntry(const char* system, const char* user);
-  unsigned long removeEntryW(const wchar_t* system, const wchar_t* user);
-
-  // The "Host CCSID" kept for a system; a null or empty system means the
-  // default system of the active environment.
-  unsigned long getHostCCSID(const char* system, unsigned long* ccsid);
-  unsigned long getHostCCSIDW(const wchar_t* system, unsigned long* ccsid);
 };

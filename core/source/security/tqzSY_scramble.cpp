@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/c_boundary.hpp"
+
 namespace {
 
 constexpr unsigned char kEscape = 27;
@@ -51,54 +53,62 @@ void deriveSessionAdder(const char* hostName, unsigned char adder[8]) {
 
 extern "C" unsigned char* tqzSY_Encode(void* mask, void* adder, unsigned char* in, unsigned char* out,
                                        unsigned long n) {
-  const unsigned char* m = static_cast<const unsigned char*>(mask);
-  const unsigned char* a = static_cast<const unsigned char*>(adder);
-  for (unsigned long i = 0; i < n; ++i)
-    out[i] = static_cast<unsigned char>(static_cast<unsigned char>(in[i] + a[i % 8]) ^ m[i % 7]);
-  return out;
+  return tqz::boundary::guardedOr<unsigned char*>("tqzSY_Encode", nullptr, nullptr, [&]() -> unsigned char* {
+    const unsigned char* m = static_cast<const unsigned char*>(mask);
+    const unsigned char* a = static_cast<const unsigned char*>(adder);
+    for (unsigned long i = 0; i < n; ++i)
+      out[i] = static_cast<unsigned char>(static_cast<unsigned char>(in[i] + a[i % 8]) ^ m[i % 7]);
+    return out;
+  });
 }
 
 extern "C" unsigned char* tqzSY_Decode(void* mask, void* adder, unsigned char* in, unsigned char* out,
                                        unsigned long n) {
-  const unsigned char* m = static_cast<const unsigned char*>(mask);
-  const unsigned char* a = static_cast<const unsigned char*>(adder);
-  for (unsigned long i = 0; i < n; ++i)
-    out[i] = static_cast<unsigned char>((in[i] ^ m[i % 7]) - a[i % 8]);
-  return out;
+  return tqz::boundary::guardedOr<unsigned char*>("tqzSY_Decode", nullptr, nullptr, [&]() -> unsigned char* {
+    const unsigned char* m = static_cast<const unsigned char*>(mask);
+    const unsigned char* a = static_cast<const unsigned char*>(adder);
+    for (unsigned long i = 0; i < n; ++i)
+      out[i] = static_cast<unsigned char>((in[i] ^ m[i % 7]) - a[i % 8]);
+    return out;
+  });
 }
 
 extern "C" std::uint32_t tqzSY_EncodeNulls(unsigned char* in, unsigned long n, unsigned char* out) {
-  std::uint32_t o = 0;
-  for (unsigned long i = 0; i < n; ++i) {
-    if (in[i] == 0) {
-      out[o++] = kEscape;
-      out[o++] = '*';
-    } else if (in[i] == kEscape) {
-      out[o++] = kEscape;
-      out[o++] = kEscape;
-    } else {
-      out[o++] = in[i];
+  return tqz::boundary::guardedOr<std::uint32_t>("tqzSY_EncodeNulls", 0u, 0u, [&]() -> std::uint32_t {
+    std::uint32_t o = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+      if (in[i] == 0) {
+        out[o++] = kEscape;
+        out[o++] = '*';
+      } else if (in[i] == kEscape) {
+        out[o++] = kEscape;
+        out[o++] = kEscape;
+      } else {
+        out[o++] = in[i];
+      }
     }
-  }
-  out[o] = 0;
-  return o;
+    out[o] = 0;
+    return o;
+  });
 }
 
 // A lone ESC right before the terminator is dropped; nothing past the
 // terminator is read.
 extern "C" std::uint32_t tqzSY_DecodeNulls(unsigned char* in, unsigned char* out) {
-  std::uint32_t o = 0;
-  for (size_t i = 0; in[i] != 0; ++i) {
-    if (in[i] == kEscape) {
-      if (in[i + 1] == 0) break;
-      ++i;
-      out[o++] = in[i] == '*' ? 0 : in[i];
-    } else {
-      out[o++] = in[i];
+  return tqz::boundary::guardedOr<std::uint32_t>("tqzSY_DecodeNulls", 0u, 0u, [&]() -> std::uint32_t {
+    std::uint32_t o = 0;
+    for (size_t i = 0; in[i] != 0; ++i) {
+      if (in[i] == kEscape) {
+        if (in[i + 1] == 0) break;
+        ++i;
+        out[o++] = in[i] == '*' ? 0 : in[i];
+      } else {
+        out[o++] = in[i];
+      }
     }
-  }
-  out[o] = 0;
-  return o;
+    out[o] = 0;
+    return o;
+  });
 }
 
 bool tqzSY_InitSessionKeys() {

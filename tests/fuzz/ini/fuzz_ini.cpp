@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/settings/ini_file_system.hpp"
 #include "base/settings/tqzINI.hpp"
+#include "platform/file_env.hpp"
 
 namespace {
 
@@ -34,13 +34,13 @@ std::string slurp(const std::string& path) {
 }  // namespace
 
 // Durability is not under test: skipping fsync keeps the runs fast.
-struct NoSync : tqz::ini::IniFileSystem {
+struct NoSync : tqz::platform::FileCalls {
   int fsync(int) override { return 0; }
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   static NoSync noSync;
-  tqz::ini::setIniFileSystemForTesting(&noSync);
+  tqz::platform::setFileCallsForTesting(&noSync);
   const std::string path = scratch();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();

@@ -317,15 +317,27 @@ TEST(HostHeader, SetHeaderNeedsExactly20BytesAndKeepsTheOldOneOtherwise) {
   EXPECT_EQ(s.getDataLength(), 10u);
 }
 
-TEST(HostHeader, TotalBelowTheHeaderSizeIsRejected) {
+// Below 20 the data length would wrap to about 4 GB; above 2^31 - 1 no host
+// sends it, and a reader would size a buffer from it.
+TEST(HostHeader, TotalBelowTheHeaderSizeOrAboveTheLargestHostLengthIsRejected) {
   TestStream s;
   ASSERT_TRUE(s.setHeader(ds_header{64, 0, 0, 0, 0, 0, 0}));
-  for (std::uint32_t total : {0u, 1u, 19u}) {
+  for (std::uint32_t total : {0u, 1u, 19u, 0x80000000u, 0xFFFFFFECu, 0xFFFFFFFFu}) {
     EXPECT_FALSE(s.setHeader(ds_header{total, 0, 0, 0, 0, 0, 0})) << total;
     EXPECT_EQ(s.getDataLength(), 44u);
   }
+  // The same from the 20 bytes as they arrive.
+  std::uint8_t wire[20] = {0x80, 0x00, 0x00, 0x00, 0, 0, 0xE0, 0x00};
+  PiBbBitStream in;
+  in.setBufferAddress(wire, sizeof wire);
+  in.setDataLength(20);
+  EXPECT_FALSE(s.setHeader(in));
+  EXPECT_EQ(s.getDataLength(), 44u);
+
   EXPECT_TRUE(s.setHeader(ds_header{20, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(s.getDataLength(), 0u);
+  EXPECT_TRUE(s.setHeader(ds_header{PiBbDataStream::kMaxTotalLength, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(s.getDataLength(), 0x7FFFFFFFu - 20);
 }
 
 TEST(HostHeader, CopiesTakeHeaderAndResult) {

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,22 +253,56 @@ TEST(Process, WaitforWithTheLargestTimeoutsWaitsForTheEnd) {
   }
 }
 
+// The processes with a folder in /proc that this process may signal, read
+// here without the library.
+std::set<std::uint32_t> signalableProcFolders() {
+  std::set<std::uint32_t> pids;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return pids;
+  while (struct dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    unsigned long pid = std::strtoul(entry->d_name, &end, 10);
+    if (end != entry->d_name && *end == '\0' && ::kill(static_cast<pid_t>(pid), 0) == 0)
+      pids.insert(static_cast<std::uint32_t>(pid));
+  }
+  ::closedir(proc);
+  return pids;
+}
+
+// Other processes start and end while the list is made, so it is compared
+// with readings taken just before and just after it: a process present in
+// both was there all along and must be listed; one in neither started and
+// ended meanwhile, so by now it is gone.
 TEST(Process, ListComesFromProcInAscendingOrder) {
   pid_t child = startChild(60000);
+  ASSERT_GT(child, 0);
+  pid_t ended = startChild(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+
+  const std::set<std::uint32_t> before = signalableProcFolders();
   PiCoProcessList list;
+  const std::set<std::uint32_t> after = signalableProcFolders();
   const std::vector<std::uint32_t>& pids = list.pids();
-  EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end()));
-  auto has = [&pids](pid_t pid) {
-    return std::find(pids.begin(), pids.end(), static_cast<std::uint32_t>(pid)) != pids.end();
-  };
-  EXPECT_TRUE(has(::getpid()));
-  EXPECT_TRUE(has(child));
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  // Compare with the folders of /proc we may signal, read independently.
-  int status = 0;
-  std::string out = tqztest::runCommand("ls /proc | grep -c '^[0-9][0-9]*$'", &status);
-  EXPECT_LE(pids.size(), std::stoul(out) + 2);
+
+  EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end()));
+  EXPECT_EQ(std::adjacent_find(pids.begin(), pids.end()), pids.end()) << "a process listed twice";
+  const std::set<std::uint32_t> listed(pids.begin(), pids.end());
+  EXPECT_TRUE(listed.count(static_cast<std::uint32_t>(::getpid())));
+  EXPECT_TRUE(listed.count(static_cast<std::uint32_t>(child)));
+  EXPECT_FALSE(listed.count(static_cast<std::uint32_t>(ended))) << "a process reaped before the list";
+  for (std::uint32_t pid : before) {
+    if (after.count(pid)) {
+      EXPECT_TRUE(listed.count(pid)) << "process " << pid << " was there throughout";
+    }
+  }
+  for (std::uint32_t pid : listed) {
+    if (!before.count(pid) && !after.count(pid)) {
+      EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "process " << pid << " listed but never there";
+    }
+  }
 }
 
 TEST_F(OsTest, SharedMemoryCreatorAndReaders) {

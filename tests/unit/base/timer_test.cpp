@@ -87,13 +87,13 @@ TEST_F(ManualTimer, ThreeTimersFireInDueOrder) {
 }
 
 TEST(Timer, RealMonotonicClockFiresInOrder) {
-  // The gaps leave 100 ms for setting the three up (the first starts the
-  // timer thread), also under a sanitizer on a loaded machine.
   Fired fired;
   tqzTimer timer;
-  auto a = timer.setTqzTimer(300, Fired::record, &fired, false);
-  auto b = timer.setTqzTimer(100, Fired::record, &fired, false);
-  auto c = timer.setTqzTimer(200, Fired::record, &fired, false);
+  // Apart by far more than setting a timer takes on a loaded machine (20 ms
+  // apart, a busy sanitizer run once set the third after the first had fired).
+  auto a = timer.setTqzTimer(600, Fired::record, &fired, false);
+  auto b = timer.setTqzTimer(200, Fired::record, &fired, false);
+  auto c = timer.setTqzTimer(400, Fired::record, &fired, false);
   EXPECT_EQ(fired.waitFor(3), (std::vector<unsigned long long>{b, c, a}));
 }
 

@@ -19,6 +19,7 @@
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 #include "platform/thread_id.hpp"
+#include "support/failing_files.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -130,6 +131,24 @@ TEST_F(TraceTest, RecordCarriesHeaderTraceIdAndText) {
   EXPECT_EQ(r.traceID, 17u);
   EXPECT_EQ(r.text, "connect rc=0");
   EXPECT_EQ(content().substr(content().size() - 5), "<EOF>");
+}
+
+TEST_F(TraceTest, ShortAndInterruptedWritesStillGiveWholeRecords) {
+  activate();
+  PiSvTrcData trace("Comm-API", 3);
+  {
+    tqztest::StutteringFileCalls stuttering;
+    tqztest::ScopedFileCalls installed(stuttering);
+    trace << "first record" << std::endl;
+    trace << "second" << std::endl;
+  }
+  std::vector<std::string> lines = recordLines();
+  ASSERT_EQ(lines.size(), 2u);
+  Record first, second;
+  ASSERT_TRUE(parseRecord(lines[0], first)) << lines[0];
+  ASSERT_TRUE(parseRecord(lines[1], second)) << lines[1];
+  EXPECT_EQ(first.text, "first record");
+  EXPECT_EQ(second.text, "second");
 }
 
 TEST_F(TraceTest, UseTicksPutsTickCountInPlaceOfTime) {

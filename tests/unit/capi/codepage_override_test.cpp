@@ -4,7 +4,7 @@
 
 #include "base/settings/PiCfStorage.hpp"
 #include "nls/charset_names.hpp"
-#include "capi/tqznl.hpp"
+#include "tqznl.h"
 #include "nls/PiNlKeyWord.hpp"
 
 namespace {

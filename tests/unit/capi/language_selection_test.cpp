@@ -9,7 +9,8 @@
 #include <set>
 #include <string>
 
-#include "capi/tqznlnlv.hpp"
+#include "tqznl.h"
+#include "nls/language.hpp"
 #include "nls/PiNlKeyWord.hpp"
 #include "nls/PiNlStrFile.hpp"
 #include "nls/mriLangPath.hpp"
@@ -130,13 +131,13 @@ TEST(LanguageSelection, NothingIsSettledWhileNoLanguageFolderExists) {
   EXPECT_STREQ(path, "");
   // The reader finds no folder, stays unmapped and asks again later.
   EXPECT_EQ(CO_MsgFile.gets(5999), "TQZNL0202 - tqzcomsg.dll");
-  EXPECT_EQ(PiNlMriFile::languageFolder(), "");
+  EXPECT_EQ(PiNlStrFile::languageFolder(), "");
 
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
   tqztest::installMessageFiles();
   EXPECT_EQ(langGet(), "mri2924");
   EXPECT_EQ(CO_MsgFile.gets(5999), "Core message file.");
-  EXPECT_EQ(PiNlMriFile::languageFolder(), tqztest::messageFolder());
+  EXPECT_EQ(PiNlStrFile::languageFolder(), tqztest::messageFolder());
   std::setlocale(LC_ALL, "C");
 }
 

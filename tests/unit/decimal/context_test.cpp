@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "decimal/decContext.h"
+#include "decContext.h"
 #include "decimal_test_support.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decimal/Nurvak.h"
+#include "Nurvak.h"
 
 namespace dectest {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "decimal/decimal128.h"
-#include "decimal/decimal64.h"
+#include "decimal128.h"
+#include "decimal64.h"
 #include "decimal_test_support.hpp"
 
 namespace {

@@ -133,3 +133,43 @@ TEST(DecimalText, CopyZeroAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each text written into exactly the room the header promises, on the heap so
+// AddressSanitizer sees a byte past it. Expected forms from Python's decimal
+// (prec 34, Emin -999999999, Emax 999999999).
+TEST(DecimalText, EveryFormFitsTheRoomTheHeaderStates) {
+  struct Row {
+    const char* text;
+    const char* scientific;
+    const char* engineering;
+  };
+  const Row rows[] = {
+      {"-0E-1000000007", "-0E-1000000007", "-0.00E-1000000005"},
+      {"-1.5E-1000000006", "-1.5E-1000000006", "-150E-1000000008"},
+      {"-1.5E+999999999", "-1.5E+999999999", "-1.5E+999999999"},
+      {"-1E-1000000032", "-1E-1000000032", "-1E-1000000032"},
+      {"-0E-1000000032", "-0E-1000000032", "-0E-1000000032"},
+      {"-0.000001234", "-0.000001234", "-0.000001234"},
+      {"-123456789012345678901234567890.1234", "-123456789012345678901234567890.1234",
+       "-123456789012345678901234567890.1234"},
+      {"-sNaN123", "-sNaN123", "-sNaN123"},
+      {"-Infinity", "-Infinity", "-Infinity"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    decContext c = dectest::quietContext(DEC_INIT_DECIMAL128);
+    c.emin = -999999999;
+    c.emax = 999999999;
+    c.clamp = 0;
+    Num n = dectest::parse(row.text, c);
+    ASSERT_EQ(c.status & DEC_CONVERSION_SYNTAX, 0u);
+    std::vector<char> room(NURVAK_STRING_SIZE(n.get()->digits));
+    EXPECT_STREQ(NurvakToString(n, room.data(), &c), row.scientific);
+    std::vector<char> engRoom(NURVAK_STRING_SIZE(n.get()->digits));
+    EXPECT_STREQ(NurvakToEngString(n, engRoom.data(), &c), row.engineering);
+  }
+}
+
+}  // namespace

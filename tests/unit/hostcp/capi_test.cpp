@@ -2,7 +2,7 @@
 // with Python's codecs and glibc iconv as the oracles.
 #include <gtest/gtest.h>
 
-#include "capi/tqznl.hpp"
+#include "tqznl.h"
 #include "hostcp_test_util.hpp"
 
 using namespace hostcptest;

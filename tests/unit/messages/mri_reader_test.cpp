@@ -143,9 +143,9 @@ TEST_F(MessageFile, TextIsConvertedToTheLocaleCodeSet) {
 
 TEST_F(MessageFile, LanguageFolderIsBelowTheInstallFolder) {
   CO_MsgFile.gets(5999);
-  EXPECT_EQ(PiNlMriFile::languageFolder(), PiNlString(tqztest::messageFolder()));
+  EXPECT_EQ(PiNlStrFile::languageFolder(), PiNlString(tqztest::messageFolder()));
   char buffer[600];
-  PiNlMriFile name("tqzcomsg.dll");
+  PiNlStrFile name("tqzcomsg.dll");
   EXPECT_EQ(name.full(buffer, sizeof buffer), tqztest::messageFolder().size() + 12);
   EXPECT_EQ(std::string(buffer), tqztest::messageFolder() + "tqzcomsg.dll");
   EXPECT_EQ(name.full(buffer, 5), 4u);

@@ -14,7 +14,7 @@
 #include "base/service/PiSvMessage.hpp"
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "base/trace/PiSvTrcData.hpp"
-#include "capi/tqzsv.hpp"
+#include "base/service/PiSvLogMessage.hpp"
 #include "mri_test_files.hpp"
 #include "nls/PiNlStrFile.hpp"
 #include "nls/PiNlStrFile_messages.hpp"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include "capi/tqznl.hpp"
+#include "tqznl.h"
 #include "nls_test_util.hpp"
 
 using namespace nlstest;

@@ -10,6 +10,7 @@
 #include "nls/PiNlConversionTable.hpp"
 #include "nls_test_util.hpp"
 #include "platform/build_config.hpp"
+#include "support/failing_files.hpp"
 #include "support/test_support.hpp"
 
 using namespace nlstest;
@@ -36,6 +37,11 @@ class TableFiles : public ::testing::Test {
     std::uint32_t n = static_cast<std::uint32_t>(item.size());
     for (int i = 0; i < 4; ++i) item[i] = static_cast<unsigned char>(n >> (8 * i));
     return item;
+  }
+  static mode_t modeOf(const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return st.st_mode & 07777;
   }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
@@ -177,6 +183,42 @@ TEST_F(TableFiles, SaveRefusesAnItemItsLoadWouldRefuse) {
   lying[3] ^= 1;  // size word disagrees with the item
   EXPECT_EQ(table.save(lying.data(), lying.size()), 6102u);
   EXPECT_FALSE(fs::exists(path("002534b0.tbl")));
+}
+
+TEST_F(TableFiles, FailedSaveIsReportedAndLeavesTheOldTableWhole) {
+  using tqztest::FailingFileCalls;
+  const Bytes old = asFile(item({"sbcs", "cp037"}));
+  const Bytes other = item({"sbcs", "cp500"});  // another table for the same pair
+  ASSERT_NE(asFile(other), old);
+  for (FailingFileCalls::Step step : FailingFileCalls::kWriterSteps) {
+    SCOPED_TRACE(tqztest::stepName(step));
+    tqztest::writeFile(path("002534b0.tbl"), std::string(old.begin(), old.end()));
+    PiNlConversionTable table(37, 13488, nullptr);
+    ASSERT_TRUE(table.hasImage());
+    {
+      FailingFileCalls failing(step);
+      tqztest::ScopedFileCalls installed(failing);
+      EXPECT_EQ(table.save(other.data(), other.size()), 6102u);
+      EXPECT_GT(failing.failures(), 0);
+    }
+    EXPECT_EQ(bytesOf(tqztest::readFile(path("002534b0.tbl"))), old);
+    EXPECT_EQ(names(), std::vector<std::string>{"002534b0.tbl"}) << "no temporary file stays behind";
+    // The old table still loads whole.
+    ASSERT_EQ(table.load(), 0u);
+    EXPECT_EQ(Bytes(table.image(), table.image() + table.tableSize()), old);
+  }
+  // Without an earlier table a failed save leaves none, and a later one works.
+  fs::remove(path("002534b0.tbl"));
+  PiNlConversionTable fresh(37, 13488, nullptr);
+  {
+    FailingFileCalls failing(FailingFileCalls::kSync);
+    tqztest::ScopedFileCalls installed(failing);
+    EXPECT_EQ(fresh.save(other.data(), other.size()), 6102u);
+  }
+  EXPECT_FALSE(fs::exists(path("002534b0.tbl")));
+  ASSERT_EQ(fresh.save(other.data(), other.size()), 0u);
+  EXPECT_EQ(bytesOf(tqztest::readFile(path("002534b0.tbl"))), asFile(other));
+  EXPECT_EQ(modeOf(path("002534b0.tbl")), 0644u);
 }
 
 TEST_F(TableFiles, StaleTableOfARefetchedPairIsNotLoaded) {

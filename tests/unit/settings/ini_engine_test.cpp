@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include <string>
 
-#include "base/settings/ini_file_system.hpp"
 #include "base/settings/tqzINI.hpp"
+#include "support/failing_files.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -152,43 +153,22 @@ TEST_F(IniEngine, TextsThatWouldChangeTheFileStructureAreRefused) {
   EXPECT_EQ(tqztest::readFile(path), before);
 }
 
-// Fails one of the rewrite's file-system calls, then works normally.
-class FailingFileSystem : public tqz::ini::IniFileSystem {
- public:
-  enum Step { kCreate, kWrite, kSync, kRename } step;
-  explicit FailingFileSystem(Step s) : step(s) {}
-  int createTemp(std::string& t) override { return step == kCreate ? (errno = ENOSPC, -1) : IniFileSystem::createTemp(t); }
-  ssize_t write(int fd, const void* p, size_t n) override {
-    if (step != kWrite) return IniFileSystem::write(fd, p, n);
-    // Half the text reaches the file, then the disk is full.
-    if (!wroteHalf) {
-      wroteHalf = true;
-      return IniFileSystem::write(fd, p, n / 2);
-    }
-    errno = ENOSPC;
-    return -1;
-  }
-  int fsync(int fd) override { return step == kSync ? (errno = EIO, -1) : IniFileSystem::fsync(fd); }
-  int rename(const char* a, const char* b) override {
-    return step == kRename ? (errno = EXDEV, -1) : IniFileSystem::rename(a, b);
-  }
-  bool wroteHalf = false;
-};
-
 TEST_F(IniEngine, FailedRewriteIsReportedAndLeavesTheOldFileWhole) {
+  using tqztest::FailingFileCalls;
   const std::string old = "[K]\nold=1\n";
-  for (auto step : {FailingFileSystem::kCreate, FailingFileSystem::kWrite, FailingFileSystem::kSync,
-                    FailingFileSystem::kRename}) {
-    SCOPED_TRACE(static_cast<int>(step));
+  for (FailingFileCalls::Step step : FailingFileCalls::kWriterSteps) {
+    SCOPED_TRACE(tqztest::stepName(step));
     tqztest::writeFile(path, old);
     tqzINI ini(path.c_str());
     ASSERT_EQ(ini.Open(true, false), 0);
     ASSERT_EQ(ini.FindCategory("K"), 0);
     ASSERT_EQ(ini.CreateValue("new", std::string(5000, 'n').c_str(), false), 0);
-    FailingFileSystem failing(step);
-    tqz::ini::setIniFileSystemForTesting(&failing);
-    EXPECT_EQ(ini.Close(true), tqzINI::kFailed);
-    tqz::ini::setIniFileSystemForTesting(nullptr);
+    {
+      FailingFileCalls failing(step);
+      tqztest::ScopedFileCalls installed(failing);
+      EXPECT_EQ(ini.Close(true), tqzINI::kFailed);
+      EXPECT_GT(failing.failures(), 0);
+    }
     EXPECT_EQ(tqztest::readFile(path), old);
     // No temporary file is left behind, and the lock was let go.
     std::string listing = tqztest::runCommand("ls -A " + path.substr(0, path.rfind('/')), nullptr);
@@ -197,6 +177,34 @@ TEST_F(IniEngine, FailedRewriteIsReportedAndLeavesTheOldFileWhole) {
     EXPECT_EQ(again.Open(true, false), 0);
     again.Close(false);
   }
+}
+
+TEST_F(IniEngine, FileThatCannotBeReadIsNotOpenedNorRecreated) {
+  tqztest::writeFile(path, "[K]\nold=1\n");
+  {
+    tqztest::FailingFileCalls failing(tqztest::FailingFileCalls::kRead);
+    tqztest::ScopedFileCalls installed(failing);
+    tqzINI ini(path.c_str());
+    EXPECT_EQ(ini.Open(true, false), tqzINI::kFailed);
+    EXPECT_FALSE(ini.isOpen());
+  }
+  EXPECT_EQ(tqztest::readFile(path), "[K]\nold=1\n");
+  // The failed open let the lock go.
+  tqzINI again(path.c_str());
+  EXPECT_EQ(again.Open(true, false), 0);
+  again.Close(false);
+}
+
+TEST_F(IniEngine, OversizedFileIsRefusedInsteadOfReadWhole) {
+  // A sparse file: 64 MiB and one byte, without the disk space.
+  tqztest::writeFile(path, "[K]\n");
+  ASSERT_EQ(::truncate(path.c_str(), (64 << 20) + 1), 0);
+  tqzINI ini(path.c_str());
+  EXPECT_EQ(ini.Open(false, true), tqzINI::kFailed);
+  EXPECT_EQ(ini.Open(true, false), tqzINI::kFailed);
+  ASSERT_EQ(::truncate(path.c_str(), 64 << 20), 0);
+  EXPECT_EQ(ini.Open(false, true), 0);
+  ini.Close(false);
 }
 
 TEST_F(IniEngine, RewriteKeepsTheFilePermissions) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/settings/PiCfStorage.hpp"
-#include "base/settings/ini_file_system.hpp"
 #include "settings_test_util.hpp"
+#include "support/failing_files.hpp"
 
 using settingstest::machineFile;
 using settingstest::userFile;
@@ -25,7 +25,7 @@ TEST(Storage, StringsRoundTripAndEmptyReadsAsWrongType) {
   EXPECT_EQ(s.readStringFromStorage(kUser, "K", "v", out), 0u);
   EXPECT_EQ(out, "abc");
   ASSERT_EQ(s.writeStringToStorage(kUser, "K", "e", "", TQZCF_NON_VOLATILE), 0u);
-  EXPECT_EQ(s.readStringFromStorage(kUser, "K", "e", out), PiCfStorage::kWrongType);
+  EXPECT_EQ(s.readStringFromStorage(kUser, "K", "e", out), 8999u);
   PiNlWString wide;
   ASSERT_EQ(s.writeStringToStorageW(kUser, L"K", L"w", L"wide", TQZCF_NON_VOLATILE), 0u);
   EXPECT_EQ(s.readStringFromStorageW(kUser, L"k", L"W", wide), 0u);
@@ -37,7 +37,7 @@ TEST(Storage, ReadResultsByTypeAndPresence) {
   ASSERT_EQ(s.writeStringToStorage(kUser, "K", "str", "x", TQZCF_NON_VOLATILE), 0u);
   ASSERT_EQ(s.writeIntToStorage(kUser, "K", "num", 7, TQZCF_NON_VOLATILE), 0u);
   unsigned long n = 0;
-  EXPECT_EQ(s.readIntFromStorage(kUser, "K", "str", n), PiCfStorage::kWrongType);
+  EXPECT_EQ(s.readIntFromStorage(kUser, "K", "str", n), 8999u);
   EXPECT_EQ(s.readIntFromStorage(kUser, "K", "num", n), 0u);
   EXPECT_EQ(n, 7u);
   EXPECT_EQ(s.readIntFromStorage(kUser, "K", "missing", n), 22u);
@@ -47,8 +47,8 @@ TEST(Storage, ReadResultsByTypeAndPresence) {
   EXPECT_EQ(type, 4129u);
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(s.removeValue(kUser, "K", "num"), 0u);
-  EXPECT_EQ(s.removeValue(kUser, "K", "num"), PiCfStorage::kWrongType);
-  EXPECT_EQ(s.removeValue(kUser, "NoKey", "num"), PiCfStorage::kWrongType);
+  EXPECT_EQ(s.removeValue(kUser, "K", "num"), 8999u);
+  EXPECT_EQ(s.removeValue(kUser, "NoKey", "num"), 8999u);
 }
 
 TEST(Storage, BinaryReadIsBoundedByTheCallersBuffer) {
@@ -130,14 +130,13 @@ TEST(Storage, WritesToMachineAndAllUsersTargetsReportFailure) {
 }
 
 TEST(Storage, FailedRewriteOfAWriteIsReported) {
-  struct FailRename : tqz::ini::IniFileSystem {
-    int rename(const char*, const char*) override { return -1; }
-  } failing;
+  tqztest::FailingFileCalls failing(tqztest::FailingFileCalls::kRename);
   PiCfStorage s;
   ASSERT_EQ(s.writeIntToStorage(kUser, "K", "v", 1, TQZCF_NON_VOLATILE), 0u);
-  tqz::ini::setIniFileSystemForTesting(&failing);
-  EXPECT_NE(s.writeIntToStorage(kUser, "K", "v", 2, TQZCF_NON_VOLATILE), 0u);
-  tqz::ini::setIniFileSystemForTesting(nullptr);
+  {
+    tqztest::ScopedFileCalls installed(failing);
+    EXPECT_NE(s.writeIntToStorage(kUser, "K", "v", 2, TQZCF_NON_VOLATILE), 0u);
+  }
   unsigned long v = 0;
   EXPECT_EQ(s.readIntFromStorage(kUser, "K", "v", v), 0u);
   EXPECT_EQ(v, 1u);

@@ -1,5 +1,4 @@
 // Process queries, the process list and shared memory.
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,9 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/os/picoos.hpp"
+#include "platform/file_env.hpp"
 
 namespace {
 
@@ -72,37 +74,21 @@ PiCoProcess::PiCoProcess() : pid_(static_cast<std::uint32_t>(::getpid())) {}
 
 void PiCoProcess::fullname(char* buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return;
-  std::snprintf(buffer, size, "?");
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%u/cmdline", pid_);
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    dTraceCO3 << "picoos:fullname-open:" << path << " rc=" << error << std::endl;
-    return;
+  std::string command;
+  tqz::platform::FileResult read = tqz::platform::readFilePrefix(path, size - 1, command);
+  if (read.step == tqz::platform::FileStep::kOpen) {
+    dTraceCO3 << "picoos:fullname-open:" << path << " rc=" << read.error << std::endl;
+  } else if (!read.ok()) {
+    // What came before the failure still names the process.
+    dTraceCO3 << "picoos:fullname-read:" << path << " rc=" << read.error << std::endl;
   }
-  std::size_t have = 0;
-  while (have + 1 < size) {
-    ssize_t n = ::read(fd, buffer + have, size - 1 - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      dTraceCO3 << "picoos:fullname-read:" << path << " rc=" << error << std::endl;
-      break;
-    }
-    if (n == 0) break;
-    bool sawNul = std::memchr(buffer + have, '\0', static_cast<std::size_t>(n)) != nullptr;
-    have += static_cast<std::size_t>(n);
-    if (sawNul) break;
-  }
-  ::close(fd);
-  if (have == 0) {
-    std::snprintf(buffer, size, "?");
-    return;
-  }
-  buffer[have] = '\0';
-  char* blank = std::strchr(buffer, ' ');
-  if (blank != nullptr) *blank = '\0';
+  if (command.empty()) command = "?";
+  // The first argument, up to its first blank.
+  std::string::size_type end = command.find_first_of(std::string(" \0", 2));
+  if (end != std::string::npos) command.resize(end);
+  std::snprintf(buffer, size, "%s", command.c_str());
 }
 
 void PiCoProcess::exename(char* buffer, std::size_t size) {
@@ -117,16 +103,15 @@ bool PiCoProcess::isalive() { return ::kill(static_cast<pid_t>(pid_), 0) == 0; }
 unsigned int PiCoProcess::waitfor(unsigned long timeoutMs) { return waitForExit(pid_, timeoutMs) ? 0 : 2; }
 
 PiCoProcessList::PiCoProcessList() {
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return;
-  while (struct dirent* entry = ::readdir(proc)) {
-    const char* name = entry->d_name;
-    if (*name == '\0' || std::strspn(name, "0123456789") != std::strlen(name)) continue;
-    unsigned long pid = std::strtoul(name, nullptr, 10);
+  // A listing cut short by an error gives the processes seen until then.
+  std::vector<std::string> names;
+  (void)tqz::platform::listFolder("/proc", names);
+  for (const std::string& name : names) {
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    unsigned long pid = std::strtoul(name.c_str(), nullptr, 10);
     if (pid == 0 || pid > 0x7FFFFFFFul) continue;
     if (::kill(static_cast<pid_t>(pid), 0) == 0) pids_.push_back(static_cast<std::uint32_t>(pid));
   }
-  ::closedir(proc);
   std::sort(pids_.begin(), pids_.end());
 }
 

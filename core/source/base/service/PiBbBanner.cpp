@@ -1,7 +1,7 @@
 #include "base/service/PiBbBanner.hpp"
 
+#include "base/service/PiNlMriFile.hpp"
 #include "base/service/PiSvMessage.hpp"
-#include "nls/PiNlStrFile.hpp"
 
 namespace {
 // Texts of the core message file.
@@ -23,7 +23,7 @@ void PiBbBanner::display() {
   message.setText(L"Morvanta");
   message.display();
 
-  message.setText(&CO_MsgFile, kVersionLine);
+  message.setText(tqz::service::coreMessageFile(), kVersionLine);
   message.setInsertText(PiNlString("%1"), PiNlString("1"));
   message.setInsertText(PiNlString("%2"), PiNlString("1"));
   message.setInsertText(PiNlString("%3"), PiNlString("0"));
@@ -33,7 +33,7 @@ void PiBbBanner::display() {
   message.displayAndWrite();
 
   for (unsigned int id : kNoticeLines) {
-    message.setText(&CO_MsgFile, id);
+    message.setText(tqz::service::coreMessageFile(), id);
     message.display();
   }
   message.setText(L"");

@@ -6,8 +6,7 @@
 #include <new>
 
 #include "base/trace/PiSvRuntimeConfig.hpp"
-#include "nls/PiNlMriFile.hpp"
-#include "nls/PiNlStrFile.hpp"
+#include "base/service/PiNlMriFile.hpp"
 
 namespace {
 
@@ -150,11 +149,7 @@ void PiSvMessage::setTextWide(PiNlWString text) {
 void PiSvMessage::setText(const PiNlMriFile* file, unsigned int id) {
   if (file == nullptr) return;
   // The reading subclass widens its text itself (at most 4,000 characters).
-  if (const auto* strFile = dynamic_cast<const PiNlStrFile*>(file)) {
-    setTextWide(strFile->getw(id));
-  } else {
-    setTextWide(PiNlString::other(file->gets(id).c_str()));
-  }
+  setTextWide(file->getw(id));
 }
 
 void PiSvMessage::setText(const wchar_t* text) { setTextWide(PiNlWString(text)); }
@@ -226,9 +221,9 @@ unsigned int PiSvMessage::getHelpID() const {
 
 PiNlWString PiSvMessage::getHelpFileName() const {
   if (prefix_.size() < 2) return PiNlWString();
-  // Asking the core message file for a text settles the language folder.
-  CO_MsgFile.gets(5999);
-  PiNlWString name = PiNlString::other(PiNlMriFile::languageFolder().c_str());
+  // Asking the core message file for its folder settles the language folder.
+  const PiNlMriFile* core = tqz::service::coreMessageFile();
+  PiNlWString name = PiNlString::other(core != nullptr ? core->folder().c_str() : "");
   name += prefix_.substr(0, prefix_.size() == kShortPrefix ? 3 : 5);
   name += L"er.chm";
   return name;

@@ -5,8 +5,8 @@
 #include "base/service/PiSvMessage.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/util/winapi.hpp"
-#include "capi/tqzsv.hpp"
-#include "nls/PiNlMriFile.hpp"
+#include "base/service/PiSvLogMessage.hpp"
+#include "base/service/PiNlMriFile.hpp"
 #include "platform/constant_init.hpp"
 
 std::vector<PiSvMessage> PiSvMessage::xmessageList;

@@ -7,16 +7,16 @@
 #include "base/util/PiNlString.hpp"
 #include "base/settings/config_types.hpp"
 #include "platform/export.hpp"
+#include "platform/return_codes.hpp"
 
 class TQZ_EXPORT PiAdConfiguration {
  public:
-  static constexpr unsigned long kInvalidParameter = 87;
-  static constexpr unsigned long kBufferTooSmall = 111;
-  static constexpr unsigned long kCopyOrPolicyFailed = 8999;
-  static constexpr unsigned long kMandatedEnvironment = 8501;
-  static constexpr unsigned long kSystemNotInEnvironment = 8504;
-  static constexpr unsigned long kNoSuchEnvironment = 8505;
-  static constexpr unsigned long kEnvironmentExists = 8506;
+  static constexpr unsigned long kInvalidParameter = tqz::rc::kInvalidParameter;
+  static constexpr unsigned long kBufferTooSmall = tqz::rc::kBufferOverflow;
+  static constexpr unsigned long kMandatedEnvironment = tqz::rc::kEnvironmentMandated;
+  static constexpr unsigned long kSystemNotInEnvironment = tqz::rc::kSystemNotInEnvironment;
+  static constexpr unsigned long kNoSuchEnvironment = tqz::rc::kNoSuchEnvironment;
+  static constexpr unsigned long kEnvironmentExists = tqz::rc::kEnvironmentExists;
 
   PiAdConfiguration();
   PiAdConfiguration(const char* name, const char* component, TQZCF_TARGET target, TQZCF_SCOPE scope,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/build_config.hpp"
+#include "platform/c_boundary.hpp"
 
 using namespace tqz::winapi;
 
@@ -65,7 +66,7 @@ unsigned long PiCfStorage::readStringFromStorage(TQZCF_TARGET target, const PiNl
   rc = queryWhole(g.key, name, type, buf, size);
   g.close();
   if (rc != kSuccess) return rc;
-  if (type != REG_STRING_VALUE || size == 0) return kWrongType;
+  if (type != REG_STRING_VALUE || size == 0) return tqz::rc::kGeneralFailure;
   out = PiNlString(reinterpret_cast<const char*>(buf.data()));
   return 0;
 }
@@ -80,7 +81,7 @@ unsigned long PiCfStorage::readIntFromStorage(TQZCF_TARGET target, const PiNlStr
   rc = RegQueryValueEx(g.key, name, nullptr, type, buf, size);
   g.close();
   if (rc != kSuccess) return rc;
-  if (type != REG_DWORD_VALUE) return kWrongType;
+  if (type != REG_DWORD_VALUE) return tqz::rc::kGeneralFailure;
   std::uint32_t v;
   std::memcpy(&v, buf, 4);
   out = v;
@@ -97,7 +98,7 @@ unsigned long PiCfStorage::readBinFromStorage(TQZCF_TARGET target, const PiNlStr
   rc = queryWhole(g.key, name, type, buf, size);
   g.close();
   if (rc != kSuccess) return rc;
-  if (type != REG_BINARY_VALUE) return kWrongType;
+  if (type != REG_BINARY_VALUE) return tqz::rc::kGeneralFailure;
   if (buffer == nullptr || size > length) {
     length = size;
     return kMoreData;
@@ -160,10 +161,10 @@ unsigned long PiCfStorage::writeBinToStorage(TQZCF_TARGET target, const PiNlStri
 
 unsigned long PiCfStorage::removeValue(TQZCF_TARGET target, const PiNlString& key, const char* name) {
   KeyGuard g;
-  if (RegOpenKeyEx(mapTargetToHKEY(target), key.c_str(), 0, 0, g.key) != kSuccess) return kWrongType;
+  if (RegOpenKeyEx(mapTargetToHKEY(target), key.c_str(), 0, 0, g.key) != kSuccess) return tqz::rc::kGeneralFailure;
   long rc = RegDeleteValue(g.key, name);
   long closed = g.close();
-  return rc != kSuccess || closed != kSuccess ? kWrongType : 0;
+  return rc != kSuccess || closed != kSuccess ? tqz::rc::kGeneralFailure : 0;
 }
 
 bool PiCfStorage::verifyKeyExistence(TQZCF_TARGET target, const PiNlString& key) {
@@ -216,23 +217,39 @@ unsigned long PiCfStorage::openKeyCreateIfNeeded(TQZCF_TARGET target, const HKEY
   return RegCreateKeyEx(root, key.c_str(), 0, kKeyClass, option, access, nullptr, out, nullptr);
 }
 
-extern "C" unsigned long tqzCF_GetInstallPath(char* buffer, unsigned long* size) {
-  if (buffer == nullptr || size == nullptr) return 4014;
+namespace {
+
+unsigned long installPathNarrow(char* buffer, unsigned long* size) {
+  if (buffer == nullptr || size == nullptr) return tqz::rc::kNullPointer;
   std::string path = tqz::platform::installDir();
   unsigned long given = *size;
   *size = static_cast<unsigned long>(path.size() + 1);
-  if (given < *size) return 111;
+  if (given < *size) return tqz::rc::kBufferOverflow;
   std::memcpy(buffer, path.c_str(), path.size() + 1);
   return 0;
 }
 
-extern "C" unsigned long tqzCF_GetInstallPathW(wchar_t* buffer, unsigned long* size) {
-  if (buffer == nullptr || size == nullptr) return 4014;
+unsigned long installPathWide(wchar_t* buffer, unsigned long* size) {
+  if (buffer == nullptr || size == nullptr) return tqz::rc::kNullPointer;
   std::wstring path;
-  if (!widenName(tqz::platform::installDir().c_str(), path) || path.empty()) return 4006;
+  if (!widenName(tqz::platform::installDir().c_str(), path) || path.empty()) return tqz::rc::kInstallPathEmpty;
   unsigned long given = *size;
   *size = static_cast<unsigned long>((path.size() + 1) * sizeof(wchar_t));
-  if (given < *size) return 111;
+  if (given < *size) return tqz::rc::kBufferOverflow;
   std::wmemcpy(buffer, path.c_str(), path.size() + 1);
   return 0;
+}
+
+}  // namespace
+
+extern "C" unsigned long tqzCF_GetInstallPath(char* buffer, unsigned long* size) {
+  return tqz::boundary::guardedOr<unsigned long>("tqzCF_GetInstallPath", tqz::rc::kNotEnoughMemory,
+                                                 tqz::rc::kGeneralFailure,
+                                                 [&] { return installPathNarrow(buffer, size); });
+}
+
+extern "C" unsigned long tqzCF_GetInstallPathW(wchar_t* buffer, unsigned long* size) {
+  return tqz::boundary::guardedOr<unsigned long>("tqzCF_GetInstallPathW", tqz::rc::kNotEnoughMemory,
+                                                 tqz::rc::kGeneralFailure,
+                                                 [&] { return installPathWide(buffer, size); });
 }

@@ -7,10 +7,10 @@
 #include "base/settings/config_types.hpp"
 #include "base/settings/registry_emulation.hpp"
 #include "platform/export.hpp"
+#include "platform/return_codes.hpp"
 
 class TQZ_EXPORT PiCfStorage {
  public:
-  static constexpr unsigned long kWrongType = 8999;
   static constexpr unsigned long kReadBufferSize = 2049;
 
   virtual ~PiCfStorage();
@@ -84,7 +84,4 @@ class TQZ_EXPORT PiCfStorage {
                                        TQZCF_VOLATILITY volatility);
 };
 
-extern "C" {
-TQZ_EXPORT unsigned long tqzCF_GetInstallPath(char* buffer, unsigned long* size);
-TQZ_EXPORT unsigned long tqzCF_GetInstallPathW(wchar_t* buffer, unsigned long* size);
-}
+#include "tqzcf.h"  // tqzCF_GetInstallPath(W)

@@ -85,7 +85,7 @@ unsigned long PiCfStorage::writeBinToStorageW(TQZCF_TARGET target, const PiNlWSt
 
 unsigned long PiCfStorage::removeValueW(TQZCF_TARGET target, const PiNlWString& key, const wchar_t* name) {
   std::string k, n;
-  if (!narrow(key.c_str(), k) || !narrow(name, n)) return kWrongType;
+  if (!narrow(key.c_str(), k) || !narrow(name, n)) return tqz::rc::kGeneralFailure;
   return removeValue(target, PiNlString(k), name ? n.c_str() : nullptr);
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 // Key shape "<component>\<name>" below the user's root key.
-constexpr TQZCF_SCOPE kComponentAndName = static_cast<TQZCF_SCOPE>(3);
+constexpr TQZCF_SCOPE kComponentAndName = TQZCF_SCOPE_COMPONENT_NAME;
 }  // namespace
 
 PiSvConfigKeyword::PiSvConfigKeyword(const PiNlString& name)

@@ -7,7 +7,7 @@
 #include "base/settings/PiCfStorage.hpp"
 #include "base/settings/config_wide_arg.hpp"
 #include "base/settings/config_trace.hpp"
-#include "security/PiSyVolatilePwdCache.hpp"
+#include "base/settings/PiAdSignonCacheKeys.hpp"
 
 using tqz::config::num;
 using tqz::config::traceLine;
@@ -25,11 +25,11 @@ bool sameIgnoringCase(const std::wstring& a, const std::wstring& b) {
   return true;
 }
 
-constexpr TQZCF_SCOPE kScopeName = static_cast<TQZCF_SCOPE>(1);
-constexpr TQZCF_SCOPE kScopeComponent = static_cast<TQZCF_SCOPE>(2);
-constexpr TQZCF_SCOPE kScopeEnvironment = static_cast<TQZCF_SCOPE>(4);
-constexpr TQZCF_SCOPE kScopeSystem = static_cast<TQZCF_SCOPE>(8);
-constexpr TQZCF_SCOPE kScopeSystemComponent = static_cast<TQZCF_SCOPE>(10);
+constexpr TQZCF_SCOPE kScopeName = TQZCF_SCOPE_NAME;
+constexpr TQZCF_SCOPE kScopeComponent = TQZCF_SCOPE_COMPONENT;
+constexpr TQZCF_SCOPE kScopeEnvironment = TQZCF_SCOPE_ENVIRONMENT;
+constexpr TQZCF_SCOPE kScopeSystem = TQZCF_SCOPE_SYSTEM;
+constexpr TQZCF_SCOPE kScopeSystemComponent = TQZCF_SCOPE_SYSTEM_COMPONENT;
 
 }  // namespace
 
@@ -209,13 +209,13 @@ unsigned long PiAdConfiguration::renameEnvironmentW(const wchar_t* oldName, cons
               L" to env=" + newName);
     // The old environment stays as it was; the half-made new one goes.
     storage.removeKeyAndSubKeysW(target, envKey(newName, TQZCF_NON_VOLATILE));
-    return kCopyOrPolicyFailed;
+    return tqz::rc::kGeneralFailure;
   }
   rc = storage.removeKeyAndSubKeysW(target, envKey(oldName, TQZCF_NON_VOLATILE));
   storage.removeKeyAndSubKeysW(target, envKey(oldName, TQZCF_VOLATILE));
   if (rc != 0) {
     traceLine(L"renameEnvironment - removeKeyAndSubkeys rc=" + num(rc) + L" when deleting old env=" + oldName);
-    return kCopyOrPolicyFailed;
+    return tqz::rc::kGeneralFailure;
   }
   return 0;
 }
@@ -327,7 +327,7 @@ unsigned long PiAdConfiguration::removeSystemW(const wchar_t* system, const wcha
     traceLine(L"removeSystem - System deleted from NON-VOLATILE section sys=" + std::wstring(system));
   if (removeExW(kScopeSystem, nullptr, nullptr, system, environment, TQZCF_TARGET_CURRENT_USER, TQZCF_VOLATILE) == 0)
     traceLine(L"removeSystem - System deleted from VOLATILE section:" + std::wstring(system));
-  PiSyVolatilePwdCache().removeEntryW(system, nullptr);
+  PiAdSignonCacheKeys().removeEntryW(system, nullptr);
   PiNlWString ignored;
   getAndVerifyDefaultSystemW(ignored, environment);
   return rc;
@@ -413,7 +413,7 @@ unsigned long PiAdConfiguration::checkAPolicyW(unsigned long& allowed, const wch
   TQZCF_LOCATION location;
   long v = getIntAttributeExW(location, attribute, 1, TQZCF_LOOKUP_POLICY, kScopeComponent, name, component, nullptr,
                               nullptr, TQZCF_TARGET_CURRENT_USER, TQZCF_NON_VOLATILE);
-  if (v < 0 || v > 2) return kCopyOrPolicyFailed;
+  if (v < 0 || v > 2) return tqz::rc::kGeneralFailure;
   allowed = v == 0 ? 0 : 1;
   return 0;
 }

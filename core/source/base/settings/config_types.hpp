@@ -9,8 +9,17 @@ enum TQZCF_TARGET : int {
   TQZCF_TARGET_OBJECT = 4,
 };
 
+// The key shape: 0 the root key alone; bits 1 name, 2 component, 4
+// environment, 8 system, combined into the shapes the key-path table knows;
+// 16 the object's own scope (never stored).
 enum TQZCF_SCOPE : int {
   TQZCF_SCOPE_ROOT = 0,
+  TQZCF_SCOPE_NAME = 1,
+  TQZCF_SCOPE_COMPONENT = 2,
+  TQZCF_SCOPE_COMPONENT_NAME = 3,
+  TQZCF_SCOPE_ENVIRONMENT = 4,
+  TQZCF_SCOPE_SYSTEM = 8,
+  TQZCF_SCOPE_SYSTEM_COMPONENT = 10,
   TQZCF_SCOPE_OBJECT = 16,
 };
 

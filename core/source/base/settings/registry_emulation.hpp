@@ -8,6 +8,7 @@
 
 #include "base/settings/tqzINI.hpp"
 #include "platform/export.hpp"
+#include "platform/return_codes.hpp"
 
 namespace tqz::winapi {
 
@@ -23,11 +24,12 @@ constexpr unsigned long REG_STRING_VALUE = 4130;
 constexpr unsigned long kOptionNonVolatile = 4160;
 constexpr unsigned long kOptionVolatile = 4161;
 
-constexpr long kSuccess = 0;
-constexpr long kNotFound = 2;
-constexpr long kBadPath = 9;
-constexpr long kFailure = 22;
-constexpr long kMoreData = 34;
+// The registry calls return long, as the calls they stand in for do.
+constexpr long kSuccess = tqz::rc::kOk;
+constexpr long kNotFound = tqz::rc::kRegistryNotFound;
+constexpr long kBadPath = tqz::rc::kRegistryBadPath;
+constexpr long kFailure = tqz::rc::kRegistryFailure;
+constexpr long kMoreData = tqz::rc::kRegistryMoreData;
 
 // A root (kind 2, 3 or 4) or a key record (kind 9999). A copy carries the
 // kind and root name only: the copy's key is closed.

@@ -1,13 +1,10 @@
 #include "base/settings/tqzINI.hpp"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/settings/ini_file_lock.hpp"
-#include "base/settings/ini_file_system.hpp"
+#include "platform/file_env.hpp"
 
 namespace {
 
@@ -15,44 +12,9 @@ bool sameName(const std::string& a, const char* b) { return ::strcasecmp(a.c_str
 
 bool hasLineBreakOrNul(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
-bool readWholeFile(const std::string& path, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out.clear();
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
-
-bool writeAll(tqz::ini::IniFileSystem& fs, int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = fs.write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-void syncFolderOf(tqz::ini::IniFileSystem& fs, const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fs.fsync(fd);
-  ::close(fd);
-}
+// No settings file comes near this (a value holds at most 1023 characters);
+// a larger one is refused instead of being read into memory whole.
+constexpr std::size_t kMaxFileSize = 64u << 20;
 
 }  // namespace
 
@@ -132,15 +94,10 @@ int tqzINI::Open(bool lock, bool readOnly) {
   if (fileName_.empty()) return kFailed;
   if (lock && tqz::ini::FileLock::acquire(fileName_, !readOnly) != 0) return kFailed;
   std::string text;
-  if (!readWholeFile(fileName_, text)) {
-    bool created = false;
-    if (!readOnly && errno == ENOENT) {
-      int fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        ::close(fd);
-        created = true;
-      }
-    }
+  tqz::platform::FileResult read = tqz::platform::readWholeFile(fileName_, kMaxFileSize, text);
+  if (!read.ok()) {
+    bool created = !readOnly && read.step == tqz::platform::FileStep::kOpen && read.error == ENOENT &&
+                   tqz::platform::createFile(fileName_, 0, 0666).ok();
     if (!created) {
       if (lock) tqz::ini::FileLock::release(fileName_);
       return kFailed;
@@ -190,32 +147,22 @@ std::string tqzINI::serialize() const {
 int tqzINI::Write() {
   if (!open_ || readOnly_) return kFailed;
   if (locked_ && tqz::ini::FileLock::generation(fileName_) != generation_) return kFailed;
-  tqz::ini::IniFileSystem& fs = tqz::ini::iniFileSystem();
-  std::string tempPath = fileName_ + ".tmpXXXXXX";
-  int fd = fs.createTemp(tempPath);
-  if (fd < 0) return kFailed;
-  struct stat old {};
-  mode_t mode = ::stat(fileName_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600;
-  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fs, fd, serialize()) && fs.fsync(fd) == 0;
-  bool lockMoved = false;
-  if (ok && locked_) {
-    ok = tqz::ini::FileLock::prepareReplacement(fileName_, fd) == 0;
-    lockMoved = ok;
+  tqz::platform::ReplaceOptions options;
+  options.mode = 0600;
+  options.keepExistingMode = true;
+  if (locked_) {
+    // The lock passes to the new file with the rename (see ini_file_lock.hpp).
+    options.beforeRename = [this](int fd) { return tqz::ini::FileLock::prepareReplacement(fileName_, fd) == 0; };
+    options.afterRename = [this](bool renamed) {
+      if (renamed)
+        tqz::ini::FileLock::commitReplacement(fileName_);
+      else
+        tqz::ini::FileLock::abandonReplacement(fileName_);
+    };
   }
-  if (ok) ok = fs.rename(tempPath.c_str(), fileName_.c_str()) == 0;
-  ::close(fd);
-  if (lockMoved) {
-    if (ok)
-      tqz::ini::FileLock::commitReplacement(fileName_);
-    else
-      tqz::ini::FileLock::abandonReplacement(fileName_);
-  }
-  if (!ok) {
-    ::unlink(tempPath.c_str());
-    return kFailed;
-  }
+  const std::string text = serialize();
+  if (!tqz::platform::replaceFile(fileName_, text.data(), text.size(), options).ok()) return kFailed;
   if (locked_) generation_ = tqz::ini::FileLock::generation(fileName_);
-  syncFolderOf(fs, fileName_);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/export.hpp"
+#include "platform/return_codes.hpp"
 
 struct s_valdata {
   std::string name;
@@ -20,7 +21,7 @@ struct s_category {
 
 class TQZ_EXPORT tqzINI {
  public:
-  static constexpr int kFailed = 4096;
+  static constexpr int kFailed = tqz::rc::kIniFailed;
 
   tqzINI();
   explicit tqzINI(const char* fileName);

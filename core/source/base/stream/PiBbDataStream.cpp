@@ -28,7 +28,7 @@ bool PiBbDataStream::storeHeader(const std::uint8_t wire[kHeaderLength]) {
   std::uint32_t total = getU32BE(wire);
   // A total below the header's own size is a broken stream: taking 20 from it
   // would wrap to a length of about 4 GB.
-  if (total < kHeaderLength) return false;
+  if (total < kHeaderLength || total > kMaxTotalLength) return false;
   std::memcpy(header_, wire, kHeaderLength);
   putU32BE(header_, total - static_cast<std::uint32_t>(kHeaderLength));
   return true;

@@ -29,9 +29,17 @@ class TQZ_EXPORT PiBbDataStream {
   // The buffers to fill from the socket for the reply this header begins.
   virtual PiBbBitStreamList* getData(const PiBbBitStream& header) = 0;
 
+  // The largest total length (these 20 bytes included) a stream takes from a
+  // header. The host's lengths are signed 32-bit values (its largest block
+  // and send sizes are 2^31 - 1), so no real data stream is longer; a larger
+  // total is a broken or hostile header, refused before anyone sizes a buffer
+  // from it. A reply class that knows a smaller bound for its own reply (a
+  // conversion table's, say) checks that one too in getData(header).
+  static constexpr std::uint32_t kMaxTotalLength = 0x7FFFFFFF;
+
   // Stores a header of exactly 20 bytes. Refused, leaving the stored header
   // as it was, when the stream does not hold exactly 20 bytes or when the
-  // header's total length is below 20.
+  // header's total length is below 20 or above kMaxTotalLength.
   bool setHeader(const PiBbBitStream& header);
   bool setHeader(const ds_header& header);
   // Writes the header with total length getDataLength() + 20 into a new owned

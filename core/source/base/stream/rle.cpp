@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/c_boundary.hpp"
+
 namespace {
 
 // The compressor writes a run only from this many units on: below it the run
@@ -66,9 +68,7 @@ bool badArguments(const void* source, std::uint32_t* sourceLength, const void* t
          targetLength == nullptr;
 }
 
-}  // namespace
-
-extern "C" std::uint32_t tqzBB_CompressRLE(const void* source, std::uint32_t* sourceLength,
+std::uint32_t compressRLE(const void* source, std::uint32_t* sourceLength,
                                            void* target, std::uint32_t* targetLength,
                                            std::uint32_t* neededLength, unsigned char escape) {
   if (badArguments(source, sourceLength, target, targetLength, neededLength))
@@ -116,7 +116,7 @@ extern "C" std::uint32_t tqzBB_CompressRLE(const void* source, std::uint32_t* so
   return c.finish(TQZ_RLE_OK);
 }
 
-extern "C" std::uint32_t tqzBB_DecompressRLE(const void* source, std::uint32_t* sourceLength,
+std::uint32_t decompressRLE(const void* source, std::uint32_t* sourceLength,
                                              void* target, std::uint32_t* targetLength,
                                              std::uint32_t* neededLength, unsigned char escape) {
   if (badArguments(source, sourceLength, target, targetLength, neededLength))
@@ -162,4 +162,22 @@ extern "C" std::uint32_t tqzBB_DecompressRLE(const void* source, std::uint32_t* 
     c.p += kRunRecordLength;
   }
   return c.finish(TQZ_RLE_OK);
+}
+
+}  // namespace
+
+extern "C" std::uint32_t tqzBB_CompressRLE(const void* source, std::uint32_t* sourceLength, void* target,
+                                           std::uint32_t* targetLength, std::uint32_t* neededLength,
+                                           unsigned char escape) {
+  return tqz::boundary::guarded("tqzBB_CompressRLE", [&] {
+    return compressRLE(source, sourceLength, target, targetLength, neededLength, escape);
+  });
+}
+
+extern "C" std::uint32_t tqzBB_DecompressRLE(const void* source, std::uint32_t* sourceLength, void* target,
+                                             std::uint32_t* targetLength, std::uint32_t* neededLength,
+                                             unsigned char escape) {
+  return tqz::boundary::guarded("tqzBB_DecompressRLE", [&] {
+    return decompressRLE(source, sourceLength, target, targetLength, neededLength, escape);
+  });
 }

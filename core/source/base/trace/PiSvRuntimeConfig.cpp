@@ -1,28 +1,14 @@
 #include "base/trace/PiSvRuntimeConfig.hpp"
-#include "platform/constant_init.hpp"
-
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstring>
 
+#include "platform/constant_init.hpp"
+#include "platform/file_env.hpp"
+
 TQZ_CONSTINIT PiSvRuntimeConfig::TRC_CFG PiSvRuntimeConfig::cfg_[2];
 
 namespace {
-
-// Writes all of buffer at offset, going on after short writes.
-void writeAllAt(int fd, const std::string& buffer, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    ssize_t n = ::pwrite(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // records are lost without notice, as a failed open loses them
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 std::string upperCased(const char* text) {
   std::string out = text ? text : "";
@@ -42,7 +28,8 @@ void PiSvRuntimeConfig::write(QueueType queue, const char* text, std::size_t len
   record.append(text, length);
   record += '\n';
   record += tqz::trace::kEndMarker;
-  writeAllAt(q.fd, record, q.writePosition);
+  // A record that cannot be written is lost without notice, as a failed open loses them.
+  (void)tqz::platform::writeAllAt(q.fd, record.data(), record.size(), q.writePosition);
   q.writePosition += length + 1;
 }
 
@@ -65,10 +52,8 @@ bool activateQueue(PiSvRuntimeConfig::QueueType queue, const std::string& path, 
   {
     std::lock_guard<std::recursive_mutex> hold(q.mutex);
     if (q.fd < 0) {
-      q.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-      // A file left from an earlier run keeps its mode on open; it is
-      // truncated and refilled now, so it gets the owner-only mode too.
-      if (q.fd >= 0) (void)::fchmod(q.fd, 0600);
+      // Owner-only, also when a file left from an earlier run is refilled.
+      (void)tqz::platform::createOwnerOnly(path, q.fd);
     }
     q.active = settings.active;
     q.UseTicks = settings.UseTicks;

@@ -3,7 +3,7 @@
    most significant byte first. */
 #include <stdint.h>
 
-#include "decimal/decimal64.h"
+#include "decimal64.h"
 
 #define DECIMAL128_BYTES 16
 #define DECIMAL128_PMAX 34
@@ -20,13 +20,13 @@ typedef struct {
   uint8_t bytes[DECIMAL128_BYTES];
 } decimal128;
 
-TQZ_EXPORT decimal128* decimal128FromNumber(decimal128* image, const Nurvak* number,
+TQZ_API decimal128* decimal128FromNumber(decimal128* image, const Nurvak* number,
                                             decContext* set);
-TQZ_EXPORT Nurvak* decimal128ToNumber(const decimal128* image, Nurvak* number);
-TQZ_EXPORT char* decimal128ToString(const decimal128* image, char* text, const decContext* set);
-TQZ_EXPORT char* decimal128ToEngString(const decimal128* image, char* text,
+TQZ_API Nurvak* decimal128ToNumber(const decimal128* image, Nurvak* number);
+TQZ_API char* decimal128ToString(const decimal128* image, char* text, const decContext* set);
+TQZ_API char* decimal128ToEngString(const decimal128* image, char* text,
                                        const decContext* set);
-TQZ_EXPORT decimal128* decimal128FromString(decimal128* image, const char* text,
+TQZ_API decimal128* decimal128FromString(decimal128* image, const char* text,
                                             decContext* set);
 
 #ifdef __cplusplus

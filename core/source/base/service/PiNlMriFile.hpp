@@ -1,8 +1,9 @@
 #pragma once
 // Message files: the user-visible texts of the system, kept by number in
 // resource modules outside the library, one set per national language in a
-// language folder. PiNlMriFile names such a file; PiNlStrFile reads it.
-#include <atomic>
+// language folder. PiNlMriFile names such a file; the national-language
+// layer's PiNlStrFile reads it. Messages take their texts through this class,
+// so the service layer needs nothing of the reader.
 #include <cstddef>
 #include <cstdint>
 
@@ -34,25 +35,23 @@ class TQZ_EXPORT PiNlMriFile {
   const char* name() const { return name_; }
   std::uint32_t nameLength() const { return nameLength_; }
 
-  // The language folder path followed by the file name, each cut to the room
-  // left, NUL-terminated (nothing written when size is 0). Returns the length.
-  std::size_t full(char* buffer, std::size_t size) const;
-
-  // Only the reading subclass knows texts.
+  // Only the reading subclass knows texts and where they lie.
   virtual PiNlString gets(unsigned int id) const;
-
-  // The language folder all message files are read from, set on first need
-  // and then kept for the process; empty until then.
-  static PiNlString languageFolder();
-
- protected:
-  // Sets the language folder once per process (safe from several threads).
-  static void settleLanguageFolder();
+  // The text widened; the reading subclass widens it itself.
+  virtual PiNlWString getw(unsigned int id) const;
+  // The folder the file is read from, ending in "/"; empty while unknown.
+  virtual PiNlString folder() const;
 
  private:
   std::uint32_t nameLength_ = 0;
   char name_[kMaxNameLength + 1] = {};
-
-  static char path_[kMaxPathLength + 1];
-  static std::atomic<std::uint32_t> pathlen_;
 };
+
+namespace tqz::service {
+
+// The core message file, whose texts the banner and help-file names use. The
+// national-language layer, which reads it, names it at start-up; null before.
+TQZ_EXPORT void setCoreMessageFile(const PiNlMriFile* file) noexcept;
+TQZ_EXPORT const PiNlMriFile* coreMessageFile() noexcept;
+
+}  // namespace tqz::service

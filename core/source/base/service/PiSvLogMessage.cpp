@@ -1,4 +1,4 @@
-#include "capi/tqzsv.hpp"
+#include "base/service/PiSvLogMessage.hpp"
 
 // Built by this unit's own initialiser; it depends on nothing else, so the
 // order of the library's initialisers does not matter for it.

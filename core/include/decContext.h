@@ -3,7 +3,7 @@
    clamp rule, decimal-point character, trap enablers and collected status. */
 #include <stdint.h>
 
-#include "platform/export.hpp"
+#include "tqzdefs.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -57,10 +57,10 @@ typedef struct {
 #define DEC_INIT_DECIMAL64 64
 #define DEC_INIT_DECIMAL128 128
 
-TQZ_EXPORT decContext* decContextDefault(decContext* context, int32_t kind);
-TQZ_EXPORT decContext* decContextSetStatus(decContext* context, uint32_t status);
-TQZ_EXPORT const char* decContextStatusToString(const decContext* context);
-TQZ_EXPORT decContext* decContextSetStatusFromString(decContext* context, const char* text);
+TQZ_API decContext* decContextDefault(decContext* context, int32_t kind);
+TQZ_API decContext* decContextSetStatus(decContext* context, uint32_t status);
+TQZ_API const char* decContextStatusToString(const decContext* context);
+TQZ_API decContext* decContextSetStatusFromString(decContext* context, const char* text);
 
 #ifdef __cplusplus
 }

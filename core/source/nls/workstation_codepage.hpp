@@ -1,0 +1,21 @@
+#pragma once
+#include "platform/return_codes.hpp"
+// The workstation's code pages and the host CCSID of a system, as the
+// converter cache resolves CCSIDs 0, 1 and 2 and as the C interface reports them.
+
+namespace tqz::nls {
+
+// No host CCSID is known for the system and the ANSI code page has no
+// default one: 500 is given with this code.
+constexpr unsigned int kNoDefaultHostCcsid = tqz::rc::kNoDefaultHostCcsid;
+
+// The "OEM Codepage" setting, else the process code page. 4014 for null.
+unsigned int processCodePage(unsigned long* codePage);
+// The "Ansi Codepage" setting, else the process code page. 4014 for null.
+unsigned int ansiCodePage(unsigned long* codePage);
+// The "EBCDIC Codepage" setting, else the CCSID sign-on recorded for the
+// system (null or empty: the default system), else the default host CCSID of
+// the ANSI code page (6206 with 500 when it has none). 4014 for a null ccsid.
+unsigned int hostCCSID(const char* systemName, unsigned long* ccsid);
+
+}  // namespace tqz::nls

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Holds the core library's areas to their order: a file may include headers
+of its own area and of lower areas only, so no two areas depend on each other.
+
+Usage: check_includes.py CORE_DIR   (CORE_DIR holds source/ and shared/)
+Prints every offending include line and exits 1 when there is one."""
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def read_areas(path):
+    with open(path, encoding="utf-8") as f:
+        return [l.strip() for l in f if l.strip() and not l.lstrip().startswith("#")]
+
+
+def area_of(rel, areas):
+    """The longest area that is a folder prefix of rel, or None."""
+    best = None
+    for a in areas:
+        if rel == a or rel.startswith(a + "/"):
+            if best is None or len(a) > len(best):
+                best = a
+    return best
+
+
+def main():
+    core = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                           os.path.join(os.path.dirname(__file__), "..", "..", "core"))
+    source = os.path.join(core, "source")
+    areas = read_areas(os.path.join(source, "areas.txt"))
+    rank = {a: i for i, a in enumerate(areas)}
+    problems = []
+    unplaced = []
+    for dirpath, _, files in os.walk(source):
+        for name in sorted(files):
+            if not name.endswith((".c", ".cpp", ".h", ".hpp", ".inc")):
+                continue
+            path = os.path.join(dirpath, name)
+            rel = os.path.relpath(path, source)
+            own = area_of(rel, areas)
+            if own is None:
+                unplaced.append(rel)
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for lineno, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    target = m.group(1)
+                    if "/" not in target:
+                        continue  # a header beside the file, or a system one
+                    if target.startswith("shared/"):
+                        problems.append(f"{rel}:{lineno}: includes start-up code {target}")
+                        continue
+                    other = area_of(target, areas)
+                    if other is None:
+                        if os.path.exists(os.path.join(source, target)):
+                            problems.append(f"{rel}:{lineno}: {target} lies in no area")
+                        continue
+                    if rank[other] > rank[own]:
+                        problems.append(f"{rel}:{lineno}: {own} includes {target} of the higher area {other}")
+    for rel in unplaced:
+        problems.append(f"{rel}: lies in no area of areas.txt")
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"{len(problems)} include(s) against the order of areas", file=sys.stderr)
+        return 1
+    print(f"{len(areas)} areas, includes in order")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,70 @@
+/* A plain C99 program over the installed headers: it must compile without a
+   C++ compiler and reach each exported family through the shared library. */
+#include <stdio.h>
+#include <string.h>
+
+#include "Nurvak.h"
+#include "decContext.h"
+#include "decimal128.h"
+#include "decimal64.h"
+#include "tqzbb.h"
+#include "tqzcf.h"
+#include "tqznl.h"
+
+static int failures = 0;
+
+static void check(int ok, const char* what) {
+  if (!ok) {
+    fprintf(stderr, "failed: %s\n", what);
+    ++failures;
+  }
+}
+
+int main(void) {
+  /* Run-length compression round trip. */
+  unsigned char plain[64], packed[64], back[64];
+  uint32_t inLength = sizeof plain, outLength = sizeof packed, needed = 0;
+  memset(plain, 'x', sizeof plain);
+  check(tqzBB_CompressRLE(plain, &inLength, packed, &outLength, &needed, 0x1b) == TQZ_RLE_OK, "compress");
+  inLength = outLength;
+  outLength = sizeof back;
+  check(tqzBB_DecompressRLE(packed, &inLength, back, &outLength, &needed, 0x1b) == TQZ_RLE_OK, "decompress");
+  check(outLength == sizeof plain && memcmp(plain, back, sizeof plain) == 0, "round trip");
+
+  /* Install folder. */
+  char folder[512];
+  unsigned long size = sizeof folder;
+  check(tqzCF_GetInstallPath(folder, &size) == 0 && strcmp(folder, TQZ_TEST_INSTALL_DIR) == 0, "install path");
+  check(tqzCF_GetInstallPath(folder, NULL) == 4014, "install path without size");
+
+  /* EBCDIC 37 to UTF-8: "Hi" is C8 89. */
+  const unsigned char ebcdic[] = {0xC8, 0x89};
+  unsigned char utf8[8];
+  unsigned long substitutions = 0, first = 0, neededBytes = 0;
+  check(tqzNL_ConvertCodePagesEx(37, 1208, 2, sizeof utf8, ebcdic, utf8, &substitutions, &first, &neededBytes, 0) ==
+            0,
+        "convert 37 to 1208");
+  check(memcmp(utf8, "Hi", 2) == 0, "converted text");
+  unsigned long codePage = 0;
+  check(tqzNL_CodePageGet(&codePage) == 0 && codePage != 0, "code page");
+  char nlv[8];
+  check(tqzNL_LocaleToNlv(nlv) == 0 && strncmp(nlv, "mri", 3) == 0, "locale to NLV");
+
+  /* Decimal arithmetic and the interchange formats. */
+  decContext context;
+  decContextDefault(&context, DEC_INIT_DECIMAL64);
+  Nurvak a, b, sum;
+  NurvakFromString(&a, "1.25", &context);
+  NurvakFromString(&b, "2.5", &context);
+  NurvakAdd(&sum, &a, &b, &context);
+  char text[64];
+  NurvakToString(&sum, text, &context);
+  check(strcmp(text, "3.75") == 0, "decimal add");
+  decimal64 image;
+  decimal64FromNumber(&image, &sum, &context);
+  decimal64ToString(&image, text, &context);
+  check(strcmp(text, "3.75") == 0, "decimal64 image");
+
+  if (failures == 0) printf("all C interface checks passed\n");
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,134 @@
+// No C++ exception leaves an exported C function: an allocation failure comes
+// back as 8, anything else as 8999, and the escape is reported (traced).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/c_boundary.hpp"
+#include "security/tqzSY_scramble.hpp"
+#include "tqzbb.h"
+#include "tqzcf.h"
+#include "tqznl.h"
+
+namespace {
+
+std::vector<std::string> g_escapes;
+void recordEscape(const char* function, const char*) noexcept { g_escapes.emplace_back(function); }
+
+class CBoundary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_escapes.clear();
+    tqz::boundary::setEscapeReporter(&recordEscape);
+  }
+  void TearDown() override {
+    tqz::boundary::setThrowBeforeForTesting(nullptr, false);
+    tqz::boundary::setEscapeReporter(nullptr);
+  }
+};
+
+// A call of each exported function with harmless arguments, and the value it
+// gives back when the boundary stopped an allocation failure / other exception.
+struct Family {
+  const char* name;
+  std::function<std::uint64_t()> call;
+  std::uint64_t onBadAlloc;
+  std::uint64_t onOther;
+};
+
+std::vector<Family> families() {
+  static unsigned char in[16] = {0xC8, 0x89}, out[64];
+  static char text[64];
+  static wchar_t wide[64];
+  static unsigned long ul, ul2, ul3;
+  static std::uint32_t u1, u2, u3;
+  auto p = [](const void* ptr) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ptr)); };
+  return {
+      {"tqzNL_CodePageGet", [] { return tqzNL_CodePageGet(&ul); }, 8, 8999},
+      {"tqzNL_ANSICodePageGet", [] { return tqzNL_ANSICodePageGet(&ul); }, 8, 8999},
+      {"tqzNL_HostCCSIDGet", [] { return tqzNL_HostCCSIDGet("", &ul); }, 8, 8999},
+      {"tqzNL_GetHostCCSID", [] { return tqzNL_GetHostCCSID(nullptr, &ul); }, 8, 8999},
+      {"tqzNL_CodePageToCCSID", [] { return tqzNL_CodePageToCCSID(1252, &ul, 0); }, 8, 8999},
+      {"tqzNL_CreateConverterEx", [] { return tqzNL_CreateConverterEx(37, 1208, &ul, 0, 0, 0, nullptr); }, 8, 8999},
+      {"tqzNL_CreateConverterEx", [] { return tqzNL_CreateConverter(37, 1208, &ul, 0, 0, 0, nullptr); }, 8, 8999},
+      {"tqzNL_Convert", [] { return tqzNL_Convert(0, 2, 8, in, out, &ul, &ul2, &ul3, 0); }, 8, 8999},
+      {"tqzNL_DeleteConverter", [] { return tqzNL_DeleteConverter(0, 0); }, 8, 8999},
+      {"tqzNL_ConvertCodePagesEx",
+       [] { return tqzNL_ConvertCodePagesEx(37, 1208, 2, 8, in, out, &ul, &ul2, &ul3, 0); }, 8, 8999},
+      {"tqzNL_ConvertCodePagesEx",
+       [] { return tqzNL_ConvertCodePages(37, 1208, 2, 8, in, out, &ul, &ul2, &ul3, 0); }, 8, 8999},
+      {"tqzNL_LangGet", [] { return tqzNL_LangGet(nullptr, text, sizeof text); }, 8, 8999},
+      {"tqzNL_LangGetW", [] { return tqzNL_LangGetW(nullptr, wide, 64); }, 8, 8999},
+      {"tqzNL_LangPathGet", [] { return tqzNL_LangPathGet(nullptr, text, sizeof text); }, 8, 8999},
+      {"tqzNL_LocaleToNlv", [] { return tqzNL_LocaleToNlv(text); }, 8, 8999},
+      {"tqzBB_CompressRLE",
+       [] {
+         u1 = 2, u2 = sizeof out;
+         return tqzBB_CompressRLE(in, &u1, out, &u2, &u3, 0x1b);
+       },
+       8, 8999},
+      {"tqzBB_DecompressRLE",
+       [] {
+         u1 = 2, u2 = sizeof out;
+         return tqzBB_DecompressRLE(in, &u1, out, &u2, &u3, 0x1b);
+       },
+       8, 8999},
+      {"tqzCF_GetInstallPath",
+       [] {
+         ul = sizeof text;
+         return tqzCF_GetInstallPath(text, &ul);
+       },
+       8, 8999},
+      {"tqzCF_GetInstallPathW",
+       [] {
+         ul = sizeof wide;
+         return tqzCF_GetInstallPathW(wide, &ul);
+       },
+       8, 8999},
+      {"tqzSY_Encode", [p] { return p(tqzSY_Encode(in, in, in, out, 4)); }, 0, 0},
+      {"tqzSY_Decode", [p] { return p(tqzSY_Decode(in, in, in, out, 4)); }, 0, 0},
+      {"tqzSY_EncodeNulls", [] { return std::uint64_t{tqzSY_EncodeNulls(in, 2, out)}; }, 0, 0},
+      {"tqzSY_DecodeNulls", [] { return std::uint64_t{tqzSY_DecodeNulls(in, out)}; }, 0, 0},
+  };
+}
+
+TEST_F(CBoundary, EachExportedFamilyTurnsAnEscapingExceptionIntoItsCode) {
+  for (const Family& f : families()) {
+    for (bool badAlloc : {true, false}) {
+      SCOPED_TRACE(std::string(f.name) + (badAlloc ? " bad_alloc" : " other"));
+      g_escapes.clear();
+      tqz::boundary::setThrowBeforeForTesting(f.name, badAlloc);
+      EXPECT_EQ(f.call(), badAlloc ? f.onBadAlloc : f.onOther);
+      tqz::boundary::setThrowBeforeForTesting(nullptr, false);
+      ASSERT_FALSE(g_escapes.empty());
+      EXPECT_EQ(g_escapes.front(), f.name);
+    }
+  }
+}
+
+TEST_F(CBoundary, CallsWithoutAnExceptionReportNothing) {
+  for (const Family& f : families()) {
+    SCOPED_TRACE(f.name);
+    f.call();
+  }
+  EXPECT_TRUE(g_escapes.empty());
+}
+
+// A source length no memory can hold intermediate text for: the converter
+// used to throw std::bad_alloc out of its C function, which ends the caller.
+TEST_F(CBoundary, ConversionOfAnImpossibleLengthReportsNotEnoughMemory) {
+  const unsigned char source[4] = {'a', 'b', 'c', 'd'};
+  unsigned char target[16];
+  unsigned long substitutions = 0, first = 0, needed = 0;
+  for (std::uint64_t length : {std::uint64_t{1} << 42, std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(tqzNL_ConvertCodePagesEx(1208, 37, static_cast<unsigned long>(length), sizeof target, source, target,
+                                       &substitutions, &first, &needed, 0),
+              8u);
+  }
+}
+
+}  // namespace
