@@ -1,11 +1,15 @@
-// Conversions to, from and between bidirectional CCSIDs, through the bidi
-// engine and CCSID 13488.
+// Conversions to, from and between bidirectional CCSIDs, through the
+// bidirectional text engine and CCSID 13488.
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 
+#include "bidi/qtqibidi.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/bidi_engine.hpp"
 #include "nls/pair_output.hpp"
+#include "platform/return_codes.hpp"
 
 namespace tqz::nls {
 
@@ -27,16 +31,42 @@ void swapUnits(const unsigned char* from, unsigned char* to, std::uint64_t lengt
     to[i + 1] = a;
   }
 }
-}  // namespace
 
-unsigned QTQIBIDI(unsigned long, const unsigned char* source, std::uint64_t sourceLength, unsigned long,
-                  unsigned char* target, std::uint64_t targetLength, std::uint64_t* bytesRead,
-                  std::uint64_t* bytesWritten) {
-  std::uint64_t n = sourceLength < targetLength ? sourceLength : targetLength;
-  if (n) std::memmove(target, source, n);
-  *bytesRead = *bytesWritten = n;
-  return sourceLength > targetLength ? 1014 : 0;
+struct EngineResult {
+  std::uint64_t code = 0;
+  std::uint64_t read = 0;     // source bytes the engine consumed
+  std::uint64_t written = 0;  // target bytes it produced
+};
+
+// One call of the engine. Its lengths are signed 32-bit: a longer target is
+// offered as the largest it takes (a target need not be filled), a longer
+// source is not converted.
+EngineResult callEngine(unsigned long s, const unsigned char* source, std::uint64_t sourceLength, unsigned long t,
+                        unsigned char* target, std::uint64_t targetLength) {
+  EngineResult r;
+  constexpr std::uint64_t kMax = INT32_MAX;
+  if (sourceLength > kMax) {
+    r.code = tqz::bidi::rc::kTransformFailed;
+    return r;
+  }
+  std::uint32_t sourceType = 0, targetType = 0, outLength = 0, inIndex = 0;
+  engine()(static_cast<std::uint32_t>(s), &sourceType, source, static_cast<std::int32_t>(sourceLength),
+           static_cast<std::uint32_t>(t), &targetType, static_cast<std::int32_t>(std::min(targetLength, kMax)),
+           target, &outLength, &inIndex, &r.code);
+  r.written = outLength;
+  r.read = r.code == 0 ? sourceLength : inIndex;
+  return r;
 }
+
+bool targetTooSmall(std::uint64_t code) {
+  return code == tqz::bidi::rc::kSourceLengthInvalid || code == tqz::bidi::rc::kTargetLengthInvalid;
+}
+
+// The engine's argument codes for a null pointer.
+bool nullArgument(std::uint64_t code) {
+  return code >= tqz::bidi::rc::kSourceStringTypeNull && code <= tqz::bidi::rc::kInputIndexNull;
+}
+}  // namespace
 
 void setBidiEngineForTesting(BidiEngine e) { g_engine.store(e, std::memory_order_release); }
 
@@ -54,7 +84,7 @@ unsigned PiNlBidiConvert(unsigned long sourceCcsid, unsigned long targetCcsid, c
   if (sourceLength != 0 && targetLength != 0 && bigEndianUnicode(sourceCcsid)) {
     // The engine reads Unicode in the workstation's order.
     ScratchBuffer<256> scratch(sourceLength);
-    if (!scratch.ok()) return 8;
+    if (!scratch.ok()) return tqz::rc::kNotEnoughMemory;
     unsigned char* copy = scratch.data();
     swapUnits(source, copy, sourceLength);
     if (sourceLength & 1) copy[sourceLength - 1] = source[sourceLength - 1];
@@ -63,40 +93,36 @@ unsigned PiNlBidiConvert(unsigned long sourceCcsid, unsigned long targetCcsid, c
   const unsigned long engineSource = littleEndianUnicode(sourceCcsid) ? 13488 : sourceCcsid;
   const unsigned long engineTarget =
       (bigEndianUnicode(targetCcsid) || littleEndianUnicode(targetCcsid)) ? 13488 : targetCcsid;
-  unsigned rc = 1014;
   if (targetLength != 0) {
-    std::uint64_t read = 0, written = 0;
-    rc = engine()(engineSource, source, sourceLength, engineTarget, target, targetLength, &read, &written);
-    if (bigEndianUnicode(targetCcsid)) swapUnits(target, target, written);
-    d.bytesRead = read;
-    d.bytesWritten = written;
+    const EngineResult r = callEngine(engineSource, source, sourceLength, engineTarget, target, targetLength);
+    if (bigEndianUnicode(targetCcsid)) swapUnits(target, target, r.written);
+    d.bytesRead = r.read;
+    d.bytesWritten = r.written;
     d.bytesReadValid = d.bytesWrittenValid = 1;
-    if (rc == 0) {
-      d.bytesRead = sourceLength;
-      d.requiredLength = written;
+    if (r.code == 0) {
+      d.requiredLength = r.written;
       d.requiredLengthValid = 1;
       return 0;
     }
-    if (rc >= 1006 && rc <= 1011) return 4014;
-    if (rc != 1014 && rc != 1015) return 6101;
+    if (nullArgument(r.code)) return tqz::rc::kNullPointer;
+    if (!targetTooSmall(r.code)) return tqz::rc::kConversionNotSupported;
   }
-  if (!d.measureOnOverflow) return 111;
+  if (!d.measureOnOverflow) return tqz::rc::kBufferOverflow;
   // Measure the rest through a scratch target. A pass that consumes nothing
   // ends the measuring: the engine cannot make progress with this room.
   d.requiredLength = d.bytesWritten;
   std::uint64_t offset = d.bytesRead;
   unsigned char scratch[256];
   while (offset < sourceLength) {
-    std::uint64_t read = 0, written = 0;
-    unsigned r = engine()(engineSource, source + offset, sourceLength - offset, engineTarget, scratch,
-                          sizeof scratch, &read, &written);
-    d.requiredLength += written;
-    if (r != 1014 && r != 1015) break;
-    if (read == 0 || read > sourceLength - offset) break;
-    offset += read;
+    const EngineResult r =
+        callEngine(engineSource, source + offset, sourceLength - offset, engineTarget, scratch, sizeof scratch);
+    d.requiredLength += r.written;
+    if (!targetTooSmall(r.code)) break;
+    if (r.read == 0 || r.read > sourceLength - offset) break;
+    offset += r.read;
   }
   d.requiredLengthValid = 1;
-  return 111;
+  return tqz::rc::kBufferOverflow;
 }
 
 unsigned PiNlConverter::convertUTF16ToBidi(const unsigned char* s, unsigned char* t, std::uint64_t sl,

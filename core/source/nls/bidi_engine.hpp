@@ -1,24 +1,20 @@
 #pragma once
-// The bidirectional text engine's entry, and the conversion through it.
+// Conversions to, from and between bidirectional CCSIDs through the
+// bidirectional text engine's entry.
 #include <cstdint>
 
 struct PiNlConversionDetail;
 
 namespace tqz::nls {
 
-// Converts between two CCSIDs (13488 stands for UTF-16 in the workstation's
-// byte order) and applies the layout transform. Results: 0, 1014 or 1015
-// target too small, 1006 to 1011 invalid input, others a failure.
-using BidiEngine = unsigned (*)(unsigned long sourceCcsid, const unsigned char* source, std::uint64_t sourceLength,
-                                unsigned long targetCcsid, unsigned char* target, std::uint64_t targetLength,
-                                std::uint64_t* bytesRead, std::uint64_t* bytesWritten);
+// The shape of the engine's entry (QTQIBIDI): the return code is written
+// only on failure.
+using BidiEngine = void (*)(std::uint32_t sourceCcsid, std::uint32_t* sourceStringType, const unsigned char* source,
+                            std::int32_t sourceLength, std::uint32_t targetCcsid, std::uint32_t* targetStringType,
+                            std::int32_t targetLength, unsigned char* target, std::uint32_t* outputLength,
+                            std::uint32_t* inputIndex, std::uint64_t* returnCode);
 
-// Until the bidi engine is built the text passes through unchanged.
-unsigned QTQIBIDI(unsigned long sourceCcsid, const unsigned char* source, std::uint64_t sourceLength,
-                  unsigned long targetCcsid, unsigned char* target, std::uint64_t targetLength,
-                  std::uint64_t* bytesRead, std::uint64_t* bytesWritten);
-
-// Test seam: null restores QTQIBIDI.
+// Test seam: null restores the engine.
 void setBidiEngineForTesting(BidiEngine engine);
 
 }  // namespace tqz::nls

@@ -3,7 +3,8 @@
 // numbers up. Ranges: 1-253 emulated operating-system calls, 4000-4027 public
 // communication codes, 4028-7999 the other C interfaces, 8000-8299 sign-on and
 // security, 8400-8499 system-object and server states, 8500-8599
-// configuration, 10001-19999 socket errors, 20000-25999 TLS.
+// configuration, 10001-19999 socket errors, 20000-25999 TLS, 31001-31021
+// host data conversions.
 #pragma once
 
 namespace tqz::rc {
@@ -59,12 +60,59 @@ constexpr unsigned int kRegistryFailure = 22;
 constexpr unsigned int kRegistryMoreData = 34;
 constexpr unsigned int kIniFailed = 4096;
 
+// Sign-on and security.
+constexpr unsigned int kPasswordLevelOrConversion = 8007;  // unsupported password level, or text that would not convert
+constexpr unsigned int kNewPasswordTooLong = 8257;
+
+// Interface arguments.
+constexpr unsigned int kInvalidUserIdType = 4011;
+
+// System-object and server states (8400-8499).
+constexpr unsigned int kPeerClosed = 8405;            // the peer closed, or a reply for no waiting order
+constexpr unsigned int kBadServerMapperReply = 8407;  // the port lookup's reply was not "+" and a port
+constexpr unsigned int kConnectTimeout = 8411;        // a connect, or the wait of an accept, timed out
+constexpr unsigned int kSendRecvTimeout = 8413;       // a send or read timed out; the socket was closed
+
 // Configuration.
 constexpr unsigned int kSettingMandated = 8500;
 constexpr unsigned int kEnvironmentMandated = 8501;
 constexpr unsigned int kSystemNotInEnvironment = 8504;
 constexpr unsigned int kNoSuchEnvironment = 8505;
 constexpr unsigned int kEnvironmentExists = 8506;
+
+// Socket errors in the Windows-socket numbering (errno values mapped by name).
+constexpr unsigned int kWsaInterrupted = 10004;
+constexpr unsigned int kWsaWouldBlock = 10035;
+constexpr unsigned int kWsaInProgress = 10036;
+constexpr unsigned int kWsaAddressFamily = 10047;
+constexpr unsigned int kWsaAddressInUse = 10048;
+constexpr unsigned int kWsaAddressNotAvailable = 10049;
+constexpr unsigned int kWsaConnectionReset = 10054;
+constexpr unsigned int kWsaTimedOut = 10060;
+constexpr unsigned int kWsaConnectionRefused = 10061;
+
+// Host data conversions (the public header tqzdbconv.h names them for C).
+constexpr unsigned int kConvBinaryTruncated = 31001;   // also: decimal result rounded
+constexpr unsigned int kConvNotSupported = 31002;
+constexpr unsigned int kConvCharTruncated = 31003;
+constexpr unsigned int kConvNotRepresentable = 31004;  // also: target too short
+constexpr unsigned int kConvInvalidChar = 31005;       // also: source too short
+constexpr unsigned int kConvUnknownType = 31006;
+constexpr unsigned int kConvFractionTruncated = 31007;
+constexpr unsigned int kConvUnknownTimeFormat = 31008;
+constexpr unsigned int kConvDateNotFormattable = 31009;
+constexpr unsigned int kConvDateTimePartLost = 31010;
+constexpr unsigned int kConvHostFieldTooSmall = 31011;
+constexpr unsigned int kConvOutOfRange = 31012;
+constexpr unsigned int kConvDecDivision = 31013;
+constexpr unsigned int kConvDecClamped = 31014;
+constexpr unsigned int kConvDecInvalidContext = 31015;
+constexpr unsigned int kConvDecInvalidOperation = 31016;
+constexpr unsigned int kConvDecUnderflow = 31017;
+constexpr unsigned int kConvDecOverflow = 31018;
+constexpr unsigned int kConvDecInsufficientStorage = 31019;
+constexpr unsigned int kConvDecInexact = 31020;
+constexpr unsigned int kConvDecSubnormal = 31021;
 
 // A failure without a more precise code, also what the C boundary returns
 // for an exception other than an allocation failure.

@@ -38,16 +38,50 @@ constexpr std::array<unsigned char, 256> buildTable() {
 
 constexpr std::array<unsigned char, 256> kTable = buildTable();
 
+constexpr std::array<unsigned char, 256> buildReverseTable() {
+  std::array<unsigned char, 256> t{};
+  for (auto& b : t) b = 0xFF;
+  t[0x00] = 0x00;
+  t[0x40] = ' ';
+  t[0x5B] = '$';
+  t[0x61] = '/';
+  t[0x6D] = '_';
+  t[0x79] = '`';
+  t[0x7B] = '#';
+  t[0x7C] = '@';
+  t[0xE0] = '\\';
+  for (int i = 0; i < 9; ++i) {
+    t[0x81 + i] = static_cast<unsigned char>('a' + i);
+    t[0x91 + i] = static_cast<unsigned char>('j' + i);
+    t[0xC1 + i] = static_cast<unsigned char>('A' + i);
+    t[0xD1 + i] = static_cast<unsigned char>('J' + i);
+  }
+  for (int i = 0; i < 8; ++i) {
+    t[0xA2 + i] = static_cast<unsigned char>('s' + i);
+    t[0xE2 + i] = static_cast<unsigned char>('S' + i);
+  }
+  for (int i = 0; i < 10; ++i) t[0xF0 + i] = static_cast<unsigned char>('0' + i);
+  return t;
+}
+
+constexpr std::array<unsigned char, 256> kReverseTable = buildReverseTable();
+
 }  // namespace
 
 const unsigned char A2E_TABLE[256] = {
-#define TQZ_ROW(r)                                                                                          \
-  kTable[r + 0], kTable[r + 1], kTable[r + 2], kTable[r + 3], kTable[r + 4], kTable[r + 5], kTable[r + 6], \
-      kTable[r + 7], kTable[r + 8], kTable[r + 9], kTable[r + 10], kTable[r + 11], kTable[r + 12],           \
-      kTable[r + 13], kTable[r + 14], kTable[r + 15]
-    TQZ_ROW(0x00), TQZ_ROW(0x10), TQZ_ROW(0x20), TQZ_ROW(0x30), TQZ_ROW(0x40), TQZ_ROW(0x50),
-    TQZ_ROW(0x60), TQZ_ROW(0x70), TQZ_ROW(0x80), TQZ_ROW(0x90), TQZ_ROW(0xA0), TQZ_ROW(0xB0),
-    TQZ_ROW(0xC0), TQZ_ROW(0xD0), TQZ_ROW(0xE0), TQZ_ROW(0xF0),
+#define TQZ_ROW(t, r)                                                                                  \
+  t[r + 0], t[r + 1], t[r + 2], t[r + 3], t[r + 4], t[r + 5], t[r + 6], t[r + 7], t[r + 8], t[r + 9], \
+      t[r + 10], t[r + 11], t[r + 12], t[r + 13], t[r + 14], t[r + 15]
+#define TQZ_TABLE(t)                                                                                    \
+  TQZ_ROW(t, 0x00), TQZ_ROW(t, 0x10), TQZ_ROW(t, 0x20), TQZ_ROW(t, 0x30), TQZ_ROW(t, 0x40), TQZ_ROW(t, 0x50), \
+      TQZ_ROW(t, 0x60), TQZ_ROW(t, 0x70), TQZ_ROW(t, 0x80), TQZ_ROW(t, 0x90), TQZ_ROW(t, 0xA0),              \
+      TQZ_ROW(t, 0xB0), TQZ_ROW(t, 0xC0), TQZ_ROW(t, 0xD0), TQZ_ROW(t, 0xE0), TQZ_ROW(t, 0xF0)
+    TQZ_TABLE(kTable),
+};
+
+const unsigned char E2A_TABLE[256] = {
+    TQZ_TABLE(kReverseTable),
+#undef TQZ_TABLE
 #undef TQZ_ROW
 };
 
@@ -59,5 +93,37 @@ void convert_A2E(const unsigned char* source, std::size_t sourceLength, unsigned
   for (std::size_t i = 0; i < n; ++i) target[i] = A2E_TABLE[source[i]];
   if (pad) std::memset(target + n, 0x40, targetSize - n);
 }
+
+void convert_E2A(const unsigned char* source, std::size_t sourceLength, unsigned char* target,
+                 std::size_t targetSize, bool pad, bool cutAtBlank) {
+  if (target == nullptr || targetSize == 0) return;
+  std::memset(target, 0, targetSize);
+  const std::size_t n = source ? std::min(sourceLength, targetSize) : 0;
+  for (std::size_t i = 0; i < n; ++i) target[i] = E2A_TABLE[source[i]];
+  if (pad) std::memset(target + n, ' ', targetSize - n);
+  if (!cutAtBlank) return;
+  if (void* blank = std::memchr(target, ' ', targetSize))
+    *static_cast<unsigned char*>(blank) = 0;
+  else if (std::memchr(target, 0, targetSize) == nullptr)
+    target[targetSize - 1] = 0;
+}
+
+namespace {
+template <typename Char>
+std::basic_string<Char> prependQ(const Char* text) {
+  std::basic_string<Char> out;
+  if (text == nullptr) return out;
+  // Only the length up to ten matters: a longer text is copied as it is.
+  std::size_t n = 0;
+  while (n < 10 && text[n] != 0) ++n;
+  if (n >= 1 && n <= 9 && text[0] >= Char('0') && text[0] <= Char('9')) out += Char('Q');
+  out += text;
+  return out;
+}
+}  // namespace
+
+std::string modifyOnLeadingNumeric(const char* text) { return prependQ(text); }
+
+std::wstring modifyOnLeadingNumeric(const wchar_t* text) { return prependQ(text); }
 
 std::wstring A2W_password(const char* password) { return PiNlString::other(password ? password : ""); }

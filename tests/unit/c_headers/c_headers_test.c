@@ -9,6 +9,7 @@
 #include "decimal64.h"
 #include "tqzbb.h"
 #include "tqzcf.h"
+#include "tqzco.h"
 #include "tqznl.h"
 
 static int failures = 0;
@@ -49,6 +50,11 @@ int main(void) {
   check(tqzNL_CodePageGet(&codePage) == 0 && codePage != 0, "code page");
   char nlv[8];
   check(tqzNL_LocaleToNlv(nlv) == 0 && strncmp(nlv, "mri", 3) == 0, "locale to NLV");
+
+  /* Password substitutes: arguments are checked before the handle. */
+  unsigned char seed[TQZCO_SEED_SIZE] = {0}, substitute[TQZCO_SHA1_SUBSTITUTE_SIZE], token[TQZCO_SHA1_SUBSTITUTE_SIZE];
+  check(tqzCO_GetSubstitutedPwd(0, seed, seed, NULL, token) == 4014, "substitute without output");
+  check(tqzCO_GetSubstitutedPwdEx(0, seed, seed, substitute, token) == 4010, "substitute of no system");
 
   /* Decimal arithmetic and the interchange formats. */
   decContext context;

@@ -11,6 +11,7 @@
 #include "security/tqzSY_scramble.hpp"
 #include "tqzbb.h"
 #include "tqzcf.h"
+#include "tqzco.h"
 #include "tqznl.h"
 
 namespace {
@@ -88,6 +89,8 @@ std::vector<Family> families() {
          return tqzCF_GetInstallPathW(wide, &ul);
        },
        8, 8999},
+      {"tqzCO_GetSubstitutedPwd", [] { return tqzCO_GetSubstitutedPwd(1, in, in, out, out + 20); }, 8, 8999},
+      {"tqzCO_GetSubstitutedPwdEx", [] { return tqzCO_GetSubstitutedPwdEx(1, in, in, out, out + 20); }, 8, 8999},
       {"tqzSY_Encode", [p] { return p(tqzSY_Encode(in, in, in, out, 4)); }, 0, 0},
       {"tqzSY_Decode", [p] { return p(tqzSY_Decode(in, in, in, out, 4)); }, 0, 0},
       {"tqzSY_EncodeNulls", [] { return std::uint64_t{tqzSY_EncodeNulls(in, 2, out)}; }, 0, 0},

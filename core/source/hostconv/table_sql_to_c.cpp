@@ -1,0 +1,78 @@
+// The member of every host row (1-30) and C type (1-19).
+#include "hostconv/members.hpp"
+
+namespace tqz::hostconv {
+
+#define M(FAMILY, CTYPE) TQZ_SQL_TO_C(FAMILY, CTYPE)
+#define U tqzConv_Unsupported
+
+// Columns: CHAR, WCHAR, BIT, NUMERIC, UTINYINT, TINYINT, USHORT, SHORT, ULONG,
+// LONG, BIGINT, UBIGINT, FLOAT, DOUBLE, BINARY, TYPE_DATE, TYPE_TIME,
+// TYPE_TIMESTAMP, DATAXFER.
+#define ROW_1_15(F)                                                                                   \
+  M(F, CHAR), M(F, WCHAR), M(F, BIT), M(F, NUMERIC), M(F, UTINYINT), M(F, TINYINT), M(F, USHORT),    \
+      M(F, SHORT), M(F, ULONG), M(F, LONG), M(F, BIGINT), M(F, UBIGINT), M(F, FLOAT), M(F, DOUBLE), \
+      M(F, BINARY)
+#define TEXT_ROW(F, DATAXFER) {ROW_1_15(F), M(F, TYPE_DATE), M(F, TYPE_TIME), M(F, TYPE_TIMESTAMP), DATAXFER}
+#define NUMBER_ROW(F, DATAXFER) {ROW_1_15(F), U, U, U, DATAXFER}
+#define LOCATOR_ROW                                                                                     \
+  {U, U, U, U, U, U, U, U, M(INTEGER, BINARY), M(INTEGER, BINARY), U, U, U, U, M(INTEGER, BINARY), U, U, U, \
+   M(INTEGER, BINARY)}
+
+const ConvMember arraySQLtoC[kHostRowCount][kCTypeCount] = {
+    /* 1 CHAR */ TEXT_ROW(CHAR, U),
+    /* 2 VARCHAR */ TEXT_ROW(VARCHAR, M(VARCHAR, DATAXFER)),
+    /* 3 long VARCHAR */ TEXT_ROW(VARCHAR, M(VARCHAR, DATAXFER)),
+    /* 4 GRAPHIC */ TEXT_ROW(GRAPHIC, U),
+    /* 5 VARGRAPHIC */ TEXT_ROW(VARGRAPHIC, M(VARCHAR, DATAXFER)),
+    /* 6 long VARGRAPHIC */ TEXT_ROW(VARGRAPHIC, M(VARCHAR, DATAXFER)),
+    /* 7 SMALLINT */
+    {M(SMALLINT, CHAR), M(SMALLINT, WCHAR), M(SMALLINT, BIT), M(SMALLINT, NUMERIC), M(SMALLINT, UTINYINT),
+     M(SMALLINT, TINYINT), M(SMALLINT, USHORT), tqzConv_Swap2, M(SMALLINT, ULONG), M(SMALLINT, LONG),
+     M(SMALLINT, BIGINT), M(SMALLINT, UBIGINT), M(SMALLINT, FLOAT), M(SMALLINT, DOUBLE), M(SMALLINT, BINARY), U,
+     U, U, tqzConv_Swap2},
+    /* 8 SMALLINT_WITH_SCALE */ NUMBER_ROW(SMALLINT_WITH_SCALE, tqzConv_Swap2),
+    /* 9 INTEGER */
+    {M(INTEGER, CHAR), M(INTEGER, WCHAR), M(INTEGER, BIT), M(INTEGER, NUMERIC), M(INTEGER, UTINYINT),
+     M(INTEGER, TINYINT), M(INTEGER, USHORT), M(INTEGER, SHORT), M(INTEGER, ULONG), tqzConv_Swap4,
+     M(INTEGER, BIGINT), M(INTEGER, UBIGINT), M(INTEGER, FLOAT), M(INTEGER, DOUBLE), M(INTEGER, BINARY), U, U, U,
+     tqzConv_Swap4},
+    /* 10 INTEGER_WITH_SCALE */ NUMBER_ROW(INTEGER_WITH_SCALE, tqzConv_Swap4),
+    /* 11 BIGINT */
+    {M(BIGINT, CHAR), M(BIGINT, WCHAR), M(BIGINT, BIT), M(BIGINT, NUMERIC), M(BIGINT, UTINYINT),
+     M(BIGINT, TINYINT), M(BIGINT, USHORT), M(BIGINT, SHORT), M(BIGINT, ULONG), M(BIGINT, LONG), tqzConv_Swap8,
+     M(BIGINT, UBIGINT), M(BIGINT, FLOAT), M(BIGINT, DOUBLE), M(BIGINT, BINARY), U, U, U, tqzConv_Swap8},
+    /* 12 PACKED_DEC */ NUMBER_ROW(PACKED_DEC, U),
+    /* 13 ZONED_DEC */ NUMBER_ROW(ZONED_DEC, M(ZONED_DEC, ZONED)),
+    /* 14 FLOAT */ NUMBER_ROW(FLOAT, U),
+    /* 15 BLOB */
+    {M(BLOB, CHAR), M(BLOB, WCHAR), U, U, U, U, U, U, U, U, U, U, U, U, M(BLOB, BINARY), U, U, U, U},
+    /* 16 BLOB locator */ LOCATOR_ROW,
+    /* 17 CLOB */ TEXT_ROW(CLOB, U),
+    /* 18 CLOB locator */ LOCATOR_ROW,
+    /* 19 DBCLOB */ TEXT_ROW(DBCLOB, U),
+    /* 20 DBCLOB locator */ LOCATOR_ROW,
+    /* 21 DATE */
+    {M(DATE, CHAR), M(DATE, WCHAR), U, U, U, U, U, U, U, U, U, U, U, U, M(DATE, BINARY), M(DATE, TYPE_DATE), U,
+     M(DATE, TYPE_TIMESTAMP), tqzConv_FASTE2A},
+    /* 22 TIME */
+    {M(TIME, CHAR), M(TIME, WCHAR), U, U, U, U, U, U, U, U, U, U, U, U, M(TIME, BINARY), U, M(TIME, TYPE_TIME),
+     M(TIME, TYPE_TIMESTAMP), tqzConv_FASTE2A},
+    /* 23 TIMESTAMP */
+    {M(TIMESTAMP, CHAR), M(TIMESTAMP, WCHAR), U, U, U, U, U, U, U, U, U, U, U, U, M(TIMESTAMP, BINARY),
+     M(TIMESTAMP, TYPE_DATE), M(TIMESTAMP, TYPE_TIME), M(TIMESTAMP, TYPE_TIMESTAMP), tqzConv_FASTE2A},
+    /* 24 DATALINK */ TEXT_ROW(VARCHAR, U),
+    /* 25 ROWID */ TEXT_ROW(VARCHAR, U),
+    /* 26 BINARY */ TEXT_ROW(CHAR, U),
+    /* 27 VARBINARY */ TEXT_ROW(VARCHAR, M(VARCHAR, DATAXFER)),
+    // DECFLOAT converts through the decimal library; its members join this row
+    // with the entry the driver calls.
+    /* 28 DECFLOAT */ {U, U, U, U, U, U, U, U, U, U, U, U, U, U, U, U, U, U, U},
+    /* 29 locator 2452 */ LOCATOR_ROW,
+    /* 30 BOOLEAN */
+    {M(BOOLEAN, CHAR), M(BOOLEAN, WCHAR), M(BOOLEAN, BIT), M(BOOLEAN, NUMERIC), M(BOOLEAN, UTINYINT),
+     M(BOOLEAN, UTINYINT), M(BOOLEAN, USHORT), M(BOOLEAN, USHORT), M(BOOLEAN, ULONG), M(BOOLEAN, ULONG),
+     M(BOOLEAN, UBIGINT), M(BOOLEAN, UBIGINT), U, U, U, U, U, U, U},
+};
+
+}  // namespace tqz::hostconv

@@ -1,0 +1,6 @@
+"""The simulated host: the host servers the tests talk to, written from the
+byte layouts of the host's protocols with the Python standard library only.
+
+One process per test fixture, bound to its own loopback address. See
+tests/hostsim/README.md for how it is started, driven and extended.
+"""

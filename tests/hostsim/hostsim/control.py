@@ -1,0 +1,61 @@
+"""The control channel of a running host: one JSON object a line on standard
+input, one JSON answer a line on standard output.
+
+  {"cmd": "ping"}
+  {"cmd": "misbehave", "port": 8471, "action": "split", "count": 1, "segments": [1], "delay_ms": 2}
+  {"cmd": "refuse", "port": 449}      close the listener (connects are refused)
+  {"cmd": "restore", "port": 449}     listen again
+  {"cmd": "blackhole", "port": 8471}  connects get no answer (time-out)
+  {"cmd": "clear"}                    disarm every misbehaviour
+  {"cmd": "ports"}                    the ports listened on
+  {"cmd": "stop"}
+"""
+
+import json
+
+
+def handle(host, line):
+    try:
+        request = json.loads(line)
+        cmd = request.pop("cmd")
+        if cmd == "ping":
+            return {"ok": True, "address": host.address}
+        if cmd == "misbehave":
+            port = int(request.pop("port"))
+            action = request.pop("action")
+            count = int(request.pop("count", 1))
+            host.behaviours.arm(port, action, count, **request)
+            host.log.write("armed", port=port, action=action, count=count)
+            return {"ok": True}
+        if cmd == "refuse":
+            host.refuse(int(request["port"]))
+            return {"ok": True}
+        if cmd == "restore":
+            host.restore(int(request["port"]))
+            return {"ok": True}
+        if cmd == "blackhole":
+            host.blackhole(int(request["port"]))
+            return {"ok": True}
+        if cmd == "clear":
+            host.behaviours.clear(request.get("port"))
+            return {"ok": True}
+        if cmd == "ports":
+            return {"ok": True, "ports": host.ports()}
+        if cmd == "stop":
+            return {"ok": True, "stop": True}
+        return {"ok": False, "error": "unknown command %r" % cmd}
+    except Exception as e:  # the answer carries any failure to the test
+        return {"ok": False, "error": "%s: %s" % (type(e).__name__, e)}
+
+
+def serve(host, infile, outfile):
+    """Answers commands until end of input or "stop"."""
+    for line in infile:
+        line = line.strip()
+        if not line:
+            continue
+        answer = handle(host, line)
+        outfile.write(json.dumps(answer) + "\n")
+        outfile.flush()
+        if answer.get("stop"):
+            break

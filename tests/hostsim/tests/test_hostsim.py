@@ -1,0 +1,169 @@
+"""Checks of the simulated host itself: its framing core, the server mapper,
+requests in flight and the misbehaviour controls."""
+
+import json
+import os
+import socket
+import struct
+import tempfile
+import time
+import unittest
+
+from hostsim import framing, launcher, services
+
+
+def recv_exactly(sock, count):
+    data = b""
+    while len(data) < count:
+        chunk = sock.recv(count - len(data))
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+class FramingTest(unittest.TestCase):
+    def test_header_round_trips_with_the_correlation_bytes_as_given(self):
+        raw = framing.build(0xE004, 0x1F01, template=b"T" * 6, data=b"abc", correlation=b"\x04\x03\x02\x01",
+                            header_id=0x10, instance=7)
+        self.assertEqual(raw[:20], struct.pack(">IHHI", 29, 0x10, 0xE004, 7) + b"\x04\x03\x02\x01" +
+                         struct.pack(">HH", 6, 0x1F01))
+        stream = framing.parse(raw)
+        self.assertEqual(stream.header.correlation, b"\x04\x03\x02\x01")
+        self.assertEqual(stream.template, b"T" * 6)
+        self.assertEqual(stream.data, b"abc")
+
+    def test_parse_refuses_a_length_that_is_not_what_is_there_and_a_template_past_the_end(self):
+        raw = framing.build(0xE004, 1, data=b"xy")
+        with self.assertRaises(framing.FrameError):
+            framing.parse(raw + b"z")
+        bad = bytearray(raw)
+        bad[16:18] = struct.pack(">H", 3)
+        with self.assertRaises(framing.FrameError):
+            framing.parse(bytes(bad))
+        with self.assertRaises(framing.FrameError):
+            framing.parse(raw[:19])
+
+    def test_read_stream_checks_the_declared_length_before_reading(self):
+        for length in (0, 19, framing.MAX_STREAM_LENGTH + 1):
+            a, b = socket.socketpair()
+            with a, b:
+                a.sendall(struct.pack(">IHHI4sHH", length, 0, 0, 0, b"\0" * 4, 0, 0))
+                with self.assertRaises(framing.FrameError):
+                    framing.read_stream(b)
+
+    def test_read_stream_assembles_a_stream_sent_in_pieces_and_sees_a_close_between_streams(self):
+        raw = framing.build(0xE000, 2, data=b"0123456789")
+        a, b = socket.socketpair()
+        with a, b:
+            for i in range(len(raw)):
+                a.sendall(raw[i:i + 1])
+            a.shutdown(socket.SHUT_WR)
+            self.assertEqual(framing.read_stream(b).raw, raw)
+            self.assertIsNone(framing.read_stream(b))
+
+
+class HostTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.log_path = os.path.join(self.dir.name, "requests.log")
+        self.host = launcher.start(self.log_path, ports=[services.MAPPER_PORT, 8471])
+
+    def tearDown(self):
+        self.host.stop()
+        self.host.log.close()
+        self.dir.cleanup()
+
+    def log(self, event):
+        with open(self.log_path, encoding="utf-8") as f:
+            return [e for e in map(json.loads, f) if e["event"] == event]
+
+    def wait_for(self, event, count):
+        for _ in range(400):
+            found = self.log(event)
+            if len(found) >= count:
+                return found
+            time.sleep(0.01)
+        return self.log(event)
+
+    def connect(self, port):
+        return socket.create_connection((self.host.address, port), timeout=5)
+
+    def test_mapper_answers_plus_and_the_big_endian_port_and_minus_for_an_unknown_name(self):
+        for name, reply in ((b"velk-database\0", b"+\x00\x00\x21\x17"), (b"velk-signon-s\0", b"+" + struct.pack(">I", 9476)),
+                            (b"nothing\0", b"-\x00\x00\x00\x00")):
+            with self.connect(449) as s:
+                s.sendall(name)
+                self.assertEqual(recv_exactly(s, 6), reply)
+
+    def test_mapper_refuses_a_name_without_end(self):
+        with self.connect(449) as s:
+            s.sendall(b"x" * 100)
+            try:
+                got = recv_exactly(s, 5)
+            except ConnectionResetError:  # closed with our bytes unread
+                got = b""
+            self.assertEqual(got, b"")
+        self.assertEqual(len(self.wait_for("frame_error", 1)), 1)
+
+    def test_requests_in_flight_are_answered_each_with_its_own_correlation(self):
+        requests = [framing.build(0xE004, 0x100 + i, data=bytes([i]) * i, correlation=struct.pack("<I", 1000 + i))
+                    for i in range(4)]
+        with self.connect(8471) as s:
+            s.sendall(b"".join(requests))
+            replies = [framing.read_stream(s) for _ in requests]
+        self.assertEqual([r.raw for r in replies], requests)
+        logged = self.wait_for("request", 4)
+        self.assertEqual([e["correlation"] for e in logged], [struct.pack("<I", 1000 + i).hex() for i in range(4)])
+
+    def test_reverse_answers_a_batch_last_first(self):
+        self.host.behaviours.arm(8471, "reverse", batch=3)
+        requests = [framing.build(0xE004, i, correlation=struct.pack(">I", i)) for i in range(3)]
+        with self.connect(8471) as s:
+            s.sendall(b"".join(requests))
+            got = [framing.read_stream(s).header.request_id for _ in requests]
+        self.assertEqual(got, [2, 1, 0])
+
+    def test_length_below_the_header_ends_the_connection(self):
+        with self.connect(8471) as s:
+            s.sendall(struct.pack(">IHHI4sHH", 10, 0, 0xE004, 0, b"\0" * 4, 0, 0))
+            try:
+                got = recv_exactly(s, 1)
+            except ConnectionResetError:
+                got = b""
+            self.assertEqual(got, b"")
+        self.assertEqual(len(self.wait_for("frame_error", 1)), 1)
+
+    def test_stall_after_header_sends_twenty_bytes_and_then_nothing(self):
+        self.host.behaviours.arm(8471, "stall_after_header")
+        with self.connect(8471) as s:
+            s.sendall(framing.build(0xE004, 1, data=b"x" * 30))
+            self.assertEqual(len(recv_exactly(s, 20)), 20)
+            s.settimeout(0.3)
+            with self.assertRaises(socket.timeout):
+                s.recv(1)
+
+    def test_armed_behaviour_applies_to_its_count_of_connections_only(self):
+        self.host.behaviours.arm(8471, "close", count=2)
+        for expect_echo in (False, False, True):
+            with self.connect(8471) as s:
+                raw = framing.build(0xE004, 5)
+                try:
+                    s.sendall(raw)
+                    got = recv_exactly(s, len(raw))
+                except ConnectionResetError:
+                    got = b""
+                self.assertEqual(got == raw, expect_echo)
+
+    def test_refused_port_refuses_and_restored_port_serves_again(self):
+        self.host.refuse(8471)
+        with self.assertRaises(ConnectionRefusedError):
+            self.connect(8471)
+        self.host.restore(8471)
+        with self.connect(8471) as s:
+            s.sendall(framing.build(0xE004, 1))
+            self.assertEqual(len(framing.read_stream(s).raw), 20)
+
+
+if __name__ == "__main__":
+    unittest.main()
