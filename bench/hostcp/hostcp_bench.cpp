@@ -145,11 +145,14 @@ void convert(benchmark::State& state, const Pair& p, Engine engine) {
 }
 
 void registerAll() {
+  // Every one-thread run comes first: after eight threads have used a shared
+  // converter or the C interface, one thread's calls measured later in the
+  // same process come out slower.
   const char* engines[] = {"ours", "glibc", "icu", "capi"};
-  for (const Pair& p : kPairs) {
-    for (int e = 0; e < 4; ++e) {
-      std::string name = std::to_string(p.source) + "_to_" + std::to_string(p.target) + "/" + engines[e];
-      for (int threads : {1, 8}) {
+  for (int threads : {1, 8}) {
+    for (const Pair& p : kPairs) {
+      for (int e = 0; e < 4; ++e) {
+        std::string name = std::to_string(p.source) + "_to_" + std::to_string(p.target) + "/" + engines[e];
         benchmark::RegisterBenchmark(name.c_str(), [&p, e](benchmark::State& s) { convert(s, p, static_cast<Engine>(e)); })
             ->Arg(16)
             ->Arg(1024)
