@@ -38,7 +38,8 @@ cmake --build "$fuzz_build" -j "$jobs"
 for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/header" \
            "ini/fuzz_ini tests/fuzz/ini/corpus" "mri/fuzz_mri $build/messages/mri2924" \
            "nls/fuzz_table tests/fuzz/corpus/table" "bidi/fuzz_modifier tests/fuzz/corpus/modifier" \
-           "comm/fuzz_mapper_reply tests/fuzz/comm/corpus" "hostconv/fuzz_hostconv tests/fuzz/hostconv/corpus"; do
+           "comm/fuzz_mapper_reply tests/fuzz/comm/corpus" "hostconv/fuzz_hostconv tests/fuzz/hostconv/corpus" \
+           "signon/fuzz_start_server_reply tests/fuzz/signon/corpus"; do
   read -r target seeds <<<"$run"
   if ! "$fuzz_build/$target" -runs=0 "$seeds" >"$fuzz_build/seeds.log" 2>&1; then
     cat "$fuzz_build/seeds.log"

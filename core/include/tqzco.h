@@ -35,6 +35,51 @@ TQZ_API unsigned int tqzCO_GetSubstitutedPwdEx(unsigned long systemHandle, const
                                                  const unsigned char* serverSeed, unsigned char* substitute,
                                                  unsigned char* verifyToken);
 
+/* ---- system objects: one host system with its user, password, settings
+   and connections. A system handle is valid from tqzCO_CreateSystem to
+   tqzCO_DeleteSystem; a deleted handle never names another object.
+   Functions that take an error handle copy the messages of a failed call
+   into it (0: none). */
+
+#define TQZCO_USERID_SIZE 11      /* a user ID and its terminator */
+#define TQZCO_PASSWORD_SIZE 1025  /* a password (256 characters) in the process code page */
+#define TQZCO_SERVICE_ALL 101     /* tqzCO_Disconnect: every connected service */
+
+/* 0 and the handle; 8014 for a system name that is empty, holds a blank or a
+   backslash, or is 256 characters or longer; 4014 for a null pointer. */
+TQZ_API unsigned int tqzCO_CreateSystem(const char* systemName, unsigned long* systemHandle);
+/* Closes the system's connections once its last user is done; 4010 for a
+   handle that names no system object. */
+TQZ_API unsigned int tqzCO_DeleteSystem(unsigned long systemHandle);
+/* 8400 once signed on; 8015 for a user ID of 11 characters or more; 8004 for
+   a password of 257 or more. */
+TQZ_API unsigned int tqzCO_SetUserIDEx(unsigned long systemHandle, const char* userID);
+TQZ_API unsigned int tqzCO_SetPassword(unsigned long systemHandle, const char* password);
+/* Connects one host service (1-18), signing on first; 0, 8406 for a bad
+   service, a sign-on code (8000-8299), a socket or TLS code. */
+TQZ_API unsigned int tqzCO_Connect(unsigned long systemHandle, unsigned long service, unsigned long errorHandle);
+/* Ends one connect of a service; TQZCO_SERVICE_ALL closes every connected
+   service at once. 8409 when the service is not connected. */
+TQZ_API unsigned int tqzCO_Disconnect(unsigned long systemHandle, unsigned long service, unsigned long errorHandle);
+/* Copies the system name; *length is the buffer size on entry. 111 with the
+   needed size in *length when the buffer is too small. */
+TQZ_API unsigned int tqzCO_GetSystemName(unsigned long systemHandle, char* buffer, unsigned long* length);
+/* userID receives TQZCO_USERID_SIZE bytes at most, password
+   TQZCO_PASSWORD_SIZE. */
+TQZ_API unsigned int tqzCO_GetUserIDPassword(unsigned long systemHandle, char* userID, char* password);
+
+/* ---- raw I/O on a connected service. A server handle is valid from
+   tqzCO_GetSrvHandle to tqzCO_ReleaseSrvHandle; a released or unknown one
+   gives 6 (4010 for an unknown system handle). */
+TQZ_API unsigned long tqzCO_GetSrvHandle(unsigned long systemHandle, unsigned long service);
+TQZ_API unsigned int tqzCO_ReleaseSrvHandle(unsigned long systemHandle, unsigned long serverHandle);
+TQZ_API unsigned int tqzCO_Send(unsigned long serverHandle, const unsigned char* buffer, unsigned long length);
+TQZ_API unsigned int tqzCO_Flush(unsigned long serverHandle);
+/* Reads at least *length bytes and at most maximum; *length receives the
+   count (0 after a failure). 8409 when the service is not connected. */
+TQZ_API unsigned int tqzCO_Recv(unsigned long serverHandle, unsigned char* buffer, unsigned long* length,
+                                unsigned long maximum);
+
 #ifdef __cplusplus
 }
 #endif

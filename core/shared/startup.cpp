@@ -28,6 +28,7 @@
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/trace/escape_trace.hpp"
+#include "capi/tqzco_system.hpp"
 #include "nls/PiNlKeyWord.hpp"
 #include "nls/PiNlStrFile.hpp"
 #include "platform/c_boundary.hpp"
@@ -84,6 +85,10 @@ void buildProcessObjects() {
   // 7. The session keys of the password scrambler.
   syinit = tqzSY_InitSessionKeys();
   ran("syinit");
+
+  // 8. The registry of system objects, reachable from the C interface.
+  tqz::capi::installSystemObjects();
+  ran("instList_");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ enum TQZCO_PERFPARMS_LEVEL : unsigned int {
   TQZCO_PERFPARMS_SYSTEM = 2,  // the system's own
 };
 
+class PiCoSystem;
+
 enum PiCoScfg_System_Status : int {
   PiCoScfg_Connected = 0,
   PiCoScfg_Configured = 1,
@@ -31,6 +33,13 @@ class TQZ_EXPORT PiCoSystemConfig : public PiAdConfiguration {
 
   PiCoSystemConfig();
   virtual ~PiCoSystemConfig();
+
+  // ---- a system object (defined with the system objects)
+  // Fills a new system object from its system's settings and mandates.
+  unsigned int fill(PiCoSystem* system);
+  // Writes a system object's settings: mode 0 adds a system not yet
+  // configured (6116 when it is), mode 1 writes everything.
+  unsigned int saveW(PiCoSystem* system, unsigned long mode, const wchar_t* environment);
 
   // ---- environments
   unsigned int getCurrentEnvironment(PiNlString& environment);

@@ -10,6 +10,23 @@
 class PiCoCallback;
 class PiCoSystemConfig;
 class PiSySecurity;
+class PiCoServer;
+
+namespace tqz::comm {
+
+// What a server connection needs of its system's security object: the
+// start-server exchange on a connection that has just been made. The security
+// object sits above the communications and implements it.
+class ServerAuthenticator {
+ public:
+  // 0, or the sign-on code of the exchange (already reported).
+  virtual unsigned int flowStartServerSecurity(PiCoServer* server) = 0;
+
+ protected:
+  ~ServerAuthenticator() = default;
+};
+
+}  // namespace tqz::comm
 
 struct TQZ_EXPORT SYSTEMPARMS {
   static constexpr std::uint32_t kMaxObjectID = 9999;
@@ -22,6 +39,8 @@ struct TQZ_EXPORT SYSTEMPARMS {
   char ipAddrOverride[kAddrOverrideLength + 1] = {};  // dotted IPv4 text, empty when not set
   PiCoCallback* callback = nullptr;       // optional
   PiSySecurity* pSecurity = nullptr;      // the system's own security object
+  // The same object, as the servers reach it for the start-server exchange.
+  tqz::comm::ServerAuthenticator* authenticator = nullptr;
   PiCoSystemConfig* configuration = nullptr;  // owned by the system object
   unsigned long timeout = 0;              // connect time-out in seconds, 0-3600
   // The system name as the security object keeps it (narrow and wide).

@@ -37,6 +37,7 @@ constexpr unsigned int kNullPointer = 4014;
 constexpr unsigned int kServerUnavailable = 4015;
 constexpr unsigned int kTextConversionFailed = 4016;
 constexpr unsigned int kUnexpectedError = 4019;
+constexpr unsigned int kNoServiceConnected = 4019;  // a verification connected no service
 constexpr unsigned int kTcpipUnavailable = 4022;
 constexpr unsigned int kLoadFailed = 4024;
 
@@ -61,13 +62,33 @@ constexpr unsigned int kRegistryMoreData = 34;
 constexpr unsigned int kIniFailed = 4096;
 
 // Sign-on and security.
+constexpr unsigned int kSignonUserUnknown = 8001;
+constexpr unsigned int kSignonPasswordIncorrect = 8002;
+constexpr unsigned int kSignonUserDisabled = 8003;
+constexpr unsigned int kPasswordTooLong = 8004;
+constexpr unsigned int kSignonMalformedReply = 8006;
+constexpr unsigned int kSignonPasswordExpired = 8011;
+constexpr unsigned int kCancelled = 8013;  // a verification stopped, or a wait ended by a disconnect
+constexpr unsigned int kBadSystemName = 8014;
+constexpr unsigned int kBadUserID = 8015;
+constexpr unsigned int kSignonFirst = 8000;   // the range of sign-on and security codes
+constexpr unsigned int kSignonLast = 8299;
 constexpr unsigned int kPasswordLevelOrConversion = 8007;  // unsupported password level, or text that would not convert
 constexpr unsigned int kNewPasswordTooLong = 8257;
+constexpr unsigned int kProfileTokenNotAllowed = 8270;  // ends a verification run
 
 // Interface arguments.
 constexpr unsigned int kInvalidUserIdType = 4011;
 
 // System-object and server states (8400-8499).
+constexpr unsigned int kSignedOnAlready = 8400;       // the setting cannot change after a sign-on
+constexpr unsigned int kServerConnected = 8401;       // the service's server is connected and alive
+constexpr unsigned int kSignonValueUnknown = 8402;    // the value was not received by a sign-on
+constexpr unsigned int kOrderNotComplete = 8404;
+constexpr unsigned int kBadService = 8406;
+constexpr unsigned int kSettingsNotCopied = 8408;
+constexpr unsigned int kNotConnected = 8409;
+constexpr unsigned int kHostCcsidUnknown = 8410;
 constexpr unsigned int kPeerClosed = 8405;            // the peer closed, or a reply for no waiting order
 constexpr unsigned int kBadServerMapperReply = 8407;  // the port lookup's reply was not "+" and a port
 constexpr unsigned int kConnectTimeout = 8411;        // a connect, or the wait of an accept, timed out
@@ -79,6 +100,11 @@ constexpr unsigned int kEnvironmentMandated = 8501;
 constexpr unsigned int kSystemNotInEnvironment = 8504;
 constexpr unsigned int kNoSuchEnvironment = 8505;
 constexpr unsigned int kEnvironmentExists = 8506;
+
+// TLS.
+constexpr unsigned int kTlsNoConnection = 25021;   // a send or read without a TLS connection
+constexpr unsigned int kTlsFailure = 25099;        // any other TLS failure
+constexpr unsigned int kTlsCertificate = 25404;    // the peer's certificate was not accepted
 
 // Socket errors in the Windows-socket numbering (errno values mapped by name).
 constexpr unsigned int kWsaInterrupted = 10004;

@@ -22,7 +22,7 @@ import threading
 
 ACTIONS = {
     "normal", "close", "silent", "no_read", "sink", "close_mid_reply", "stall_after_header",
-    "split", "reverse", "short", "not_plus", "mapper_port",
+    "split", "reverse", "short", "not_plus", "mapper_port", "bad_length", "bad_correlation",
 }
 
 

@@ -8,6 +8,10 @@ input, one JSON answer a line on standard output.
   {"cmd": "blackhole", "port": 8471}  connects get no answer (time-out)
   {"cmd": "clear"}                    disarm every misbehaviour
   {"cmd": "ports"}                    the ports listened on
+  {"cmd": "security", "level": 2, "users": {"USER1": "secret"}, "force_rc": [3, 11]}
+                                      the start-server exchange's password level, users and answers
+  {"cmd": "tls", "port": 9471, "cert": "chain.pem", "key": "key.pem", "max_version": "TLSv1.1"}
+                                      a TLS listener with that certificate
   {"cmd": "stop"}
 """
 
@@ -38,6 +42,12 @@ def handle(host, line):
             return {"ok": True}
         if cmd == "clear":
             host.behaviours.clear(request.get("port"))
+            return {"ok": True}
+        if cmd == "security":
+            host.security.configure(request)
+            return {"ok": True}
+        if cmd == "tls":
+            host.listen_tls(int(request["port"]), request["cert"], request["key"], request.get("max_version"))
             return {"ok": True}
         if cmd == "ports":
             return {"ok": True, "ports": host.ports()}

@@ -15,6 +15,7 @@ import time
 from . import behaviours as bh
 from . import framing
 from . import services
+from . import startserver
 
 _MAX_MAPPER_NAME = 64
 
@@ -43,8 +44,23 @@ class Connection:
         """Sends one reply, shaped by the connection's behaviour. False when
         the connection is to end now."""
         b = self.behaviour
-        first = self._replied == 0
+        # "after": that many replies go out untouched before the action applies.
+        after = int(b.get("after", 0))
+        first = self._replied == after
         self._replied += 1
+        if self._replied <= after:
+            self.sock.sendall(data)
+            return True
+        if b.action == "bad_length" and first:
+            data = struct.pack(">I", int(b.get("value", 0)) & 0xFFFFFFFF) + data[4:]
+            self.sock.sendall(data)
+            self.log("misbehave", action="bad_length", sent=len(data), of=len(data))
+            return True
+        if b.action == "bad_correlation" and first:
+            data = data[:12] + bytes.fromhex(b.get("value", "deadbeef")) + data[16:]
+            self.sock.sendall(data)
+            self.log("misbehave", action="bad_correlation", sent=len(data), of=len(data))
+            return True
         if b.action == "silent":
             return True
         if b.action == "close_mid_reply" and first:
@@ -89,6 +105,8 @@ class Host:
         self._lock = threading.Lock()
         self._next_conn = 0
         self._threads = []
+        self.security = startserver.Security()
+        self.tls = {}  # port -> ssl.SSLContext of a TLS listener
 
     # ---- listeners
 
@@ -118,6 +136,23 @@ class Host:
         t = threading.Thread(target=self._accept_loop, args=(sock, port), daemon=True)
         t.start()
         return sock
+
+    def listen_tls(self, port, cert, key, max_version=None):
+        """A TLS listener on the port with the given certificate chain and
+        key; max_version "TLSv1.1" makes it speak TLS 1.1 at most."""
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        if max_version == "TLSv1.1":
+            context.set_ciphers("DEFAULT:@SECLEVEL=0")
+            context.minimum_version = ssl.TLSVersion.TLSv1
+            context.maximum_version = ssl.TLSVersion.TLSv1_1
+        self.tls[port] = context
+        with self._lock:
+            listening = port in self._listeners
+        if not listening:
+            self._listen(port)
+        self.log.write("listener", port=port, state="tls", max_version=max_version or "")
 
     def ports(self):
         with self._lock:
@@ -199,6 +234,20 @@ class Host:
     def _serve(self, conn):
         sock = conn.sock
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        context = self.tls.get(conn.port)
+        if context is not None:
+            try:
+                sock = context.wrap_socket(sock, server_side=True)
+            except (OSError, ValueError) as e:
+                conn.log("tls_refused", reason=str(e))
+                try:
+                    conn.sock.close()
+                except OSError:
+                    pass
+                conn.log("close", reason="tls handshake failed")
+                return
+            conn.sock = sock
+            conn.log("tls", version=sock.version() or "")
         service = services.service_for_port(conn.port)
         conn.log("accept", peer="%s:%d" % conn.peer[:2], action=conn.behaviour.action,
                  service=service.label if service else ("mapper" if conn.port == services.MAPPER_PORT else ""))
@@ -243,8 +292,18 @@ class Host:
             if stream is None:
                 return "peer closed"
             conn.log("request", template=stream.template, data=stream.data, **stream.header.fields())
-            handler = self.handlers.get(stream.header.server_id) or self.handlers.get(conn.port)
-            replies = handler(conn, stream) if handler else stream.raw
+            if startserver.end_template(conn, stream):
+                continue
+            replies = startserver.handle(conn, stream, self.security)
+            if replies is not None:
+                # The start-server exchange is answered at once, whatever the
+                # connection's batching.
+                if not conn.send(replies):
+                    return "misbehave " + conn.behaviour.action
+                continue
+            if replies is None:
+                handler = self.handlers.get(stream.header.server_id) or self.handlers.get(conn.port)
+                replies = handler(conn, stream) if handler else stream.raw
             if replies is None:
                 continue
             if isinstance(replies, (bytes, bytearray)):

@@ -12,6 +12,10 @@
 #include "tqzbb.h"
 #include "tqzcf.h"
 #include "tqzco.h"
+
+class PiCoSystem;
+class PiCoCallback;
+unsigned int tqzCO_FullVerify(PiCoSystem*, unsigned long, PiCoCallback*, int, const char*, unsigned long);
 #include "tqznl.h"
 
 namespace {
@@ -91,6 +95,30 @@ std::vector<Family> families() {
        8, 8999},
       {"tqzCO_GetSubstitutedPwd", [] { return tqzCO_GetSubstitutedPwd(1, in, in, out, out + 20); }, 8, 8999},
       {"tqzCO_GetSubstitutedPwdEx", [] { return tqzCO_GetSubstitutedPwdEx(1, in, in, out, out + 20); }, 8, 8999},
+      {"tqzCO_CreateSystem", [] { return tqzCO_CreateSystem("SYS", &ul); }, 8, 8999},
+      {"tqzCO_DeleteSystem", [] { return tqzCO_DeleteSystem(1); }, 8, 8999},
+      {"tqzCO_SetUserIDEx", [] { return tqzCO_SetUserIDEx(1, "U"); }, 8, 8999},
+      {"tqzCO_SetPassword", [] { return tqzCO_SetPassword(1, "P"); }, 8, 8999},
+      {"tqzCO_Connect", [] { return tqzCO_Connect(1, 4, 0); }, 8, 8999},
+      {"tqzCO_Disconnect", [] { return tqzCO_Disconnect(1, 4, 0); }, 8, 8999},
+      {"tqzCO_GetSystemName",
+       [] {
+         ul = sizeof text;
+         return tqzCO_GetSystemName(1, text, &ul);
+       },
+       8, 8999},
+      {"tqzCO_GetUserIDPassword", [] { return tqzCO_GetUserIDPassword(1, text, text); }, 8, 8999},
+      {"tqzCO_GetSrvHandle", [] { return std::uint64_t{tqzCO_GetSrvHandle(1, 4)}; }, 0, 0},
+      {"tqzCO_ReleaseSrvHandle", [] { return tqzCO_ReleaseSrvHandle(1, 1); }, 8, 8999},
+      {"tqzCO_Send", [] { return tqzCO_Send(1, in, 2); }, 8, 8999},
+      {"tqzCO_Flush", [] { return tqzCO_Flush(1); }, 8, 8999},
+      {"tqzCO_Recv",
+       [] {
+         ul = 0;
+         return tqzCO_Recv(1, out, &ul, sizeof out);
+       },
+       8, 8999},
+      {"tqzCO_FullVerify", [] { return tqzCO_FullVerify(nullptr, 4, nullptr, 0, nullptr, 0); }, 8, 8999},
       {"tqzSY_Encode", [p] { return p(tqzSY_Encode(in, in, in, out, 4)); }, 0, 0},
       {"tqzSY_Decode", [p] { return p(tqzSY_Decode(in, in, in, out, 4)); }, 0, 0},
       {"tqzSY_EncodeNulls", [] { return std::uint64_t{tqzSY_EncodeNulls(in, 2, out)}; }, 0, 0},

@@ -1,0 +1,126 @@
+// Server handles and raw I/O on a system's connection. A server handle names
+// an entry of a table that holds the system handle and the service, never an
+// address: every call looks both up again, so a released handle, or one
+// whose system was deleted, is refused instead of reaching freed memory.
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/c_boundary.hpp"
+#include "platform/export.hpp"
+#include "platform/return_codes.hpp"
+#include "system/PiCoSystem.hpp"
+#include "tqzco.h"
+
+namespace tqz::capi {
+namespace {
+
+struct ServerEntry {
+  unsigned long systemHandle;
+  unsigned long service;
+};
+
+struct ServerHandles {
+  std::mutex lock;
+  std::unordered_map<unsigned long, ServerEntry> entries;
+  unsigned long next = 1;
+};
+
+ServerHandles& table() {
+  static ServerHandles* handles = new ServerHandles();  // lives until the process ends
+  return *handles;
+}
+
+bool lookUp(unsigned long serverHandle, ServerEntry& entry) {
+  ServerHandles& t = table();
+  std::lock_guard<std::mutex> hold(t.lock);
+  auto at = t.entries.find(serverHandle);
+  if (at == t.entries.end()) return false;
+  entry = at->second;
+  return true;
+}
+
+// Runs io on the server of a handle while its system object is held.
+template <typename IO>
+unsigned int withServer(unsigned long serverHandle, IO io) {
+  ServerEntry entry{};
+  if (!lookUp(serverHandle, entry)) return rc::kInvalidHandle;
+  PiCoSystem* system = nullptr;
+  unsigned int rc = PiCoSystem::getObject(entry.systemHandle, &system);
+  if (rc != 0) return rc;
+  PiCoServer* server = nullptr;
+  rc = system->getServer(entry.service, &server, PiCoSystem::ExistingOnly);
+  if (rc == 0) rc = io(*server);
+  PiCoSystem::releaseObject(system);
+  return rc;
+}
+
+}  // namespace
+}  // namespace tqz::capi
+
+extern "C" {
+
+TQZ_EXPORT unsigned long tqzCO_GetSrvHandle(unsigned long systemHandle, unsigned long service) {
+  return tqz::boundary::guardedOr<unsigned long>("tqzCO_GetSrvHandle", 0, 0, [&]() -> unsigned long {
+    PiCoSystem* system = nullptr;
+    if (PiCoSystem::getObject(systemHandle, &system) != 0) return 0;
+    if (system->getServerWorkQueue(service) == nullptr) {
+      PiCoSystem::releaseObject(system);
+      return 0;
+    }
+    // The use taken stays with the caller until tqzCO_ReleaseSrvHandle.
+    tqz::capi::ServerHandles& t = tqz::capi::table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    unsigned long handle = t.next++;
+    t.entries[handle] = {systemHandle, service};
+    return handle;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_ReleaseSrvHandle(unsigned long systemHandle, unsigned long serverHandle) {
+  return tqz::boundary::guarded("tqzCO_ReleaseSrvHandle", [&]() -> unsigned int {
+    if (serverHandle == 0) return tqz::rc::kInvalidHandle;
+    tqz::capi::ServerHandles& t = tqz::capi::table();
+    {
+      std::lock_guard<std::mutex> hold(t.lock);
+      auto at = t.entries.find(serverHandle);
+      if (at == t.entries.end() || at->second.systemHandle != systemHandle) return tqz::rc::kInvalidHandle;
+    }
+    PiCoSystem* system = nullptr;
+    unsigned int rc = PiCoSystem::getObject(systemHandle, &system);
+    if (rc != 0) return rc;
+    {
+      std::lock_guard<std::mutex> hold(t.lock);
+      t.entries.erase(serverHandle);
+    }
+    PiCoSystem::releaseObject(system);  // the use kept by tqzCO_GetSrvHandle
+    PiCoSystem::releaseObject(system);  // this call's own
+    return 0;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_Send(unsigned long serverHandle, const unsigned char* buffer, unsigned long length) {
+  return tqz::boundary::guarded("tqzCO_Send", [&]() -> unsigned int {
+    if (buffer == nullptr && length != 0) return tqz::rc::kNullPointer;
+    return tqz::capi::withServer(serverHandle, [&](PiCoServer& server) { return server.send(buffer, length); });
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_Flush(unsigned long serverHandle) {
+  return tqz::boundary::guarded("tqzCO_Flush", [&]() -> unsigned int {
+    return tqz::capi::withServer(serverHandle, [](PiCoServer& server) { return server.flush(); });
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_Recv(unsigned long serverHandle, unsigned char* buffer, unsigned long* length,
+                                   unsigned long maximum) {
+  return tqz::boundary::guarded("tqzCO_Recv", [&]() -> unsigned int {
+    if (length == nullptr) return tqz::rc::kNullPointer;
+    unsigned int rc = tqz::capi::withServer(serverHandle, [&](PiCoServer& server) {
+      return server.receive(buffer, length, maximum);
+    });
+    if (rc != 0) *length = 0;
+    return rc;
+  });
+}
+
+}  // extern "C"
