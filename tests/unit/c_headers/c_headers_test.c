@@ -10,6 +10,7 @@
 #include "tqzbb.h"
 #include "tqzcf.h"
 #include "tqzco.h"
+#include "tqzdbconv.h"
 #include "tqznl.h"
 
 static int failures = 0;
@@ -70,6 +71,16 @@ int main(void) {
   decimal64FromNumber(&image, &sum, &context);
   decimal64ToString(&image, text, &context);
   check(strcmp(text, "3.75") == 0, "decimal64 image");
+
+  /* Host data conversion: DECFLOAT through the driver's entry and back. */
+  uint64_t converted = 0;
+  check(tqzDbConvDecFloat(TQZ_C_CHAR, TQZ_SQLVELK_DECFLOAT, 4, sizeof image.bytes, "3.75", image.bytes, &converted,
+                          0, 0, 0) == TQZ_DBCONV_OK,
+        "C text to DECFLOAT");
+  check(tqzDbConvDecFloat(TQZ_SQLVELK_DECFLOAT, TQZ_C_CHAR, sizeof image.bytes, sizeof text, image.bytes, text,
+                          &converted, 0, 1, 0) == TQZ_DBCONV_OK &&
+            strcmp(text, "3,75") == 0,
+        "DECFLOAT to C text with a decimal comma");
 
   if (failures == 0) printf("all C interface checks passed\n");
   return failures == 0 ? 0 : 1;

@@ -12,6 +12,7 @@
 #include "tqzbb.h"
 #include "tqzcf.h"
 #include "tqzco.h"
+#include "tqzdbconv.h"
 
 class PiCoSystem;
 class PiCoCallback;
@@ -123,6 +124,37 @@ std::vector<Family> families() {
       {"tqzSY_Decode", [p] { return p(tqzSY_Decode(in, in, in, out, 4)); }, 0, 0},
       {"tqzSY_EncodeNulls", [] { return std::uint64_t{tqzSY_EncodeNulls(in, 2, out)}; }, 0, 0},
       {"tqzSY_DecodeNulls", [] { return std::uint64_t{tqzSY_DecodeNulls(in, out)}; }, 0, 0},
+      {"tqzDbConvSQLtoC",
+       [] {
+         static const TqzDbColInfo c{};
+         static const TqzDbConvInfo info{};
+         std::uint64_t n = 0;
+         return std::uint64_t{tqzDbConvSQLtoC(500, 1, in, out, 2, 8, &c, &c, &n, nullptr, &info)};
+       },
+       8, 8999},
+      {"tqzDbConvCtoSQL",
+       [] {
+         static const TqzDbColInfo c{};
+         static const TqzDbConvInfo info{};
+         std::uint64_t n = 0;
+         return std::uint64_t{tqzDbConvCtoSQL(8, 500, in, out, 2, 2, &c, &c, &n, nullptr, &info)};
+       },
+       8, 8999},
+      {"tqzDbConvDecFloat",
+       [] { return std::uint64_t{tqzDbConvDecFloat(1, 996, 1, 8, "1", out, nullptr, 0, 0, 0)}; }, 8, 8999},
+      {"tqzDbCompNurvak",
+       [] {
+         static const std::uint16_t one[] = {'1', 0};
+         return static_cast<std::uint64_t>(tqzDbCompNurvak(one, one));
+       },
+       8, 8999},
+      {"tqzDbNormalizeDecimalString",
+       [] {
+         static const std::uint16_t one[] = {'1', 0};
+         static std::uint16_t normal[8];
+         return std::uint64_t{tqzDbNormalizeDecimalString(one, normal, 1, sizeof normal)};
+       },
+       8, 8999},
   };
 }
 
