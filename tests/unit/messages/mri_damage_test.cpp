@@ -283,7 +283,9 @@ TEST(DamagedMessageFile, ChangedByteLeavesTextsReadThroughOtherBytesWhole) {
         if (paths.uses(id, at)) {
           // A changed text or length byte may well change what is read, but
           // never to more than the file holds.
-          if (read != r.texts.end()) EXPECT_LE(read->second.size() * 2, bytes.size()) << at;
+          if (read != r.texts.end()) {
+            EXPECT_LE(read->second.size() * 2, bytes.size()) << at;
+          }
           continue;
         }
         const auto truth = kTexts.find(id);
