@@ -205,7 +205,7 @@ class TQZ_EXPORT PiSySecurity : public tqz::comm::ServerAuthenticator {
   unsigned long validateMode_ = ValidateIfNecessary;
   unsigned long persistenceMode_ = 0;
   unsigned long userIDOrigin_ = 0;
-  int validated_ = 0;
+  std::atomic<int> validated_{0};
   int forceValidate_ = 0;
   int passwordHeld_ = 0;
   int resourceSignon_ = 0;

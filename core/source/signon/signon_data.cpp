@@ -31,6 +31,36 @@ std::uint32_t u32(const unsigned char* p) {
 
 void copyID(char* target, const std::string& text) { std::snprintf(target, 11, "%s", text.c_str()); }
 
+// A host text in the process's code page. The text goes through UTF-16
+// (CCSID 1200, big-endian), which every host code page converts to without
+// a table of its own. A text in CCSID 65535 is binary: it is not converted,
+// and a byte that is not printable ASCII shows as "?".
+std::string hostText(const std::string& raw, std::int64_t ccsid) {
+  if (ccsid == 0 || raw.empty()) return std::string();
+  if (ccsid == 65535) {
+    std::string out = raw;
+    for (char& c : out)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return out;
+  }
+  const PiNlString utf16 = PiNlString(raw, ccsid).convert(1200);
+  if (utf16.empty()) return PiNlString(raw, ccsid).convert(3);
+  std::wstring wide;
+  for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
+    std::uint32_t unit = (static_cast<unsigned char>(utf16[i]) << 8) | static_cast<unsigned char>(utf16[i + 1]);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < utf16.size()) {
+      const std::uint32_t low =
+          (static_cast<unsigned char>(utf16[i + 2]) << 8) | static_cast<unsigned char>(utf16[i + 3]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    wide.push_back(static_cast<wchar_t>(unit));
+  }
+  return PiNlWString::other(wide.c_str());
+}
+
 unsigned int guarded(bool known, const void* out) {
   if (out == nullptr) return tqz::rc::kNullPointer;
   return known ? 0 : tqz::rc::kSignonValueUnknown;
@@ -306,7 +336,7 @@ unsigned int PiSySocket::parseHostMsg(const std::string& item) {
   const std::int64_t ccsids[7] = {idCCSID, idCCSID, idCCSID, idCCSID, textCCSID, dataCCSID, textCCSID};
   std::string field[7];
   for (int i = 0; i < 7; ++i)
-    if (ccsids[i] != 0 && !raw[i].empty()) field[i] = PiNlString(raw[i], ccsids[i]).convert(3);
+    field[i] = hostText(raw[i], ccsids[i]);
   PiSvMessage message("Quenlar", "Security", PiSvMessage::Information);
   if (!field[4].empty()) {
     message.setText((field[1] + " - " + field[4]).c_str());
