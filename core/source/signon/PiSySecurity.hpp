@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/service/PiSvMessage.hpp"
+#include "base/trace/PiSvTrcData.hpp"
 #include "comm/SYSTEMPARMS.hpp"
 #include "security/signon_types.hpp"
 #include "platform/export.hpp"

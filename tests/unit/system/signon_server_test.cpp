@@ -320,3 +320,22 @@ TEST_F(SignonServer, APasswordExpiringWithinTheWarningIntervalIsAWarningAndKeptW
 
 }  // namespace
 }  // namespace systest
+
+namespace systest {
+namespace {
+
+TEST_F(SignonServer, AdministrationDatesTheHostDidNotReportGive8050) {
+  hostSecurity(2);
+  host.command(R"("cmd": "signon", "admin": {"indicator": 0, "type": 1, "hierarchy": ""})");
+  SystemPtr system = makeSystem();
+  askSignonServer(*system);
+  ASSERT_EQ(system->signon(), 0u);
+  _tqz_DateTime usage{}, function{}, hierarchy{};
+  EXPECT_EQ(system->getAdminTimeStamps(&usage, &function, &hierarchy), tqz::rc::kAdminDateUnknown);
+  EXPECT_EQ(usage.year, 0);  // nothing written
+  EXPECT_EQ(system->getAdminTimeStamps(nullptr, &function, &hierarchy), tqz::rc::kNullPointer);
+  EXPECT_TRUE(logged(4014));
+}
+
+}  // namespace
+}  // namespace systest
