@@ -40,6 +40,7 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "nls/fuzz_table tests/fuzz/corpus/table" "bidi/fuzz_modifier tests/fuzz/corpus/modifier" \
            "comm/fuzz_mapper_reply tests/fuzz/comm/corpus" "hostconv/fuzz_hostconv tests/fuzz/hostconv/corpus" \
            "signon/fuzz_start_server_reply tests/fuzz/signon/corpus" \
+           "signon/fuzz_signon_replies tests/fuzz/signon/corpus_signon" \
            "system/fuzz_system_record tests/fuzz/system/corpus"; do
   read -r target seeds <<<"$run"
   if ! "$fuzz_build/$target" -runs=0 "$seeds" >"$fuzz_build/seeds.log" 2>&1; then
