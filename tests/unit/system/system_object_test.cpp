@@ -66,7 +66,9 @@ TEST_F(SystemObject, SystemNamesAreCheckedAndKeptInCapitals) {
   unsigned long handle = 0;
   EXPECT_EQ(tqzCO_CreateSystem("has blank", &handle), tqz::rc::kBadSystemName);
   EXPECT_EQ(tqzCO_CreateSystem(std::string(256, 'a').c_str(), &handle), tqz::rc::kBadSystemName);
-  EXPECT_EQ(tqzCO_CreateSystem(nullptr, &handle), tqz::rc::kNullPointer);
+  // No name asks for the default system, and none is configured here.
+  EXPECT_EQ(tqzCO_CreateSystem(nullptr, &handle), tqz::rc::kBadSystemName);
+  EXPECT_EQ(tqzCO_CreateSystem("myhost", nullptr), tqz::rc::kNullPointer);
   ASSERT_EQ(tqzCO_CreateSystem("myhost", &handle), 0u);
   char name[16];
   unsigned long length = 3;
@@ -77,9 +79,11 @@ TEST_F(SystemObject, SystemNamesAreCheckedAndKeptInCapitals) {
   ASSERT_EQ(tqzCO_SetUserIDEx(handle, "abc"), 0u);
   ASSERT_EQ(tqzCO_SetPassword(handle, "Pw"), 0u);
   char user[TQZCO_USERID_SIZE], password[TQZCO_PASSWORD_SIZE];
-  ASSERT_EQ(tqzCO_GetUserIDPassword(handle, user, password), 0u);
+  // Before a sign-on the password is not handed out.
+  std::memset(password, 'x', sizeof password);
+  ASSERT_EQ(tqzCO_GetUserIDPassword(handle, user, password), tqz::rc::kNotSignedOn);
   EXPECT_STREQ(user, "ABC");
-  EXPECT_STREQ(password, "Pw");
+  EXPECT_STREQ(password, "");
   EXPECT_EQ(tqzCO_SetUserIDEx(handle, "elevenchars"), tqz::rc::kBadUserID);
   EXPECT_EQ(tqzCO_DeleteSystem(handle), 0u);
 }
