@@ -229,6 +229,25 @@ TQZ_API unsigned int tqzCO_GetSSLEncryptionLevel(uint64_t* level);       /* 0 */
 TQZ_API unsigned int tqzCO_GetSSLKeyDatabaseW(wchar_t* database, wchar_t* label, wchar_t* stash); /* 8403 */
 TQZ_API unsigned int tqzCO_GetSSLKeyDatabase(char* database, char* label, char* stash);           /* 8403 */
 
+/* ---- return codes for callers */
+
+/* The public communication code (4000-4027) of an internal code; codes
+   below 8000 and TLS codes (20000-25999) come back unchanged. */
+TQZ_API unsigned int tqzCO_eXpressRCmap(unsigned int code);
+/* The message text of code, with the system name and user ID where the
+   message names them. *length (optional) is the buffer size on entry: 111
+   with the needed size, terminator counted, when it is smaller; buffer may be
+   null to ask for the size. Code 0 makes no text. The W forms count
+   characters. A system handle that names nothing gives empty names. */
+TQZ_API unsigned int tqzCO_RcToMsg2(const char* systemName, const char* userID, unsigned int code, char* buffer,
+                                    unsigned long* length);
+TQZ_API unsigned int tqzCO_RcToMsg(unsigned long systemHandle, unsigned int code, char* buffer,
+                                   unsigned long* length);
+TQZ_API unsigned int tqzCO_RcToMsg2W(const wchar_t* systemName, const wchar_t* userID, unsigned int code,
+                                     wchar_t* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_RcToMsgW(unsigned long systemHandle, unsigned int code, wchar_t* buffer,
+                                    unsigned long* length);
+
 #ifdef __cplusplus
 }
 #endif
