@@ -229,6 +229,53 @@ TQZ_API unsigned int tqzCO_GetSSLEncryptionLevel(uint64_t* level);       /* 0 */
 TQZ_API unsigned int tqzCO_GetSSLKeyDatabaseW(wchar_t* database, wchar_t* label, wchar_t* stash); /* 8403 */
 TQZ_API unsigned int tqzCO_GetSSLKeyDatabase(char* database, char* label, char* stash);           /* 8403 */
 
+/* ---- configured and connected systems, environments. The checks of the
+   arguments run before anything else; failures log message 4011. */
+
+/* A list of the system names configured in the active environment (Env: in
+   the named one; null or empty: the active one; 6008 when it does not
+   exist), read once when the list is made. */
+TQZ_API unsigned int tqzCO_CreateSysListHandle(unsigned long* listHandle, unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_CreateSysListHandleEnv(unsigned long* listHandle, unsigned long errorHandle,
+                                                  const char* environment);
+TQZ_API unsigned int tqzCO_DeleteSysListHandle(unsigned long listHandle);
+TQZ_API unsigned int tqzCO_GetSysListSize(unsigned long listHandle, unsigned long* size);
+/* The next name: 6001 past the last; 111 when it does not fit bufferLength
+   (the same name comes again on the next call); *neededLength always
+   receives its length plus 1. */
+TQZ_API unsigned int tqzCO_GetNextSysName(unsigned long listHandle, char* buffer, unsigned long bufferLength,
+                                          unsigned long* neededLength);
+/* 6002 without a default system. */
+TQZ_API unsigned int tqzCO_GetDefaultSysName(char* buffer, unsigned long bufferLength, unsigned long* neededLength,
+                                             unsigned long errorHandle);
+/* 4001: not supported. */
+TQZ_API unsigned int tqzCO_GetProgramMode(char* a, char* b, unsigned long c, unsigned long* d);
+/* The name of connected system object number index (from 0); 6001 past the last. */
+TQZ_API unsigned int tqzCO_GetConnectedSysName(char* buffer, unsigned long* length, unsigned long index);
+/* 1 or 0. */
+TQZ_API unsigned int tqzCO_IsSystemConfigured(const char* systemName);
+TQZ_API unsigned int tqzCO_IsSystemConfiguredEnv(const char* systemName, const char* environment);
+TQZ_API unsigned int tqzCO_IsSystemConnected(const char* systemName);
+/* type 0: the user ID a new connection would use (6005 when the system is
+   not configured); type 1: the user ID of a signed-on object of that name
+   (6004 when there is none). 111 with the needed size when *length is short. */
+TQZ_API unsigned int tqzCO_GetUserID(const char* systemName, char* userID, unsigned int type,
+                                     unsigned long* length);
+/* The number of connected services over every connected object of that name. */
+TQZ_API unsigned int tqzCO_GetActiveConversations(const char* systemName);
+TQZ_API unsigned int tqzCO_GetNumberOfEnvironments(unsigned long* count);
+/* index from 0; 6001 past the last. */
+TQZ_API unsigned int tqzCO_GetEnvironmentName(char* buffer, unsigned long* length, unsigned long index);
+TQZ_API unsigned int tqzCO_GetActiveEnvironment(char* buffer, unsigned long* length);
+/* Through a temporary system object: 6005 when not configured, 6004 when no
+   sign-on has told the version yet. */
+TQZ_API unsigned int tqzCO_GetHostVersion(const char* systemName, unsigned int* version, unsigned int* release);
+TQZ_API unsigned int tqzCO_CanConnectNewSystem(void);
+TQZ_API unsigned int tqzCO_CanSetActiveEnvironment(void);
+TQZ_API unsigned int tqzCO_CanModifyEnvironmentList(void);
+TQZ_API unsigned int tqzCO_CanModifySystemList(void);
+TQZ_API unsigned int tqzCO_CanModifySystemListEnv(const char* environment);
+
 /* ---- return codes for callers */
 
 /* The public communication code (4000-4027) of an internal code; codes
