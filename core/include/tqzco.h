@@ -106,12 +106,16 @@ TQZ_API unsigned int tqzCO_CloneSystemObject(unsigned long systemHandle, unsigne
 TQZ_API unsigned int tqzCO_ConnectTCP(unsigned long systemHandle, const char* serverName, unsigned int port);
 
 /* ---- raw I/O on a connected service. A server handle is valid from
-   tqzCO_GetSrvHandle to tqzCO_ReleaseSrvHandle; a released or unknown one
-   gives 6 (4010 for an unknown system handle). */
+   tqzCO_GetSrvHandle (0: the service is not connected or the system handle
+   names nothing) to tqzCO_ReleaseSrvHandle; 0, a released or an unknown one
+   gives 4010 everywhere. A held server handle keeps its system object and
+   connection alive after tqzCO_DeleteSystem until it is released. */
 TQZ_API unsigned long tqzCO_GetSrvHandle(unsigned long systemHandle, unsigned long service);
 TQZ_API unsigned int tqzCO_ReleaseSrvHandle(unsigned long systemHandle, unsigned long serverHandle);
 TQZ_API unsigned int tqzCO_Send(unsigned long serverHandle, const unsigned char* buffer, unsigned long length);
 TQZ_API unsigned int tqzCO_Flush(unsigned long serverHandle);
+/* The connection's own liveness check; 8409 when not connected. */
+TQZ_API unsigned int tqzCO_Alive(unsigned long serverHandle);
 /* Reads at least *length bytes and at most maximum; *length receives the
    count (0 after a failure). 8409 when the service is not connected. */
 TQZ_API unsigned int tqzCO_Recv(unsigned long serverHandle, unsigned char* buffer, unsigned long* length,
@@ -120,8 +124,7 @@ TQZ_API unsigned int tqzCO_Recv(unsigned long serverHandle, unsigned char* buffe
    (never 0 on a connection that was made) and the server's. Both are 0 when
    the handle names no server. */
 TQZ_API void tqzCO_GetSeeds(unsigned long serverHandle, uint64_t* clientSeed, uint64_t* serverSeed);
-/* The peer's port; 4010 for a server handle of 0, 8409 when the service is
-   not connected. */
+/* The peer's port; 8409 when the service is not connected. */
 TQZ_API unsigned int tqzCO_GetRemotePort(unsigned long serverHandle, unsigned short* port);
 
 /* ---- more of the system object's life */

@@ -191,7 +191,7 @@ TEST_F(CapiCloneTcp, ConnectTCPOpensARawConnectionForTheCallersOwnStartServerExc
   EXPECT_EQ(tqzCO_Disconnect(handle, 0, 0), 0u);
   EXPECT_EQ(tqzCO_GetRemotePort(server, &port), tqz::rc::kNotConnected);
   EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle, server), 0u);
-  EXPECT_EQ(tqzCO_GetRemotePort(server, &port), tqz::rc::kInvalidHandle);
+  EXPECT_EQ(tqzCO_GetRemotePort(server, &port), tqz::rc::kBadHandle);
   clientSeed = serverSeed = 5;
   tqzCO_GetSeeds(server, &clientSeed, &serverSeed);
   EXPECT_EQ(clientSeed, 0u);
