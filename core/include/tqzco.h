@@ -279,6 +279,26 @@ TQZ_API unsigned int tqzCO_CanModifyEnvironmentList(void);
 TQZ_API unsigned int tqzCO_CanModifySystemList(void);
 TQZ_API unsigned int tqzCO_CanModifySystemListEnv(const char* environment);
 
+/* ---- host name and address lookups (no connection is made). Text results
+   are terminated; 111 with the needed size in *length when it is short. */
+
+/* The first address of the system's host name as numeric text. With the
+   environment variable TQZ_IPC_NOIPV6SOCK set, IPv4 addresses only. */
+TQZ_API unsigned int tqzCO_GetHostByName(unsigned long systemHandle, char* buffer, unsigned long* length);
+/* The host name of the system's address (the numeric form when the resolver
+   has no name); the resolver's code when the lookup fails. */
+TQZ_API unsigned int tqzCO_GetHostByAddr(unsigned long systemHandle, char* buffer, unsigned long* length);
+/* The workstation's host name; a socket code (10000 + errno) on failure. */
+TQZ_API unsigned int tqzCO_GetHostName(char* buffer, unsigned long length);
+/* 0 when text is a numeric IPv4 or IPv6 address; 87 for empty text, 11001
+   for a name. */
+TQZ_API unsigned int tqzCO_IsValidIPAddressW(const wchar_t* text);
+/* Does nothing; 0. */
+TQZ_API unsigned int tqzCO_UpdateEnvVarPath(const char* a, const char* b, unsigned long size);
+/* 8055: no Kerberos on this platform. */
+TQZ_API unsigned int tqzCO_GetKerberosTicket(unsigned long systemHandle, unsigned char* ticket,
+                                             unsigned long* length);
+
 /* ---- return codes for callers */
 
 /* The public communication code (4000-4027) of an internal code; codes
