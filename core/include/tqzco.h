@@ -299,6 +299,25 @@ TQZ_API unsigned int tqzCO_UpdateEnvVarPath(const char* a, const char* b, unsign
 TQZ_API unsigned int tqzCO_GetKerberosTicket(unsigned long systemHandle, unsigned char* ticket,
                                              unsigned long* length);
 
+/* ---- the local IPC channel: a TCP byte stream between two processes of
+   this workstation. The listening end binds the loopback addresses only and
+   keeps only peers that come from them. 4010 for a handle that names
+   nothing, 4014 for a null pointer; other codes are the socket layer's. */
+
+/* Listens on *port (0: the system chooses; the bound port comes back). */
+TQZ_API unsigned int tqzCO_IPCStart(unsigned int* port, unsigned long* serverHandle);
+/* Waits up to timeout seconds (0: for ever) for one client; 8411 when none
+   came. */
+TQZ_API unsigned int tqzCO_IPCWait(unsigned long serverHandle, unsigned long* clientHandle, unsigned long timeout);
+TQZ_API unsigned int tqzCO_IPCStop(unsigned long serverHandle, unsigned long type);
+TQZ_API unsigned int tqzCO_IPCConnect(int port, unsigned long* clientHandle, unsigned long timeout);
+TQZ_API unsigned int tqzCO_IPCSend(unsigned long clientHandle, const unsigned char* data, unsigned long length);
+/* Reads at least *length bytes and at most maximum; *length receives the count. */
+TQZ_API unsigned int tqzCO_IPCReceive(unsigned long clientHandle, unsigned char* buffer, unsigned long* length,
+                                      unsigned long maximum);
+/* type 0: graceful, anything else forced. */
+TQZ_API unsigned int tqzCO_IPCDisconnect(unsigned long clientHandle, unsigned long type);
+
 /* ---- return codes for callers */
 
 /* The public communication code (4000-4027) of an internal code; codes

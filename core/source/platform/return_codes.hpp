@@ -127,6 +127,7 @@ constexpr unsigned int kTlsCertificate = 25404;    // the peer's certificate was
 
 // Socket errors in the Windows-socket numbering (errno values mapped by name).
 constexpr unsigned int kWsaInterrupted = 10004;
+constexpr unsigned int kWsaAccessDenied = 10013;  // also: a peer the local channel does not take
 constexpr unsigned int kWsaWouldBlock = 10035;
 constexpr unsigned int kWsaInProgress = 10036;
 constexpr unsigned int kWsaAddressFamily = 10047;
