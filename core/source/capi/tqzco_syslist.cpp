@@ -232,7 +232,7 @@ TQZ_EXPORT unsigned int tqzCO_GetConnectedSysName(char* buffer, unsigned long* l
 }
 
 TQZ_EXPORT unsigned int tqzCO_IsSystemConfigured(const char* systemName) {
-  return traced("tqzCO_IsSystemConfigured", [&]() -> unsigned int {
+  return answer("tqzCO_IsSystemConfigured", [&]() -> unsigned int {
     if (systemName == nullptr || systemName[0] == '\0') return 0;
     PiCoSystemConfig config;
     unsigned long found = 0;
@@ -242,7 +242,7 @@ TQZ_EXPORT unsigned int tqzCO_IsSystemConfigured(const char* systemName) {
 }
 
 TQZ_EXPORT unsigned int tqzCO_IsSystemConfiguredEnv(const char* systemName, const char* environment) {
-  return traced("tqzCO_IsSystemConfiguredEnv", [&]() -> unsigned int {
+  return answer("tqzCO_IsSystemConfiguredEnv", [&]() -> unsigned int {
     if (environment == nullptr || environment[0] == '\0') return tqzCO_IsSystemConfigured(systemName);
     if (systemName == nullptr || systemName[0] == '\0') return 0;
     PiCoSystemConfig config;
@@ -256,7 +256,7 @@ TQZ_EXPORT unsigned int tqzCO_IsSystemConfiguredEnv(const char* systemName, cons
 }
 
 TQZ_EXPORT unsigned int tqzCO_IsSystemConnected(const char* systemName) {
-  return traced("tqzCO_IsSystemConnected", [&]() -> unsigned int {
+  return answer("tqzCO_IsSystemConnected", [&]() -> unsigned int {
     if (systemName == nullptr) return 0;
     PiCoSystem* object = nullptr;
     if (PiCoSystem::getObject(systemName, &object, 2, 1) != 0) return 0;
@@ -399,7 +399,7 @@ TQZ_EXPORT unsigned int tqzCO_CanSetActiveEnvironment(void) { return 1; }
 TQZ_EXPORT unsigned int tqzCO_CanModifyEnvironmentList(void) { return 1; }
 
 TQZ_EXPORT unsigned int tqzCO_CanModifySystemListEnv(const char* environment) {
-  return traced("tqzCO_CanModifySystemListEnv", [&]() -> unsigned int {
+  return answer("tqzCO_CanModifySystemListEnv", [&]() -> unsigned int {
     PiCoSystemConfig config;
     unsigned long mandated = 0;
     const PiNlWString wide = widen(environment);
@@ -409,7 +409,7 @@ TQZ_EXPORT unsigned int tqzCO_CanModifySystemListEnv(const char* environment) {
 }
 
 TQZ_EXPORT unsigned int tqzCO_CanModifySystemList(void) {
-  return traced("tqzCO_CanModifySystemList", [] { return tqzCO_CanModifySystemListEnv(nullptr); });
+  return answer("tqzCO_CanModifySystemList", [] { return tqzCO_CanModifySystemListEnv(nullptr); });
 }
 
 }  // extern "C"
