@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/service/PiSvLogMessage.hpp"
@@ -185,6 +187,45 @@ TEST_F(SystemList, EnvironmentsAndTheDefaultSystem) {
   EXPECT_EQ(tqzCO_GetHostVersion("HOME1", &version, &release), tqz::rc::kValueNotKnown);
   EXPECT_EQ(tqzCO_GetConnectedSysName(buffer, &length, 0), tqz::rc::kEndOfList);
   EXPECT_EQ(tqzCO_GetProgramMode(nullptr, nullptr, 0, nullptr), tqz::rc::kNotSupported);
+}
+
+// Threads that create, read and delete system lists while another thread
+// deletes the lists they have made known: a call in progress keeps its list.
+TEST_F(SystemList, ThreadsCreatingReadingAndDeletingListsAtOnce) {
+  constexpr int kWorkers = 3;
+  std::atomic<bool> stop{false};
+  std::atomic<unsigned long> published[kWorkers] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWorkers; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 100; ++i) {
+        unsigned long list = 0;
+        ASSERT_EQ(tqzCO_CreateSysListHandleEnv(&list, 0, "Branch"), 0u);
+        EXPECT_EQ(readAll(list).size(), 3u);
+        published[t] = list;
+        unsigned long size = 0;
+        const unsigned int rc = tqzCO_GetSysListSize(list, &size);
+        EXPECT_TRUE((rc == 0 && size == 3) || rc == tqz::rc::kBadHandle) << rc;
+        const unsigned long mine = published[t].exchange(0);
+        if (mine != 0) {
+          EXPECT_EQ(tqzCO_DeleteSysListHandle(mine), 0u);
+        }
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    while (!stop) {
+      for (auto& slot : published) {
+        const unsigned long h = slot.exchange(0);
+        if (h != 0) {
+          EXPECT_EQ(tqzCO_DeleteSysListHandle(h), 0u);
+        }
+      }
+    }
+  });
+  for (int t = 0; t < kWorkers; ++t) threads[t].join();
+  stop = true;
+  threads[kWorkers].join();
 }
 
 }  // namespace

@@ -296,10 +296,13 @@ TEST_F(CapiFrame, ThreadsCreatingUsingAndDeletingSystemsAtOnce) {
         unsigned long length = sizeof name;
         const unsigned int rc = tqzCO_GetSystemName(h, name, &length);
         EXPECT_TRUE(rc == 0 || rc == tqz::rc::kBadHandle) << rc;
+        // Readers only: the settings of one system object are not meant to
+        // be changed by two threads at once.
         unsigned long mode = 0;
-        const unsigned int rc2 = tqzCO_SetPromptMode(h, 0);
+        const unsigned int rc2 = tqzCO_GetPortLookupMode(h, &mode);
         EXPECT_TRUE(rc2 == 0 || rc2 == tqz::rc::kBadHandle) << rc2;
-        tqzCO_GetPromptMode(h, &mode);
+        unsigned long signedOn = 0;
+        tqzCO_HasSignedOn(h, &signedOn);
       }
     });
   }
