@@ -65,8 +65,15 @@ unsigned int numericTextToC(STATEMENT_INFO& statement, const char* text, std::si
   std::size_t keep = 0;
   if (room > whole + exponent + 1) keep = room - whole - exponent - 1;
   if (keep > fraction) keep = fraction;
-  put(target, wide, text, whole, at);
-  if (keep > 0) put(target, wide, text + pointPos, keep + 1, at);
+  bool wholeDigits = false;
+  for (std::size_t i = 0; i < whole; ++i) wholeDigits = wholeDigits || (text[i] >= '0' && text[i] <= '9');
+  if (keep == 0 && !wholeDigits) {
+    // Nothing but a sign before the point (-.001): the value cut is 0.
+    if (room > exponent) put(target, wide, "0", 1, at);
+  } else {
+    put(target, wide, text, whole, at);
+    if (keep > 0) put(target, wide, text + pointPos, keep + 1, at);
+  }
   put(target, wide, text + expPos, exponent, at);
   terminate(target, wide, at);
   statement.errList.vstoreError(odbcmsg::warning(odbcmsg::kValueTruncated));
