@@ -12,7 +12,8 @@ namespace odbcconv {
 
 namespace {
 
-// Work space on the stack for the usual field sizes, on the heap beyond them.
+// Work space on the stack for the usual field sizes, on the heap beyond them
+// (not cleared).
 template <class T, std::size_t N>
 class Scratch {
  public:
@@ -29,7 +30,7 @@ class Scratch {
   std::size_t size() const { return size_; }
 
  private:
-  T stack_[N] = {};
+  T stack_[N];
   std::vector<T> heap_;
   T* data_ = stack_;
   std::size_t size_;
@@ -99,7 +100,9 @@ namespace {
 // `scale` of them after the point: digit position 0 is the most
 // significant. Returns 0, or the refusal's message id.
 struct Placed {
-  explicit Placed(int precision) : digits(precision > 0 ? static_cast<std::size_t>(precision) : 0) {}
+  explicit Placed(int precision) : digits(precision > 0 ? static_cast<std::size_t>(precision) : 0) {
+    std::memset(digits.data(), 0, digits.size());
+  }
   Scratch<unsigned char, 64> digits;  // one value 0-9 per position
   bool negative = false;
   bool fractionDropped = false;
