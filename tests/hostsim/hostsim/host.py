@@ -13,6 +13,7 @@ import threading
 import time
 
 from . import behaviours as bh
+from . import dbserver
 from . import framing
 from . import services
 from . import startserver
@@ -106,6 +107,8 @@ class Host:
         self._next_conn = 0
         self._threads = []
         self.security = startserver.Security()
+        self.database = dbserver.Database()
+        self.handlers[dbserver.SERVER_ID] = self.database.handle
         self.tls = {}  # port -> ssl.SSLContext of a TLS listener
 
     # ---- listeners
@@ -291,7 +294,9 @@ class Host:
             stream = framing.read_stream(conn.sock)
             if stream is None:
                 return "peer closed"
-            conn.log("request", template=stream.template, data=stream.data, **stream.header.fields())
+            # The replay mode measures the client: its requests are not logged.
+            if not (self.database.replay and stream.header.server_id == dbserver.SERVER_ID):
+                conn.log("request", template=stream.template, data=stream.data, **stream.header.fields())
             if startserver.end_template(conn, stream):
                 continue
             replies = startserver.handle(conn, stream, self.security)
