@@ -21,8 +21,6 @@ using tqz::base::putU32BE;
 namespace {
 
 constexpr unsigned int kNotConnected = 8409;
-constexpr unsigned int kConnectionReset = 10054;
-constexpr unsigned int kSocketNotConnected = 10057;
 
 // Exclusive use of the queue for one exchange; released when it goes out of
 // scope, also when an exception passes.
@@ -48,9 +46,11 @@ class ExclusiveAccess {
 
 }  // namespace
 
+// Any failure of the connection itself (a core-library code: the queue has
+// dropped the socket after a failed read) and a reply that broke the layout
+// leave the connection unusable: later calls report 08S01.
 unsigned int odbcComm::storeCommFailure(unsigned int rc) {
-  if (rc == kNotConnected || rc == kConnectionReset || rc == kSocketNotConnected) markDisconnected();
-  if (rc == odbcmsg::kMalformedReply) markDisconnected();
+  if (rc < odbcmsg::kFirstDriverMessage || rc == odbcmsg::kMalformedReply) markDisconnected();
   if (diagnostics != nullptr) diagnostics->vstoreError(rc);
   return rc;
 }

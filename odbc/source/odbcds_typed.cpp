@@ -176,7 +176,9 @@ unsigned int odbcRpDs::parserlob(const unsigned char*, std::uint32_t) {
 }
 
 unsigned int odbcRpDs::parseDataStream() {
-  if (overflow_ || replyLength_ < 40) {
+  // The typed requests never ask for a compressed reply: one that comes
+  // compressed all the same is not in the form this parse reads.
+  if (overflow_ || replyLength_ < 40 || (header_[odbcds::kReplyCompressedByte] & 0x80)) {
     flags |= kError;
     errors.vstoreError(odbcmsg::kMalformedReply);
     return odbcmsg::kMalformedReply;

@@ -23,6 +23,7 @@ the relational database name (18, blank padded), 96 the job: name (10), user
 (10), number (6), all in the job's CCSID; then six bytes of zeros.
 """
 
+import select
 import struct
 import threading
 import time
@@ -44,7 +45,7 @@ CODECS = {37: "cp037", 273: "cp273", 277: "cp277", 278: "cp278", 280: "cp280", 2
           1208: "utf-8", 13488: "utf-16-be"}
 
 MALFORMED_MODES = {"ll0", "ll_short", "ll_past_end", "short_reply", "sa_short", "sa_long", "bad_level",
-                   "huge_u", "wrong_u"}
+                   "huge_u", "wrong_u", "text_length"}
 
 
 def codec(ccsid):
@@ -256,8 +257,14 @@ class Database:
         elif self.echo:
             body = b"".join(item(cp, b) for cp, b in params)
         reply = self._reply(conn, stream, template, cls, rc, body)
+        # A client that keeps its queue from request to reply never sends
+        # the next request before this reply has gone out.
+        try:
+            pending = bool(select.select([conn.sock], [], [], 0)[0])
+        except (OSError, ValueError):
+            pending = False
         conn.log("reply", request_id=request_id, correlation=stream.header.correlation, length=len(reply),
-                 error_class=cls, return_code=rc)
+                 error_class=cls, return_code=rc, pending=pending)
         return reply
 
     def _expand_request(self, conn, data):
@@ -330,6 +337,14 @@ class Database:
             body += struct.pack(">IH", 0, 0x3801)
         elif mode == "ll_short":
             body += struct.pack(">IH", int(params.get("value", 3)), 0x3801)
+        elif mode == "text_length":
+            # The first text parameter claims more bytes than it holds.
+            rebuilt = b""
+            for cp, b in items(body):
+                if cp in (0x3802, 0x3803) and len(b) >= 4 and not rebuilt.count(b"\x38\x02"):
+                    b = b[:2] + struct.pack(">H", _u16(b[2:]) + int(params.get("value", 50))) + b[4:]
+                rebuilt += item(cp, b)
+            body = rebuilt
         elif mode == "ll_past_end":
             body += struct.pack(">IH", 6 + 10 + int(params.get("value", 10)), 0x3801) + b"\x40" * 10
         template = bytearray(20)
