@@ -49,6 +49,17 @@ unsigned int convertWhole(odbcComm& comm, const unsigned char* text, std::size_t
   return tqz::rc::kBufferOverflow;
 }
 
+constexpr std::size_t kBroken = static_cast<std::size_t>(-1);
+
+// The length of a text parameter's text, which must lie inside the parameter.
+std::size_t textLength(const unsigned char* p) {
+  const std::uint32_t ll = ParameterPointers::ll(p);
+  if (ll < kTextHead) return kBroken;
+  const std::size_t length = getU16BE(p + 8);
+  if (length > ll - kTextHead) return kBroken;
+  return length;
+}
+
 class DatabaseServerMessages final : public HostMessageSource {
  public:
   unsigned int retrieveHostMessage(odbcComm& comm, const ServerReturnCodes&, bool withSecondLevel,
@@ -74,28 +85,10 @@ class DatabaseServerMessages final : public HostMessageSource {
     ParameterPointers pp;
     if ((rc = comm.sendRcvDataStream(pp)) != 0) return rc;
 
-    if (pp.messageID != nullptr && ParameterPointers::ll(pp.messageID) >= kMessageIDHead + kMessageIDLength) {
-      std::string id;
-      if (acceptable(convertWhole(comm, pp.messageID + kMessageIDHead, kMessageIDLength, id))) out.messageId = id;
-    }
-    if (pp.firstLevelText != nullptr) {
-      const unsigned char* p = pp.firstLevelText;
-      const std::size_t length = textLength(comm, p);
-      if (length == kBroken) return rc = broken(comm);
-      out.hasFirstLevel = true;
-      std::vector<char> buffer(kFirstLevelRoom);
-      std::size_t written = buffer.size();
-      const unsigned int crc = comm.e2a(p + kTextHead, buffer.data(), length, written);
-      if (acceptable(crc))
-        out.firstLevel.assign(buffer.data(), written);
-      else
-        out.firstLevelUnconvertible = true;
-    }
-    if (pp.secondLevelText != nullptr) {
-      const unsigned char* p = pp.secondLevelText;
-      const std::size_t length = textLength(comm, p);
-      if (length == kBroken) return rc = broken(comm);
-      convertWhole(comm, p + kTextHead, length, out.secondLevel);
+    rc = odbchostmsg::readHostMessage(comm, pp, out);
+    if (rc != 0) {
+      comm.markDisconnected();
+      if (comm.diagnostics != nullptr) comm.diagnostics->vstoreError(rc);
     }
     return rc;
   }
@@ -110,27 +103,33 @@ class DatabaseServerMessages final : public HostMessageSource {
     state[5] = '\0';
     return true;
   }
-
- private:
-  static constexpr std::size_t kBroken = static_cast<std::size_t>(-1);
-
-  // The text's length, which must lie inside its parameter.
-  static std::size_t textLength(odbcComm&, const unsigned char* p) {
-    const std::uint32_t ll = ParameterPointers::ll(p);
-    if (ll < kTextHead) return kBroken;
-    const std::size_t length = getU16BE(p + 8);
-    if (length > ll - kTextHead) return kBroken;
-    return length;
-  }
-
-  static unsigned int broken(odbcComm& comm) {
-    comm.markDisconnected();
-    if (comm.diagnostics != nullptr) comm.diagnostics->vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
-  }
 };
 
 }  // namespace
+
+unsigned int odbchostmsg::readHostMessage(odbcComm& comm, const ParameterPointers& pp, HostMessage& out) {
+  if (pp.messageID != nullptr && ParameterPointers::ll(pp.messageID) >= kMessageIDHead + kMessageIDLength) {
+    std::string id;
+    if (acceptable(convertWhole(comm, pp.messageID + kMessageIDHead, kMessageIDLength, id))) out.messageId = id;
+  }
+  const std::size_t firstLength = pp.firstLevelText != nullptr ? textLength(pp.firstLevelText) : 0;
+  const std::size_t secondLength = pp.secondLevelText != nullptr ? textLength(pp.secondLevelText) : 0;
+  if (firstLength == kBroken || secondLength == kBroken) return odbcmsg::kMalformedReply;
+  if (pp.firstLevelText != nullptr) {
+    out.hasFirstLevel = true;
+    std::vector<char> buffer(kFirstLevelRoom);
+    std::size_t written = buffer.size();
+    const unsigned int crc = comm.e2a(pp.firstLevelText + kTextHead, buffer.data(), firstLength, written);
+    if (acceptable(crc))
+      out.firstLevel.assign(buffer.data(), written);
+    else
+      out.firstLevelUnconvertible = true;
+  }
+  // The second-level text is converted into a buffer of its own: it can
+  // grow on its way out of EBCDIC.
+  if (pp.secondLevelText != nullptr) convertWhole(comm, pp.secondLevelText + kTextHead, secondLength, out.secondLevel);
+  return 0;
+}
 
 HostMessageSource& databaseServerMessages() {
   static DatabaseServerMessages source;
