@@ -24,8 +24,6 @@ constexpr std::uint16_t kSeedRequest = 0x7001;
 constexpr std::uint16_t kStartServerRequest = 0x7002;
 constexpr std::uint16_t kCpUserID = 0x1104;
 constexpr std::uint16_t kCpSubstitute = 0x1105;
-constexpr std::uint16_t kCpKerberosTicket = 0x1115;
-constexpr std::uint16_t kCpJobName = 0x111F;
 constexpr unsigned int kMsgStartServer = 1150;
 constexpr std::size_t kSeedRequestLength = 28;
 

@@ -52,6 +52,13 @@ class TQZ_EXPORT PiCoSystem {
   // Takes the object out of the registry at once: its handle names nothing
   // from now on, while current users keep it alive.
   static unsigned int invalidate(unsigned long handle);
+  // The system record: the object's settings in a caller's buffer of
+  // kRecordSize bytes (111 and the size needed when it is smaller), and a new
+  // registered object made from such a record (0, or 8408 when mandated
+  // settings were left out).
+  static constexpr unsigned long kRecordSize = 4408;
+  unsigned int storeMe(unsigned char* buffer, unsigned long* size) const;
+  static unsigned int extractLike(const unsigned char* record, PiCoSystem** out);
 
   bool operator==(const PiCoSystem& other) const { return this == &other; }
   bool operator!=(const PiCoSystem& other) const { return this != &other; }
