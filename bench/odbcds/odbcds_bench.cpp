@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "odbchandle.hpp"
 #include "odbcsa.hpp"
 #include "platform/build_config.hpp"
+#include "shared/startup.hpp"
 #include "support/hostsim.hpp"
 #include "system/PiCoSystem.hpp"
 
@@ -33,11 +36,10 @@ struct Setup {
   Setup() {
     char pattern[] = "/tmp/tqzbench.XXXXXX";
     const std::string root = ::mkdtemp(pattern);
-    std::filesystem::create_directories(root + "/home");
-    std::filesystem::create_directories(root + "/install/etc");
-    ::setenv("HOME", (root + "/home").c_str(), 1);
-    tqz::platform::setInstallDirForTesting(root + "/install");
+    ::setenv("HOME", root.c_str(), 1);
     std::setlocale(LC_ALL, "C.UTF-8");
+    tqz::platform::setInstallDirForTesting(TQZ_BENCH_MESSAGES);
+    tqz::platform::initializeLibrary();
     odbcload::initializeDriver();
     odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -45,6 +47,10 @@ struct Setup {
     std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
     int rc = 0;
     conn = static_cast<CONNECT_INFO*>(htoobj::resolve(handleValue(dbc), kKindDbc, rc));
+    if (conn == nullptr) {
+      std::fprintf(stderr, "no connection handle\n");
+      std::abort();
+    }
     conn->clientCodePage = 1208;
     conn->hostCCSID = 37;
     conn->setConvPtrs();

@@ -9,12 +9,14 @@
 #include "odbc_load.hpp"
 #include "odbcdefines.hpp"
 #include "odbcds_reply.hpp"
+#include "shared/startup.hpp"
 
 namespace fuzzds {
 
 inline CONNECT_INFO& connection() {
   static CONNECT_INFO* conn = [] {
     std::setlocale(LC_ALL, "C.UTF-8");
+    tqz::platform::initializeLibrary();
     odbcload::initializeDriver();
     auto* env = new ENVIRONMENT_INFO();
     auto* c = new CONNECT_INFO(env);
