@@ -42,6 +42,10 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "signon/fuzz_start_server_reply tests/fuzz/signon/corpus" \
            "signon/fuzz_signon_replies tests/fuzz/signon/corpus_signon" \
            "system/fuzz_system_record tests/fuzz/system/corpus" \
+           "odbcconv/fuzz_odbcconv tests/fuzz/odbcconv/corpus" \
+           "odbcds/fuzz_parse_data_stream tests/fuzz/odbcds/corpus/data_stream" \
+           "odbcds/fuzz_server_attributes tests/fuzz/odbcds/corpus/server_attributes" \
+           "odbcds/fuzz_host_message tests/fuzz/odbcds/corpus/host_message" \
            "capi/fuzz_insert_format tests/fuzz/capi/corpus"; do
   read -r target seeds <<<"$run"
   if ! "$fuzz_build/$target" -runs=0 "$seeds" >"$fuzz_build/seeds.log" 2>&1; then
