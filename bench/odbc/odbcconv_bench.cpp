@@ -223,6 +223,9 @@ void dispatched(benchmark::State& state, std::int16_t hostType, std::int16_t cTy
 }
 
 const unsigned char kInteger[4] = {0x81, 0x02, 0x03, 0x04};
+// 123456789012.00: an integer target takes it without a warning (a warning
+// costs its diagnostic record, which the SBIGINT row would measure instead).
+const unsigned char kPackedWhole[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0x01, 0x20, 0x0C};
 const unsigned char kDouble[8] = {0x40, 0x93, 0x4A, 0x45, 0x84, 0xF4, 0xC6, 0xE7};  // 1234.5678
 // 2024-01-02-03.04.05.123456 in EBCDIC
 const unsigned char kTimestamp[26] = {0xF2, 0xF0, 0xF2, 0xF4, 0x60, 0xF0, 0xF1, 0x60, 0xF0, 0xF2, 0x60, 0xF0, 0xF3,
@@ -249,7 +252,7 @@ void BM_Dispatch_PACKED_15_2_to_NUMERIC(benchmark::State& state) {
 }
 BENCHMARK(BM_Dispatch_PACKED_15_2_to_NUMERIC);
 void BM_Dispatch_PACKED_15_2_to_SBIGINT(benchmark::State& state) {
-  dispatched(state, 484, SQL_C_SBIGINT, kPacked, sizeof kPacked, 8, 2);
+  dispatched(state, 484, SQL_C_SBIGINT, kPackedWhole, sizeof kPackedWhole, 8, 2);
 }
 BENCHMARK(BM_Dispatch_PACKED_15_2_to_SBIGINT);
 void BM_Dispatch_PACKED_63_2_to_CHAR(benchmark::State& state) {

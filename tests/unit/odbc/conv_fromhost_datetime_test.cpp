@@ -279,4 +279,41 @@ TEST_F(ConvFromHostDateTime, Utf8HostTextIsReadAsItIs) {
   EXPECT_STREQ(out, "2024-02-29");
 }
 
+// The whole grid of both text forms, scales 0, 6 and 12 and buffers of 19,
+// 20, 27 and 33 bytes, by ODBC's rule: the whole seconds must fit (22003),
+// fraction digits are cut to fit (01004), a point left bare goes.
+TEST_F(ConvFromHostDateTime, TimestampTextGridOfFormsScalesAndBuffers) {
+  host.ccsid = 37;
+  const std::vector<unsigned char> source = ebcdic("1999-12-31-23.59.58.987654321098");
+  const char* const seconds[] = {"1999-12-31 23:59:58", "1999-12-31-23.59.58"};
+  const std::string fraction = "987654321098";
+  for (int tsft = 0; tsft <= 1; ++tsft) {
+    for (const int scale : {0, 6, 12}) {
+      const std::string whole = seconds[tsft] + (scale > 0 ? "." + fraction.substr(0, static_cast<std::size_t>(scale)) : "");
+      for (const SQLLEN n : {19, 20, 27, 33}) {
+        opt().TSFT = static_cast<std::uint16_t>(tsft);
+        host.scale = static_cast<std::int16_t>(scale);
+        char text[40];
+        std::memset(text, 0xA5, sizeof text);
+        const Fetched f = fetch(kHostTimestamp, SQL_C_CHAR, source, text, n);
+        const std::string what = "TSFT " + std::to_string(tsft) + " scale " + std::to_string(scale) + " n=" +
+                                 std::to_string(n);
+        EXPECT_EQ(f.out, static_cast<SQLLEN>(whole.size())) << what;
+        if (n < 20) {
+          EXPECT_EQ(f.states, "22003") << what;
+          EXPECT_EQ(static_cast<unsigned char>(text[0]), 0xA5) << what;
+          continue;
+        }
+        std::string want = whole;
+        if (static_cast<SQLLEN>(want.size()) >= n) {
+          want.resize(static_cast<std::size_t>(n - 1));
+          if (want.back() == '.') want.pop_back();
+        }
+        EXPECT_EQ(f.states, want == whole ? "" : "01004") << what;
+        EXPECT_EQ(std::string(text), want) << what;
+      }
+    }
+  }
+}
+
 }  // namespace

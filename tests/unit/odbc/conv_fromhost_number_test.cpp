@@ -352,4 +352,48 @@ TEST_F(ConvFromHostNumber, FieldsWithoutRoomForTheirFormAreNotConverted) {
   for (unsigned char b : target) EXPECT_EQ(b, 0xA5);
 }
 
+// Packed, zoned and scaled values into the columns the oracle test leaves
+// out: BIT, the narrow integers, wide text and binary.
+TEST_F(ConvFromHostNumber, DecimalRowsReachTheNarrowColumns) {
+  struct DecimalCase {
+    std::int16_t hostType;
+    std::vector<unsigned char> field;
+    int scale;
+    std::int16_t cType;
+    SQLLEN n;
+    const char* states;
+    const char* hex;  // the target's first n bytes afterwards
+  } cases[] = {
+      {kHostZoned, {0xF2, 0xF5, 0xF6}, 0, SQL_C_BIT, 1, "22003", "a5"},
+      {kHostZoned, {0xF0, 0xF0, 0xF1}, 0, SQL_C_BIT, 1, "", "01"},
+      {kHostPacked, {0x15, 0x0F}, 2, SQL_C_BIT, 1, "01S07", "01"},  // 1.50
+      {kHostPacked, {0x05, 0x0D}, 2, SQL_C_BIT, 1, "22003", "a5"},  // -0.50
+      {kHostPacked, {0x12, 0x7C}, 0, SQL_C_STINYINT, 1, "", "7f"},
+      {kHostPacked, {0x12, 0x8C}, 0, SQL_C_STINYINT, 1, "22003", "a5"},
+      {kHostPacked, {0x12, 0x8D}, 0, SQL_C_STINYINT, 1, "", "80"},
+      {kHostPacked, {0x12, 0x89, 0x9D}, 2, SQL_C_STINYINT, 1, "01S07", "80"},  // -128.99
+      {kHostZoned, {0xF6, 0xF5, 0xF5, 0xF3, 0xF5}, 0, SQL_C_USHORT, 2, "", "ffff"},
+      {kHostZoned, {0xF6, 0xF5, 0xF5, 0xF3, 0xF6}, 0, SQL_C_USHORT, 2, "22003", "a5a5"},
+      {kHostZoned, {0xF0, 0xD1}, 2, SQL_C_USHORT, 2, "01S07", "0000"},  // -.01 is 0 once cut
+      {kHostPacked, {0x04, 0x29, 0x49, 0x67, 0x29, 0x5F}, 0, SQL_C_ULONG, 4, "", "ffffffff"},
+      {kHostPacked, {0x04, 0x29, 0x49, 0x67, 0x29, 0x6F}, 0, SQL_C_ULONG, 4, "22003", "a5a5a5a5"},
+      {kHostPacked, {0x02, 0x14, 0x74, 0x83, 0x64, 0x8D}, 0, SQL_C_SLONG, 4, "", "00000080"},
+      {kHostPacked, {0x02, 0x14, 0x74, 0x83, 0x64, 0x9D}, 0, SQL_C_SLONG, 4, "22003", "a5a5a5a5"},
+      {kHostPacked, {0x12, 0x34, 0x5C}, 2, SQL_C_BINARY, 3, "", "12345c"},
+      {kHostPacked, {0x12, 0x34, 0x5C}, 2, SQL_C_BINARY, 2, "22003", "a5a5"},
+      {kHostPacked, {0x12, 0x34, 0x5C}, 2, SQL_C_WCHAR, 14, "", "3100320033002e00340035000000"},
+      {kHostPacked, {0x12, 0x34, 0x5C}, 2, SQL_C_WCHAR, 10, "01004", "3100320033000000a5a5"},
+  };
+  for (const DecimalCase& c : cases) {
+    host.scale = static_cast<std::int16_t>(c.scale);
+    unsigned char target[32];
+    std::memset(target, 0xA5, sizeof target);
+    const Fetched f = fetch(c.hostType, c.cType, c.field, target, c.n);
+    const std::string what = hexOf(c.field.data(), c.field.size()) + " s" + std::to_string(c.scale) + " to " +
+                             std::to_string(c.cType);
+    EXPECT_EQ(f.states, c.states) << what;
+    EXPECT_EQ(hexOf(target, static_cast<std::size_t>(c.n)), c.hex) << what;
+  }
+}
+
 }  // namespace

@@ -7,7 +7,7 @@ Usage: conv_fromhost_oracle.py KIND
 One case a line, fields separated by blanks:
 
   decimals  precision scale packed-hex zoned-hex text integer
-            (random values, every precision 1-63, scales 0..p, sign nibbles
+            (random values, every precision 1-63, every scale 0..p, sign nibbles
             A-F, negative zeros; text: '-', integer digits without leading
             zeros, '.', exactly `scale` digits, zero as "0"; integer: the value
             cut toward zero)
@@ -54,13 +54,13 @@ def encode(value, precision, sign_nibble):
 def decimals():
     rnd = random.Random(20261213)
     for precision in range(1, 64):
-        scales = sorted({0, precision, rnd.randint(0, precision), min(2, precision)})
-        for scale in scales:
+        for scale in range(precision + 1):
             for sign_nibble in (0xA, 0xB, 0xC, 0xD, 0xE, 0xF):
                 negative = sign_nibble in (0xB, 0xD)
                 length = rnd.randint(1, precision)
                 magnitude = rnd.randrange(10 ** (length - 1), 10 ** length)
-                for m in (magnitude, 0):  # zero with every sign, negative zero included
+                # Zero with the usual signs, negative zero included.
+                for m in (magnitude, 0) if sign_nibble in (0xC, 0xD, 0xF) else (magnitude,):
                     value = -m if negative else m
                     packed, zoned = encode(value, precision, sign_nibble)
                     whole = int(decimal.Decimal(value).scaleb(-scale))  # cut toward zero
