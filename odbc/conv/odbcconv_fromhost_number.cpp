@@ -33,7 +33,6 @@ constexpr std::size_t kWorkText = 3 + 63 + kMaxScale + 1;
 constexpr std::uint32_t kDebugCommaPoint = 0x20000;
 
 constexpr bool isPlain(HName h) { return h == HName::SMALLINT || h == HName::INTEGER || h == HName::BIGINT; }
-constexpr bool isScaled(HName h) { return h == HName::SMALLINT_WITH_SCALE || h == HName::INTEGER_WITH_SCALE; }
 constexpr bool isDecimal(HName h) { return h == HName::PACKED_DEC || h == HName::ZONED_DEC; }
 constexpr bool isWholeTarget(CName c) { return c == CName::BIT || (c >= CName::STINYINT && c <= CName::UBIGINT); }
 
