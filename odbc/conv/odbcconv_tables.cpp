@@ -22,14 +22,14 @@ constexpr ConvMember sharedMember(Cell::Kind kind) {
 
 constexpr ConvMember resolveSQLtoC(const Cell& cell) {
   if (cell.kind != Cell::Member) return sharedMember(cell.kind);
-  const ConvMember m = odbcconv::pluggedSQLtoC(cell.host, cell.c);
-  return m != nullptr ? m : odbcConv_Unsupported;
+  const odbcconv::Plugged m = odbcconv::pluggedSQLtoC(cell.host, cell.c);
+  return m.present ? m.member : odbcConv_Unsupported;
 }
 
 constexpr ConvMember resolveCtoSQL(const Cell& cell) {
   if (cell.kind != Cell::Member) return sharedMember(cell.kind);
-  const ConvMember m = odbcconv::pluggedCtoSQL(cell.c, cell.host);
-  return m != nullptr ? m : odbcConv_Unsupported;
+  const odbcconv::Plugged m = odbcconv::pluggedCtoSQL(cell.c, cell.host);
+  return m.present ? m.member : odbcConv_Unsupported;
 }
 
 constexpr std::array<ConvMember, kHostRows * kCColumns> buildSQLtoC() {
