@@ -17,7 +17,6 @@
 namespace {
 
 constexpr std::uint32_t kDebugKeepUnpairedByte = 262144;  // DEBUG bit 18
-constexpr unsigned char kShiftIn = 0x0F;
 
 PiNlConverter::PADINFO padOf(unsigned int padType) {
   return PiNlConverter::g_pad[padType < 8 ? padType : 0];

@@ -12,19 +12,19 @@
 //     case HName::CHAR: return sqlCharToC(c);
 //
 // where the family's constexpr function returns the address of the member it
-// has for the C type, or nullptr for one it leaves unsupported, as a Plugged
-// (odbcconv_plugged.hpp). The cells themselves never change when a family
-// arrives.
+// has for the C type, or odbcConv_Unsupported for one it leaves unsupported.
+// (Never nullptr: g++ cannot compare a function's address with null while it
+// builds the tables at compile time in the sanitizer builds.) The cells
+// themselves never change when a family arrives.
 #include "odbcconv.hpp"
 #include "odbcconv_cells.hpp"
-#include "odbcconv_plugged.hpp"
 #include "odbcconv_sqlchar.hpp"
 #include "odbcconv_sqlspecial.hpp"
 
 namespace odbcconv {
 
 // Host to C members by the host part of their name (the family) and the C type.
-constexpr Plugged pluggedSQLtoC(HName family, CName c) {
+constexpr ConvMember pluggedSQLtoC(HName family, CName c) {
   (void)c;
   switch (family) {
     case HName::CHAR: return sqlCharToC(c);
@@ -34,16 +34,16 @@ constexpr Plugged pluggedSQLtoC(HName family, CName c) {
     case HName::BOOLEAN: return sqlBooleanToC(c);
     case HName::VARGRAPHIC_FAKE: return sqlVargraphicFakeToC(c);
     default:
-      return nullptr;
+      return odbcConv_Unsupported;
   }
 }
 
 // C to host members by the C type (the family) and the host part of their name.
-constexpr Plugged pluggedCtoSQL(CName family, HName host) {
+constexpr ConvMember pluggedCtoSQL(CName family, HName host) {
   (void)host;
   switch (family) {
     default:
-      return nullptr;
+      return odbcConv_Unsupported;
   }
 }
 

@@ -11,7 +11,6 @@
 // character is ASCII.
 #include "odbcconv.hpp"
 #include "odbcconv_cells.hpp"
-#include "odbcconv_plugged.hpp"
 
 #define ODBCCONV_SQLTOC(name)                                                                                     \
   unsigned int name(STATEMENT_INFO& statement, const unsigned char* source, unsigned char* target,            \
@@ -63,17 +62,17 @@ namespace odbcconv {
   case CName::TYPE_TIME: return odbcConv_SQLVELK_##F##_to_C_TYPE_TIME;          \
   case CName::TYPE_TIMESTAMP: return odbcConv_SQLVELK_##F##_to_C_TYPE_TIMESTAMP
 
-constexpr Plugged sqlCharToC(CName c) {
+constexpr ConvMember sqlCharToC(CName c) {
   switch (c) {
     ODBCCONV_TEXT_CASES(CHAR);
-    default: return nullptr;
+    default: return odbcConv_Unsupported;
   }
 }
 
-constexpr Plugged sqlGraphicToC(CName c) {
+constexpr ConvMember sqlGraphicToC(CName c) {
   switch (c) {
     ODBCCONV_TEXT_CASES(GRAPHIC);
-    default: return nullptr;
+    default: return odbcConv_Unsupported;
   }
 }
 

@@ -10,7 +10,6 @@
 // FALSE or TRUE by the low bit of its byte. VARGRAPHIC_FAKE is graphic text
 // behind a byte count.
 #include "odbcconv_cells.hpp"
-#include "odbcconv_plugged.hpp"
 #include "odbcconv_sqlchar.hpp"
 
 #define ODBCCONV_DECFLOAT_MEMBERS()                    \
@@ -41,7 +40,7 @@ ODBCCONV_SQLTOC(odbcConv_SQLVELK_VARGRAPHIC_FAKE_to_C_BINARY);
 
 namespace odbcconv {
 
-constexpr Plugged sqlDecFloatToC(CName c) {
+constexpr ConvMember sqlDecFloatToC(CName c) {
   switch (c) {
     case CName::CHAR: return odbcConv_SQLVELK_DECFLOAT_to_C_CHAR;
     case CName::WCHAR: return odbcConv_SQLVELK_DECFLOAT_to_C_WCHAR;
@@ -58,32 +57,32 @@ constexpr Plugged sqlDecFloatToC(CName c) {
     case CName::FLOAT: return odbcConv_SQLVELK_DECFLOAT_to_C_FLOAT;
     case CName::DOUBLE: return odbcConv_SQLVELK_DECFLOAT_to_C_DOUBLE;
     case CName::BINARY: return odbcConv_SQLVELK_DECFLOAT_to_C_BINARY;
-    default: return nullptr;
+    default: return odbcConv_Unsupported;
   }
 }
 
-constexpr Plugged sqlXmlToC(CName c) {
+constexpr ConvMember sqlXmlToC(CName c) {
   switch (c) {
     case CName::CHAR: return odbcConv_SQLVELK_XML_to_C_CHAR;
     case CName::WCHAR: return odbcConv_SQLVELK_XML_to_C_WCHAR;
-    default: return nullptr;
+    default: return odbcConv_Unsupported;
   }
 }
 
-constexpr Plugged sqlBooleanToC(CName c) {
+constexpr ConvMember sqlBooleanToC(CName c) {
   switch (c) {
     case CName::CHAR: return odbcConv_SQLVELK_BOOLEAN_to_C_CHAR;
     case CName::WCHAR: return odbcConv_SQLVELK_BOOLEAN_to_C_WCHAR;
-    default: return nullptr;
+    default: return odbcConv_Unsupported;
   }
 }
 
-constexpr Plugged sqlVargraphicFakeToC(CName c) {
+constexpr ConvMember sqlVargraphicFakeToC(CName c) {
   switch (c) {
     case CName::CHAR: return odbcConv_SQLVELK_VARGRAPHIC_FAKE_to_C_CHAR;
     case CName::WCHAR: return odbcConv_SQLVELK_VARGRAPHIC_FAKE_to_C_WCHAR;
     case CName::BINARY: return odbcConv_SQLVELK_VARGRAPHIC_FAKE_to_C_BINARY;
-    default: return nullptr;
+    default: return odbcConv_Unsupported;
   }
 }
 
