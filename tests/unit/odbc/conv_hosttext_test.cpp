@@ -48,7 +48,13 @@ TEST_F(HostText, PiecewiseCharIntoSixBytesGivesFiveAndANulThenTheRest) {
 // Joined pieces equal glibc's conversion of the whole value, whatever the
 // buffer; each piece stays inside its buffer and is terminated.
 TEST_F(HostText, JoinedPiecesEqualIconvAtEveryBufferLength) {
-  const std::string text = "Grüße aus Köln: 12€ für ¼ Brot, ÆØÅ";
+  struct Source {
+    std::uint16_t ccsid;
+    const char* charset;
+    std::string text;
+  };
+  const Source sources[] = {{37, "CP037", "Grüße aus Köln: 12 für ¼ Brot, ÆØÅ"},
+                            {1140, "CP1140", "Grüße aus Köln: 12€ für ¼ Brot, ÆØÅ"}};
   struct Target {
     std::int16_t cType;
     std::uint16_t ccsid;
@@ -56,49 +62,51 @@ TEST_F(HostText, JoinedPiecesEqualIconvAtEveryBufferLength) {
   };
   const Target targets[] = {{SQL_C_CHAR, 1208, "UTF-8"}, {SQL_C_WCHAR, 1202, "UTF-16LE"},
                             {SQL_C_WCHAR, 1200, "UTF-16BE"}};
-  const Bytes value = bytesOf(iconvOf(text, "UTF-8", "CP1140"));  // 37 with the euro sign
-  ASSERT_FALSE(value.empty());
-  for (const Target& t : targets) {
-    const std::string whole = iconvOf(iconvOf(text, "UTF-8", "CP1140"), "CP1140", t.charset);
-    ASSERT_FALSE(whole.empty());
-    const SQLLEN unit = t.cType == SQL_C_WCHAR ? 2 : 1;
-    const SQLLEN total = static_cast<SQLLEN>(whole.size());
-    for (SQLLEN n = 0; n <= total + unit; ++n) {
-      COLUMN_INFO host;
-      COLUMN_INFO app;
-      hostText(host, kChar, 1140, static_cast<std::uint32_t>(value.size()));
-      appText(app, t.cType, t.ccsid);
-      if (n < 4) {
-        // No room for a character: only the length is learned.
-        host.bytesReturned = 0;
-        const Piece p = fetch(kChar, t.cType, value, n, host, app);
-        EXPECT_TRUE(p.guardIntact) << n;
-        EXPECT_EQ(p.states, "01004") << t.charset << " n=" << n;
-        if (n < unit) {
-          EXPECT_FALSE(p.terminated) << "no room for a terminator: nothing written, n=" << n;
-        } else {
-          EXPECT_TRUE(p.terminated) << n;
+  for (const Source& src : sources) {
+    const Bytes value = bytesOf(iconvOf(src.text, "UTF-8", src.charset));
+    ASSERT_FALSE(value.empty());
+    for (const Target& t : targets) {
+      const std::string whole = iconvOf(iconvOf(src.text, "UTF-8", src.charset), src.charset, t.charset);
+      ASSERT_FALSE(whole.empty());
+      const SQLLEN unit = t.cType == SQL_C_WCHAR ? 2 : 1;
+      const SQLLEN total = static_cast<SQLLEN>(whole.size());
+      for (SQLLEN n = 0; n <= total + unit; ++n) {
+        COLUMN_INFO host;
+        COLUMN_INFO app;
+        hostText(host, kChar, src.ccsid, static_cast<std::uint32_t>(value.size()));
+        appText(app, t.cType, t.ccsid);
+        if (n < 4) {
+          // No room for a character: only the length is learned.
+          host.bytesReturned = 0;
+          const Piece p = fetch(kChar, t.cType, value, n, host, app);
+          EXPECT_TRUE(p.guardIntact) << n;
+          EXPECT_EQ(p.states, "01004") << t.charset << " n=" << n;
+          if (n < unit) {
+            EXPECT_FALSE(p.terminated) << "no room for a terminator: nothing written, n=" << n;
+          } else {
+            EXPECT_TRUE(p.terminated) << n;
+          }
+          if (n == 0) {
+            EXPECT_EQ(p.out, total);
+          }
+          continue;
         }
-        if (n == 0) {
-          EXPECT_EQ(p.out, total);
+        const std::vector<Piece> pieces = fetchAll(kChar, t.cType, value, n, host, app);
+        for (const Piece& p : pieces) {
+          EXPECT_TRUE(p.guardIntact) << t.charset << " n=" << n;
+          EXPECT_TRUE(p.terminated) << t.charset << " n=" << n;
+          EXPECT_EQ(p.rc, 0u);
         }
-        continue;
-      }
-      const std::vector<Piece> pieces = fetchAll(kChar, t.cType, value, n, host, app);
-      for (const Piece& p : pieces) {
-        EXPECT_TRUE(p.guardIntact) << t.charset << " n=" << n;
-        EXPECT_TRUE(p.terminated) << t.charset << " n=" << n;
-        EXPECT_EQ(p.rc, 0u);
-      }
-      EXPECT_EQ(joined(pieces), whole) << t.charset << " n=" << n;
-      if (n >= total + unit) {
-        ASSERT_EQ(pieces.size(), 1u);
-        EXPECT_EQ(pieces[0].out, total);
-        EXPECT_EQ(pieces[0].states, "");
-      }
-      if (n == total) {
-        EXPECT_GE(pieces.size(), 2u) << "the terminator takes the last character's room";
-        EXPECT_EQ(pieces[0].states, "01004");
+        EXPECT_EQ(joined(pieces), whole) << t.charset << " n=" << n;
+        if (n >= total + unit) {
+          ASSERT_EQ(pieces.size(), 1u);
+          EXPECT_EQ(pieces[0].out, total);
+          EXPECT_EQ(pieces[0].states, "");
+        }
+        if (n == total) {
+          EXPECT_GE(pieces.size(), 2u) << "the terminator takes the last character's room";
+          EXPECT_EQ(pieces[0].states, "01004");
+        }
       }
     }
   }
