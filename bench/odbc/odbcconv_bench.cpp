@@ -255,9 +255,12 @@ BENCHMARK(BM_Iconv_CP037_to_UTF8);
 void BM_Iconv_CP037_to_UTF16LE(benchmark::State& state) { iconvText(state, "UTF-16LE"); }
 BENCHMARK(BM_Iconv_CP037_to_UTF16LE);
 
-// Numeric host text: the warning of the SLONG row (a fraction dropped) is
-// cleared each time, as the statement layer clears a row's records.
-void charNumber(benchmark::State& state, std::int16_t cType) {
+// Numeric host text. '12345.67' into SQL_C_SLONG drops a fraction: its 01S07
+// record is what allocates, and is cleared each time as the statement layer
+// clears a row's records; '1234567' has none.
+const unsigned char kWholeText[7] = {0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7};
+
+void charNumber(benchmark::State& state, std::int16_t cType, const unsigned char* text, SQLLEN length) {
   STATEMENT_INFO& st = statement();
   COLUMN_INFO host, app;
   host.sqlType = 452;
@@ -265,16 +268,25 @@ void charNumber(benchmark::State& state, std::int16_t cType) {
   unsigned char target[8];
   SQLLEN out = 0;
   measure(state, [&] {
-    benchmark::DoNotOptimize(odbcConvSQLtoC(st, 452, cType, kNumberText, target, sizeof kNumberText,
-                                            cType == SQL_C_DOUBLE ? 8 : 4, host, app, out));
+    host.bytesReturned = 0;  // a new value, as the statement layer starts each one
+    benchmark::DoNotOptimize(
+        odbcConvSQLtoC(st, 452, cType, text, target, length, cType == SQL_C_DOUBLE ? 8 : 4, host, app, out));
     st.errList.yesclear();
     benchmark::ClobberMemory();
   });
 }
-void BM_Dispatch_CHARtext_to_DOUBLE(benchmark::State& state) { charNumber(state, SQL_C_DOUBLE); }
+void BM_Dispatch_CHARtext_to_DOUBLE(benchmark::State& state) {
+  charNumber(state, SQL_C_DOUBLE, kNumberText, sizeof kNumberText);
+}
 BENCHMARK(BM_Dispatch_CHARtext_to_DOUBLE);
-void BM_Dispatch_CHARtext_to_SLONG(benchmark::State& state) { charNumber(state, SQL_C_SLONG); }
+void BM_Dispatch_CHARtext_to_SLONG(benchmark::State& state) {
+  charNumber(state, SQL_C_SLONG, kNumberText, sizeof kNumberText);
+}
 BENCHMARK(BM_Dispatch_CHARtext_to_SLONG);
+void BM_Dispatch_CHARwhole_to_SLONG(benchmark::State& state) {
+  charNumber(state, SQL_C_SLONG, kWholeText, sizeof kWholeText);
+}
+BENCHMARK(BM_Dispatch_CHARwhole_to_SLONG);
 
 void BM_Strtod(benchmark::State& state) {
   char text[] = "12345.67";
