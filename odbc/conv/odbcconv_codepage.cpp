@@ -74,7 +74,12 @@ unsigned int STATEMENT_INFO::convertToClientCodePage(const unsigned char* source
                                                      COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn,
                                                      SQLLEN& outLength, unsigned int padType, int flag) {
   const CONNECT_INFO::Options& opt = connection->opt;
+  static const unsigned char kNothing[1] = {0};
   if (sourceLength < 0) sourceLength = 0;
+  if (source == nullptr || sourceLength == 0) {
+    source = kNothing;  // an empty value: the converter never sees a null source
+    sourceLength = 0;
+  }
   if (targetLength < 0) targetLength = 0;
   const std::uint32_t hostCcsid = hostColumn.ccsid;
   const std::uint32_t appCcsid = appColumn.ccsid;
@@ -176,7 +181,12 @@ unsigned int STATEMENT_INFO::convertToHostCodePage(const unsigned char* source, 
                                                    COLUMN_INFO& hostColumn, SQLLEN& outLength, unsigned int padType,
                                                    int flag) {
   const CONNECT_INFO::Options& opt = connection->opt;
+  static const unsigned char kNothing[1] = {0};
   if (sourceLength < 0) sourceLength = 0;
+  if (source == nullptr || sourceLength == 0) {
+    source = kNothing;
+    sourceLength = 0;
+  }
   if (targetLength < 0) targetLength = 0;
   const bool xml = isXmlHostType(hostColumn.sqlType) || hostColumn.xmlEncodingFlag1 != 0 ||
                    hostColumn.xmlEncodingFlag2 != 0;

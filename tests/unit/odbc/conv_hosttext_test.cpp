@@ -133,6 +133,15 @@ TEST_F(HostText, GraphicAndVarcharTextReachCharAndWchar) {
   p = fetch(kGraphic, SQL_C_CHAR, {}, 8, host, app);
   EXPECT_EQ(p.out, 0);
   EXPECT_EQ(p.states, "");
+  // An empty CHAR value: an empty, terminated text of length 0.
+  hostText(host, kChar, 37, 0);
+  host.bytesReturned = 0;
+  p = fetch(kChar, SQL_C_CHAR, {}, 8, host, app);
+  EXPECT_EQ(p.rc, 0u);
+  EXPECT_TRUE(p.terminated);
+  EXPECT_EQ(p.data, "");
+  EXPECT_EQ(p.out, 0);
+  EXPECT_EQ(p.states, "");
   // VARCHAR: its length prefix read, the value behind it converted.
   Bytes varchar = {0x00, 0x03};
   for (unsigned char b : bytesOf(iconvOf("xyz", "UTF-8", "CP037"))) varchar.push_back(b);
