@@ -20,6 +20,7 @@
 #include "odbcconv_cells.hpp"
 #include "odbcconv_sqlchar.hpp"
 #include "odbcconv_sqlspecial.hpp"
+#include "odbcconv_fromhost.hpp"
 
 namespace odbcconv {
 
@@ -33,6 +34,9 @@ constexpr ConvMember pluggedSQLtoC(HName family, CName c) {
     case HName::XML: return sqlXmlToC(c);
     case HName::BOOLEAN: return sqlBooleanToC(c);
     case HName::VARGRAPHIC_FAKE: return sqlVargraphicFakeToC(c);
+    case HName::SMALLINT: case HName::SMALLINT_WITH_SCALE: case HName::INTEGER: case HName::INTEGER_WITH_SCALE:
+    case HName::BIGINT: case HName::PACKED_DEC: case HName::ZONED_DEC: case HName::FLOAT: case HName::BLOB:
+    case HName::DATE: case HName::TIME: case HName::TIMESTAMP: return fromHostToC(family, c);
     default:
       return odbcConv_Unsupported;
   }

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include "odbcconn.hpp"
+#include "odbcconv_fromhost.hpp"
 #include "odbcconv_hostchar_util.hpp"
 #include "odbcdesc.hpp"
 #include "odbcmsgids.hpp"
@@ -101,14 +102,11 @@ ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_TYPE_DATE) {
   return odbcconv::textToDateTime(statement, text, SQL_C_TYPE_DATE, statement.dateFormat, target, targetLength);
 }
 
+// Host character text of a time reads as a host TIME value does.
 ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_TYPE_TIME) {
-  (void)appColumn;
-  (void)outLength;
   hostColumn.bytesReturned = COLUMN_INFO::kDeliveredWhole;
-  WorkText text;
-  if (const unsigned int rc = text.fromChar(statement, source, sourceLength, hostColumn)) return rc;
-  return odbcconv::textToDateTime(statement, text, SQL_C_TYPE_TIME, statement.connection->opt.TFT, target,
-                                  targetLength);
+  return odbcConv_SQLVELK_TIME_to_C_TYPE_TIME(statement, source, target, sourceLength, targetLength, hostColumn,
+                                              appColumn, outLength);
 }
 
 ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_TYPE_TIMESTAMP) {
