@@ -51,6 +51,11 @@ int main(void) {
   check(memcmp(utf8, "Hi", 2) == 0, "converted text");
   unsigned long codePage = 0;
   check(tqzNL_CodePageGet(&codePage) == 0 && codePage != 0, "code page");
+  check(tqzNL_GetCodePage(NULL, 0) == 4014, "code page without output");
+  check(tqzNL_GetANSICodePage(&codePage, 0) == 0 && codePage != 0, "ANSI code page");
+  check(tqzNL_CCSIDToCodePage(943, &codePage, 0) == 0 && codePage == 932, "CCSID to code page");
+  check(tqzNL_GetMatchingDBCS(5026) == 4396, "matching double-byte CCSID");
+  check(tqzNL_GetHostCCSIDW(L"SYS", NULL) == 4014, "wide host CCSID without output");
   char nlv[8];
   check(tqzNL_LocaleToNlv(nlv) == 0 && strncmp(nlv, "mri", 3) == 0, "locale to NLV");
 
