@@ -337,6 +337,41 @@ TQZ_API unsigned int tqzCO_RcToMsg2W(const wchar_t* systemName, const wchar_t* u
 TQZ_API unsigned int tqzCO_RcToMsgW(unsigned long systemHandle, unsigned int code, wchar_t* buffer,
                                     unsigned long* length);
 
+/* ---- A forms: the functions above with text in the ANSI code page, which
+   on this platform is the same as the process code page; each gives what its
+   plain twin gives (a null text stays null). */
+TQZ_API unsigned int tqzCO_CreateSysListHandleEnvA(unsigned long* listHandle, unsigned long errorHandle,
+                                                   const char* environment);
+TQZ_API unsigned int tqzCO_GetDefaultSysNameA(char* buffer, unsigned long bufferLength,
+                                              unsigned long* neededLength, unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_GetNextSysNameA(unsigned long listHandle, char* buffer, unsigned long bufferLength,
+                                           unsigned long* neededLength);
+TQZ_API unsigned int tqzCO_GetConnectedSysNameA(char* buffer, unsigned long* length, unsigned long index);
+TQZ_API unsigned int tqzCO_IsSystemConfiguredA(const char* systemName);
+TQZ_API unsigned int tqzCO_IsSystemConfiguredEnvA(const char* systemName, const char* environment);
+TQZ_API unsigned int tqzCO_IsSystemConnectedA(const char* systemName);
+TQZ_API unsigned int tqzCO_GetUserIDA(const char* systemName, char* userID, unsigned int type,
+                                      unsigned long* length);
+TQZ_API unsigned int tqzCO_GetActiveConversationsA(const char* systemName);
+TQZ_API unsigned int tqzCO_GetHostVersionA(const char* systemName, unsigned int* version, unsigned int* release);
+TQZ_API unsigned int tqzCO_GetEnvironmentNameA(char* buffer, unsigned long* length, unsigned long index);
+TQZ_API unsigned int tqzCO_GetActiveEnvironmentA(char* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_CanModifySystemListEnvA(const char* environment);
+TQZ_API unsigned int tqzCO_CreateSystemA(const char* systemName, unsigned long* systemHandle);
+TQZ_API unsigned int tqzCO_CreateSystemLikeA(unsigned long systemHandle, const char* systemName,
+                                             unsigned long* newHandle);
+TQZ_API unsigned int tqzCO_SetUserIDExA(unsigned long systemHandle, const char* userID);
+TQZ_API unsigned int tqzCO_GetUserIDExA(unsigned long systemHandle, char* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_SetPasswordA(unsigned long systemHandle, const char* password);
+TQZ_API unsigned int tqzCO_VerifyUserIDPasswordA(unsigned long systemHandle, const char* userID,
+                                                 const char* password, unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_ChangePasswordA(unsigned long systemHandle, const char* userID, const char* oldPassword,
+                                           const char* newPassword, unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_GetSystemNameA(unsigned long systemHandle, char* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_SetIPAddressA(unsigned long systemHandle, const char* address);
+TQZ_API unsigned int tqzCO_GetIPAddressA(unsigned long systemHandle, char* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_GetDescriptionA(unsigned long systemHandle, char* buffer, unsigned long* length);
+
 #ifdef __cplusplus
 }
 #endif

@@ -69,6 +69,8 @@ int main(void) {
   check(tqzCO_CloneSystemObject(0, NULL) == 4014, "clone without output");
   check(tqzCO_CloneSystemObject(0, &clone) == 4010 && clone == 0, "clone of no system");
   check(tqzCO_ConnectTCP(0, "velk-database", 8471) == 4010, "connect of no system");
+  check(tqzCO_CreateSystemA("SYS", NULL) == 4014, "A form: create without output");
+  check(tqzCO_IsSystemConfiguredA("NOSUCH") == 0, "A form: not configured");
   unsigned short port = 0;
   check(tqzCO_GetRemotePort(0, &port) == 4010, "port of no server");
   uint64_t clientSeed = 1, serverSeed = 1;

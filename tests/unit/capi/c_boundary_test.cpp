@@ -79,6 +79,15 @@ std::vector<Family> families() {
       {"tqzNL_LocaleToNlv", [] { return tqzNL_LocaleToNlv(text); }, 8, 8999},
       {"tqzNL_GetLang", [] { return tqzNL_GetLang(nullptr, text, sizeof text, nullptr, 0); }, 8, 8999},
       {"tqzNL_GetCodePage", [] { return tqzNL_GetCodePage(&ul, 0); }, 8, 8999},
+      {"tqzCO_GetSystemNameA",
+       [] {
+         ul = sizeof text;
+         return tqzCO_GetSystemNameA(1, text, &ul);
+       },
+       8, 8999},
+      {"tqzCO_CreateSystemA", [] { return tqzCO_CreateSystemA(nullptr, &ul); }, 8, 8999},
+      {"tqzCO_IsSystemConfiguredEnvA", [] { return tqzCO_IsSystemConfiguredEnvA("S", "E"); }, 8, 8999},
+      {"tqzCO_GetDefaultSysNameA", [] { return tqzCO_GetDefaultSysNameA(text, sizeof text, &ul, 0); }, 8, 8999},
       {"tqzNL_GetANSICodePage", [] { return tqzNL_GetANSICodePage(&ul, 0); }, 8, 8999},
       {"tqzNL_GetHostCCSIDW", [] { return tqzNL_GetHostCCSIDW(L"S", &ul); }, 8, 8999},
       {"tqzNL_GetMatchingDBCS", [] { return std::uint64_t{tqzNL_GetMatchingDBCS(5026)}; }, 0, 0},
