@@ -372,6 +372,35 @@ TQZ_API unsigned int tqzCO_SetIPAddressA(unsigned long systemHandle, const char*
 TQZ_API unsigned int tqzCO_GetIPAddressA(unsigned long systemHandle, char* buffer, unsigned long* length);
 TQZ_API unsigned int tqzCO_GetDescriptionA(unsigned long systemHandle, char* buffer, unsigned long* length);
 
+/* ---- W forms: 4-byte wide text. Text results: *length counts bytes on entry;
+   (characters + 1) x 4 are needed, and when *length is smaller it receives
+   that need and the result is 111. GetDefaultUserIDW fills TQZCO_USERID_SIZE
+   characters at most, GetUserIDPasswordW TQZCO_USERID_SIZE and
+   TQZCO_PASSWORD_CHARS. */
+#define TQZCO_PASSWORD_CHARS 257 /* a password and its terminator, wide */
+TQZ_API unsigned int tqzCO_GetSystemNameW(unsigned long systemHandle, wchar_t* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_GetUserIDExW(unsigned long systemHandle, wchar_t* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_GetDescriptionW(unsigned long systemHandle, wchar_t* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_SetUserIDExW(unsigned long systemHandle, const wchar_t* userID);
+TQZ_API unsigned int tqzCO_SetPasswordW(unsigned long systemHandle, const wchar_t* password);
+TQZ_API unsigned int tqzCO_SetDescriptionW(unsigned long systemHandle, const wchar_t* description);
+TQZ_API unsigned int tqzCO_SetResourceTextW(unsigned long systemHandle, unsigned long resourceSignon,
+                                            const wchar_t* text);
+TQZ_API unsigned int tqzCO_GetDefaultUserIDW(unsigned long systemHandle, wchar_t* buffer);
+TQZ_API unsigned int tqzCO_SetDefaultUserIDW(unsigned long systemHandle, const wchar_t* userID);
+TQZ_API unsigned int tqzCO_GetUserIDPasswordW(unsigned long systemHandle, wchar_t* userID, wchar_t* password);
+TQZ_API unsigned int tqzCO_CreateSystemW(const wchar_t* systemName, unsigned long* systemHandle);
+TQZ_API unsigned int tqzCO_CreateSystemLikeW(unsigned long systemHandle, const wchar_t* systemName,
+                                             unsigned long* newHandle);
+TQZ_API unsigned int tqzCO_VerifyUserIDPasswordW(unsigned long systemHandle, const wchar_t* userID,
+                                                 const wchar_t* password, unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_ChangePasswordW(unsigned long systemHandle, const wchar_t* userID,
+                                           const wchar_t* oldPassword, const wchar_t* newPassword,
+                                           unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_SetIPAddressW(unsigned long systemHandle, const wchar_t* address);
+TQZ_API unsigned int tqzCO_GetIPAddressW(unsigned long systemHandle, wchar_t* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_ConnectTCPW(unsigned long systemHandle, const wchar_t* serverName, unsigned int port);
+
 #ifdef __cplusplus
 }
 #endif

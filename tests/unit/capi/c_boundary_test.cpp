@@ -79,6 +79,23 @@ std::vector<Family> families() {
       {"tqzNL_LocaleToNlv", [] { return tqzNL_LocaleToNlv(text); }, 8, 8999},
       {"tqzNL_GetLang", [] { return tqzNL_GetLang(nullptr, text, sizeof text, nullptr, 0); }, 8, 8999},
       {"tqzNL_GetCodePage", [] { return tqzNL_GetCodePage(&ul, 0); }, 8, 8999},
+      {"tqzCO_GetSystemNameW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetSystemNameW(1, wide, &ul);
+       },
+       8, 8999},
+      {"tqzCO_CreateSystemW", [] { return tqzCO_CreateSystemW(L"SYS", &ul); }, 8, 8999},
+      {"tqzCO_SetIPAddressW", [] { return tqzCO_SetIPAddressW(1, L"127.0.0.1"); }, 8, 8999},
+      {"tqzCO_GetIPAddressW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetIPAddressW(1, wide, &ul);
+       },
+       8, 8999},
+      {"tqzCO_ConnectTCPW", [] { return tqzCO_ConnectTCPW(1, L"velk-database", 8471); }, 8, 8999},
+      {"tqzCO_GetUserIDPasswordW", [] { return tqzCO_GetUserIDPasswordW(1, wide, nullptr); }, 8, 8999},
+      {"tqzCO_VerifyUserIDPasswordW", [] { return tqzCO_VerifyUserIDPasswordW(1, L"U", L"P", 0); }, 8, 8999},
       {"tqzCO_GetSystemNameA",
        [] {
          ul = sizeof text;
