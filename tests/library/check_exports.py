@@ -14,6 +14,8 @@ ALLOWED = [
     r"^sztofrom", r"^unsigned long sztofrom<", r"^getUserProductPath", r"^operator",
     r"^(vtable|typeinfo|typeinfo name|VTT) for (Pi|tqz)",
     r"^SQL", r"^CO_MsgFile$", r"^CO_DlgFile$",
+    # The XA switch and its lookup.
+    r"^g_tqzGlobalXASwitch$", r"^GetXaSwitch$",
     # The bidirectional engine's C interface.
     r"^QTQIBIDI$", r"^qtq_get_", r"^convert_sbcs_to_ucs2$", r"^convert_ucs2_to_sbcs$", r"^map_CCSID_tbl$",
     r"^map_to_modifier_tbl(_special)?$", r"^m_(create|destroy|setvalues|getvalues|transform|wtransform)_layout$",

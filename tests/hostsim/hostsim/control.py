@@ -12,10 +12,14 @@ input, one JSON answer a line on standard output.
                                       the start-server exchange's password level, users and answers
   {"cmd": "tls", "port": 9471, "cert": "chain.pem", "key": "key.pem", "max_version": "TLSv1.1"}
                                       a TLS listener with that certificate
+  {"cmd": "tables", "refuse": [2, 1]} the central server's table replies (central_tables.py)
+  {"cmd": "xa", "db": "x.sqlite3"}    the XA requests' answers and store (xa.py)
   {"cmd": "stop"}
 """
 
 import json
+
+from . import central_tables
 
 
 def handle(host, line):
@@ -48,6 +52,12 @@ def handle(host, line):
             return {"ok": True}
         if cmd == "tls":
             host.listen_tls(int(request["port"]), request["cert"], request["key"], request.get("max_version"))
+            return {"ok": True}
+        if cmd == "tables":
+            central_tables.SETTINGS.configure(request)
+            return {"ok": True}
+        if cmd == "xa":
+            host.xa.configure(request)
             return {"ok": True}
         if cmd == "ports":
             return {"ok": True, "ports": host.ports()}
