@@ -221,5 +221,13 @@ class TQZ_EXPORT PiNlConverter {
   bool superseded_ = false;  // a newer converter of the key took its place in the cache
 };
 
+class PiNlString;
+namespace tqz::nls {
+// PiNlString::convert with its result: 0, 6107 (characters substituted, the
+// text is complete), or why the text could not be converted (out then holds
+// what came out, possibly nothing).
+TQZ_EXPORT unsigned convertText(const PiNlString& text, std::int64_t targetCcsid, PiNlString& out);
+}  // namespace tqz::nls
+
 // Writes the converter's description into a trace record.
 PiSvTrcData& operator<<(PiSvTrcData& trace, const PiNlConverter& converter);
