@@ -115,13 +115,15 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   unsigned save(const unsigned char* item, std::size_t length) override;
   // Reads and checks the table file. 0 or 6102.
   unsigned load();
+  // The file a table item makes (header, rebuilt table, variation map), as
+  // save writes it once the file checks pass; 0 or 6102.
+  unsigned buildImage(const unsigned char* item, std::size_t length, std::vector<unsigned char>& out);
 
  private:
   // The trusted file of the pair that may be loaded ("" when none): the
   // install folder's first, then the per-user one's.
   std::string locate() const;
   unsigned download(PiCoSystem* system);
-  unsigned buildImage(const unsigned char* item, std::size_t length, std::vector<unsigned char>& out);
   void buildMapFromReverse();
   bool writeFileAtomically(const std::vector<unsigned char>& bytes);
 

@@ -11,6 +11,7 @@
 #include "tqzcf.h"
 #include "tqzco.h"
 #include "tqznl.h"
+#include "tqzxa.h"
 
 static int failures = 0;
 
@@ -55,6 +56,14 @@ int main(void) {
   unsigned char seed[TQZCO_SEED_SIZE] = {0}, substitute[TQZCO_SHA1_SUBSTITUTE_SIZE], token[TQZCO_SHA1_SUBSTITUTE_SIZE];
   check(tqzCO_GetSubstitutedPwd(0, seed, seed, NULL, token) == 4014, "substitute without output");
   check(tqzCO_GetSubstitutedPwdEx(0, seed, seed, substitute, token) == 4010, "substitute of no system");
+
+  /* The XA switch and its option record as a C program sees them. */
+  struct xa_switch_t* xaSwitch = NULL;
+  check(GetXaSwitch(0, &xaSwitch) == XA_OK && xaSwitch == &g_tqzGlobalXASwitch, "XA switch");
+  check(strcmp(xaSwitch->name, "Strada UDB") == 0 && xaSwitch->xa_complete_entry(NULL, NULL, 1, 0) == XAER_PROTO,
+        "XA switch entries");
+  check(sizeof(tqzXA_addRMID_Options) == 42, "XA options record of 42 bytes");
+  check(tqzXA_deleteRMID(12345) == XAER_INVAL, "XA unknown RMID");
 
   /* Decimal arithmetic and the interchange formats. */
   decContext context;
