@@ -1,19 +1,66 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest.
+# UndefinedBehaviorSanitizer and runs every test through CTest; builds the
+# libFuzzer targets and passes their seeds through them; then builds the
+# suites that start threads with ThreadSanitizer and runs them. The last two
+# builds use clang, which so builds the whole core library in every run.
+# Arguments go to both CTest runs (e.g. -R Converter).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/setup.sh
 
 build=${TQZ_TEST_BUILD_DIR:-$top/build-test}
+tsan_build=${TQZ_TSAN_BUILD_DIR:-$top/build-tsan}
+fuzz_build=${TQZ_FUZZ_BUILD_DIR:-$top/build-fuzz}
 jobs=$(nproc)
+status=0
+ctest_args=("$@")
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQZ_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
       -DTQZ_INSTALL_DIR="$build/install-root" >/dev/null
 cmake --build "$build" -j "$jobs"
+(
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  cd "$build"
+  ctest -j "$jobs" --output-on-failure --timeout 900 "${ctest_args[@]}"
+) || status=1
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$build"
-ctest -j "$jobs" --output-on-failure --timeout 900 "$@"
+# The fuzz targets keep building against the real core library and get
+# through their seed inputs (fuzzing itself is run by hand, see the README).
+echo "== libFuzzer targets: build, and one pass over their seeds ($fuzz_build)"
+cmake -S tests/fuzz -B "$fuzz_build" -G Ninja -DTQZ_BUILD_FUZZ=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$fuzz_build" -j "$jobs"
+for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/header" \
+           "ini/fuzz_ini tests/fuzz/ini/corpus" "mri/fuzz_mri $build/messages/mri2924" \
+           "nls/fuzz_table tests/fuzz/corpus/table" "bidi/fuzz_modifier tests/fuzz/corpus/modifier" \
+           "comm/fuzz_mapper_reply tests/fuzz/comm/corpus" "hostconv/fuzz_hostconv tests/fuzz/hostconv/corpus" \
+           "signon/fuzz_start_server_reply tests/fuzz/signon/corpus" \
+           "signon/fuzz_signon_replies tests/fuzz/signon/corpus_signon" \
+           "system/fuzz_system_record tests/fuzz/system/corpus"; do
+  read -r target seeds <<<"$run"
+  if ! "$fuzz_build/$target" -runs=0 "$seeds" >"$fuzz_build/seeds.log" 2>&1; then
+    cat "$fuzz_build/seeds.log"
+    echo "$target failed on a seed input in $seeds"
+    status=1
+  fi
+done
+
+# The suites run here are listed in tests/CMakeLists.txt (TQZ_THREAD_SUITES).
+echo "== ThreadSanitizer build of the suites that start threads ($tsan_build)"
+cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQZ_SANITIZE_THREAD=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTQZ_BUILD_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+      -DTQZ_INSTALL_DIR="$tsan_build/install-root" >/dev/null
+cmake --build "$tsan_build" -j "$jobs"
+(
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  cd "$tsan_build"
+  ctest -j "$jobs" --output-on-failure --timeout 900 "${ctest_args[@]}"
+) || status=1
+
+exit $status

@@ -1,7 +1,11 @@
 // ns per value through tqzDbConvSQLtoC: packed(15,2) to CHAR, DOUBLE and
 // BIGINT, and CHAR(20) CCSID 37 to UTF-8, each beside what the C library or
-// glibc iconv takes for the comparable step. The "allocs" counter is the heap
-// allocations per value (expected 0: values up to 100 bytes use the stack).
+// glibc iconv takes for the comparable step; through tqzDbConvCtoSQL and
+// tqzDbConvDecFloat: DECFLOAT(16) to and from CHAR beside the decimal
+// library's own text conversions (python_decfloat_bench.py times Python's
+// decimal), DOUBLE to CHAR beside std::to_chars and snprintf, and CHAR to
+// PACKED_DEC(15,2). The "allocs" counter is the heap allocations per value
+// (expected 0: values up to 100 bytes use the stack).
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -12,6 +16,7 @@
 #include <cstring>
 #include <new>
 
+#include "decimal64.h"
 #include "platform/build_config.hpp"
 #include "shared/startup.hpp"
 #include "tqzdbconv.h"
@@ -111,6 +116,88 @@ void BM_IconvCp037ToUtf8(benchmark::State& state) {
   iconv_close(cd);
 }
 
+// The C-to-host direction and DECFLOAT.
+template <typename Body>
+void counted(benchmark::State& state, Body body) {
+  body();
+  const long before = allocations.load();
+  for (auto _ : state) benchmark::DoNotOptimize(body());
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+
+const char kDecText[] = "1234567890123.45";
+
+decimal64 decimal64Of(const char* text) {
+  decContext ctx;
+  decContextDefault(&ctx, DEC_INIT_DECIMAL64);
+  decimal64 d;
+  decimal64FromString(&d, text, &ctx);
+  return d;
+}
+
+void BM_DecFloat16ToCharEntry(benchmark::State& state) {
+  const decimal64 image = decimal64Of(kDecText);
+  char text[64];
+  std::uint64_t outLen = 0;
+  counted(state, [&] {
+    return tqzDbConvDecFloat(TQZ_SQLVELK_DECFLOAT, TQZ_C_CHAR, 8, sizeof text, image.bytes, text, &outLen, 0, 0, 0);
+  });
+}
+
+void BM_Decimal64ToString(benchmark::State& state) {
+  const decimal64 image = decimal64Of(kDecText);
+  decContext ctx;
+  decContextDefault(&ctx, DEC_INIT_DECIMAL64);
+  char text[64];
+  counted(state, [&] { return decimal64ToString(&image, text, &ctx); });
+}
+
+void BM_CharToDecFloat16Entry(benchmark::State& state) {
+  unsigned char image[8];
+  std::uint64_t outLen = 0;
+  counted(state, [&] {
+    return tqzDbConvDecFloat(TQZ_C_CHAR, TQZ_SQLVELK_DECFLOAT, sizeof kDecText - 1, 8, kDecText, image, &outLen, 0, 0,
+                             0);
+  });
+}
+
+void BM_Decimal64FromString(benchmark::State& state) {
+  decimal64 image;
+  counted(state, [&] {
+    decContext ctx;
+    decContextDefault(&ctx, DEC_INIT_DECIMAL64);
+    return decimal64FromString(&image, kDecText, &ctx);
+  });
+}
+
+void toHost(benchmark::State& state, int ctype, int host, const void* src, std::uint64_t srcLen, std::uint64_t dstLen,
+            TqzDbColInfo dstCol) {
+  unsigned char target[64];
+  std::uint64_t outLen = 0;
+  const TqzDbColInfo srcCol = column(1208);
+  const TqzDbConvInfo info{};
+  counted(state, [&] {
+    return tqzDbConvCtoSQL(ctype, host, static_cast<const unsigned char*>(src), target, srcLen, dstLen, &srcCol,
+                           &dstCol, &outLen, nullptr, &info);
+  });
+}
+
+const double kDouble = 1234567890123.45;
+
+void BM_DoubleToChar(benchmark::State& s) { toHost(s, TQZ_C_DOUBLE, 452, &kDouble, 8, 32, column(1208)); }
+void BM_CharToPacked15_2(benchmark::State& s) {
+  toHost(s, TQZ_C_CHAR, 484, kDecText, sizeof kDecText - 1, 8, column(37, 2, 15));
+}
+
+void BM_SnprintfDouble17g(benchmark::State& state) {
+  char text[32];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%.17g", kDouble));
+    benchmark::DoNotOptimize(text);
+  }
+}
+
 BENCHMARK(BM_PackedToChar);
 BENCHMARK(BM_PackedToDouble);
 BENCHMARK(BM_PackedToBigint);
@@ -119,6 +206,13 @@ BENCHMARK(BM_SnprintfDecimal);
 BENCHMARK(BM_Strtod);
 BENCHMARK(BM_ToCharsDouble);
 BENCHMARK(BM_IconvCp037ToUtf8);
+BENCHMARK(BM_DecFloat16ToCharEntry);
+BENCHMARK(BM_Decimal64ToString);
+BENCHMARK(BM_CharToDecFloat16Entry);
+BENCHMARK(BM_Decimal64FromString);
+BENCHMARK(BM_DoubleToChar);
+BENCHMARK(BM_SnprintfDouble17g);
+BENCHMARK(BM_CharToPacked15_2);
 
 }  // namespace
 

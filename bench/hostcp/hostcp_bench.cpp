@@ -1,6 +1,14 @@
 // Host code-page conversions: ours against glibc iconv and ICU, for 37 and
-// 939 to and from UTF-16, at 16 bytes, 1 KB and 1 MB, one thread and eight.
-// Our UTF-16 and glibc's are big-endian; ICU's is its own UChar (host order).
+// 939 to and from UTF-16, at 16 bytes, 1 KB and 1 MB of source, one thread and
+// eight. What each engine runs, per iteration, on one open converter:
+//   ours   PiNlConverter::convert of a cached converter (C++ interface)
+//   capi   tqzNL_Convert on a handle from tqzNL_CreateConverterEx (C interface)
+//   glibc  iconv on a descriptor, then iconv's flush call
+//   icu    ucnv_toUChars / ucnv_fromUChars
+// UTF-16 is big-endian for 13488 (ours, capi, glibc's UTF-16BE) and host order
+// (little-endian here) for 1202, glibc's UTF-16LE and ICU's UChar strings.
+// The target buffer holds 4 bytes per source byte + 16 (ICU: one UChar per
+// source byte + 16), so no engine ever runs out of room.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <unicode/ucnv.h>
@@ -9,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tqznl.h"
 #include "nls/PiNlConverter.hpp"
 #include "platform/build_config.hpp"
 #include "shared/startup.hpp"
@@ -47,7 +56,7 @@ Bytes utf16Text(const std::u16string& sample, std::size_t size) {
 const std::u16string kLatin = u"Invoice 2024-118: 3 crates of oranges, delivered to Main St. (paid).\n";
 const std::u16string kJapanese = u"\u6771\u4EAC\u90FD Tokyo 100-0001 \u30AB\u30BF\u30AB\u30CA\u3068\u3072\u3089\u304C\u306A ";
 
-enum class Engine { kOurs, kGlibc, kIcu };
+enum class Engine { kOurs, kGlibc, kIcu, kCapi };
 
 struct Pair {
   unsigned long source, target;  // CCSIDs
@@ -60,6 +69,7 @@ struct Pair {
 
 const Pair kPairs[] = {
     {37, 13488, "CP037", "UTF-16BE", "cp37", true, &kLatin},
+    {37, 1202, "CP037", "UTF-16LE", "cp37", true, &kLatin},
     {13488, 37, "UTF-16BE", "CP037", "cp37", false, &kLatin},
     {939, 13488, "CP939", "UTF-16BE", "cp939", true, &kJapanese},
     {13488, 939, "UTF-16BE", "CP939", "cp939", false, &kJapanese},
@@ -85,6 +95,18 @@ void convert(benchmark::State& state, const Pair& p, Engine engine) {
       if (rc != 0) state.SkipWithError("conversion failed");
       benchmark::DoNotOptimize(target.data());
     }
+  } else if (engine == Engine::kCapi) {
+    unsigned long handle = 0;
+    if (tqzNL_CreateConverterEx(p.source, p.target, &handle, 0, 1, 0, nullptr) != 0)
+      state.SkipWithError("no converter handle");
+    for (auto _ : state) {
+      unsigned long substitutions = 0, first = 0, needed = 0;
+      unsigned rc = tqzNL_Convert(handle, source.size(), target.size(), source.data(), target.data(), &substitutions,
+                                  &first, &needed, 0);
+      if (rc != 0) state.SkipWithError("conversion failed");
+      benchmark::DoNotOptimize(target.data());
+    }
+    tqzNL_DeleteConverter(handle, 0);
   } else if (engine == Engine::kGlibc) {
     iconv_t cd = iconv_open(p.glibcTo, p.glibcFrom);
     for (auto _ : state) {
@@ -123,11 +145,14 @@ void convert(benchmark::State& state, const Pair& p, Engine engine) {
 }
 
 void registerAll() {
-  const char* engines[] = {"ours", "glibc", "icu"};
-  for (const Pair& p : kPairs) {
-    for (int e = 0; e < 3; ++e) {
-      std::string name = std::to_string(p.source) + "_to_" + std::to_string(p.target) + "/" + engines[e];
-      for (int threads : {1, 8}) {
+  // Every one-thread run comes first: after eight threads have used a shared
+  // converter or the C interface, one thread's calls measured later in the
+  // same process come out slower.
+  const char* engines[] = {"ours", "glibc", "icu", "capi"};
+  for (int threads : {1, 8}) {
+    for (const Pair& p : kPairs) {
+      for (int e = 0; e < 4; ++e) {
+        std::string name = std::to_string(p.source) + "_to_" + std::to_string(p.target) + "/" + engines[e];
         benchmark::RegisterBenchmark(name.c_str(), [&p, e](benchmark::State& s) { convert(s, p, static_cast<Engine>(e)); })
             ->Arg(16)
             ->Arg(1024)

@@ -5,6 +5,8 @@
 #ifndef TQZCO_H
 #define TQZCO_H
 
+#include <stdint.h>
+
 #include "tqzdefs.h"
 
 #define TQZCO_SEED_SIZE 8              /* each seed of the exchange */
@@ -67,6 +69,17 @@ TQZ_API unsigned int tqzCO_GetSystemName(unsigned long systemHandle, char* buffe
 /* userID receives TQZCO_USERID_SIZE bytes at most, password
    TQZCO_PASSWORD_SIZE. */
 TQZ_API unsigned int tqzCO_GetUserIDPassword(unsigned long systemHandle, char* userID, char* password);
+/* A new system object with the settings, user ID and password of another;
+   its handle goes to *newHandle (0 on failure). 0, or 8408 when settings
+   that an administrator mandates were left at the mandated values (the new
+   object is made all the same); 4010, 4014 for a null newHandle. */
+TQZ_API unsigned int tqzCO_CloneSystemObject(unsigned long systemHandle, unsigned long* newHandle);
+/* Connects the system's generic service (reached afterwards as service 0)
+   to serverName on port, signing on first. With port 0 the port is looked up
+   by the name as the system's port lookup mode says (8406 without a name,
+   8407 in port lookup mode 2); a non-zero port sets port lookup mode 2.
+   87 for a port above 65535. */
+TQZ_API unsigned int tqzCO_ConnectTCP(unsigned long systemHandle, const char* serverName, unsigned int port);
 
 /* ---- raw I/O on a connected service. A server handle is valid from
    tqzCO_GetSrvHandle to tqzCO_ReleaseSrvHandle; a released or unknown one
@@ -79,6 +92,13 @@ TQZ_API unsigned int tqzCO_Flush(unsigned long serverHandle);
    count (0 after a failure). 8409 when the service is not connected. */
 TQZ_API unsigned int tqzCO_Recv(unsigned long serverHandle, unsigned char* buffer, unsigned long* length,
                                 unsigned long maximum);
+/* The two seeds of the connection's start-server exchange: the client's
+   (never 0 on a connection that was made) and the server's. Both are 0 when
+   the handle names no server. */
+TQZ_API void tqzCO_GetSeeds(unsigned long serverHandle, uint64_t* clientSeed, uint64_t* serverSeed);
+/* The peer's port; 4010 for a server handle of 0, 8409 when the service is
+   not connected. */
+TQZ_API unsigned int tqzCO_GetRemotePort(unsigned long serverHandle, unsigned short* port);
 
 #ifdef __cplusplus
 }

@@ -2,8 +2,10 @@
    types and C types.
 
    tqzDbConvSQLtoC converts a host column value (host type code such as 452
-   CHAR or 484 packed decimal) into a C value (type numbers 1-19 below) and
-   returns 0 or one of the codes 31001-31021 naming what was cut or refused.
+   CHAR or 484 packed decimal) into a C value (type numbers 1-19 below),
+   tqzDbConvCtoSQL a C value into a host column value; both return 0 or one
+   of the codes 31001-31021 naming what was cut or refused. tqzDbConvDecFloat
+   converts DECFLOAT values (host type 996) both ways.
 
    Host integers and floats are big-endian; C integers and floats are in the
    client's byte order. Plain C99. */
@@ -93,6 +95,8 @@ extern "C" {
 #define TQZ_DBCONV_DEC_INSUFFICIENT_STORAGE 31019u
 #define TQZ_DBCONV_DEC_INEXACT 31020u
 #define TQZ_DBCONV_DEC_SUBNORMAL 31021u
+/* Text for a host BOOLEAN that is neither a true nor a false word. */
+#define TQZ_DBCONV_NOT_TRUE_OR_FALSE 6101u
 
 /* One side of a conversion. */
 typedef struct TqzDbColInfo {
@@ -159,6 +163,50 @@ TQZ_API uint32_t tqzDbConvSQLtoC(int32_t hostType, int32_t cType, const unsigned
                                  uint64_t srcLen, uint64_t dstLen, const TqzDbColInfo* srcCol,
                                  const TqzDbColInfo* dstCol, uint64_t* outLen, PiNlConversionDetail* detail,
                                  const TqzDbConvInfo* info);
+
+/* Converts one C value of cType into the host type hostType (the target
+   column's scale picks the scaled SMALLINT and INTEGER forms). srcLen counts
+   the bytes at src: C text, binary and DATAXFER data are read by it; a C
+   number or date/time structure is read at its own width and comes with at
+   least that many bytes (the byte-swap and locator cells refuse fewer). dstLen is the capacity of the host value's
+   data area: a length prefix (2 bytes for VARCHAR and VARGRAPHIC, 4 for
+   BLOB, CLOB and DBCLOB) is written in front of it, so dst holds the prefix
+   and dstLen bytes. outLen receives what the member reports (the text's full
+   length when it was cut). Returns 0 or a code above; 31006 for an unknown
+   host type code or a C type outside 1-19 (nothing is written then); 6101
+   for BOOLEAN text that is no true or false word; 4014 when a pointer the
+   call needs is null. Text that goes through a code-page converter (C CHAR
+   and WCHAR into character, graphic and LOB columns) returns the converter's
+   own code: 111 when the column was too small, 6107 when characters were
+   substituted. */
+TQZ_API uint32_t tqzDbConvCtoSQL(int32_t cType, int32_t hostType, const unsigned char* src, unsigned char* dst,
+                                 uint64_t srcLen, uint64_t dstLen, const TqzDbColInfo* srcCol,
+                                 const TqzDbColInfo* dstCol, uint64_t* outLen, PiNlConversionDetail* detail,
+                                 const TqzDbConvInfo* info);
+
+/* DECFLOAT both ways: one of srcType and dstType is 996, the other a C type
+   number 1-19. The DECFLOAT side is 8 bytes (decimal64, 16 digits) or 16
+   bytes (decimal128, 34 digits); any other length gives 31004. roundingOption
+   0-6 (half-even, half-up, down, ceiling, floor, half-down, up; another value
+   refuses any value that needs rounding with 31015); separatorCode 1 makes
+   ',' the decimal point of the text read or written, any other value '.';
+   scale is the host column's. outLen may be null. Returns 0 or a code above;
+   31006 unless exactly one side is 996 and the other 1-19. */
+TQZ_API uint32_t tqzDbConvDecFloat(int32_t srcType, int32_t dstType, uint64_t srcLen, uint64_t dstLen,
+                                   const void* src, void* dst, uint64_t* outLen, uint32_t roundingOption,
+                                   uint16_t separatorCode, uint16_t scale);
+
+/* Compares two decimal numbers written as zero-terminated 16-bit units:
+   -1, 0 or 1; 31002 when either text is no number (or a NaN). */
+TQZ_API int32_t tqzDbCompNurvak(const uint16_t* a, const uint16_t* b);
+
+/* Writes the scientific form of a decimal number (zero-terminated 16-bit
+   units, rounded to 34 digits when use128 is non-zero, else 16) into out,
+   outSize bytes, always zero-terminated. Returns 0, the decimal code of the
+   reading (31002 for text that is no number: out then holds "NaN"), or 31003
+   when out was too small and the text was cut. */
+TQZ_API uint32_t tqzDbNormalizeDecimalString(const uint16_t* text, uint16_t* out, int32_t use128,
+                                             uint32_t outSize);
 
 #ifdef __cplusplus
 }

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   ReplyStream stream;
   const bool stored = stream.setHeader(wire);
-  check(stored == (size >= 20 && tqz::base::readHeader(data).totalLength >= 20));
+  const std::uint32_t total = size >= 20 ? tqz::base::readHeader(data).totalLength : 0;
+  check(stored == (total >= 20 && total <= PiBbDataStream::kMaxTotalLength));
   if (stored) {
     PiBbBitStream again;
     check(stream.getHeader(again));

@@ -3,9 +3,18 @@
 // Besides the sanitizers it checks what must always hold: no write past the
 // capacity, work reported only up to the last whole record, resumption after
 // 111 giving the same bytes, and a round trip giving the input back.
+//
+// One five-byte run record expands to up to 128 KiB, so a short input can ask
+// for megabytes; cleared buffers of that size, allocated anew for every piece,
+// held the fuzzer at about 200 runs a second. What is worth fuzzing is the
+// record logic at the target's edges, not the volume: expansion stops at
+// kExpansionBudget bytes (a record larger than that is only reported as not
+// fitting), and each target buffer has its exact size, so a write past it is
+// caught, but is not cleared.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/stream/rle.hpp"
@@ -19,19 +28,22 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+constexpr std::size_t kExpansionBudget = 1 << 14;
+
 // Runs a codec to the end, continuing after every 111 with a target of the
-// size asked for; stops early once `limit` output bytes are exceeded.
+// size asked for; stops early once `limit` output bytes are exceeded or one
+// record alone would exceed them.
 std::uint32_t runAll(Codec codec, const std::uint8_t* in, std::uint32_t length, unsigned char esc,
                      std::uint32_t firstCapacity, std::size_t limit, std::vector<std::uint8_t>& out) {
   static const std::uint8_t kNothing = 0;
   if (in == nullptr) in = &kNothing;  // an empty vector's data(); the codec refuses null
   std::uint32_t at = 0, capacity = firstCapacity;
   for (;;) {
-    std::vector<std::uint8_t> target(capacity);
+    std::unique_ptr<std::uint8_t[]> target(new std::uint8_t[capacity == 0 ? 1 : capacity]);
     std::uint32_t srcLen = length - at, tgtLen = capacity, needed = 0;
-    std::uint32_t rc = codec(in + at, &srcLen, target.data(), &tgtLen, &needed, esc);
+    std::uint32_t rc = codec(in + at, &srcLen, target.get(), &tgtLen, &needed, esc);
     check(srcLen <= length - at && tgtLen <= capacity);
-    out.insert(out.end(), target.begin(), target.begin() + tgtLen);
+    out.insert(out.end(), target.get(), target.get() + tgtLen);
     at += srcLen;
     if (rc != TQZ_RLE_TARGET_TOO_SMALL) {
       check(rc == TQZ_RLE_OK || rc == TQZ_RLE_END_OF_DATA);
@@ -40,7 +52,7 @@ std::uint32_t runAll(Codec codec, const std::uint8_t* in, std::uint32_t length, 
       return rc;
     }
     check(needed > capacity - tgtLen && needed <= 0x1FFFE + length);
-    if (out.size() > limit) return rc;
+    if (out.size() > limit || needed > limit) return rc;
     capacity = needed > capacity ? needed : capacity;
   }
 }
@@ -56,10 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Decoding a stream in pieces equals decoding it in one go.
   std::vector<std::uint8_t> pieces, whole;
-  std::uint32_t rcPieces = runAll(tqzBB_DecompressRLE, body, length, esc, firstCapacity, 1 << 18, pieces);
+  std::uint32_t rcPieces =
+      runAll(tqzBB_DecompressRLE, body, length, esc, firstCapacity, kExpansionBudget, pieces);
   if (rcPieces != TQZ_RLE_TARGET_TOO_SMALL) {
     std::uint32_t rcWhole = runAll(tqzBB_DecompressRLE, body, length, esc,
-                                   static_cast<std::uint32_t>(pieces.size()) + 1, 1 << 18, whole);
+                                   static_cast<std::uint32_t>(pieces.size()) + 1, kExpansionBudget, whole);
     check(rcWhole == rcPieces && whole == pieces);
   }
 

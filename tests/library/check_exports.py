@@ -1,48 +1,47 @@
 #!/usr/bin/env python3
-"""Lists the dynamic symbols a shared library defines and fails when one of them
-is not part of the library's own interface (for instance a leaked template
-instantiation of the C++ standard library)."""
-import re
+"""Compares the dynamic symbol table of a built libtqzcore.so with its export
+list (core/tqzcore_exports.txt) in both directions: every listed symbol is
+exported, and nothing else is (a test hook, an internal function or a leaked
+instantiation of the C++ standard library would show up here).
+
+Usage: check_exports.py EXPORT_LIST SHARED_LIBRARY"""
 import subprocess
 import sys
 
-ALLOWED = [
-    r"^Pi", r"^tqz", r"^dec", r"^Nurvak", r"^toDec", r"^toHex", r"^setDec", r"^setHex", r"^setBin",
-    r"^dTrace", r"^TraceIDBase", r"^A2W_password", r"^convert_A2E", r"^convert_E2A", r"^modifyOnLeadingNumeric",
-    r"^encryptPassword_", r"^encryptNewPassword_", r"^generateToken_SHA1", r"^encryptToken_SHA1",
-    r"^encryptNewToken_SHA1", r"^CWIN32_FIND_DATA",
-    r"^sztofrom", r"^unsigned long sztofrom<", r"^getUserProductPath", r"^operator",
-    r"^(vtable|typeinfo|typeinfo name|VTT) for (Pi|tqz)",
-    r"^SQL", r"^CO_MsgFile$", r"^CO_DlgFile$",
-    # The XA switch and its lookup.
-    r"^g_tqzGlobalXASwitch$", r"^GetXaSwitch$",
-    # The bidirectional engine's C interface.
-    r"^QTQIBIDI$", r"^qtq_get_", r"^convert_sbcs_to_ucs2$", r"^convert_ucs2_to_sbcs$", r"^map_CCSID_tbl$",
-    r"^map_to_modifier_tbl(_special)?$", r"^m_(create|destroy|setvalues|getvalues|transform|wtransform)_layout$",
-    r"^ThaiTransform$", r"^VNTransform$", r"^VNcomposed(Diac|Tone)$", r"^IsEnglish$", r"^IsVN$",
-]
+
+def listed(path):
+    with open(path, encoding="utf-8") as f:
+        return {line.strip() for line in f if line.strip() and not line.lstrip().startswith("#")}
 
 
-def main(path):
+def exported(path):
+    """Demangled names of the symbols the library defines and exports."""
     out = subprocess.run(["nm", "-D", "--defined-only", "-C", path],
                          check=True, capture_output=True, text=True).stdout
-    bad = []
-    count = 0
+    names = set()
     for line in out.splitlines():
         parts = line.split(" ", 2)
-        if len(parts) < 3:
+        if len(parts) < 3 or parts[1] == "A":  # version nodes
             continue
-        kind, name = parts[1], parts[2]
-        if kind in ("A",):  # version nodes
-            continue
-        count += 1
-        if not any(re.match(p, name) for p in ALLOWED):
-            bad.append(name)
-    for name in bad:
-        print("unexpected export:", name)
-    print(f"{count} exports checked, {len(bad)} unexpected")
-    return 1 if bad or count == 0 else 0
+        names.add(parts[2])
+    return names
+
+
+def main(list_path, library):
+    want, have = listed(list_path), exported(library)
+    extra, missing = sorted(have - want), sorted(want - have)
+    for name in extra:
+        print("exported but not listed:", name)
+    for name in missing:
+        print("listed but not exported:", name)
+    if extra or missing:
+        print(f"\n{list_path} is the one list of what {library} exports (one symbol a line, as "
+              "`nm -DC` shows it). A new export is one added line there; a symbol that callers "
+              "outside the library do not need stays hidden (no TQZ_EXPORT, or not listed). A "
+              "listed symbol that is not exported is declared without TQZ_EXPORT, renamed or gone.")
+    print(f"{len(have)} exports, {len(want)} listed: {len(extra)} not listed, {len(missing)} missing")
+    return 1 if extra or missing or not want else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2]))

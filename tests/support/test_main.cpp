@@ -10,11 +10,12 @@
 #include "platform/build_config.hpp"
 #include "shared/startup.hpp"
 
-// Under AddressSanitizer, an allocation no memory can satisfy returns null
-// (as it does without the sanitizer) instead of ending the test process, so
-// tests can show that such a failure is reported. The environment's
-// ASAN_OPTIONS still decide every other option.
+// Under AddressSanitizer and ThreadSanitizer, an allocation no memory can
+// satisfy returns null (as it does without the sanitizer) instead of ending
+// the test process, so tests can show that such a failure is reported. The
+// environment's ASAN_OPTIONS and TSAN_OPTIONS still decide every other option.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

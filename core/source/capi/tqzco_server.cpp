@@ -2,6 +2,7 @@
 // an entry of a table that holds the system handle and the service, never an
 // address: every call looks both up again, so a released handle, or one
 // whose system was deleted, is refused instead of reaching freed memory.
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -119,6 +120,38 @@ TQZ_EXPORT unsigned int tqzCO_Recv(unsigned long serverHandle, unsigned char* bu
       return server.receive(buffer, length, maximum);
     });
     if (rc != 0) *length = 0;
+    return rc;
+  });
+}
+
+TQZ_EXPORT void tqzCO_GetSeeds(unsigned long serverHandle, std::uint64_t* clientSeed, std::uint64_t* serverSeed) {
+  tqz::boundary::guardedVoid("tqzCO_GetSeeds", [&] {
+    // A handle that names no server leaves no stale seeds behind: 0 is
+    // never a seed of a connection.
+    if (clientSeed != nullptr) *clientSeed = 0;
+    if (serverSeed != nullptr) *serverSeed = 0;
+    tqz::capi::withServer(serverHandle, [&](PiCoServer& server) {
+      server.getSeeds(clientSeed, serverSeed);
+      return 0u;
+    });
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetRemotePort(unsigned long serverHandle, unsigned short* port) {
+  return tqz::boundary::guarded("tqzCO_GetRemotePort", [&]() -> unsigned int {
+    if (serverHandle == 0) return tqz::rc::kBadHandle;
+    return tqz::capi::withServer(serverHandle, [&](PiCoServer& server) { return server.getRemotePort(port); });
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_ConnectTCP(unsigned long systemHandle, const char* serverName, unsigned int port) {
+  return tqz::boundary::guarded("tqzCO_ConnectTCP", [&]() -> unsigned int {
+    PiCoSystem* system = nullptr;
+    unsigned int rc = PiCoSystem::getObject(systemHandle, &system);
+    if (rc != 0) return rc;
+    // A port past 16 bits would be cut to another port on the wire.
+    rc = port > 0xFFFFu ? tqz::rc::kInvalidParameter : system->connect(serverName, port, nullptr);
+    PiCoSystem::releaseObject(system);
     return rc;
   });
 }

@@ -101,6 +101,11 @@ class TQZ_EXPORT PiCoSockets {
   unsigned int listenCount() const { return listenCount_; }
   int listenSocket(std::size_t index) const { return index < listenCount_ ? listenSockets_[index] : -1; }
   bool sendCacheOn() const { return sendCacheOn_ != 0; }
+  // While on, communication dumps show the length of each buffer only: the
+  // bytes of sign-on streams carry substitutes, tokens and protected
+  // passwords.
+  void maskDumps(bool on) { maskDumps_.store(on); }
+  bool dumpsMasked() const { return maskDumps_.load(); }
   unsigned long cachedSends() const { return cachedSends_; }
   unsigned long cachedBytes() const;
 
@@ -134,6 +139,7 @@ class TQZ_EXPORT PiCoSockets {
   unsigned int listenCount_ = 0;
   unsigned long sendMaxSize_ = 0;
   unsigned int progressStep_ = 0;
+  std::atomic<bool> maskDumps_{false};
   const PiCoParms& parms_;
   PiSvTrcData& trace_;
 };

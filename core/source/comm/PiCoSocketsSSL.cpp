@@ -148,7 +148,7 @@ unsigned int PiCoSocketsSSL::send(const unsigned char* data, unsigned long lengt
     trace_ << "send() bio unset" << std::endl;
     return tqz::rc::kTlsNoConnection;
   }
-  trace_.coWriteCommData("send", data, length, true);
+  trace_.coWriteCommData("send", dumpsMasked() ? nullptr : data, length, true);
   std::size_t written = 0;
   if (OpenSSL::BIO_write_ex_func(bio_, data, length, &written) == 1 && written == length) return 0;
   unsigned int rc = 0;
@@ -172,7 +172,7 @@ unsigned int PiCoSocketsSSL::receiveNow(unsigned char* buffer, unsigned long* le
   if (buffer == nullptr || maximum == 0) return tqz::rc::kInvalidParameter;
   std::size_t got = 0;
   if (OpenSSL::BIO_read_ex_func(bio_, buffer, maximum, &got) == 1 && got > 0) {
-    trace_.coWriteCommData("received", buffer, static_cast<unsigned long>(got), true);
+    trace_.coWriteCommData("received", dumpsMasked() ? nullptr : buffer, static_cast<unsigned long>(got), true);
     *length = static_cast<unsigned long>(got);
     return 0;
   }

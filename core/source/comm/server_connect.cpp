@@ -19,6 +19,7 @@
 namespace {
 
 std::atomic<std::uint64_t> g_serverInstances{0};
+constexpr std::uint32_t kSignonServerID = 0xE009;
 
 }  // namespace
 
@@ -93,11 +94,18 @@ unsigned int PiCoServer::connect() {
   // A connection made anew dispatches replies again, whatever ended the
   // last one.
   stopped_.store(false);
+  // Every stream of the sign-on server carries credentials; other servers'
+  // streams only during the start-server exchange.
+  socket_->maskDumps(parms_.servParmsRow().serverID == kSignonServerID);
   rc = socket_->connect();
   if (rc == 0) rc = drawClientSeed();
   if (rc == 0 && (parms_.servParmsRow().flags & PiCoServParms::kFlowStartServer) != 0) {
     tqz::comm::ServerAuthenticator* authenticator = parms_.systemParms().authenticator;
-    if (authenticator != nullptr) rc = authenticator->flowStartServerSecurity(this);
+    if (authenticator != nullptr) {
+      socket_->maskDumps(true);
+      rc = authenticator->flowStartServerSecurity(this);
+      socket_->maskDumps(false);
+    }
   }
   if (rc != 0) {
     socket_->disconnect(1);

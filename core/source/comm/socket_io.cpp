@@ -80,7 +80,7 @@ unsigned int PiCoSockets::flush() {
 
 unsigned int PiCoSockets::sendNow(const unsigned char* data, unsigned long length) {
   trace_ << "sendNow s=" << socket_ << std::endl;
-  trace_.coWriteCommData("send", data, length, parms_.systemParms().sslEnabled != 0);
+  trace_.coWriteCommData("send", dumpsMasked() ? nullptr : data, length, parms_.systemParms().sslEnabled != 0);
   tqz::comm::SocketSystem& sys = socketSystem();
   unsigned long sent = 0;
   while (sent < length) {
@@ -126,7 +126,7 @@ unsigned int PiCoSockets::receiveNow(unsigned char* buffer, unsigned long* lengt
   for (;;) {
     ssize_t n = sys.recv(socket_, buffer, maximum, MSG_NOSIGNAL);
     if (n > 0) {
-      trace_.coWriteCommData("received", buffer, static_cast<unsigned long>(n),
+      trace_.coWriteCommData("received", dumpsMasked() ? nullptr : buffer, static_cast<unsigned long>(n),
                              parms_.systemParms().sslEnabled != 0);
       *length = static_cast<unsigned long>(n);
       return 0;

@@ -1,10 +1,10 @@
-// The exported entry of the host-to-C conversions, the mapping of host type
-// codes to table rows, and the members every row shares.
+// The exported entries of the conversions of both directions, the mapping of
+// host type codes to table rows, and the members every row shares.
 #include <cstring>
 
 #include "hostconv/delivery.hpp"
 #include "hostconv/helpers/tables.hpp"
-#include "hostconv/members.hpp"
+#include "hostconv/members_c_to_sql.hpp"
 #include "platform/c_boundary.hpp"
 
 namespace tqz::hostconv {
@@ -111,5 +111,26 @@ std::uint32_t tqzDbConvSQLtoC(std::int32_t hostType, std::int32_t cType, const u
     unsigned char noTarget = 0;
     return arraySQLtoC[row - 1][cType - 1](src ? src : &noSource, dst ? dst : &noTarget, srcLen, dstLen, *srcCol,
                                            *dstCol, *outLen, detail, *info);
+  });
+}
+
+std::uint32_t tqzDbConvCtoSQL(std::int32_t cType, std::int32_t hostType, const unsigned char* src, unsigned char* dst,
+                              std::uint64_t srcLen, std::uint64_t dstLen, const TqzDbColInfo* srcCol,
+                              const TqzDbColInfo* dstCol, std::uint64_t* outLen, PiNlConversionDetail* detail,
+                              const TqzDbConvInfo* info) {
+  return tqz::boundary::guarded("tqzDbConvCtoSQL", [&]() -> std::uint32_t {
+    if (dstCol == nullptr) return rc::kNullPointer;
+    const int row = internalSQLVELKtype(hostType, dstCol->scale);  // the target's scale picks the scaled rows
+    if (row == 0 || cType < 1 || cType > kCTypeCount) return rc::kConvUnknownType;
+    // Fixed-width C values (numbers, structures) are read at their width, so
+    // their address is needed whatever srcLen says.
+    const bool fixedWidth = cType != TQZ_C_CHAR && cType != TQZ_C_WCHAR && cType != TQZ_C_BINARY &&
+                            cType != TQZ_C_DATAXFER;
+    if (srcCol == nullptr || outLen == nullptr || info == nullptr ||
+        (src == nullptr && (srcLen > 0 || fixedWidth)) || dst == nullptr)
+      return rc::kNullPointer;
+    static const unsigned char noSource = 0;
+    return arrayCtoSQL[cType - 1][row - 1](src ? src : &noSource, dst, srcLen, dstLen, *srcCol, *dstCol, *outLen,
+                                           detail, *info);
   });
 }

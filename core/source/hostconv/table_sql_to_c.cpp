@@ -65,9 +65,7 @@ const ConvMember arraySQLtoC[kHostRowCount][kCTypeCount] = {
     /* 25 ROWID */ TEXT_ROW(VARCHAR, U),
     /* 26 BINARY */ TEXT_ROW(CHAR, U),
     /* 27 VARBINARY */ TEXT_ROW(VARCHAR, M(VARCHAR, DATAXFER)),
-    // DECFLOAT converts through the decimal library; its members join this row
-    // with the entry the driver calls.
-    /* 28 DECFLOAT */ {U, U, U, U, U, U, U, U, U, U, U, U, U, U, U, U, U, U, U},
+    /* 28 DECFLOAT */ NUMBER_ROW(DECFLOAT, U),
     /* 29 locator 2452 */ LOCATOR_ROW,
     /* 30 BOOLEAN */
     {M(BOOLEAN, CHAR), M(BOOLEAN, WCHAR), M(BOOLEAN, BIT), M(BOOLEAN, NUMERIC), M(BOOLEAN, UTINYINT),

@@ -226,7 +226,7 @@ namespace tqz::nls {
 // PiNlString::convert with its result: 0, 6107 (characters substituted, the
 // text is complete), or why the text could not be converted (out then holds
 // what came out, possibly nothing).
-TQZ_EXPORT unsigned convertText(const PiNlString& text, std::int64_t targetCcsid, PiNlString& out);
+unsigned convertText(const PiNlString& text, std::int64_t targetCcsid, PiNlString& out);
 }  // namespace tqz::nls
 
 // Writes the converter's description into a trace record.

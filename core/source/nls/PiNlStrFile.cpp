@@ -1,4 +1,5 @@
 #include "nls/PiNlStrFile.hpp"
+#include "platform/constant_init.hpp"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -173,14 +174,8 @@ unsigned long PiNlStrFile::messageNotFound(char* buffer, unsigned long size, uns
   return copyCut(text, buffer, size);
 }
 
-#if defined(__clang__)
-#define TQZ_CONSTANT_INIT [[clang::require_constant_initialization]]
-#else
-#define TQZ_CONSTANT_INIT __constinit
-#endif
-
-TQZ_CONSTANT_INIT PiNlStrFile CO_MsgFile("tqzcomsg.dll");
-TQZ_CONSTANT_INIT PiNlStrFile CO_DlgFile("tqzmsgb.dll");
+TQZ_CONSTINIT PiNlStrFile CO_MsgFile("tqzcomsg.dll");
+TQZ_CONSTINIT PiNlStrFile CO_DlgFile("tqzmsgb.dll");
 
 std::size_t PiNlStrFile::full(char* buffer, std::size_t size) const {
   if (buffer == nullptr || size == 0) return 0;

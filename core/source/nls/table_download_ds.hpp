@@ -25,10 +25,10 @@ constexpr std::uint32_t kDefaultClientCcsid = 437;
 constexpr std::uint32_t kMaxExchangeReplyLength = 64 * 1024;
 
 // The 38-byte exchange-attributes request with the given client CCSID.
-TQZ_EXPORT void buildExchangeAttributes(std::uint32_t clientCcsid, unsigned char out[kExchangeAttributesLength]);
+void buildExchangeAttributes(std::uint32_t clientCcsid, unsigned char out[kExchangeAttributesLength]);
 
 // The exchange-attributes reply: its header says how long it is.
-class TQZ_EXPORT ESAReplyDS : public PiBbDataStream {
+class ESAReplyDS : public PiBbDataStream {
  public:
   bool isDone() const override { return done_; }
   PiBbBitStreamList* getData() override { return nullptr; }
@@ -48,7 +48,7 @@ class TQZ_EXPORT ESAReplyDS : public PiBbDataStream {
 
 // The table request of one CCSID pair. The default character list of the
 // source goes with it: the host answers one target value per listed code.
-class TQZ_EXPORT PiNlRequestDS : public PiBbDataStream {
+class PiNlRequestDS : public PiBbDataStream {
  public:
   PiNlRequestDS(std::uint32_t correlationID, unsigned long sourceCcsid, unsigned long targetCcsid,
                 std::uint16_t one);
@@ -71,7 +71,7 @@ class TQZ_EXPORT PiNlRequestDS : public PiBbDataStream {
 // The table reply. getData(header) refuses a header of another server or
 // request, or one longer than any table reply; setDataMembers reads the
 // received data.
-class TQZ_EXPORT PiNlReplyDS : public PiBbDataStream {
+class PiNlReplyDS : public PiBbDataStream {
  public:
   // Template (8 bytes) and the largest table item a file may hold.
   static constexpr std::uint32_t kMaxDataLength = 8 + 200000;

@@ -3,16 +3,23 @@
 // signs on to which host (system name, user ID, default user ID, the
 // password, kept scrambled), the sign-on modes, the validated state, the
 // host values a sign-on learns, and the reporting of return codes as
-// service messages. The start-server exchange that authenticates every new
-// server connection runs here; the sign-on server's exchanges, the password
-// cache and the rest of the decision flow build on this class.
+// service messages. The sign-on decision (validate, persistence and
+// default-user modes; the prompt mode is always Never), the sign-on server's
+// exchanges, the per-user cache of sign-on data, password change, profile
+// tokens and the start-server exchange of every new connection run here.
+//
+// The object is marked validated only once the host has checked its
+// credentials: by the sign-on server, or by the start-server exchange of a
+// connection made with them.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "base/service/PiSvMessage.hpp"
+#include "base/trace/PiSvTrcData.hpp"
 #include "comm/SYSTEMPARMS.hpp"
+#include "security/signon_types.hpp"
 #include "platform/export.hpp"
 #include "signon/PiSySocket.hpp"
 
@@ -92,19 +99,63 @@ class TQZ_EXPORT PiSySecurity : public tqz::comm::ServerAuthenticator {
   bool getThreadedSignon() const { return threadedSignon_; }
   void setThreadedSignon(bool on) { threadedSignon_ = on; }
 
-  // ---- host values of the last sign-on
+  // ---- host values and sign-on data: the last reply's, else the cache's,
+  // else 8402 (a null output: message 4014 and 4014)
   unsigned int setHostVRM(unsigned long vrm);
   unsigned int getHostVRM(unsigned long* vrm) const;
   unsigned int setHostCCSID(unsigned long ccsid);
   unsigned int getHostCCSID(unsigned long* ccsid) const;
   unsigned int getHostPasswordLevel(unsigned int* level) const;
+  unsigned int getSignonDate(_tqz_DateTime* date) const;
+  unsigned int getPrevSignonDate(_tqz_DateTime* date) const;
+  unsigned int getPasswordExpireDate(_tqz_DateTime* date) const;
+  unsigned int getFailedSignons(unsigned short* count) const;
+  unsigned int getAdminTimeStamps(_tqz_DateTime* userProfileUsage, _tqz_DateTime* functionUsage,
+                                  _tqz_DateTime* functionHierarchy) const;
+  unsigned int getAppAdminInfoW(tqz_AppAdminInfoW* info);
 
   // ---- sign-on
   // Decides whether the user is signed on, as the validate and default-user
-  // modes ask; the credentials themselves are checked by the start-server
-  // exchange of the first server connection. 0 or a sign-on code.
+  // modes ask. 0 or a sign-on code.
   unsigned int signon();
+  // Asks the sign-on server when the resource sign-on asks for it; else 0
+  // and the start-server exchange of the first connection checks.
   unsigned int validateSignonInfoW(const wchar_t* userID, const wchar_t* password);
+  // Asks the sign-on server whether the pair is valid without keeping it.
+  unsigned int verifyUserIDPasswordW(const wchar_t* userID, const wchar_t* password);
+  // Asks the sign-on server and keeps the pair; 8005 warns of a password
+  // that expires within the warning interval.
+  unsigned int validateW(const wchar_t* userID, const wchar_t* password, PiCoCallback* callback);
+  unsigned int saveSignonDataW(const wchar_t* userID);
+  // 1 and the password with its stamp when the cache holds a non-empty
+  // password for (system, user); else 0.
+  int getCachedPwdW(const wchar_t* userID, wchar_t* password, long& stamp);
+  int isSignonDataCachedW(const wchar_t* userID);
+  static bool isCachedPwdExpired(long stamp);
+  long getCachedPwdTimeStampW(const wchar_t* userID);
+  unsigned long getDaysRemainingW(const wchar_t* userID);
+  unsigned long getWarningInterval();
+  void logUserIDOrigin();
+  static long createDate(const _tqz_DateTime* date);
+  unsigned int signonPromptW(const wchar_t* text);
+  unsigned int defaultUserPrompt();
+  // Entry points of a sign-on dialog; nothing in this system calls them.
+  static unsigned int validateProcW(const wchar_t* userID, const wchar_t* password, PiCoCallback* callback,
+                                    long object);
+  static unsigned int threadValidateW(void* record);
+
+  // ---- password change and profile tokens
+  unsigned int changePasswordW(const wchar_t* userID, const wchar_t* oldPassword, const wchar_t* newPassword);
+  unsigned int changePwdW(const wchar_t* userID, const wchar_t* oldPassword, const wchar_t* newPassword);
+  unsigned int changePwdCallbackW(const wchar_t* userID, const wchar_t* oldPassword, const wchar_t* newPassword,
+                                  unsigned int* level);
+  static unsigned int changePwdCallbackProcW(const wchar_t* userID, const wchar_t* oldPassword,
+                                             const wchar_t* newPassword, unsigned int* level, long object);
+  unsigned int changePasswordPromptW(const wchar_t* userID);
+  // The 32-byte profile token of the user, or of an existing token.
+  unsigned int generateProfileToken(unsigned char tokenType, unsigned long timeout, unsigned char* existingToken,
+                                    unsigned char* newToken);
+
   // The start-server exchange on a server that has just connected.
   unsigned int flowStartServerSecurity(PiCoServer* server) override;
   // Whether signing on again could let a connect that failed with rc
@@ -130,6 +181,12 @@ class TQZ_EXPORT PiSySecurity : public tqz::comm::ServerAuthenticator {
  protected:
   // The descrambled password; the caller wipes it.
   std::wstring passwordText() const;
+  // User ID (for per-user cache reads) the getters use: the signed-on one,
+  // else the held one.
+  std::wstring cacheUserW() const;
+  bool cacheShortcutAllowed(const wchar_t* userID, long stamp);
+  // The credentials as held now, with the generation they belong to.
+  void readCredentials(std::wstring& userID, std::wstring& password, std::uint64_t& generation);
   bool dropsMessages(unsigned int id) const;
   PiSvTrcData& trace() const;
 
@@ -149,12 +206,18 @@ class TQZ_EXPORT PiSySecurity : public tqz::comm::ServerAuthenticator {
   unsigned long validateMode_ = ValidateIfNecessary;
   unsigned long persistenceMode_ = 0;
   unsigned long userIDOrigin_ = 0;
-  int validated_ = 0;
+  std::atomic<int> validated_{0};
   int forceValidate_ = 0;
   int passwordHeld_ = 0;
   int resourceSignon_ = 0;
   int passwordFromCaller_ = 0;
   int passwordChangeRunning_ = 0;
+  // Set by validateSignonInfoW when the sign-on server accepted the pair.
+  bool hostVerified_ = false;
+  // Advanced by every change of system name, user ID or password: a
+  // start-server success marks the object validated only for the
+  // credentials it used.
+  std::atomic<std::uint64_t> credentialGeneration_{0};
   bool threadedSignon_ = false;
   SYSTEMPARMS* parms_ = nullptr;
   PiCoServer* currentServer_ = nullptr;

@@ -61,7 +61,10 @@ unsigned int PiSySecurity::setSystemNameW(const wchar_t* name) {
   }
   std::wstring upper = upperWide(text);
   if (upper != systemNameW_) {
-    if (upperWide(systemNameW_) != upper) validated_ = 0;
+    if (upperWide(systemNameW_) != upper) {
+      validated_ = 0;
+      ++credentialGeneration_;
+    }
     trace() << objectID_ << ": sec::setSystemName=" << PiNlWString::other(upper.c_str()).c_str() << std::endl;
     systemNameW_ = upper;
     systemName_ = PiNlWString::other(upper.c_str());
@@ -110,6 +113,7 @@ unsigned int PiSySecurity::setUserIDW(const wchar_t* userID) {
   std::wcscpy(userIDW_, upper.c_str());
   std::strcpy(userID_, narrow.c_str());
   validated_ = 0;
+  ++credentialGeneration_;
   trace() << objectID_ << (upper.empty() ? ": sec::setUserID=Empty string" : ": sec::setUserID=Non-empty string")
           << std::endl;
   return 0;
@@ -210,6 +214,7 @@ unsigned int PiSySecurity::setPasswordW(const wchar_t* password) {
   tqzSY_Encode(tqzSY_GetSessionMask(), tqzSY_GetSessionAdder(), password_, password_, sizeof password_);
   passwordHeld_ = 1;
   validated_ = 0;
+  ++credentialGeneration_;
   trace() << objectID_ << (length == 0 ? ": sec::setPassword=Empty string" : ": sec::setPassword=Non-empty string")
           << std::endl;
   return 0;
@@ -270,6 +275,7 @@ unsigned int PiSySecurity::setEncodedPasswordW(const wchar_t* scrambled) {
   if (scrambled == nullptr) return 0;
   std::memcpy(password_, scrambled, sizeof password_);
   passwordHeld_ = 1;
+  ++credentialGeneration_;
   return 0;
 }
 
@@ -349,20 +355,6 @@ unsigned int PiSySecurity::setWindowHandle(void* window) {
   return 0;
 }
 
-unsigned int PiSySecurity::setAdminSystemIndicator(int value) {
-  adminSystemIndicator_ = value;
-  adminSystemIndicatorKnown_ = true;
-  trace() << objectID_ << ": sec::setAdminSystemIndicator=" << value << std::endl;
-  return 0;
-}
-
-unsigned int PiSySecurity::getAdminSystemIndicator(int* value) const {
-  if (value == nullptr) return tqz::rc::kNullPointer;
-  if (!adminSystemIndicatorKnown_) return tqz::rc::kSignonValueUnknown;
-  *value = adminSystemIndicator_;
-  return 0;
-}
-
 unsigned int PiSySecurity::setValidateState(int validated) {
   validated_ = validated;
   trace() << objectID_ << ": sec::setValidateState=" << validated << std::endl;
@@ -375,43 +367,7 @@ unsigned int PiSySecurity::forceValidate() {
   if (socket_.getCredentialsMode() == PiSySocket::KerberosTicket) {
     userID_[0] = '\0';
     userIDW_[0] = L'\0';
+    ++credentialGeneration_;
   }
   return 0;
-}
-
-unsigned int PiSySecurity::setHostVRM(unsigned long vrm) {
-  trace() << objectID_ << ": sec::setHostVRM=" << toHex(static_cast<std::uint32_t>(vrm)) << std::endl;
-  hostVRM_ = vrm;
-  hostVRMKnown_ = true;
-  return 0;
-}
-
-unsigned int PiSySecurity::getHostVRM(unsigned long* vrm) const {
-  if (vrm == nullptr) return tqz::rc::kNullPointer;
-  if (!hostVRMKnown_) return tqz::rc::kSignonValueUnknown;
-  *vrm = hostVRM_;
-  return 0;
-}
-
-unsigned int PiSySecurity::setHostCCSID(unsigned long ccsid) {
-  trace() << objectID_ << ": sec::setHostCCSID=" << ccsid << std::endl;
-  hostCCSID_ = ccsid;
-  hostCCSIDKnown_ = true;
-  return 0;
-}
-
-unsigned int PiSySecurity::getHostCCSID(unsigned long* ccsid) const {
-  if (ccsid == nullptr) return tqz::rc::kNullPointer;
-  if (!hostCCSIDKnown_) return tqz::rc::kSignonValueUnknown;
-  *ccsid = hostCCSID_;
-  return 0;
-}
-
-unsigned int PiSySecurity::getHostPasswordLevel(unsigned int* level) const {
-  if (level == nullptr) return tqz::rc::kNullPointer;
-  if (hostPasswordLevelKnown_) {
-    *level = hostPasswordLevel_;
-    return 0;
-  }
-  return socket_.getHostPasswordLevel(level);
 }

@@ -15,6 +15,7 @@
 #include "platform/return_codes.hpp"
 #include "platform/secret_wipe.hpp"
 #include "security/password_convert.hpp"
+#include "security/PiSySecurityConfig.hpp"
 #include "security/password_substitutes.hpp"
 #include "signon/PiSySocket.hpp"
 
@@ -24,8 +25,6 @@ constexpr std::uint16_t kSeedRequest = 0x7001;
 constexpr std::uint16_t kStartServerRequest = 0x7002;
 constexpr std::uint16_t kCpUserID = 0x1104;
 constexpr std::uint16_t kCpSubstitute = 0x1105;
-constexpr std::uint16_t kCpKerberosTicket = 0x1115;
-constexpr std::uint16_t kCpJobName = 0x111F;
 constexpr unsigned int kMsgStartServer = 1150;
 constexpr std::size_t kSeedRequestLength = 28;
 
@@ -55,30 +54,8 @@ PiSySocket::PiSySocket() = default;
 
 PiSySocket::~PiSySocket() {
   tqz::platform::wipeSecret(verifyDES_, sizeof verifyDES_);
-  tqz::platform::wipeSecret(verifySHA1_, sizeof verifySHA1_);
-  tqz::platform::wipeSecret(verifyLVL4_, sizeof verifyLVL4_);
-}
-
-void PiSySocket::setSysObjID(const char* id) {
-  if (id == nullptr || std::strlen(id) >= sizeof sysObjID_) return;
-  std::strcpy(sysObjID_, id);
-}
-
-void PiSySocket::getCredentialsUserID(char* buffer) const {
-  if (buffer != nullptr) std::strcpy(buffer, signedOnUserID_);
-}
-
-unsigned int PiSySocket::getHostPasswordLevel(unsigned int* level) const {
-  if (level == nullptr) return tqz::rc::kNullPointer;
-  if (!exchangeComplete_) return tqz::rc::kSignonValueUnknown;
-  *level = hostPasswordLevel_;
-  return 0;
-}
-
-std::wstring PiSySocket::getRCW() const {
-  wchar_t text[64];
-  std::swprintf(text, 64, L"%04X/%04X", static_cast<unsigned>(primaryRC_), static_cast<unsigned>(secondaryRC_));
-  return text;
+  tqz::platform::wipeSecret(verifyTokens_, sizeof verifyTokens_);
+  tqz::platform::wipeSecret(profileToken_, sizeof profileToken_);
 }
 
 unsigned int PiSySocket::parseRCs(std::uint16_t primary, std::uint16_t secondary) {
@@ -124,10 +101,14 @@ unsigned int PiSySocket::parseExchangeSeedRP(const unsigned char* reply, std::si
   return rc;
 }
 
-unsigned char* PiSySocket::buildKerbTicketRQ(unsigned char* item, std::size_t) {
-  // No Kerberos ticket source exists on this platform.
-  pendingError_ = 8055;
-  trace() << sysObjID_ << ": sock::buildKerbTicketRQ cp=kerbTicket no ticket" << std::endl;
+unsigned char* PiSySocket::buildKerbTicketRQ(unsigned char* item, std::size_t room) {
+  // The ticket source of this platform has no Kerberos and refuses.
+  unsigned long length = 0;
+  unsigned long rc = pisykerb().getKerberosTicket("", nullptr, &length);
+  trace() << sysObjID_ << ": sock::buildKerbTicketRQ cp=kerbTicket" << std::endl;
+  if (rc == 0) rc = tqz::rc::kKerberosNotAvailable;
+  pendingError_ = static_cast<unsigned int>(rc);
+  (void)room;
   return item;
 }
 
@@ -155,10 +136,10 @@ unsigned char* PiSySocket::buildUidPwdRQ(unsigned char* item, std::size_t room, 
   const unsigned char* serverSeed = current_->serverSeed();
   const wchar_t* wide = password != nullptr ? password : L"";
   if (type == 7) {
-    rc = encryptPassword_LVL4(upper.c_str(), wide, kFirstSequence, clientSeed, serverSeed, substitute, verifyLVL4_);
+    rc = encryptPassword_LVL4(upper.c_str(), wide, kFirstSequence, clientSeed, serverSeed, substitute, verifyLVL4());
     substituteLength = 64;
   } else if (type == 3) {
-    rc = encryptPassword_SHA1(upper.c_str(), wide, kFirstSequence, clientSeed, serverSeed, substitute, verifySHA1_);
+    rc = encryptPassword_SHA1(upper.c_str(), wide, kFirstSequence, clientSeed, serverSeed, substitute, verifySHA1());
     substituteLength = 20;
   } else {
     std::string narrow;

@@ -52,6 +52,13 @@ class TQZ_EXPORT PiCoSystem {
   // Takes the object out of the registry at once: its handle names nothing
   // from now on, while current users keep it alive.
   static unsigned int invalidate(unsigned long handle);
+  // The system record: the object's settings in a caller's buffer of
+  // kRecordSize bytes (111 and the size needed when it is smaller), and a new
+  // registered object made from such a record (0, or 8408 when mandated
+  // settings were left out).
+  static constexpr unsigned long kRecordSize = 4408;
+  unsigned int storeMe(unsigned char* buffer, unsigned long* size) const;
+  static unsigned int extractLike(const unsigned char* record, PiCoSystem** out);
 
   bool operator==(const PiCoSystem& other) const { return this == &other; }
   bool operator!=(const PiCoSystem& other) const { return this != &other; }
@@ -132,6 +139,26 @@ class TQZ_EXPORT PiCoSystem {
   unsigned long getHostCCSID() const;
   unsigned int setHostCCSID(unsigned long ccsid) { return security_.setHostCCSID(ccsid); }
   unsigned int getHostPasswordLevel(unsigned int* level) const { return security_.getHostPasswordLevel(level); }
+  unsigned int getSignonDate(_tqz_DateTime* date) const { return security_.getSignonDate(date); }
+  unsigned int getPrevSignonDate(_tqz_DateTime* date) const { return security_.getPrevSignonDate(date); }
+  unsigned int getPasswordExpireDate(_tqz_DateTime* date) const { return security_.getPasswordExpireDate(date); }
+  unsigned int getFailedSignons(unsigned short* count) const { return security_.getFailedSignons(count); }
+  unsigned int getAdminTimeStamps(_tqz_DateTime* userProfileUsage, _tqz_DateTime* functionUsage,
+                                  _tqz_DateTime* functionHierarchy) const {
+    return security_.getAdminTimeStamps(userProfileUsage, functionUsage, functionHierarchy);
+  }
+  unsigned int getAppAdminInfoW(tqz_AppAdminInfoW* info) { return security_.getAppAdminInfoW(info); }
+
+  // ---- password change and profile tokens (through the sign-on server)
+  unsigned int verifyUserIDPassword(const char* userID, const char* password);
+  unsigned int verifyUserIDPasswordW(const wchar_t* userID, const wchar_t* password);
+  unsigned int changePassword(const char* userID, const char* oldPassword, const char* newPassword);
+  unsigned int changePasswordW(const wchar_t* userID, const wchar_t* oldPassword, const wchar_t* newPassword);
+  unsigned int changePasswordPromptW(const wchar_t* userID) { return security_.changePasswordPromptW(userID); }
+  unsigned int generateProfileToken(unsigned char tokenType, unsigned long timeout, unsigned char* existingToken,
+                                    unsigned char* newToken) {
+    return security_.generateProfileToken(tokenType, timeout, existingToken, newToken);
+  }
 
   // ---- per-service tuning
   unsigned int setNagling(int on, unsigned long service);

@@ -112,6 +112,11 @@ unsigned int PiCoSystemConfig::saveW(PiCoSystem* system, unsigned long mode, con
                     TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
   };
   writeInt(L"Version Release Level", static_cast<long>(system->getHostVRM()));
+  // The host CCSID a sign-on learnt, for the national-language code and
+  // the system objects of later processes (the sign-on cache lives only as
+  // long as this process).
+  unsigned long ccsid = 0;
+  if (system->getHostCCSID(&ccsid) == 0 && ccsid != 0) writeInt(L"CCSID", static_cast<long>(ccsid));
   int admin = 0;
   system->getAdminSystemIndicator(&admin);
   writeInt(L"Admin System Indicator", admin);

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/service/PiSvMessage.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/util/PiNlString.hpp"
 #include "comm/PiCoSockets.hpp"
 #include "platform/return_codes.hpp"
+#include "platform/secret_wipe.hpp"
+#include "security/password_convert.hpp"
 #include "system/PiCoSystem.hpp"
 
 namespace {
@@ -201,4 +204,46 @@ unsigned long PiCoSystem::getHostCCSID() const {
   unsigned long ccsid = 500;
   if (getHostCCSID(&ccsid) != 0) return 500;
   return ccsid;
+}
+
+// ---- password operations
+
+unsigned int PiCoSystem::verifyUserIDPasswordW(const wchar_t* userID, const wchar_t* password) {
+  trace() << parms_.tracePrefix << " : verifyUserIDPassword called with uid="
+          << (userID != nullptr ? PiNlWString::other(userID).c_str() : "(NULL)")
+          << (password != nullptr ? " non-NULL pwd" : " NULL pwd") << std::endl;
+  unsigned int rc = security_.verifyUserIDPasswordW(userID, password);
+  if (rc == 0) PiSvMessage::clearMessageList();
+  return rc;
+}
+
+unsigned int PiCoSystem::verifyUserIDPassword(const char* userID, const char* password) {
+  PiNlWString user = PiNlString::other(userID != nullptr ? userID : "");
+  std::wstring secret = A2W_password(password);
+  unsigned int rc = verifyUserIDPasswordW(userID != nullptr ? user.c_str() : nullptr, secret.c_str());
+  tqz::platform::wipeSecret(secret);
+  return rc;
+}
+
+unsigned int PiCoSystem::changePasswordW(const wchar_t* userID, const wchar_t* oldPassword,
+                                         const wchar_t* newPassword) {
+  trace() << parms_.tracePrefix << " : changePassword() called with uid="
+          << (userID != nullptr ? PiNlWString::other(userID).c_str() : "(NULL)")
+          << (oldPassword != nullptr ? " non-NULL oldpwd" : " NULL oldpwd")
+          << (newPassword != nullptr ? " non-NULL newpwd" : " NULL newpwd") << std::endl;
+  unsigned int rc = security_.changePasswordW(userID, oldPassword, newPassword);
+  if (rc == 0) PiSvMessage::clearMessageList();
+  return rc;
+}
+
+unsigned int PiCoSystem::changePassword(const char* userID, const char* oldPassword, const char* newPassword) {
+  PiNlWString user = PiNlString::other(userID != nullptr ? userID : "");
+  std::wstring oldSecret = A2W_password(oldPassword);
+  std::wstring newSecret = A2W_password(newPassword);
+  unsigned int rc = changePasswordW(userID != nullptr ? user.c_str() : nullptr,
+                                    oldPassword != nullptr ? oldSecret.c_str() : nullptr,
+                                    newPassword != nullptr ? newSecret.c_str() : nullptr);
+  tqz::platform::wipeSecret(oldSecret);
+  tqz::platform::wipeSecret(newSecret);
+  return rc;
 }

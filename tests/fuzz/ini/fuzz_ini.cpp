@@ -8,19 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/settings/ini_file_lock.hpp"
 #include "base/settings/tqzINI.hpp"
 #include "platform/file_env.hpp"
-
-// The parser runs without the file lock here; these stand in for it.
-namespace tqz::ini {
-int FileLock::acquire(const std::string&, bool) { return 0; }
-void FileLock::release(const std::string&) {}
-int FileLock::prepareReplacement(const std::string&, int) { return 0; }
-void FileLock::commitReplacement(const std::string&) {}
-void FileLock::abandonReplacement(const std::string&) {}
-unsigned long FileLock::generation(const std::string&) { return 0; }
-}  // namespace tqz::ini
 
 namespace {
 

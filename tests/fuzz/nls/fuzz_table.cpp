@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes as a conversion-table file of one of several CCSID
 // pairs (chosen by the first byte). Whatever the checks accept must be safe
 // for every lookup a converter makes: each map index stays inside the table.
+#include <stdlib.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,13 +12,13 @@
 #include "nls/PiNlConversionTable.hpp"
 #include "nls/nls_services.hpp"
 
-// The settings the code-page records consult: none set.
-namespace tqz::nls {
-std::vector<std::wstring> ccsidOverrideList() { return {}; }
-int bidiTransformSetting() { return 0; }
-void storeBidiTransformSetting(int) {}
-bool bidiTransformOverride(unsigned long, bool&) { return false; }
-}  // namespace tqz::nls
+// The code-page records consult the user's national-language settings: the
+// fuzzer runs with a HOME of its own, which holds none.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char home[] = "/tmp/fuzz-table.XXXXXX";
+  if (::mkdtemp(home) == nullptr || ::setenv("HOME", home, 1) != 0) std::abort();
+  return 0;
+}
 
 namespace {
 

@@ -162,23 +162,6 @@ def handle(conn, stream):
     return framing.build(SERVER_ID, TABLE_REQUEST, template, body, correlation=stream.header.correlation)
 
 
-EXCHANGE_ATTRIBUTES = 0x1301
-
-
-def exchange_attributes(conn, stream):
-    """A plain answer to the exchange-attributes request: return codes 0 and
-    the server CCSID 37 (template: u16 0, u16 primary, u16 secondary, u16 0,
-    u32 CCSID)."""
-    template = bytes(stream.template)
-    ok = stream.header.length == 38 and len(template) == 18
-    client_ccsid = struct.unpack_from(">I", template, 4)[0] if len(template) >= 8 else -1
-    conn.log("exchange_attributes", client_ccsid=client_ccsid, ok=ok)
-    return framing.build(SERVER_ID, EXCHANGE_ATTRIBUTES, struct.pack(">HHHHI", 0, 0, 0, 0, 37),
-                         correlation=stream.header.correlation)
-
-
 def register(host):
+    """Beside the central server's other requests (central.py)."""
     host.register(SERVER_ID, handle, request_id=TABLE_REQUEST)
-    # The central server's own exchange, unless a fuller one is registered.
-    if not host.has_handler(SERVER_ID, EXCHANGE_ATTRIBUTES):
-        host.register(SERVER_ID, exchange_attributes, request_id=EXCHANGE_ATTRIBUTES)

@@ -10,6 +10,10 @@ input, one JSON answer a line on standard output.
   {"cmd": "ports"}                    the ports listened on
   {"cmd": "security", "level": 2, "users": {"USER1": "secret"}, "force_rc": [3, 11]}
                                       the start-server exchange's password level, users and answers
+  {"cmd": "signon", "vrm": 0x070500, "ccsid": 37, "expires": {"USER1": "2030-01-01"}, "messages": [...]}
+                                      the sign-on server's answers (signon.py)
+  {"cmd": "central", "ccsid": 273, "force_rc": [1, 0]}
+                                      the central server's attribute reply
   {"cmd": "tls", "port": 9471, "cert": "chain.pem", "key": "key.pem", "max_version": "TLSv1.1"}
                                       a TLS listener with that certificate
   {"cmd": "tables", "refuse": [2, 1]} the central server's table replies (central_tables.py)
@@ -49,6 +53,12 @@ def handle(host, line):
             return {"ok": True}
         if cmd == "security":
             host.security.configure(request)
+            return {"ok": True}
+        if cmd == "signon":
+            host.signon.configure(request)
+            return {"ok": True}
+        if cmd == "central":
+            host.central.configure(request)
             return {"ok": True}
         if cmd == "tls":
             host.listen_tls(int(request["port"]), request["cert"], request["key"], request.get("max_version"))

@@ -13,8 +13,10 @@ import threading
 import time
 
 from . import behaviours as bh
+from . import central
 from . import framing
 from . import services
+from . import signon
 from . import startserver
 
 _MAX_MAPPER_NAME = 64
@@ -106,6 +108,10 @@ class Host:
         self._next_conn = 0
         self._threads = []
         self.security = startserver.Security()
+        self.signon = signon.Signon()
+        self.central = central.Central()
+        self.register(signon.SERVER_ID, signon.handle)
+        self.register(central.SERVER_ID, central.handle)
         self.tls = {}  # port -> ssl.SSLContext of a TLS listener
 
     # ---- listeners
@@ -231,9 +237,6 @@ class Host:
         """key: a server ID of the header, or a port; with a request ID the
         handler takes only that request of the server."""
         self.handlers[key if request_id is None else (key, request_id)] = handler
-
-    def has_handler(self, key, request_id=None):
-        return (key if request_id is None else (key, request_id)) in self.handlers
 
     def handler_for(self, conn, header):
         return (self.handlers.get((header.server_id, header.request_id)) or

@@ -154,6 +154,24 @@ def des_protect(user10, password10, token, sequence, client_seed, server_seed):
     return out, sequence, verify
 
 
+def des_unprotect(user10, protected, token, sequence, client_seed, server_seed):
+    """The host's side of des_protect: the 10-byte EBCDIC password back from
+    its 8- or 16-byte protected form, given the sequence number before its
+    first block; None when a 16-byte form's padding does not check out."""
+    sequence = (sequence + 1) & MASK64
+    z, _ = des_substitute(user10, token, sequence, client_seed, server_seed)
+    plain = _xor(protected[:8], z)
+    if len(protected) == 8:
+        return plain + bytes([EBCDIC_BLANK]) * 2
+    if len(protected) != 16:
+        return None
+    sequence = (sequence + 1) & MASK64
+    z, _ = des_substitute(user10, token, sequence, client_seed, server_seed)
+    if bytes(b ^ EBCDIC_BLANK for b in z[2:]) != bytes(protected[10:16]):
+        return None
+    return plain + bytes([protected[8] ^ z[0], protected[9] ^ z[1]])
+
+
 def _des_fields(*texts):
     return [ascii_to_ebcdic(t, 10, True) for t in texts]
 

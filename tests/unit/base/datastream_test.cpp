@@ -132,7 +132,8 @@ TEST(BitStream, CopyIsAnOwnedDuplicateOfTheWholeBuffer) {
   PiBbBitStream assigned;
   assigned.allocateBuffer(2);
   assigned = copy;
-  assigned = assigned;
+  const PiBbBitStream& itself = assigned;
+  assigned = itself;  // self-assignment keeps the bytes
   EXPECT_TRUE(assigned == copy);
   EXPECT_NE(assigned.buffer(), copy.buffer());
 }

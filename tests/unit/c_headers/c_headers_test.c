@@ -10,6 +10,7 @@
 #include "tqzbb.h"
 #include "tqzcf.h"
 #include "tqzco.h"
+#include "tqzdbconv.h"
 #include "tqznl.h"
 #include "tqzxa.h"
 
@@ -64,6 +65,16 @@ int main(void) {
         "XA switch entries");
   check(sizeof(tqzXA_addRMID_Options) == 42, "XA options record of 42 bytes");
   check(tqzXA_deleteRMID(12345) == XAER_INVAL, "XA unknown RMID");
+  /* System objects and raw connections: arguments are checked first. */
+  unsigned long clone = 5;
+  check(tqzCO_CloneSystemObject(0, NULL) == 4014, "clone without output");
+  check(tqzCO_CloneSystemObject(0, &clone) == 4010 && clone == 0, "clone of no system");
+  check(tqzCO_ConnectTCP(0, "velk-database", 8471) == 4010, "connect of no system");
+  unsigned short port = 0;
+  check(tqzCO_GetRemotePort(0, &port) == 4010, "port of no server");
+  uint64_t clientSeed = 1, serverSeed = 1;
+  tqzCO_GetSeeds(0, &clientSeed, &serverSeed);
+  check(clientSeed == 0 && serverSeed == 0, "seeds of no server");
 
   /* Decimal arithmetic and the interchange formats. */
   decContext context;
@@ -79,6 +90,16 @@ int main(void) {
   decimal64FromNumber(&image, &sum, &context);
   decimal64ToString(&image, text, &context);
   check(strcmp(text, "3.75") == 0, "decimal64 image");
+
+  /* Host data conversion: DECFLOAT through the driver's entry and back. */
+  uint64_t converted = 0;
+  check(tqzDbConvDecFloat(TQZ_C_CHAR, TQZ_SQLVELK_DECFLOAT, 4, sizeof image.bytes, "3.75", image.bytes, &converted,
+                          0, 0, 0) == TQZ_DBCONV_OK,
+        "C text to DECFLOAT");
+  check(tqzDbConvDecFloat(TQZ_SQLVELK_DECFLOAT, TQZ_C_CHAR, sizeof image.bytes, sizeof text, image.bytes, text,
+                          &converted, 0, 1, 0) == TQZ_DBCONV_OK &&
+            strcmp(text, "3,75") == 0,
+        "DECFLOAT to C text with a decimal comma");
 
   if (failures == 0) printf("all C interface checks passed\n");
   return failures == 0 ? 0 : 1;

@@ -12,6 +12,7 @@
 #include "tqzbb.h"
 #include "tqzcf.h"
 #include "tqzco.h"
+#include "tqzdbconv.h"
 
 class PiCoSystem;
 class PiCoCallback;
@@ -51,6 +52,8 @@ std::vector<Family> families() {
   static wchar_t wide[64];
   static unsigned long ul, ul2, ul3;
   static std::uint32_t u1, u2, u3;
+  static std::uint64_t seed1, seed2;
+  static unsigned short port;
   auto p = [](const void* ptr) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ptr)); };
   auto x = [](int v) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(v)); };
   return {
@@ -120,11 +123,51 @@ std::vector<Family> families() {
          return tqzCO_Recv(1, out, &ul, sizeof out);
        },
        8, 8999},
+      {"tqzCO_CloneSystemObject", [] { return tqzCO_CloneSystemObject(1, &ul); }, 8, 8999},
+      {"tqzCO_ConnectTCP", [] { return tqzCO_ConnectTCP(1, "velk-database", 8471); }, 8, 8999},
+      {"tqzCO_GetSeeds",
+       [] {
+         tqzCO_GetSeeds(1, &seed1, &seed2);
+         return std::uint64_t{0};
+       },
+       0, 0},
+      {"tqzCO_GetRemotePort", [] { return tqzCO_GetRemotePort(1, &port); }, 8, 8999},
       {"tqzCO_FullVerify", [] { return tqzCO_FullVerify(nullptr, 4, nullptr, 0, nullptr, 0); }, 8, 8999},
       {"tqzSY_Encode", [p] { return p(tqzSY_Encode(in, in, in, out, 4)); }, 0, 0},
       {"tqzSY_Decode", [p] { return p(tqzSY_Decode(in, in, in, out, 4)); }, 0, 0},
       {"tqzSY_EncodeNulls", [] { return std::uint64_t{tqzSY_EncodeNulls(in, 2, out)}; }, 0, 0},
       {"tqzSY_DecodeNulls", [] { return std::uint64_t{tqzSY_DecodeNulls(in, out)}; }, 0, 0},
+      {"tqzDbConvSQLtoC",
+       [] {
+         static const TqzDbColInfo c{};
+         static const TqzDbConvInfo info{};
+         std::uint64_t n = 0;
+         return std::uint64_t{tqzDbConvSQLtoC(500, 1, in, out, 2, 8, &c, &c, &n, nullptr, &info)};
+       },
+       8, 8999},
+      {"tqzDbConvCtoSQL",
+       [] {
+         static const TqzDbColInfo c{};
+         static const TqzDbConvInfo info{};
+         std::uint64_t n = 0;
+         return std::uint64_t{tqzDbConvCtoSQL(8, 500, in, out, 2, 2, &c, &c, &n, nullptr, &info)};
+       },
+       8, 8999},
+      {"tqzDbConvDecFloat",
+       [] { return std::uint64_t{tqzDbConvDecFloat(1, 996, 1, 8, "1", out, nullptr, 0, 0, 0)}; }, 8, 8999},
+      {"tqzDbCompNurvak",
+       [] {
+         static const std::uint16_t one[] = {'1', 0};
+         return static_cast<std::uint64_t>(tqzDbCompNurvak(one, one));
+       },
+       8, 8999},
+      {"tqzDbNormalizeDecimalString",
+       [] {
+         static const std::uint16_t one[] = {'1', 0};
+         static std::uint16_t normal[8];
+         return std::uint64_t{tqzDbNormalizeDecimalString(one, normal, 1, sizeof normal)};
+       },
+       8, 8999},
       // The XA functions answer XAER_RMERR (-3).
       {"GetXaSwitch", [x] { return x(GetXaSwitch(0, nullptr)); }, x(-3), x(-3)},
       {"tqzXA_addRMID", [x] { return x(tqzXA_addRMID(1, 0, 0, nullptr, nullptr)); }, x(-3), x(-3)},

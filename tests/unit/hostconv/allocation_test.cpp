@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <string>
+
 #include "hostconv_test_util.hpp"
 
 namespace {
@@ -81,6 +83,65 @@ TEST(NoHeapPerValue, ValuesUpToOneHundredBytes) {
     counting = false;
     EXPECT_EQ(allocations.load(), 0) << c.what;
   }
+}
+
+TEST(NoHeapPerValue, CValuesIntoHostTypes) {
+  installTables();
+  std::string text100 = "-12345.5";
+  text100.resize(100, ' ');
+  TqzDbNumeric numeric{};
+  numeric.scale = 2;
+  numeric.sign = 1;
+  numeric.val[0] = 0x39;
+  numeric.val[1] = 0x30;
+  const TqzDbTimestamp ts{2024, 2, 29, 13, 45, 30, 123456000};
+  TqzDbColInfo iso = col(37);
+  iso.dateTimeFormat = 5;
+  const Bytes decfloat = fromHex("2238000000000001");
+  const struct {
+    const char* what;
+    int ctype, host;
+    Bytes value;
+    std::uint64_t dstLen;
+    TqzDbColInfo src, dst;
+  } cases[] = {
+      {"CHAR(100) to SMALLINT", TQZ_C_CHAR, TQZ_SQLVELK_SMALLINT, ascii(text100), 2, col(1208), col()},
+      {"CHAR(100) to PACKED(15,2)", TQZ_C_CHAR, TQZ_SQLVELK_PACKED_DEC, ascii(text100), 8, col(1208), col(37, 2, 15)},
+      {"CHAR(100) to FLOAT", TQZ_C_CHAR, TQZ_SQLVELK_FLOAT, ascii(text100), 8, col(1208), col()},
+      {"CHAR to DECFLOAT(16)", TQZ_C_CHAR, TQZ_SQLVELK_DECFLOAT, ascii("-12345.5"), 8, col(1208), col(0, 0, 16)},
+      {"UTF-8 to CHAR(20) 37", TQZ_C_CHAR, TQZ_SQLVELK_CHAR, ascii("ABCDEFGHIJ0123456789"), 20, col(1208), col(37)},
+      {"CHAR to TIMESTAMP", TQZ_C_CHAR, TQZ_SQLVELK_TIMESTAMP, ascii("2024-02-29 13:45:30.5"), 26, col(1208), col()},
+      {"DOUBLE to CHAR", TQZ_C_DOUBLE, TQZ_SQLVELK_CHAR, raw(0.1), 32, col(), col(37)},
+      {"DOUBLE to PACKED(15,2)", TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, raw(12.345), 8, col(), col(37, 2, 15)},
+      {"DOUBLE to DECFLOAT(16)", TQZ_C_DOUBLE, TQZ_SQLVELK_DECFLOAT, raw(0.1), 8, col(), col(0, 0, 16)},
+      {"NUMERIC to CHAR", TQZ_C_NUMERIC, TQZ_SQLVELK_CHAR, raw(numeric), 32, col(), col(37)},
+      {"LONG to VARGRAPHIC", TQZ_C_LONG, TQZ_SQLVELK_VARGRAPHIC, raw(std::int32_t{-42}), 20, col(), col(13488)},
+      {"TIMESTAMP to CHAR", TQZ_C_TYPE_TIMESTAMP, TQZ_SQLVELK_CHAR, raw(ts), 26, col(), col(37)},
+      {"DATE to DATE", TQZ_C_TYPE_DATE, TQZ_SQLVELK_DATE, raw(TqzDbDate{2024, 2, 29}), 10, col(), iso},
+  };
+  const TqzDbConvInfo info{};
+  for (const auto& c : cases) {
+    unsigned char target[128];
+    std::uint64_t outLen = 0;
+    tqzDbConvCtoSQL(c.ctype, c.host, c.value.data(), target, c.value.size(), c.dstLen, &c.src, &c.dst, &outLen,
+                    nullptr, &info);
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < 50; ++i)
+      tqzDbConvCtoSQL(c.ctype, c.host, c.value.data(), target, c.value.size(), c.dstLen, &c.src, &c.dst, &outLen,
+                      nullptr, &info);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0) << c.what;
+  }
+  // DECFLOAT to text through the driver's entry.
+  char text[64];
+  std::uint64_t outLen = 0;
+  allocations = 0;
+  counting = true;
+  for (int i = 0; i < 50; ++i)
+    tqzDbConvDecFloat(TQZ_SQLVELK_DECFLOAT, TQZ_C_CHAR, 8, sizeof text, decfloat.data(), text, &outLen, 0, 0, 0);
+  counting = false;
+  EXPECT_EQ(allocations.load(), 0) << "DECFLOAT(16) to CHAR";
 }
 
 }  // namespace

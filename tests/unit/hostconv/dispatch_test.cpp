@@ -6,11 +6,12 @@
 #include <map>
 #include <string>
 
-#include "hostconv/members.hpp"
+#include "hostconv/members_c_to_sql.hpp"
 #include "hostconv_test_util.hpp"
 #include "platform/return_codes.hpp"
 
 using namespace hostconvtest;
+using tqz::hostconv::arrayCtoSQL;
 using tqz::hostconv::arraySQLtoC;
 using tqz::hostconv::ConvMember;
 using tqz::hostconv::internalSQLVELKtype;
@@ -114,7 +115,7 @@ const std::map<std::string, ConvMember> kMembers = {
     TQZ_C_TYPES_1_15(ENTRY, SMALLINT_WITH_SCALE) TQZ_C_TYPES_1_15(ENTRY, INTEGER_WITH_SCALE)
     TQZ_C_TYPES_1_15(ENTRY, PACKED_DEC) TQZ_C_TYPES_1_15(ENTRY, ZONED_DEC) TQZ_C_TYPES_1_15(ENTRY, FLOAT)
     TQZ_INT_ROW_TYPES(ENTRY, SMALLINT) TQZ_INT_ROW_TYPES(ENTRY, INTEGER) TQZ_INT_ROW_TYPES(ENTRY, BIGINT)
-    TQZ_BOOLEAN_TYPES(ENTRY, BOOLEAN)
+    TQZ_BOOLEAN_TYPES(ENTRY, BOOLEAN) TQZ_C_TYPES_1_15(ENTRY, DECFLOAT)
 #undef ENTRY
     OWN(SMALLINT, LONG), OWN(SMALLINT, BIGINT), OWN(INTEGER, SHORT), OWN(INTEGER, BIGINT), OWN(BIGINT, SHORT),
     OWN(BIGINT, LONG), OWN(BLOB, CHAR), OWN(BLOB, WCHAR), OWN(BLOB, BINARY), OWN(DATE, CHAR), OWN(DATE, WCHAR),
@@ -162,7 +163,7 @@ std::string expected(int row, int c) {
       if (c <= 12) return std::string("BOOLEAN_to_C_") + unsignedOf[c];
       return "Unsupported";
     }
-    case 28: return "Unsupported";  // DECFLOAT members arrive with the decimal entry
+    case 28: return upTo15 ? own("DECFLOAT") : "Unsupported";
   }
   return "?";
 }
@@ -178,8 +179,116 @@ TEST(DispatchTable, EveryCellHoldsTheMemberOfTheGroupedTable) {
       unsupported += arraySQLtoC[row - 1][c - 1] == &tqzConv_Unsupported;
     }
   }
-  // 158 unsupported cells once DECFLOAT's 15 members fill row 28.
-  EXPECT_EQ(unsupported, 158 + 15);
+  EXPECT_EQ(unsupported, 158);
+}
+
+// The C-to-host table, transcribed the same way from its grouped rules.
+#define OWN_C(T, H) {#T "_to_" #H, &tqzConv_C_##T##_to_SQLVELK_##H}
+const std::map<std::string, ConvMember> kCMembers = {
+#define ENTRY_C(T, H) OWN_C(T, H),
+    TQZ_TEXT_TARGETS(ENTRY_C, CHAR) TQZ_TEXT_TARGETS(ENTRY_C, WCHAR) TQZ_NUMBER_BOOLEAN_TARGETS(ENTRY_C, BIT)
+    TQZ_NUMBER_BOOLEAN_TARGETS(ENTRY_C, NUMERIC) TQZ_NUMBER_TARGETS(ENTRY_C, FLOAT)
+    TQZ_NUMBER_TARGETS(ENTRY_C, DOUBLE) TQZ_INT_MEMBERS(ENTRY_C) TQZ_BINARY_MEMBERS(ENTRY_C)
+    TQZ_DATETIME_MEMBERS(ENTRY_C)
+#undef ENTRY_C
+    OWN_C(ULONG, LOCATOR), OWN_C(DATAXFER, ZONED_DEC),
+    {"Swap2", &tqzConv_Swap2}, {"Swap4", &tqzConv_Swap4}, {"Swap8", &tqzConv_Swap8},
+    {"Unsupported", &tqzConv_Unsupported}};
+
+const char* const kHostNames[31] = {
+    "",         "CHAR",      "VARCHAR",   "VARCHAR", "GRAPHIC", "VARGRAPHIC", "VARGRAPHIC", "SMALLINT",
+    "SMALLINT_WITH_SCALE",   "INTEGER",   "INTEGER_WITH_SCALE", "BIGINT",     "PACKED_DEC", "ZONED_DEC",
+    "FLOAT",    "BLOB",      "LOCATOR",   "CLOB",    "LOCATOR", "DBCLOB",     "LOCATOR",    "DATE",
+    "TIME",     "TIMESTAMP", "VARCHAR",   "VARCHAR", "BINARY",  "VARBINARY",  "DECFLOAT",   "LOCATOR",
+    "BOOLEAN"};
+
+// The expected cell for a C type (1-19) and host column (1-30).
+std::string expectedC(int c, int h) {
+  const std::string C = kCNames[c];
+  std::string H = kHostNames[h];
+  const bool locator = H == "LOCATOR";
+  const bool dateTime = h >= 21 && h <= 23;
+  if (c <= 14) {  // the value types
+    if (h == 26) H = "CHAR";            // BINARY takes the CHAR member
+    if (h == 27) H = "VARCHAR";         // VARBINARY the VARCHAR member
+    if (locator) return c == 9 || c == 10 ? "ULONG_to_LOCATOR" : "Unsupported";
+    if ((h == 15 || dateTime) && c > 2) return "Unsupported";
+    if (h == 30 && (c == 13 || c == 14)) return "Unsupported";
+    if (c == 8 && h == 7) return "Swap2";
+    if (c == 10 && h == 9) return "Swap4";
+    if (c == 11 && h == 11) return "Swap8";
+    return C + "_to_" + H;
+  }
+  if (c == 15) {
+    if (h == 30) return "Unsupported";
+    if (locator || h == 26) return "BINARY_to_BINARY";
+    return "BINARY_to_" + H;
+  }
+  if (c <= 18) {
+    if (h == 26) H = "CHAR";
+    if (h == 27) H = "VARCHAR";
+    const bool text = h <= 6 || h == 17 || h == 19 || (h >= 24 && h <= 27);
+    if (text || h == 23) return C + "_to_" + H;
+    if ((h == 21 && c != 17) || (h == 22 && c != 16)) return C + "_to_" + H;
+    return "Unsupported";
+  }
+  // DATAXFER
+  switch (h) {
+    case 2: case 3: case 27: return "BINARY_to_VARCHAR";
+    case 5: case 6: return "BINARY_to_VARGRAPHIC";
+    case 7: case 8: return "Swap2";
+    case 9: case 10: return "Swap4";
+    case 11: return "Swap8";
+    case 13: return "DATAXFER_to_ZONED_DEC";
+    case 16: case 18: case 20: case 29: return "ULONG_to_LOCATOR";
+    default: return "Unsupported";
+  }
+}
+
+TEST(DispatchTable, EveryCellOfTheCToHostTableHoldsTheMemberOfTheGroupedTable) {
+  int unsupported = 0;
+  for (int c = 1; c <= 19; ++c) {
+    for (int h = 1; h <= 30; ++h) {
+      const std::string name = expectedC(c, h);
+      const auto it = kCMembers.find(name);
+      ASSERT_NE(it, kCMembers.end()) << name;
+      EXPECT_EQ(arrayCtoSQL[c - 1][h - 1], it->second) << "C type " << c << " host column " << h << ": " << name;
+      unsupported += arrayCtoSQL[c - 1][h - 1] == &tqzConv_Unsupported;
+    }
+  }
+  EXPECT_EQ(unsupported, 161);
+}
+
+TEST(Dispatch, CToHostUnknownTypesWriteNothingAndTheTargetScalePicksTheRow) {
+  for (auto [ctype, host] : {std::pair{8, 1000}, {0, 452}, {20, 452}, {-1, 452}, {8, -1}}) {
+    const Result r = toHost(ctype, host, raw(std::int16_t{5}), 8, col(37));
+    EXPECT_EQ(r.rc, tqz::rc::kConvUnknownType) << ctype << "/" << host;
+    EXPECT_EQ(r.outLen, 0xDEADu);
+    EXPECT_EQ(r.out, Bytes(8, kFill));
+  }
+  // SMALLINT with the target's scale 2 is the scaled row: 5 becomes 500.
+  const Result scaled = toHost(TQZ_C_SHORT, TQZ_SQLVELK_SMALLINT, raw(std::int16_t{5}), 2, col(37, 2));
+  EXPECT_EQ(hex(scaled.out), "01F4");
+  const Result plain = toHost(TQZ_C_SHORT, TQZ_SQLVELK_SMALLINT + 1, raw(std::int16_t{5}), 2, col(37, 0));
+  EXPECT_EQ(hex(plain.out), "0005");
+}
+
+TEST(Dispatch, CToHostNullPointersAreRefusedNotFollowed) {
+  const std::int16_t v = 1;
+  const auto* src = reinterpret_cast<const unsigned char*>(&v);
+  unsigned char dst[4];
+  std::uint64_t outLen = 0;
+  const TqzDbColInfo c = col(37);
+  const TqzDbConvInfo info{};
+  EXPECT_EQ(tqzDbConvCtoSQL(8, 500, src, dst, 2, 2, &c, nullptr, &outLen, nullptr, &info), tqz::rc::kNullPointer);
+  EXPECT_EQ(tqzDbConvCtoSQL(8, 500, src, dst, 2, 2, nullptr, &c, &outLen, nullptr, &info), tqz::rc::kNullPointer);
+  EXPECT_EQ(tqzDbConvCtoSQL(8, 500, src, dst, 2, 2, &c, &c, nullptr, nullptr, &info), tqz::rc::kNullPointer);
+  EXPECT_EQ(tqzDbConvCtoSQL(8, 500, src, dst, 2, 2, &c, &c, &outLen, nullptr, nullptr), tqz::rc::kNullPointer);
+  EXPECT_EQ(tqzDbConvCtoSQL(8, 500, src, nullptr, 2, 0, &c, &c, &outLen, nullptr, &info), tqz::rc::kNullPointer);
+  // A fixed-width C value is read whatever srcLen says: its address is needed.
+  EXPECT_EQ(tqzDbConvCtoSQL(8, 500, nullptr, dst, 0, 2, &c, &c, &outLen, nullptr, &info), tqz::rc::kNullPointer);
+  // Empty text may come as null.
+  EXPECT_EQ(tqzDbConvCtoSQL(1, 452, nullptr, dst, 0, 4, &c, &c, &outLen, nullptr, &info), tqz::rc::kOk);
 }
 
 }  // namespace

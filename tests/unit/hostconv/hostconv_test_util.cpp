@@ -144,6 +144,42 @@ Result convert(int hostType, int cType, const Bytes& src, std::uint64_t dstLen, 
   return r;
 }
 
+int hostPrefixBytes(int hostType) {
+  switch (hostType / 4 * 4) {
+    case TQZ_SQLVELK_VARCHAR: case TQZ_SQLVELK_LONG_VARCHAR: case TQZ_SQLVELK_VARGRAPHIC:
+    case TQZ_SQLVELK_LONG_VARGRAPHIC: case TQZ_SQLVELK_DATALINK: case TQZ_SQLVELK_ROWID: case TQZ_SQLVELK_VARBINARY:
+      return 2;
+    case TQZ_SQLVELK_BLOB: case TQZ_SQLVELK_CLOB: case TQZ_SQLVELK_DBCLOB:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+Result toHost(int cType, int hostType, const Bytes& src, std::uint64_t dstLen, const TqzDbColInfo& dstCol,
+              const TqzDbConvInfo* info, const TqzDbColInfo& srcCol) {
+  static const TqzDbConvInfo none{};
+  std::unique_ptr<unsigned char[]> source(new unsigned char[src.size() ? src.size() : 1]);
+  if (!src.empty()) std::memcpy(source.get(), src.data(), src.size());
+  const std::size_t whole = static_cast<std::size_t>(dstLen) + static_cast<std::size_t>(hostPrefixBytes(hostType));
+  Bytes buffer(whole + 16, kGuard);
+  std::memset(buffer.data() + 8, kFill, whole);
+  Result r;
+  r.outLen = 0xDEAD;
+  r.rc = tqzDbConvCtoSQL(cType, hostType, source.get(), buffer.data() + 8, src.size(), dstLen, &srcCol, &dstCol,
+                         &r.outLen, nullptr, info ? info : &none);
+  for (std::size_t i = 0; i < 8; ++i)
+    if (buffer[i] != kGuard || buffer[buffer.size() - 1 - i] != kGuard) r.guardsIntact = false;
+  r.out.assign(buffer.begin() + 8, buffer.end() - 8);
+  return r;
+}
+
+Bytes wide(const std::u16string& text) {
+  Bytes out(2 * text.size());
+  if (!text.empty()) std::memcpy(out.data(), text.data(), out.size());
+  return out;
+}
+
 void installTables() {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(tqz::platform::installDir()) / "conv_tables";

@@ -2,6 +2,7 @@
 // Helpers of the host data conversion tests: one call through the exported
 // entry into a guarded target, hex texts, host encodings and the oracles.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,27 @@ struct Result {
 // with kFill) between guard bytes; the out length starts at 0xDEAD.
 Result convert(int hostType, int cType, const Bytes& src, std::uint64_t dstLen, const TqzDbColInfo& srcCol,
                const TqzDbColInfo& dstCol = col(), const TqzDbConvInfo* info = nullptr);
+
+// Bytes of the length prefix in front of a host value of this type's data
+// area: 2 for VARCHAR, VARGRAPHIC, DATALINK, ROWID and VARBINARY, 4 for BLOB,
+// CLOB and DBCLOB, else 0.
+int hostPrefixBytes(int hostType);
+
+// Converts through tqzDbConvCtoSQL into a host target whose data area has
+// dstLen bytes behind its prefix; the whole target (prefix and data, filled
+// with kFill) sits between guard bytes and is what Result::out holds.
+Result toHost(int cType, int hostType, const Bytes& src, std::uint64_t dstLen, const TqzDbColInfo& dstCol,
+              const TqzDbConvInfo* info = nullptr, const TqzDbColInfo& srcCol = col());
+
+// The bytes of a C value in the client's order.
+template <typename T>
+Bytes raw(const T& value) {
+  Bytes b(sizeof value);
+  std::memcpy(b.data(), &value, sizeof value);
+  return b;
+}
+// UTF-16 units in the client's byte order (C WCHAR text).
+Bytes wide(const std::u16string& text);
 
 // Copies the generated conversion tables into the test's install folder.
 void installTables();

@@ -140,7 +140,6 @@ TEST_F(Bounds, AHostSourceResumedWhereAFullTargetStoppedGivesTheWholeText) {
     for (std::size_t size = 0; size < whole.out.size(); ++size) {
       SCOPED_TRACE(std::to_string(ccsid) + " target size " + std::to_string(size));
       Bytes out;
-      PiNlConversionDetail d;
       std::uint64_t at = 0;
       std::uint32_t state = 0;
       for (int step = 0; step < 64 && at < text.size(); ++step) {

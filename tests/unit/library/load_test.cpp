@@ -37,9 +37,12 @@ TEST(CoreLibrary, LoadsInFreshProcessAndResolvesEntryPoints) {
   EXPECT_EQ(dlclose(lib), 0);
 }
 
-TEST(CoreLibrary, ExportsOnlyItsOwnInterface) {
-  std::string cmd = std::string(TQZ_TEST_PYTHON) + " " + TQZ_TEST_SOURCE_DIR +
-                    "/tests/library/check_exports.py " + TQZ_CORE_SO + " 2>&1";
+// The library's dynamic symbol table equals core/tqzcore_exports.txt: nothing
+// listed is missing, nothing unlisted (a test hook, a leaked instantiation of
+// the standard library) is exported.
+TEST(CoreLibrary, ExportsExactlyItsExportList) {
+  std::string cmd = std::string(TQZ_TEST_PYTHON) + " " + TQZ_TEST_SOURCE_DIR + "/tests/library/check_exports.py " +
+                    TQZ_TEST_SOURCE_DIR + "/core/tqzcore_exports.txt " + TQZ_CORE_SO + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;

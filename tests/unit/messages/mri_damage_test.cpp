@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -212,18 +213,91 @@ TEST(DamagedMessageFile, EveryCutOfTheFileReadsSafely) {
   }
 }
 
-TEST(DamagedMessageFile, EveryChangedByteReadsSafely) {
+// The bytes each asked text is read through: the headers every lookup
+// passes, the string-table directory up to its block's entry, the block's
+// language directory and data entry, and its data up to the end of the text.
+// A change to any other byte must leave the text as it was.
+class ReadPaths {
+ public:
+  explicit ReadPaths(const Layout& l) {
+    add(shared_, 0, 2);                  // "MZ"
+    add(shared_, 60, 4);                 // where the signature is
+    add(shared_, l.pe, 4);               // the signature
+    add(shared_, l.pe + 6, 2);           // section count
+    add(shared_, l.section, 8);          // section name
+    add(shared_, l.section + 12, 4);     // its address in memory
+    add(shared_, l.section + 20, 4);     // its place in the file
+    add(shared_, l.raw + 12, 4);         // root directory counts
+    add(shared_, l.raw + 16, 8);         // its string-table entry
+    add(shared_, l.typeDir + 12, 4);     // string-table directory counts
+    const std::size_t blocks = l.u32(l.typeDir + 12) >> 16;
+    const std::uint32_t rva = l.u32(l.section + 12);
+    for (std::size_t i = 0; i < blocks; ++i) {
+      const std::size_t entry = l.typeDir + 16 + 8 * i;
+      const unsigned int block = l.u32(entry);
+      std::set<std::size_t> path = shared_;
+      add(path, l.typeDir + 16, 8 * (i + 1));  // the entries searched before it is found
+      const std::size_t languageDir = l.raw + (l.u32(entry + 4) & 0x7fffffff);
+      add(path, languageDir + 12, 4);
+      add(path, languageDir + 20, 4);
+      const std::size_t dataEntry = l.raw + l.u32(languageDir + 20);
+      add(path, dataEntry, 8);
+      std::size_t at = l.raw + l.u32(dataEntry) - rva;
+      for (unsigned int id = (block - 1) * 16; id < block * 16; ++id) {
+        const std::size_t end = at + 2 + 2 * std::size_t(l.file[at] | l.file[at + 1] << 8);
+        add(path, at, end - at);
+        paths_[id] = path;
+        at = end;
+      }
+    }
+    missingBlock_ = shared_;
+    add(missingBlock_, l.typeDir + 16, 8 * blocks);  // every entry is searched in vain
+  }
+  // Whether the text of id is read through the byte at offset.
+  bool uses(unsigned int id, std::size_t offset) const {
+    auto it = paths_.find(id);
+    return (it != paths_.end() ? it->second : missingBlock_).count(offset) != 0;
+  }
+
+ private:
+  static void add(std::set<std::size_t>& to, std::size_t from, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) to.insert(from + i);
+  }
+  std::set<std::size_t> shared_, missingBlock_;
+  std::map<unsigned int, std::set<std::size_t>> paths_;
+};
+
+TEST(DamagedMessageFile, ChangedByteLeavesTextsReadThroughOtherBytesWhole) {
   const Bytes good = goodFile();
   const Layout layout(good);
+  const ReadPaths paths(layout);
   std::size_t end = layout.lastBlockData + 64;  // past that the file is padding
   for (std::size_t at = 0; at < end; ++at)
     for (unsigned char value : {0x00, 0x01, 0x7f, 0x80, 0xff}) {
       Bytes bytes = good;
       bytes[at] = value;
-      // A changed text or length byte may well change what is read; what
-      // matters is that every text found lies inside the file.
       Reading r = parse(bytes);
-      for (const auto& [id, text] : r.texts) EXPECT_LE(text.size() * 2, bytes.size()) << at;
+      ASSERT_TRUE(r.module || paths.uses(0, at)) << "module refused after a change at " << at;
+      for (unsigned int id : kAskedIds) {
+        const auto read = r.texts.find(id);
+        if (paths.uses(id, at)) {
+          // A changed text or length byte may well change what is read, but
+          // never to more than the file holds.
+          if (read != r.texts.end()) {
+            EXPECT_LE(read->second.size() * 2, bytes.size()) << at;
+          }
+          continue;
+        }
+        const auto truth = kTexts.find(id);
+        if (truth == kTexts.end()) {
+          EXPECT_TRUE(read == r.texts.end()) << "byte " << at << " = " << int(value) << ": id " << id
+                                             << " has no text but read as " << read->second;
+        } else {
+          EXPECT_TRUE(read != r.texts.end() && read->second == truth->second)
+              << "byte " << at << " = " << int(value) << ": id " << id << " lost its text "
+              << truth->second;
+        }
+      }
     }
 }
 

@@ -84,18 +84,15 @@ TEST(VolatilePwdCache, ArgumentChecks) {
 }
 
 TEST(VolatilePwdCache, HostCcsidAndRemovalOfARecordKey) {
-  // A record key in the volatile section, as another writer left it in the file.
-  const std::string base = "Software\\QEV\\Quenlar Express\\CurrentVersion\\Volatile\\Communication\\Time Stamps\\";
-  PiCfStorage s;
-  ASSERT_EQ(s.writeIntToStorage(TQZCF_TARGET_CURRENT_USER, base + "SYS1", "Host CCSID", 273, TQZCF_NON_VOLATILE), 0u);
-  ASSERT_EQ(s.forceKeyExistence(TQZCF_TARGET_CURRENT_USER, base + "SYS1\\USER", TQZCF_NON_VOLATILE), 0u);
+  // A system's record with a user below it, as a sign-on leaves it.
   PiSyVolatilePwdCache cache;
+  ASSERT_EQ(cache.setHostCCSID(L"SYS1", L"USER", 273), 0u);
   unsigned long ccsid = 0;
   EXPECT_EQ(cache.getHostCCSIDW(L"SYS1", &ccsid), 0u);
   EXPECT_EQ(ccsid, 273u);
   EXPECT_EQ(cache.removeEntry("SYS1", nullptr), 0u);
-  EXPECT_FALSE(s.verifyKeyExistence(TQZCF_TARGET_CURRENT_USER, base + "SYS1"));
-  EXPECT_FALSE(s.verifyKeyExistence(TQZCF_TARGET_CURRENT_USER, base + "SYS1\\USER"));
+  EXPECT_EQ(cache.getHostCCSIDW(L"SYS1", &ccsid), 4028u);
+  EXPECT_EQ(cache.getHostCCSID(L"SYS1", L"USER", &ccsid), 4028u);
 }
 
 }  // namespace

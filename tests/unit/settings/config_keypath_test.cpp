@@ -125,7 +125,8 @@ TEST(ConfigurationObject, EqualityComparesOwnKeyPathsOnly) {
   EXPECT_TRUE(a != b);
   PiAdConfiguration c(a);
   EXPECT_TRUE(c == a);
-  c = c;
+  const PiAdConfiguration& itself = c;
+  c = itself;  // self-assignment keeps the object whole
   EXPECT_TRUE(c == a);
 }
 

@@ -52,6 +52,11 @@ TEST_F(SystemObject, SettingsFollowTheirRules) {
   EXPECT_EQ(system->getHostCCSID(&ccsid), tqz::rc::kHostCcsidUnknown);
   EXPECT_EQ(ccsid, 500u);
   EXPECT_EQ(system->signon(), 0u);
+  // Deciding to sign on checks nothing: only the host's acceptance of the
+  // credentials marks the object signed on.
+  EXPECT_FALSE(system->isValidated());
+  hostSecurity(2);
+  ASSERT_EQ(system->connect(kDatabase, nullptr), 0u);
   EXPECT_TRUE(system->isValidated());
   EXPECT_EQ(system->setUserID("other"), tqz::rc::kSignedOnAlready);
   EXPECT_EQ(system->setDescriptionW(L"still allowed"), 0u);

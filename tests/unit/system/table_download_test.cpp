@@ -119,9 +119,9 @@ TEST_F(TableDownload, SingleByteTableIsDownloadedSavedWithMode0644AndMatchesTheG
   ASSERT_NE(c->table(), nullptr);
   EXPECT_TRUE(c->table()->hasImage());
 
-  auto exchanges = host.events("exchange_attributes");
+  auto exchanges = host.events("central_attributes");
   ASSERT_EQ(exchanges.size(), 1u);
-  EXPECT_EQ(HostSim::text(exchanges[0], "ok"), "true");
+  EXPECT_GT(HostSim::number(exchanges[0], "client_ccsid"), 0);
   auto requests = tableRequests();
   ASSERT_GE(requests.size(), 1u);
   EXPECT_EQ(HostSim::number(requests[0], "source"), 37);
@@ -164,7 +164,7 @@ TEST_F(TableDownload, MixedTableBringsItsSingleBytePartAndASecondProcessLoadsBot
   EXPECT_EQ(HostSim::number(requests[0], "source"), 835);
   EXPECT_EQ(HostSim::text(requests[0], "ok"), "true") << HostSim::text(requests[0], "problems");
   EXPECT_EQ(HostSim::number(requests[1], "source"), 37);
-  EXPECT_EQ(host.events("exchange_attributes").size(), 1u);  // once per connection
+  EXPECT_EQ(host.events("central_attributes").size(), 1u);  // once per connection
   EXPECT_EQ(bytesOf(tqztest::readFile(fileOf(937, 13488))), generated(937, 13488));
   EXPECT_EQ(modeOf(fileOf(937, 13488)), 0644u);
 

@@ -6,14 +6,21 @@
 
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/os/picoos.hpp"
+#include "platform/sanitizers.hpp"
 #include "platform/thread_id.hpp"
 
 namespace {
 
-// now + ms on the monotonic clock, for the clock-taking waits.
-struct timespec monotonicDeadline(unsigned long ms) {
+#if TQZ_THREAD_SANITIZER
+constexpr clockid_t kWaitClock = CLOCK_REALTIME;
+#else
+constexpr clockid_t kWaitClock = CLOCK_MONOTONIC;
+#endif
+
+// now + ms on the clock the timed waits use.
+struct timespec waitDeadline(unsigned long ms) {
   struct timespec t;
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  ::clock_gettime(kWaitClock, &t);
   t.tv_sec += static_cast<time_t>(ms / 1000);
   t.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
   if (t.tv_nsec >= 1000000000L) {
@@ -65,9 +72,13 @@ void PiCoEventSem::waitSem() {
 
 bool PiCoEventSem::waitSem(unsigned long timeoutMs) {
   if (!created_) return false;
-  const struct timespec deadline = monotonicDeadline(timeoutMs);
+  const struct timespec deadline = waitDeadline(timeoutMs);
   for (;;) {
-    if (::sem_clockwait(&sem_, CLOCK_MONOTONIC, &deadline) == 0) return true;
+#if TQZ_THREAD_SANITIZER
+    if (::sem_timedwait(&sem_, &deadline) == 0) return true;
+#else
+    if (::sem_clockwait(&sem_, kWaitClock, &deadline) == 0) return true;
+#endif
     if (errno != EINTR) return false;
   }
 }
@@ -112,8 +123,12 @@ unsigned int PiCoThread::waitThread(unsigned long timeoutMs) {
   if (timeoutMs == kInfinite) {
     rc = ::pthread_join(handle_, &result);
   } else {
-    const struct timespec deadline = monotonicDeadline(timeoutMs);
-    rc = ::pthread_clockjoin_np(handle_, &result, CLOCK_MONOTONIC, &deadline);
+    const struct timespec deadline = waitDeadline(timeoutMs);
+#if TQZ_THREAD_SANITIZER
+    rc = ::pthread_timedjoin_np(handle_, &result, &deadline);
+#else
+    rc = ::pthread_clockjoin_np(handle_, &result, kWaitClock, &deadline);
+#endif
   }
   if (rc != 0) {
     // The thread was not joined: it stays this object's, to wait for again

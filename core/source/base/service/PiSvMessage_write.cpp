@@ -7,9 +7,10 @@
 #include "base/util/winapi.hpp"
 #include "base/service/PiSvLogMessage.hpp"
 #include "base/service/PiNlMriFile.hpp"
+#include "platform/constant_init.hpp"
 
 std::vector<PiSvMessage> PiSvMessage::xmessageList;
-__constinit std::recursive_mutex PiSvMessage::xlockID;
+TQZ_CONSTINIT std::recursive_mutex PiSvMessage::xlockID;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "base/settings/PiAdSignonCacheKeys.hpp"
 
+#include "base/settings/signon_cache_store.hpp"
+
 namespace {
 
 constexpr TQZCF_SCOPE kScopeComponentName = TQZCF_SCOPE_COMPONENT_NAME;
@@ -25,8 +27,7 @@ unsigned long PiAdSignonCacheKeys::removeEntryW(const wchar_t* system, const wch
   if (system == nullptr) return kNullArgument;
   if (*system == L'\0') return kNoEntry;
   if (!isSinglePathComponent(system) || (user != nullptr && !isSinglePathComponent(user))) return kInvalidName;
-  setNameW(buildKeyNameW(system, user).c_str());
-  removeW();
+  tqz::config::SignonCacheStore::instance().removeKey(buildKeyNameW(system, user));
   return 0;
 }
 
@@ -41,9 +42,21 @@ unsigned long PiAdSignonCacheKeys::getHostCCSIDW(const wchar_t* system, unsigned
   PiNlWString name(system ? system : L"");
   if (name.empty()) getDefaultSystemW(name, nullptr);
   if (name.empty() || !isSinglePathComponent(name.c_str())) return kNoEntry;
-  setNameW(buildKeyNameW(name.c_str(), nullptr).c_str());
-  if (!exists()) return kNoEntry;
-  *ccsid = static_cast<unsigned long>(getIntAttributeW(L"Host CCSID", 0, TQZCF_LOOKUP_CONFIGURED));
+  const PiNlWString key = buildKeyNameW(name.c_str(), nullptr);
+  tqz::config::SignonCacheStore& store = tqz::config::SignonCacheStore::instance();
+  if (store.keyExists(key)) {
+    long value = 0;
+    store.readInt(key, L"Host CCSID", value);
+    *ccsid = static_cast<unsigned long>(value);
+    return 0;
+  }
+  // An earlier process's sign-on: the CCSID saved with the system.
+  TQZCF_LOCATION location;
+  long saved = getIntAttributeExW(location, L"CCSID", 0, TQZCF_LOOKUP_CONFIGURED, TQZCF_SCOPE_SYSTEM_COMPONENT,
+                                  nullptr, L"Communication", name.c_str(), nullptr, TQZCF_TARGET_CURRENT_USER,
+                                  TQZCF_NON_VOLATILE);
+  if (location != TQZCF_LOCATION_CONFIGURED || saved <= 0) return kNoEntry;
+  *ccsid = static_cast<unsigned long>(saved);
   return 0;
 }
 

@@ -11,8 +11,7 @@ PiSvDTrace::PiSvDTrace(PiSvTrcData& trace, unsigned int kind, const void* return
       returnValue_(returnValue),
       objectName_(objectName),
       object_(object),
-      functionName_(functionName ? functionName : ""),
-      functionLength_(std::strlen(functionName_)) {
+      functionName_(functionName ? functionName : "") {
   if (trace_.isTraceActiveVirt()) logEntry();
 }
 

@@ -32,5 +32,4 @@ class TQZ_EXPORT PiSvDTrace {
   char objectText_[24] = {};
   std::size_t objectLength_ = 0;
   const char* functionName_;
-  std::size_t functionLength_ = 0;
 };

@@ -3,9 +3,10 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/constant_init.hpp"
 #include "platform/file_env.hpp"
 
-__constinit PiSvRuntimeConfig::TRC_CFG PiSvRuntimeConfig::cfg_[2];
+TQZ_CONSTINIT PiSvRuntimeConfig::TRC_CFG PiSvRuntimeConfig::cfg_[2];
 
 namespace {
 

@@ -3,16 +3,17 @@
 // called from the library's one explicit initialiser, gives them their trace
 // IDs in a fixed order and switches them on.
 #include "base/trace/PiSvTrcData.hpp"
+#include "platform/constant_init.hpp"
 
-__constinit std::uint64_t TraceIDBase = 0;
+TQZ_CONSTINIT std::uint64_t TraceIDBase = 0;
 
-__constinit PiSvTrcData dTraceCO("Communication", PiSvPWSData::LoadTime{});
-__constinit PiSvTrcData dTraceCO1("Comm-API", PiSvPWSData::LoadTime{});
-__constinit PiSvTrcData dTraceCO2("Comm-SPI", PiSvPWSData::LoadTime{});
-__constinit PiSvTrcData dTraceCO3("Comm-System", PiSvPWSData::LoadTime{});
-__constinit PiSvTrcData dTraceNL("NLS", PiSvPWSData::LoadTime{});
-__constinit PiSvTrcData dTraceSY("Security", PiSvPWSData::LoadTime{});
-__constinit PiSvTrcData dTraceCF("Configuration", PiSvPWSData::LoadTime{});
+TQZ_CONSTINIT PiSvTrcData dTraceCO("Communication", PiSvPWSData::LoadTime{});
+TQZ_CONSTINIT PiSvTrcData dTraceCO1("Comm-API", PiSvPWSData::LoadTime{});
+TQZ_CONSTINIT PiSvTrcData dTraceCO2("Comm-SPI", PiSvPWSData::LoadTime{});
+TQZ_CONSTINIT PiSvTrcData dTraceCO3("Comm-System", PiSvPWSData::LoadTime{});
+TQZ_CONSTINIT PiSvTrcData dTraceNL("NLS", PiSvPWSData::LoadTime{});
+TQZ_CONSTINIT PiSvTrcData dTraceSY("Security", PiSvPWSData::LoadTime{});
+TQZ_CONSTINIT PiSvTrcData dTraceCF("Configuration", PiSvPWSData::LoadTime{});
 
 namespace tqz::trace {
 

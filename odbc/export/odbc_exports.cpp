@@ -1,0 +1,65 @@
+// The functions libtqzodbc.so exports: the ODBC names, their W forms and the
+// wide twins, each a forwarder into the driver's static library, where every
+// one runs inside the call boundary. The version script (tqzodbc.map) keeps
+// everything else local.
+#include "odbcapi.hpp"
+
+#pragma GCC visibility push(default)
+extern "C" {
+
+SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, SQLHANDLE* outputHandle) {
+  return odbcapi::SQLAllocHandle(handleType, inputHandle, outputHandle);
+}
+
+SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) {
+  return odbcapi::SQLFreeHandle(handleType, handle);
+}
+
+SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetEnvAttr(env, attribute, value, length);
+}
+
+SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength,
+                                SQLINTEGER* length) {
+  return odbcapi::SQLGetEnvAttr(env, attribute, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLCHAR* sqlState,
+                                SQLINTEGER* nativeError, SQLCHAR* text, SQLSMALLINT bufferLength,
+                                SQLSMALLINT* textLength) {
+  return odbcapi::SQLGetDiagRec(handleType, handle, record, sqlState, nativeError, text, bufferLength, textLength);
+}
+
+SQLRETURN SQL_API SQLGetDiagRecW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLWCHAR* sqlState,
+                                 SQLINTEGER* nativeError, SQLWCHAR* text, SQLSMALLINT bufferLength,
+                                 SQLSMALLINT* textLength) {
+  return odbcapi::SQLGetDiagRecW(handleType, handle, record, sqlState, nativeError, text, bufferLength, textLength);
+}
+
+SQLRETURN SQL_API cow_SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, wchar_t* sqlState,
+                                    SQLINTEGER* nativeError, wchar_t* text, SQLSMALLINT bufferLength,
+                                    SQLSMALLINT* textLength) {
+  return odbcapi::cow_SQLGetDiagRec(handleType, handle, record, sqlState, nativeError, text, bufferLength,
+                                    textLength);
+}
+
+SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                  SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT bufferLength,
+                                  SQLSMALLINT* length) {
+  return odbcapi::SQLGetDiagField(handleType, handle, record, identifier, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API SQLGetDiagFieldW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                   SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT bufferLength,
+                                   SQLSMALLINT* length) {
+  return odbcapi::SQLGetDiagFieldW(handleType, handle, record, identifier, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API cow_SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                      SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT bufferLength,
+                                      SQLSMALLINT* length) {
+  return odbcapi::cow_SQLGetDiagField(handleType, handle, record, identifier, value, bufferLength, length);
+}
+
+}  // extern "C"
+#pragma GCC visibility pop

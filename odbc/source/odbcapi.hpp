@@ -1,0 +1,48 @@
+#pragma once
+// The driver's entry points. libtqzodbc.so exports each of them under its
+// ODBC name (see odbc/export); the unit tests call them here. A function with
+// text has three forms: the wide twin cow_… on 4-byte wchar_t text, which
+// holds the logic, the narrow form on text in the process code set and the
+// W form on the driver manager's UTF-16, both thin layers over the twin.
+// Text lengths are in the form's unit.
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+namespace odbcapi {
+
+SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, SQLHANDLE* outputHandle) noexcept;
+SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) noexcept;
+
+SQLRETURN SQLSetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) noexcept;
+SQLRETURN SQLGetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength,
+                        SQLINTEGER* length) noexcept;
+
+SQLRETURN cow_SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, wchar_t* sqlState,
+                            SQLINTEGER* nativeError, wchar_t* text, SQLSMALLINT bufferLength,
+                            SQLSMALLINT* textLength) noexcept;
+SQLRETURN SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLCHAR* sqlState,
+                        SQLINTEGER* nativeError, SQLCHAR* text, SQLSMALLINT bufferLength,
+                        SQLSMALLINT* textLength) noexcept;
+SQLRETURN SQLGetDiagRecW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLWCHAR* sqlState,
+                         SQLINTEGER* nativeError, SQLWCHAR* text, SQLSMALLINT bufferLength,
+                         SQLSMALLINT* textLength) noexcept;
+
+// Buffer lengths and returned lengths of text fields are in bytes.
+SQLRETURN cow_SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT identifier,
+                              SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) noexcept;
+SQLRETURN SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT identifier,
+                          SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) noexcept;
+SQLRETURN SQLGetDiagFieldW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT identifier,
+                           SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) noexcept;
+
+}  // namespace odbcapi
+
+// The kind of handle an ODBC handle type names, or kKindNone.
+#include "odbcObject.hpp"
+namespace odbcapi {
+inline odbcKind kindOfHandleType(SQLSMALLINT handleType) {
+  return handleType >= SQL_HANDLE_ENV && handleType <= SQL_HANDLE_DESC ? static_cast<odbcKind>(handleType)
+                                                                       : kKindNone;
+}
+}  // namespace odbcapi

@@ -1,0 +1,92 @@
+#pragma once
+// The connection handle object: its statements and descriptors, the
+// request-parameter-block ids of its statements, its state and the options
+// other parts of the driver read. The keyword set, the connect sequence and
+// the attributes fill the rest.
+#include <sql.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "odbccomm.hpp"
+#include "odbcerr.hpp"
+#include "odbcmts.hpp"
+
+class ENVIRONMENT_INFO;
+class STATEMENT_INFO;
+class DESCRIPTOR_INFO_USER;
+
+class CONNECT_INFO : public odbcComm {
+ public:
+  // Connection states.
+  static constexpr std::uint8_t kAllocated = 2;
+  static constexpr std::uint8_t kNeedData = 3;
+  static constexpr std::uint8_t kConnected = 4;
+  // Request-parameter-block ids run from 2 to 32766.
+  static constexpr std::uint16_t kFirstRpb = 2;
+  static constexpr std::size_t kMaxRpbIds = 32765;
+
+  explicit CONNECT_INFO(ENVIRONMENT_INFO* environment);
+  ~CONNECT_INFO() override;
+
+  // A new statement (with its four implicit descriptors) or descriptor;
+  // 0 or 30027 (stored on this connection). Caller holds the table lock.
+  unsigned int allocStmt(SQLHANDLE* out);
+  unsigned int allocDesc(SQLHANDLE* out);
+  unsigned int freeStmtHandle(STATEMENT_INFO* statement);
+  unsigned int freeDescHandle(DESCRIPTOR_INFO_USER* descriptor);
+
+  // A free request-parameter-block id (2 to 32766), or 0 when none is left.
+  std::uint16_t findRPB();
+  void freeRPB(std::uint16_t id);
+  std::size_t rpbIdsInUse() const;
+
+  // The number of the next cursor name of this connection (1 the first).
+  std::uint32_t nextCursorNumber();
+
+  // Returns what a connect fills to its construction defaults.
+  void resetDBCvars();
+
+  // Connection options other parts of the driver read, by their connection
+  // keywords (defaults as the keyword table gives them).
+  struct Options {
+    std::uint16_t DFT = 5;                       // date format 0-7
+    std::uint16_t DSP = 1;                       // date separator 0-4
+    std::uint16_t TFT = 0;                       // time format 0-4
+    std::uint16_t TSP = 0;                       // time separator 0-3
+    std::uint16_t TSFT = 0;                      // timestamp format 0-1
+    std::uint16_t DEC = 0;                       // decimal separator: 1 comma
+    std::int16_t DECFLOATROUNDMODE = 0;          // 0-6
+    std::uint16_t MAPDECIMALFLOATDESCRIBE = 1;   // 1-4
+    std::uint16_t ALLOWUNSCHAR = 0;
+    std::uint16_t ALWAYSCALCLEN = 0;
+    std::uint16_t TRIMCHAR = 0;
+    std::uint16_t DBCSNoTruncErr = 0;
+    std::uint16_t CURSORSENSITIVITY = 0;         // 0-2
+    std::uint32_t DEBUG = 0;                     // bit set
+    std::uint32_t DATETIMETOCHAR = 0;            // bits 1, 2, 4
+    std::uint32_t XMLDECLARATION = 7;            // bit set 0-7
+  };
+
+  std::recursive_mutex ownLock;
+  ENVIRONMENT_INFO* environment;
+  ERROR_LIST_INFO errList;
+  std::vector<STATEMENT_INFO*> statements;          // in allocation order
+  std::vector<DESCRIPTOR_INFO_USER*> descriptors;   // in allocation order
+  std::uint8_t connState = kAllocated;
+  std::uint8_t uncommittedWork = 0;
+  std::string dataSourceName;  // shown in diagnostics
+  std::string systemName;      // shown in diagnostics
+  bool secondLevelText = false;  // ask the host for second-level texts of its errors
+  MTS_INFO mts;
+  Options opt;
+
+ private:
+  mutable std::mutex rpbLock_;
+  std::vector<std::uint64_t> rpbBits_;
+  std::size_t rpbSize_ = 0;  // ids the set holds (used or not)
+  std::size_t rpbUsed_ = 0;
+  std::uint32_t cursorCounter_ = 0;
+};

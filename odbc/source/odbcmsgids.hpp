@@ -1,0 +1,55 @@
+#pragma once
+// Driver message numbers by name. A driver method stores one of these on the
+// handle's diagnostics list and returns it; with kWarningBit set the stored
+// record is a warning and the call does not fail. Only the numbers the code
+// uses get a name here; odbcerr_tables.cpp maps every number to its SQLSTATEs.
+namespace odbcmsg {
+
+constexpr unsigned int kWarningBit = 0x80000000u;
+constexpr unsigned int warning(unsigned int id) { return id | kWarningBit; }
+constexpr unsigned int withoutWarningBit(unsigned int id) { return id & ~kWarningBit; }
+constexpr bool isWarning(unsigned int id) { return (id & kWarningBit) != 0; }
+
+// Catalog entries that are no diagnostics of their own.
+constexpr unsigned int kPrefixVendor = 3000;      // first half of every message's prefix
+constexpr unsigned int kPrefixComponent = 3001;   // second half
+constexpr unsigned int kDatabaseName = 3002;      // shown before host error texts
+constexpr unsigned int kHostTextUnconvertible = 3003;
+
+// The first driver message number; anything below is a core-library return code.
+constexpr unsigned int kFirstDriverMessage = 30000;
+
+constexpr unsigned int kStringTruncated = 30002;           // 01004
+constexpr unsigned int kOptionValueChanged = 30005;        // 01S02
+constexpr unsigned int kRestrictedDataType = 30009;        // 07006
+constexpr unsigned int kConnectionNotOpen = 30013;         // 08003
+constexpr unsigned int kNumericOutOfRange = 30018;         // 22003
+constexpr unsigned int kInvalidCharacterValue = 30019;     // 22018
+constexpr unsigned int kInvalidCursorState = 30022;        // 24000
+constexpr unsigned int kSyntaxOrAccess = 30025;            // 42000
+constexpr unsigned int kOutOfMemory = 30027;               // HY001
+constexpr unsigned int kInvalidSqlDataType = 30030;        // HY004
+constexpr unsigned int kInvalidNullPointer = 30031;        // HY009
+constexpr unsigned int kFunctionSequence = 30032;          // HY010
+constexpr unsigned int kAttributeCannotBeSetNow = 30033;   // HY011
+constexpr unsigned int kInvalidBufferLength = 30038;       // HY090
+constexpr unsigned int kInvalidAttribute = 30041;          // HY092
+constexpr unsigned int kInvalidDescriptorIndex = 30042;    // 07009
+constexpr unsigned int kNotSupported = 30058;              // HYC00
+constexpr unsigned int kImplicitDescriptorFreed = 30072;   // HY017
+constexpr unsigned int kFractionalTruncation = 30074;      // 01S07
+constexpr unsigned int kHostSqlError = 30091;              // HY000, a host error without a mapping
+constexpr unsigned int kHostSqlWarning = 30096;            // 01000, a host warning without a mapping
+constexpr unsigned int kSettingMandated = 30098;           // text for core return code 8500
+constexpr unsigned int kCommunicationError = 30135;        // 08S01 and the core-library codes
+constexpr unsigned int kNumericValueOutOfRange = 30160;    // 22003
+constexpr unsigned int kHostError = 30176;                 // a host error of the last reply
+constexpr unsigned int kDtcNotSupported = 30195;           // HY000
+constexpr unsigned int kStringRightTruncated = 30127;      // 22001
+constexpr unsigned int kDecFloatInexact = 30209;           // 01000
+constexpr unsigned int kDecFloatRounded = 30210;           // 01S07
+constexpr unsigned int kNonCharacterDataInPieces = 30211;  // HY019
+constexpr unsigned int kInternalError = 30212;             // HY000, an unexpected failure inside the driver
+constexpr unsigned int kHostSqlca = 30995;                 // a host error whose SQLCA the caller passes
+
+}  // namespace odbcmsg

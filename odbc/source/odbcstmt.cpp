@@ -1,0 +1,39 @@
+#include "odbcstmt.hpp"
+
+#include <cstdio>
+
+#include "odbcconn.hpp"
+#include "odbcmsgids.hpp"
+
+// Cursor names come from a counter of the connection: an address would
+// repeat after a statement is freed and tell the host about the process's
+// memory.
+STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
+    : odbcComm(kKindStmt, conn, &ownLock, &errList),
+      connection(conn),
+      errList(ERROR_LIST_INFO::kStatement, this, &ownLock, conn, this, this),
+      appRowDesc(this, &ownLock, &errList, DESCRIPTOR_INFO::kAppRow, DESCRIPTOR_INFO::kAllocAuto),
+      appParamDesc(this, &ownLock, &errList, DESCRIPTOR_INFO::kAppParam, DESCRIPTOR_INFO::kAllocAuto),
+      impRowDesc(this, &ownLock, &errList, DESCRIPTOR_INFO::kImpRow, DESCRIPTOR_INFO::kAllocAuto),
+      impParamDesc(this, &ownLock, &errList, DESCRIPTOR_INFO::kImpParam, DESCRIPTOR_INFO::kAllocAuto) {
+  errList.odbcVersion3 = conn->errList.odbcVersion3;
+  hostMessages = conn->hostMessages;
+  dateFormat = conn->opt.DFT;
+  timeFormat = conn->opt.TFT;
+  std::snprintf(cursorName, sizeof cursorName, "SQL_CUR%08X", conn->nextCursorNumber());
+  rpbId = conn->findRPB();
+  statementHandleNumber = rpbId;
+}
+
+STATEMENT_INFO::~STATEMENT_INFO() {
+  if (rpbId != 0) connection->freeRPB(rpbId);
+}
+
+unsigned int STATEMENT_INFO::checkStateAndReset() {
+  if (state < kAllocated || state > kExecuted) {
+    errList.vstoreError(odbcmsg::kInvalidCursorState);
+    return odbcmsg::kInvalidCursorState;
+  }
+  rowCount = 0;
+  return 0;
+}

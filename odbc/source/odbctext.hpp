@@ -1,0 +1,65 @@
+#pragma once
+// Text in the driver's three forms: narrow text in the process code set (the
+// locale's multibyte encoding), 4-byte wchar_t text (the form the driver
+// works in) and the driver manager's 2-byte SQLWCHAR (UTF-16). Conversions
+// go character by character through the C library, never byte by byte;
+// surrogate pairs are kept whole; a character the target cannot hold becomes
+// '?' (narrow) or U+FFFD (wide). Output buffers are filled on whole
+// characters only and always terminated when they have room for a unit.
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <cstddef>
+#include <string>
+
+namespace odbctext {
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+// Narrow text (process code set) to wide text; a byte sequence the code set
+// does not accept becomes U+FFFD, one byte at a time.
+std::wstring toWide(const char* text, std::size_t bytes);
+inline std::wstring toWide(const std::string& text) { return toWide(text.data(), text.size()); }
+// Wide text to narrow text; a character the code set cannot hold becomes '?'.
+std::string toNarrow(const wchar_t* text, std::size_t chars);
+inline std::string toNarrow(const std::wstring& text) { return toNarrow(text.data(), text.size()); }
+
+// UTF-16 to wide text: surrogate pairs become one character, a lone
+// surrogate becomes U+FFFD.
+std::wstring fromUtf16(const SQLWCHAR* text, std::size_t units);
+// Wide text to UTF-16: characters above U+FFFF become surrogate pairs;
+// values that are no Unicode scalar become U+FFFD.
+std::u16string toUtf16(const wchar_t* text, std::size_t chars);
+inline std::u16string toUtf16(const std::wstring& text) { return toUtf16(text.data(), text.size()); }
+// UTF-16 units of one wide character (1 or 2).
+inline std::size_t utf16Units(wchar_t c) { return (c > 0xFFFF && c <= 0x10FFFF) ? 2 : 1; }
+
+// The length of the longest prefix of text[0, bytes) that ends on a character
+// boundary of the process code set and is at most limit bytes long.
+std::size_t wholeCharPrefix(const char* text, std::size_t bytes, std::size_t limit);
+
+// Length of a NUL-terminated UTF-16 text in units.
+std::size_t utf16Length(const SQLWCHAR* text);
+
+// What writing a text into an output buffer did.
+struct Put {
+  std::size_t fullUnits = 0;  // the whole text's length in the buffer's unit
+  bool truncated = false;     // the whole text (and its terminator) did not fit
+};
+
+// Writes text into buffer (capacity units of the form, terminator included):
+// as much as fits on whole characters, then a terminator. A null buffer or a
+// capacity of 0 writes nothing. The full length counts the whole text.
+Put putWide(const std::wstring& text, wchar_t* buffer, std::size_t capacity);
+Put putUtf16(const std::wstring& text, SQLWCHAR* buffer, std::size_t capacity);
+Put putNarrow(const std::wstring& text, char* buffer, std::size_t capacity);
+Put putNarrow(const std::string& text, char* buffer, std::size_t capacity);
+
+// Input text of an entry point: a null pointer or length -1 (SQL_NULL_DATA)
+// is no text, SQL_NTS (-3) a terminated text, else the length in the form's
+// unit. Other negative lengths give false (the caller reports HY090).
+bool takeNarrow(const SQLCHAR* text, SQLLEN length, std::wstring& out);
+bool takeUtf16(const SQLWCHAR* text, SQLLEN length, std::wstring& out);
+
+}  // namespace odbctext

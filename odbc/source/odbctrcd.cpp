@@ -1,0 +1,3 @@
+#include "odbctrcd.hpp"
+
+PiSvTrcData dTraceODBC("ODBC", PiSvPWSData::LoadTime{});

@@ -1,0 +1,13 @@
+#pragma once
+// The driver's message catalog: the message file "tqzodmsg.dll" in the
+// language folder below the install folder, read by message number.
+#include <string>
+
+#include "nls/PiNlStrFile.hpp"
+
+extern PiNlStrFile OD_MsgFile;
+
+namespace odbcutil {
+// The text of a message in the process code set, at most maxBytes long.
+std::string messageText(unsigned int id, std::size_t maxBytes = 1024);
+}  // namespace odbcutil

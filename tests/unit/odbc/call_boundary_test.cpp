@@ -1,0 +1,161 @@
+// The one SQLRETURN rule, and the call boundary: an exception inside a call
+// becomes HY001 or HY000 on the handle, with the call's locks released and
+// its references dropped.
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "odbc_boundary.hpp"
+#include "odbc_test_util.hpp"
+#include "odbcmsgids.hpp"
+
+namespace {
+
+using namespace odbctest;
+
+class CallBoundary : public OdbcTest {
+ protected:
+  void TearDown() override {
+    odbcboundary::setThrowInsideForTesting(nullptr, false);
+    OdbcTest::TearDown();
+  }
+};
+
+TEST_F(CallBoundary, TheReturnCodeFollowsTheMethodResultAndTheListFlags) {
+  SQLHANDLE env = allocEnv();
+  ERROR_LIST_INFO& list = object<ENVIRONMENT_INFO>(env).errList;
+  struct Case {
+    const char* what;
+    unsigned int result;
+    unsigned int storedWarning;  // 0: none
+    unsigned int storedError;    // 0: none
+    std::uint8_t extraFlags;
+    SQLRETURN expected;
+    int records;
+  } cases[] = {
+      {"nothing", 0, 0, 0, 0, SQL_SUCCESS, 0},
+      {"a warning", 0, 30002, 0, 0, SQL_SUCCESS_WITH_INFO, 1},
+      {"an error stored but the method succeeded", 0, 0, 30041, 0, SQL_SUCCESS_WITH_INFO, 1},
+      {"no data", 0, 0, 0, ERROR_LIST_INFO::kNoData, SQL_NO_DATA, 0},
+      {"no data with a warning", 0, 30002, 0, ERROR_LIST_INFO::kNoData, SQL_NO_DATA, 1},
+      {"need data", 0, 0, 0, ERROR_LIST_INFO::kNeedData, SQL_NEED_DATA, 0},
+      {"need data with a warning", 0, 30002, 0, ERROR_LIST_INFO::kNeedData, SQL_NEED_DATA, 1},
+      {"failed and stored", 30041, 0, 30041, 0, SQL_ERROR, 1},
+      {"failed, stored nothing", 30041, 0, 0, 0, SQL_ERROR, 1},
+      {"failed, stored only a warning", 30041, 30002, 0, 0, SQL_ERROR, 2},
+      {"failed with the warning bit", odbcmsg::warning(30002), 0, 0, 0, SQL_ERROR, 1},
+      {"failed with no data set", 30041, 0, 30041, ERROR_LIST_INFO::kNoData, SQL_ERROR, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.yesclear();
+    if (c.storedWarning) list.vstoreError(odbcmsg::warning(c.storedWarning));
+    if (c.storedError) list.vstoreError(c.storedError);
+    list.flags |= c.extraFlags;
+    EXPECT_EQ(odbcReturn(list, c.result), c.expected);
+    EXPECT_EQ(list.count(), c.records);
+    if (c.expected == SQL_ERROR) {
+      EXPECT_TRUE(list.errorStored);
+    }
+  }
+  list.yesclear();
+  EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_ENV, env), SQL_SUCCESS);
+}
+
+// Whether another thread can take the object's lock now.
+bool lockIsFree(odbcObject& o) {
+  return std::async(std::launch::async, [&] {
+           if (!o.lock->try_lock()) return false;
+           o.lock->unlock();
+           return true;
+         }).get();
+}
+
+// Each entry point, made to throw inside with its guards in place.
+TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysUsable) {
+  SQLHANDLE env = allocEnv();
+  SQLHANDLE dbc = alloc(SQL_HANDLE_DBC, env);
+  SQLHANDLE spare = alloc(SQL_HANDLE_STMT, dbc);
+  auto& e = object<ENVIRONMENT_INFO>(env);
+  auto& c = object<CONNECT_INFO>(dbc);
+  struct Call {
+    const char* seam;
+    SQLSMALLINT type;  // where the record goes (0: none is stored)
+    std::function<SQLRETURN()> run;
+  };
+  SQLINTEGER version = 0;
+  SQLHANDLE out = SQL_NULL_HANDLE;
+  SQLCHAR state[6];
+  SQLWCHAR wstate[6];
+  wchar_t cstate[6];
+  SQLINTEGER native = 0;
+  std::vector<Call> calls = {
+      {"odbcapi.SQLSetEnvAttr", SQL_HANDLE_ENV,
+       [&] { return odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(3), 0); }},
+      {"odbcapi.SQLGetEnvAttr", SQL_HANDLE_ENV,
+       [&] { return odbcapi::SQLGetEnvAttr(env, SQL_ATTR_ODBC_VERSION, &version, 0, nullptr); }},
+      {"odbcapi.SQLAllocHandle", SQL_HANDLE_DBC, [&] { return odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &out); }},
+      {"odbcapi.SQLFreeHandle", SQL_HANDLE_STMT, [&] { return odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, spare); }},
+      {"odbcapi.SQLGetDiagRec", 0,
+       [&] { return odbcapi::cow_SQLGetDiagRec(SQL_HANDLE_ENV, env, 1, cstate, &native, nullptr, 0, nullptr); }},
+      {"odbcapi.SQLGetDiagRec", 0,
+       [&] { return odbcapi::SQLGetDiagRec(SQL_HANDLE_ENV, env, 1, state, &native, nullptr, 0, nullptr); }},
+      {"odbcapi.SQLGetDiagRec", 0,
+       [&] { return odbcapi::SQLGetDiagRecW(SQL_HANDLE_ENV, env, 1, wstate, &native, nullptr, 0, nullptr); }},
+      {"odbcapi.SQLGetDiagField", 0,
+       [&] { return odbcapi::cow_SQLGetDiagField(SQL_HANDLE_ENV, env, 1, SQL_DIAG_NATIVE, &native, 0, nullptr); }},
+      {"odbcapi.SQLGetDiagField", 0,
+       [&] { return odbcapi::SQLGetDiagField(SQL_HANDLE_ENV, env, 1, SQL_DIAG_SQLSTATE, state, 6, nullptr); }},
+      {"odbcapi.SQLGetDiagField", 0,
+       [&] { return odbcapi::SQLGetDiagFieldW(SQL_HANDLE_ENV, env, 1, SQL_DIAG_SQLSTATE, wstate, 12, nullptr); }},
+  };
+  for (bool badAlloc : {true, false}) {
+    for (const Call& call : calls) {
+      SCOPED_TRACE(std::string(call.seam) + (badAlloc ? " bad_alloc" : " other"));
+      e.errList.yesclear();
+      e.errList.vstoreError(odbcmsg::kAttributeCannotBeSetNow);  // something for the diagnostic calls to read
+      const std::uint64_t inUse = htoobj::inUseCount();
+      odbcboundary::setThrowInsideForTesting(call.seam, badAlloc);
+      EXPECT_EQ(call.run(), SQL_ERROR);
+      odbcboundary::setThrowInsideForTesting(nullptr, false);
+      EXPECT_EQ(htoobj::inUseCount(), inUse);
+      // Locks released, references dropped.
+      EXPECT_TRUE(lockIsFree(e));
+      EXPECT_TRUE(lockIsFree(c));
+      EXPECT_EQ(e.refCount.load(), 1u);
+      EXPECT_EQ(c.refCount.load(), 1u);
+      if (call.type != 0) {
+        SQLHANDLE where = call.type == SQL_HANDLE_ENV ? env : call.type == SQL_HANDLE_DBC ? dbc : spare;
+        auto records = diagnostics(call.type, where);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.back().state, badAlloc ? "HY001" : "HY000");
+      }
+      // The handles work as before.
+      EXPECT_EQ(call.run(), SQL_SUCCESS);
+      if (call.type == SQL_HANDLE_DBC) {
+        EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, out), SQL_SUCCESS);
+      }
+      if (call.type == SQL_HANDLE_STMT) spare = alloc(SQL_HANDLE_STMT, dbc);
+    }
+  }
+  EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, spare), SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_ENV, env), SQL_SUCCESS);
+}
+
+TEST_F(CallBoundary, AnExceptionWhileAllocatingAnEnvironmentLeavesNothingBehind) {
+  const std::uint64_t inUse = htoobj::inUseCount();
+  SQLHANDLE env = reinterpret_cast<SQLHANDLE>(1);
+  odbcboundary::setThrowInsideForTesting("odbcapi.SQLAllocHandle", true);
+  EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_ERROR);
+  EXPECT_EQ(env, static_cast<SQLHANDLE>(SQL_NULL_HANDLE));
+  EXPECT_EQ(htoobj::inUseCount(), inUse);
+  EXPECT_TRUE(lockIsFree(htoobj::placeholder()));
+  EXPECT_TRUE(std::async(std::launch::async, [] {
+                if (!htoobj::fast_().try_lock()) return false;
+                htoobj::fast_().unlock();
+                return true;
+              }).get());
+}
+
+}  // namespace
