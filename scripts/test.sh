@@ -41,7 +41,13 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "comm/fuzz_mapper_reply tests/fuzz/comm/corpus" "hostconv/fuzz_hostconv tests/fuzz/hostconv/corpus" \
            "signon/fuzz_start_server_reply tests/fuzz/signon/corpus" \
            "signon/fuzz_signon_replies tests/fuzz/signon/corpus_signon" \
-           "system/fuzz_system_record tests/fuzz/system/corpus"; do
+           "system/fuzz_system_record tests/fuzz/system/corpus" \
+           "odbcconv/fuzz_odbcconv tests/fuzz/odbcconv/corpus" \
+           "odbcds/fuzz_parse_data_stream tests/fuzz/odbcds/corpus/data_stream" \
+           "odbcds/fuzz_server_attributes tests/fuzz/odbcds/corpus/server_attributes" \
+           "odbcds/fuzz_host_message tests/fuzz/odbcds/corpus/host_message" \
+           "download/fuzz_table_reply tests/fuzz/download/corpus" \
+           "xa/fuzz_xa_reply tests/fuzz/xa/corpus"; do
   read -r target seeds <<<"$run"
   if ! "$fuzz_build/$target" -runs=0 "$seeds" >"$fuzz_build/seeds.log" 2>&1; then
     cat "$fuzz_build/seeds.log"

@@ -1,41 +1,16 @@
 // ns per call of the driver's cheapest entry points, 1 and 8 threads each on
 // its own environment, with the detail trace off.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <clocale>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
-#include "odbc_load.hpp"
-#include "platform/build_config.hpp"
-#include "odbcapi.hpp"
-#include "shared/startup.hpp"
+#include "odbc_bench_frame.hpp"
 
 namespace {
 
-// The libraries' start-up, with a HOME of its own (no trace settings: the
-// detail trace stays off) and the built message files.
-void start() {
-  static const bool started = [] {
-    char pattern[] = "/tmp/tqzbench.XXXXXX";
-    if (const char* dir = mkdtemp(pattern)) setenv("HOME", dir, 1);
-    std::setlocale(LC_ALL, "C.UTF-8");
-    tqz::platform::setInstallDirForTesting(TQZ_BENCH_MESSAGES);
-    tqz::platform::initializeLibrary();
-    odbcload::initializeDriver();
-    return true;
-  }();
-  (void)started;
-}
-
-SQLHANDLE newEnv() {
-  SQLHANDLE env = SQL_NULL_HANDLE;
-  odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  return env;
-}
+using odbcbench::newEnv;
+using odbcbench::start;
 
 void BM_SQLGetEnvAttr(benchmark::State& state) {
   start();

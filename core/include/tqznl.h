@@ -61,6 +61,11 @@ TQZ_API unsigned int tqzNL_ConvertCodePages(unsigned long sourceCcsid, unsigned 
 TQZ_API unsigned int tqzNL_LangGet(const char* basePath, char* buffer, unsigned int size);
 TQZ_API unsigned int tqzNL_LangGetW(const wchar_t* basePath, wchar_t* buffer, unsigned int size);
 TQZ_API unsigned int tqzNL_LangPathGet(const char* basePath, char* buffer, unsigned int size);
+/* The NLV in use copied into buffer (strncpy over size bytes); *needed, when
+   given, receives its length + 1. 111 when the text and its terminator do not
+   fit, 4014 for a null buffer. */
+TQZ_API unsigned int tqzNL_GetLang(const char* basePath, char* buffer, unsigned short size,
+                                   unsigned short* needed, unsigned long errorHandle);
 /* The NLV of LANG, else "mri2924"; buffer takes 8 bytes. 87 for null. */
 TQZ_API unsigned int tqzNL_LocaleToNlv(char* buffer);
 

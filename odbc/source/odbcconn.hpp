@@ -13,10 +13,12 @@
 #include "odbccomm.hpp"
 #include "odbcerr.hpp"
 #include "odbcmts.hpp"
+#include "odbcpkg.hpp"
 
 class ENVIRONMENT_INFO;
 class STATEMENT_INFO;
 class DESCRIPTOR_INFO_USER;
+struct ParameterPointers;
 
 class CONNECT_INFO : public odbcComm {
  public:
@@ -68,7 +70,36 @@ class CONNECT_INFO : public odbcComm {
     std::uint32_t DEBUG = 0;                     // bit set
     std::uint32_t DATETIMETOCHAR = 0;            // bits 1, 2, 4
     std::uint32_t XMLDECLARATION = 7;            // bit set 0-7
+    // What the set-server-attributes request sends.
+    std::uint16_t CMT = 2;                       // commit mode 0-4
+    std::uint16_t NAM = 0;                       // naming 0-1
+    std::uint16_t XDYNAMIC = 1;
+    std::uint16_t CONCURRENCY = 0;
+    std::uint16_t SORTWEIGHT = 0;
+    std::uint16_t UNICODESQL = 0;                // 0-2
+    std::uint16_t TRUEAUTOCOMMIT = 0;            // 0-2
+    std::uint16_t HEXPARSEROPT = 0;
+    std::uint16_t MAXDECPREC = 31;               // 0-63
+    std::uint16_t MAXDECSCALE = 31;              // 0-63
+    std::uint16_t MINDIVSCALE = 0;               // 0-9
+    std::uint16_t QUERYOPTIMIZEGOAL = 0;         // 0-2
+    std::uint16_t QUERYTIMEOUT = 1;              // 0-1; 2 once the host takes query time-outs
+    std::uint16_t COMPRESSION = 1;
+    std::uint32_t MAXFIELDLEN = 32;              // kilobytes
+    std::uint32_t DECFLOATERROROPTION = 0;
+    std::uint32_t CONCURRENTACCESSRESOLUTION = 0;
+    // Texts the keyword set keeps.
+    std::string SORTTYPE = "0";
+    std::string LANGUAGEID;
+    std::string SORTTABLE;
+    std::string QRYSTGLMT = "-1";
+    std::string PKG = "A/DEFAULT(QEV),2,0,1,0,512";
+    std::string DFTPKGLIB = "QGPL";
   };
+
+  // The request to the host and its reply, with the host-error mapping
+  // (no class 1 exceptions). 0 or a stored message number.
+  unsigned int issueDataStream(ParameterPointers& pp);
 
   std::recursive_mutex ownLock;
   ENVIRONMENT_INFO* environment;
@@ -82,6 +113,22 @@ class CONNECT_INFO : public odbcComm {
   bool secondLevelText = false;  // ask the host for second-level texts of its errors
   MTS_INFO mts;
   Options opt;
+
+  // ---- what the set-server-attributes exchange sends and learns
+  std::uint16_t commitMode = 2;          // current commit mode (from CMT, changed later by attributes)
+  bool autocommit = true;
+  bool unicodeSql = false;               // SQL text goes out in UTF-16
+  bool request380D = false;              // a connection attribute asked for code point 0x380D
+  bool usesPackage = false;
+  std::uint32_t concurrentAccessResolution = 0;
+  std::uint32_t xmlDeclaration = 7;
+  std::wstring databaseName;             // the relational database name, at most 18 characters
+  // Client information: user ID, workstation, application, accounting, program ID.
+  std::wstring clientInfo[5];
+  packageRegInfo package;
+  std::string dbmsVersion;               // "07.01.0000"
+  unsigned char serverJob[32] = {};      // job name 10, user 10, number 6 (EBCDIC), and 6 more bytes
+  bool hostVersionUnknown = false;       // the core library did not know the host's version at connect
 
  private:
   mutable std::mutex rpbLock_;

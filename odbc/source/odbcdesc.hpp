@@ -27,6 +27,9 @@ struct COLUMN_INFO {
   // default type) and the host SQL type code (bit 0 marks a nullable column).
   std::int16_t cType = 0;
   std::int16_t sqlType = 0;
+  // The record's second type field, which SQL_ARD_TYPE takes its default C
+  // type from: an ODBC SQL type (up to 383) or a host type code.
+  std::int16_t secondType = 0;
   // Digits and fraction digits (packed and zoned fields, SQL_C_NUMERIC).
   std::int16_t precision = 0;
   std::int16_t scale = 0;
@@ -44,6 +47,10 @@ struct COLUMN_INFO {
   // From the host's description of an XML column: choose the XML branches.
   std::uint8_t xmlEncodingFlag1 = 0;
   std::uint8_t xmlEncodingFlag2 = 0;
+  // The kind of an XML or type-2452 value, for its default C type: bits 0-3
+  // its four wide encodings, bits 0-1 of the other its two byte-string forms.
+  std::uint8_t xmlWideKinds = 0;
+  std::uint8_t xmlBinaryKinds = 0;
   // The column's converter (owned by the core library's cache) with the
   // CCSID pair it was made for, and the conversion counts of its last use.
   PiNlConverter* converter = nullptr;

@@ -17,7 +17,7 @@ STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
       impRowDesc(this, &ownLock, &errList, DESCRIPTOR_INFO::kImpRow, DESCRIPTOR_INFO::kAllocAuto),
       impParamDesc(this, &ownLock, &errList, DESCRIPTOR_INFO::kImpParam, DESCRIPTOR_INFO::kAllocAuto) {
   errList.odbcVersion3 = conn->errList.odbcVersion3;
-  hostMessages = conn->hostMessages;
+  copyCommFrom(*conn);
   dateFormat = conn->opt.DFT;
   timeFormat = conn->opt.TFT;
   std::snprintf(cursorName, sizeof cursorName, "SQL_CUR%08X", conn->nextCursorNumber());

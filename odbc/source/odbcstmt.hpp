@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "odbccomm.hpp"
+#include "odbcds_reply.hpp"
 #include "odbcdesc.hpp"
 #include "odbcerr.hpp"
 
@@ -33,6 +34,11 @@ class STATEMENT_INFO : public odbcComm {
   // The entry check of the catalog functions: 30022 outside states 1 to 4.
   unsigned int checkStateAndReset();
 
+  // The request to the host and its reply into the current reply record,
+  // with the host-error mapping of statements. 0 or a stored message number.
+  unsigned int issueDataStream();
+  ParameterPointers& currentReply() { return replies[currentReplyIndex]; }
+
   std::recursive_mutex ownLock;  // shared with the implicit descriptors
   CONNECT_INFO* connection;
   ERROR_LIST_INFO errList;       // shared with the implicit descriptors
@@ -56,6 +62,10 @@ class STATEMENT_INFO : public odbcComm {
   std::uint32_t clientCCSID = 0;
   std::uint16_t dateFormat = 5;
   std::uint16_t timeFormat = 0;
+
+  // The statement's two reply records; currentReplyIndex names the one in use.
+  ParameterPointers replies[2];
+  std::uint8_t currentReplyIndex = 0;
 
   DESCRIPTOR_INFO appRowDesc;
   DESCRIPTOR_INFO appParamDesc;

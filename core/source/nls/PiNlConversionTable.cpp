@@ -73,7 +73,7 @@ void setTableRetryDelayForTesting(std::chrono::milliseconds delay) {
 }  // namespace tqz::nls
 
 bool PiNlConversionTable::retryDue(const PiCoSystem* requester) const {
-  if (!downloadFailed_) return false;
+  if (!downloadFailed_ || tqz::nls::TableDownloadHold::active()) return false;
   // Nobody was asked: a request that brings a system may ask at once.
   if (noSystem_ && requester != nullptr) return true;
   return std::chrono::steady_clock::now() - builtAt_ >= tqz::nls::tableRetryDelay();
@@ -218,6 +218,11 @@ unsigned PiNlConversionTable::download(PiCoSystem* system) {
   }
   if (system == nullptr) {
     noSystem_ = true;
+    // Held back for now (see TableDownloadHold): nothing is wrong to report.
+    if (tqz::nls::TableDownloadHold::active()) {
+      tqz::nls::trace("NL CNTB:download: held back on this thread");
+      return tqz::rc::kTableNotAvailable;
+    }
     tqz::nls::logMessage(nullptr, 2008, tqz::nls::kError);
     return tqz::rc::kTableNotAvailable;
   }

@@ -67,7 +67,7 @@ struct ConverterCacheAccess {
   // Its table's download failed, and the retry delay has passed or the
   // failure was for want of a system object that this request brings.
   static bool retryDue(const PiNlConverter& c, const PiCoSystem* requester) {
-    if (!c.dependsOnFailedDownload_) return false;
+    if (!c.dependsOnFailedDownload_ || tqz::nls::TableDownloadHold::active()) return false;
     if (c.lackedSystem_ && requester != nullptr) return true;
     return std::chrono::steady_clock::now() - c.builtAt_ >= tqz::nls::tableRetryDelay();
   }

@@ -73,7 +73,16 @@ std::atomic<SystemLink*> g_link{nullptr};
 void installSystemLink(SystemLink* link) { g_link.store(link); }
 SystemLink* systemLink() { return g_link.load(); }
 
+namespace {
+thread_local int t_downloadHolds = 0;
+}  // namespace
+
+TableDownloadHold::TableDownloadHold() { ++t_downloadHolds; }
+TableDownloadHold::~TableDownloadHold() { --t_downloadHolds; }
+bool TableDownloadHold::active() { return t_downloadHolds > 0; }
+
 PiCoSystem* acquireSystem(PiCoSystem* system, const char* name) {
+  if (TableDownloadHold::active()) return nullptr;
   SystemLink* link = systemLink();
   // Without a link nobody counts uses: a given object is handed back as it is.
   return link != nullptr ? link->acquire(system, name) : system;

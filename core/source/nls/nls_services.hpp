@@ -83,8 +83,23 @@ class SystemLink {
 void installSystemLink(SystemLink* link);
 SystemLink* systemLink();
 
+// While one of these lives on a thread, conversions on that thread download
+// no table: they go on as if there were no system object, and the table is
+// asked for again by the first request that brings one outside such a scope.
+// A sign-on holds its system's lock while it converts the host's texts, and a
+// download would connect, and so sign on, through that same system.
+class TableDownloadHold {
+ public:
+  TableDownloadHold();
+  ~TableDownloadHold();
+  TableDownloadHold(const TableDownloadHold&) = delete;
+  TableDownloadHold& operator=(const TableDownloadHold&) = delete;
+  static bool active();
+};
+
 // System objects for table downloads. acquireSystem gives one more use of the
-// given object, or finds or creates one; null when there is none.
+// given object, or finds or creates one; null when there is none, and while a
+// TableDownloadHold is active on the calling thread.
 PiCoSystem* acquireSystem(PiCoSystem* system, const char* name);
 void releaseSystem(PiCoSystem* system);
 

@@ -316,10 +316,16 @@ unsigned int PiSySecurity::flowStartServerSecurity(PiCoServer* server) {
   if (server == nullptr) return tqz::rc::kNullPointer;
   PiSySocket exchange;
   exchange.setSysObjID(objectID_);
-  exchange.setCredentialsMode(socket_.getCredentialsMode());
   std::wstring user, password;
   std::uint64_t generation = 0;
-  readCredentials(user, password, generation);
+  {
+    // Another thread's sign-on can be setting the mode and the credentials:
+    // both are read under the object's lock, as one state.
+    const bool took = lockThis();
+    exchange.setCredentialsMode(socket_.getCredentialsMode());
+    readCredentials(user, password, generation);
+    if (took) unlockThis();
+  }
   unsigned int rc = exchange.exchangeSeedandUidPwdW(server, user.c_str(), password.c_str());
   tqz::platform::wipeSecret(password);
   const bool took = lockThis();

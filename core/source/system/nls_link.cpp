@@ -112,7 +112,9 @@ class NlsSystemLink final : public tqz::nls::SystemLink {
       PiCoSystemConfig config;
       if (config.getDefaultSystemNameW(defaultName, nullptr) != 0 || defaultName.empty())
         tqz::nls::logMessage(nullptr, 2008, tqz::nls::kError);
-      rc = PiCoSystem::createW(&out, defaultName.c_str(), nullptr);
+      // No object can have an empty name: not trying spares the caller the
+      // system objects' own complaint about it with every conversion.
+      rc = defaultName.empty() ? tqz::rc::kBadSystemName : PiCoSystem::createW(&out, defaultName.c_str(), nullptr);
     } else {
       rc = PiCoSystem::create(&out, name, nullptr);
     }

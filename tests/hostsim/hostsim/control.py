@@ -18,6 +18,11 @@ input, one JSON answer a line on standard output.
                                       a TLS listener with that certificate
   {"cmd": "tables", "refuse": [2, 1]} the central server's table replies (central_tables.py)
   {"cmd": "xa", "db": "x.sqlite3"}    the XA requests' answers and store (xa.py)
+  {"cmd": "database", "ccsid": 273, "level_text": "V7R4M00020", "rdb": "DB1", "job": ["JOBA", "USERB", "000123"],
+   "threshold": 1024, "echo": true, "delay_ms": 0, "replay": false,
+   "force": {"request_id": 8064, "class": 1, "rc": -204, "count": 1, "message_id": "SQL0204", "first": "...", "second": "..."},
+   "malformed": {"request_id": 8064, "mode": "ll0", "count": 1}, "clear": true}
+                                      the database server's answers (dbserver.py)
   {"cmd": "stop"}
 """
 
@@ -59,6 +64,9 @@ def handle(host, line):
             return {"ok": True}
         if cmd == "central":
             host.central.configure(request)
+            return {"ok": True}
+        if cmd == "database":
+            host.database.configure(request)
             return {"ok": True}
         if cmd == "tls":
             host.listen_tls(int(request["port"]), request["cert"], request["key"], request.get("max_version"))

@@ -14,6 +14,7 @@ import time
 
 from . import behaviours as bh
 from . import central
+from . import dbserver
 from . import framing
 from . import services
 from . import signon
@@ -112,6 +113,8 @@ class Host:
         self.central = central.Central()
         self.register(signon.SERVER_ID, signon.handle)
         self.register(central.SERVER_ID, central.handle)
+        self.database = dbserver.Database()
+        self.register(dbserver.SERVER_ID, self.database.handle)
         self.tls = {}  # port -> ssl.SSLContext of a TLS listener
 
     # ---- listeners
@@ -302,7 +305,9 @@ class Host:
             stream = framing.read_stream(conn.sock)
             if stream is None:
                 return "peer closed"
-            conn.log("request", template=stream.template, data=stream.data, **stream.header.fields())
+            # The replay mode measures the client: its requests are not logged.
+            if not (self.database.replay and stream.header.server_id == dbserver.SERVER_ID):
+                conn.log("request", template=stream.template, data=stream.data, **stream.header.fields())
             if startserver.end_template(conn, stream):
                 continue
             replies = startserver.handle(conn, stream, self.security)

@@ -3,7 +3,9 @@ SQLite so that a recover on any connection (or a later host on the same file)
 sees them.
 
 Requests carry server ID 0xE00A on the database server's connection; the
-database exchange of xa_open carries 0xE004 and request 0x1F80. Every
+database exchange of xa_open carries 0xE004 and request 0x1F80 (answered
+here when it opens with the server-level parameter 0x383A, else by the
+database server, dbserver.py). Every
 request has a 20-byte template: u32 0x80000000, u32 0, u16 1, u16 1, six zero
 bytes, u16 parameter count; then the parameters as LL/CP items (u32 length
 with its own 6 bytes, u16 code point, data):
@@ -357,7 +359,21 @@ def database_exchange(conn, stream):
     return _reply(stream, 0 if not problems else XAER_INVAL)
 
 
+def is_xa_exchange(stream):
+    """xa_open's exchange opens with the server-level parameter 0x383A; the
+    driver's set-server-attributes request (the same request ID) never does."""
+    data = bytes(stream.data)
+    return len(data) >= 6 and struct.unpack_from(">H", data, 4)[0] == 0x383A
+
+
 def register(host):
     host.xa = XAState()
     host.register(XA_SERVER_ID, lambda conn, stream: handle(conn, stream, host.xa))
-    host.register(DATABASE_SERVER_ID, database_exchange, request_id=DATABASE_EXCHANGE)
+    database = host.handlers.get(DATABASE_SERVER_ID)
+
+    def exchange(conn, stream):
+        if database is not None and not is_xa_exchange(stream):
+            return database(conn, stream)
+        return database_exchange(conn, stream)
+
+    host.register(DATABASE_SERVER_ID, exchange, request_id=DATABASE_EXCHANGE)

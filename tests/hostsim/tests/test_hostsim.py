@@ -107,7 +107,7 @@ class HostTest(unittest.TestCase):
         self.assertEqual(len(self.wait_for("frame_error", 1)), 1)
 
     def test_requests_in_flight_are_answered_each_with_its_own_correlation(self):
-        requests = [framing.build(0xE004, 0x100 + i, data=bytes([i]) * i, correlation=struct.pack("<I", 1000 + i))
+        requests = [framing.build(0xE007, 0x100 + i, data=bytes([i]) * i, correlation=struct.pack("<I", 1000 + i))
                     for i in range(4)]
         with self.connect(8471) as s:
             s.sendall(b"".join(requests))
@@ -118,7 +118,7 @@ class HostTest(unittest.TestCase):
 
     def test_reverse_answers_a_batch_last_first(self):
         self.host.behaviours.arm(8471, "reverse", batch=3)
-        requests = [framing.build(0xE004, i, correlation=struct.pack(">I", i)) for i in range(3)]
+        requests = [framing.build(0xE007, i, correlation=struct.pack(">I", i)) for i in range(3)]
         with self.connect(8471) as s:
             s.sendall(b"".join(requests))
             got = [framing.read_stream(s).header.request_id for _ in requests]
@@ -126,7 +126,7 @@ class HostTest(unittest.TestCase):
 
     def test_length_below_the_header_ends_the_connection(self):
         with self.connect(8471) as s:
-            s.sendall(struct.pack(">IHHI4sHH", 10, 0, 0xE004, 0, b"\0" * 4, 0, 0))
+            s.sendall(struct.pack(">IHHI4sHH", 10, 0, 0xE007, 0, b"\0" * 4, 0, 0))
             try:
                 got = recv_exactly(s, 1)
             except ConnectionResetError:
@@ -137,7 +137,7 @@ class HostTest(unittest.TestCase):
     def test_stall_after_header_sends_twenty_bytes_and_then_nothing(self):
         self.host.behaviours.arm(8471, "stall_after_header")
         with self.connect(8471) as s:
-            s.sendall(framing.build(0xE004, 1, data=b"x" * 30))
+            s.sendall(framing.build(0xE007, 1, data=b"x" * 30))
             self.assertEqual(len(recv_exactly(s, 20)), 20)
             s.settimeout(0.3)
             with self.assertRaises(socket.timeout):
@@ -147,7 +147,7 @@ class HostTest(unittest.TestCase):
         self.host.behaviours.arm(8471, "close", count=2)
         for expect_echo in (False, False, True):
             with self.connect(8471) as s:
-                raw = framing.build(0xE004, 5)
+                raw = framing.build(0xE007, 5)
                 try:
                     s.sendall(raw)
                     got = recv_exactly(s, len(raw))
@@ -161,7 +161,7 @@ class HostTest(unittest.TestCase):
             self.connect(8471)
         self.host.restore(8471)
         with self.connect(8471) as s:
-            s.sendall(framing.build(0xE004, 1))
+            s.sendall(framing.build(0xE007, 1))
             self.assertEqual(len(framing.read_stream(s).raw), 20)
 
 

@@ -74,6 +74,7 @@ std::vector<Family> families() {
       {"tqzNL_LangGetW", [] { return tqzNL_LangGetW(nullptr, wide, 64); }, 8, 8999},
       {"tqzNL_LangPathGet", [] { return tqzNL_LangPathGet(nullptr, text, sizeof text); }, 8, 8999},
       {"tqzNL_LocaleToNlv", [] { return tqzNL_LocaleToNlv(text); }, 8, 8999},
+      {"tqzNL_GetLang", [] { return tqzNL_GetLang(nullptr, text, sizeof text, nullptr, 0); }, 8, 8999},
       {"tqzBB_CompressRLE",
        [] {
          u1 = 2, u2 = sizeof out;

@@ -228,3 +228,36 @@ TEST(LanguageSelection, LanguageVersionNamesAreRecognised) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LanguageSelection, GetLangCopiesWithItsNeededSizeAndReportsACut) {
+  unsetenv("LANG");
+  unsigned short needed = 0;
+  char buffer[16];
+  // Neither folder exists yet: an empty text and needed 1.
+  std::memset(buffer, 'X', sizeof buffer);
+  EXPECT_EQ(tqzNL_GetLang(nullptr, buffer, sizeof buffer, &needed, 0), 0u);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(needed, 1);
+  EXPECT_EQ(tqzNL_GetLang(nullptr, nullptr, 8, &needed, 0), 4014u);
+
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  tqztest::installMessageFiles();
+  struct Case {
+    unsigned short size;
+    unsigned int rc;
+  } cases[] = {{7, 111}, {8, 0}, {10, 0}};
+  for (const Case& c : cases) {
+    std::memset(buffer, 'X', sizeof buffer);
+    needed = 0;
+    EXPECT_EQ(tqzNL_GetLang(nullptr, buffer, c.size, &needed, 0), c.rc) << c.size;
+    EXPECT_EQ(needed, 8) << c.size;
+    EXPECT_EQ(std::string(buffer, 7), "mri2924");
+    EXPECT_EQ(buffer[c.size], 'X') << "written past the size " << c.size;
+  }
+  // Without a needed pointer the result is the same.
+  EXPECT_EQ(tqzNL_GetLang(nullptr, buffer, 10, nullptr, 0), 0u);
+}
+
+}  // namespace

@@ -361,6 +361,27 @@ TEST_F(TableDownload, AFailedDownloadIsTriedAgainAfterTheRetryDelayAndNotBefore)
   EXPECT_EQ(requestsFor(37, 285), 2u);
 }
 
+// A sign-on converts the host's message texts while it holds its system's
+// lock; a download through that system would sign on again and wait for
+// itself. The sign-on finishes without a download, and the first conversion
+// after it fetches the table.
+TEST_F(TableDownload, ConversionsInsideASignonDownloadNothingAndTheNextOneOutsideDoes) {
+  host.command(R"("cmd": "signon", "server_level": 5, "messages": [{"id": "CPF2345", "text": "PASSWORD EXPIRES SOON",)"
+               R"( "severity": 30}])");
+  SystemPtr system = makeSystem();
+  system->setResourceSignon(1);
+  system->setResourceTextW(L"*SIGNON");
+  ASSERT_EQ(system->signon(), 0u);
+  EXPECT_EQ(host.waitForEvents("get_signon", 1).size(), 1u);
+  EXPECT_TRUE(tableRequests().empty());
+  EXPECT_FALSE(fs::exists(fileOf(37, 13488)));
+
+  PiNlString text = PiNlString(std::string("\xC8\x85\x93\x93\x96"), 37).convert(1200);
+  EXPECT_EQ(hexOf(bytesOf(text)), "00480065006C006C006F");
+  EXPECT_EQ(requestsFor(37, 13488), 1u);
+  EXPECT_EQ(bytesOf(tqztest::readFile(fileOf(37, 13488))), generated(37, 13488));
+}
+
 TEST_F(TableDownload, SystemObjectForConversionsIsTheGivenOneTheMostRecentOrNone) {
   SystemPtr system = makeSystem();
   const unsigned long before = system->useCount();
@@ -381,10 +402,12 @@ TEST_F(TableDownload, SystemObjectForConversionsIsTheGivenOneTheMostRecentOrNone
 
   system.reset();
   PiSvMessage::clearMessageList();
-  // No object and no default system: messages 2008 and 1148, and none.
+  // No object and no default system: messages 2008 and 1148, and none; no
+  // object is tried with the empty name (its complaint, 1418, stays away).
   EXPECT_EQ(PiNlConverter::getAnNlSysObj(nullptr, nullptr), nullptr);
   EXPECT_TRUE(sawMessage(2008));
   EXPECT_TRUE(sawMessage(1148));
+  EXPECT_FALSE(sawMessage(1418));
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+// ns per value of the conversion dispatch and its helpers: fixed-width host
+// integers through odbcConvSQLtoC against a bare byte swap, numeric text
+// through odbcconv::Number against std::from_chars, and packed(15,2) to
+// text. Counters: "allocs" is heap allocations per value (expected 0);
+// "instr" is instructions per value where the machine lets a process count
+// its own (perf events), absent elsewhere.
+#include <benchmark/benchmark.h>
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "odbc_bench_frame.hpp"
+#include "odbcconv.hpp"
+#include "odbcconv_number.hpp"
+#include "odbcconv_numtext.hpp"
+#include "odbcconv_packed.hpp"
+#include "odbcdefines.hpp"
+#include "odbchandle.hpp"
+
+namespace {
+std::atomic<long> allocations{0};
+void* allocate(std::size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// User-space instructions of this thread, when the machine has the counter.
+class InstructionCounter {
+ public:
+  InstructionCounter() {
+    perf_event_attr attr{};
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.size = sizeof attr;
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+  }
+  ~InstructionCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool available() const { return fd_ >= 0; }
+  std::uint64_t read() const {
+    std::uint64_t v = 0;
+    if (fd_ >= 0 && ::read(fd_, &v, sizeof v) != sizeof v) v = 0;
+    return v;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Runs body once per iteration and adds the counters.
+template <class Body>
+void measure(benchmark::State& state, Body body) {
+  body();  // first use outside the measurement
+  InstructionCounter counter;
+  const long allocsBefore = allocations.load();
+  const std::uint64_t instrBefore = counter.read();
+  for (auto _ : state) body();
+  const std::uint64_t instrAfter = counter.read();
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - allocsBefore), benchmark::Counter::kAvgIterations);
+  if (counter.available()) {
+    state.counters["instr"] =
+        benchmark::Counter(static_cast<double>(instrAfter - instrBefore), benchmark::Counter::kAvgIterations);
+  }
+}
+
+// A statement of an unconnected connection: the conversions need no host.
+STATEMENT_INFO& statement() {
+  static STATEMENT_INFO* s = [] {
+    odbcbench::start();
+    SQLHANDLE env = odbcbench::newEnv();
+    SQLHANDLE dbc = SQL_NULL_HANDLE, stmt = SQL_NULL_HANDLE;
+    odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    int rc = 0;
+    return static_cast<STATEMENT_INFO*>(htoobj::resolve(handleValue(stmt), kKindNone, rc));
+  }();
+  return *s;
+}
+
+void fixedWidth(benchmark::State& state, std::int16_t hostType, std::int16_t cType, SQLLEN width) {
+  STATEMENT_INFO& st = statement();
+  COLUMN_INFO host, app;
+  const unsigned char source[8] = {0x81, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+  unsigned char target[8];
+  SQLLEN out = 0;
+  measure(state, [&] {
+    benchmark::DoNotOptimize(odbcConvSQLtoC(st, hostType, cType, source, target, width, width, host, app, out));
+    benchmark::ClobberMemory();
+  });
+}
+
+void BM_Dispatch_INTEGER_to_SLONG(benchmark::State& state) { fixedWidth(state, 496, SQL_C_SLONG, 4); }
+BENCHMARK(BM_Dispatch_INTEGER_to_SLONG);
+void BM_Dispatch_SMALLINT_to_SSHORT(benchmark::State& state) { fixedWidth(state, 500, SQL_C_SSHORT, 2); }
+BENCHMARK(BM_Dispatch_SMALLINT_to_SSHORT);
+void BM_Dispatch_BIGINT_to_SBIGINT(benchmark::State& state) { fixedWidth(state, 492, SQL_C_SBIGINT, 8); }
+BENCHMARK(BM_Dispatch_BIGINT_to_SBIGINT);
+
+// What the same value costs without the dispatch: load, swap, store.
+void BM_BareByteSwap32(benchmark::State& state) {
+  unsigned char source[4] = {0x81, 0x02, 0x03, 0x04};
+  unsigned char target[4];
+  measure(state, [&] {
+    benchmark::DoNotOptimize(source);
+    std::uint32_t v;
+    std::memcpy(&v, source, 4);
+    v = __builtin_bswap32(v);
+    std::memcpy(target, &v, 4);
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_BareByteSwap32);
+
+const char kDecimalText[] = "1234567890123";
+
+void BM_NumberParseToLongLong(benchmark::State& state) {
+  char text[sizeof kDecimalText];
+  std::memcpy(text, kDecimalText, sizeof text);
+  measure(state, [&] {
+    benchmark::DoNotOptimize(text);  // the text is read afresh each time
+    odbcconv::Number n;
+    n.parse(text);
+    benchmark::DoNotOptimize(static_cast<long long>(n));
+  });
+}
+BENCHMARK(BM_NumberParseToLongLong);
+
+void BM_FromChars(benchmark::State& state) {
+  char text[sizeof kDecimalText];
+  std::memcpy(text, kDecimalText, sizeof text);
+  measure(state, [&] {
+    benchmark::DoNotOptimize(text);
+    long long v = 0;
+    std::from_chars(text, text + sizeof text - 1, v);
+    benchmark::DoNotOptimize(v);
+  });
+}
+BENCHMARK(BM_FromChars);
+
+const unsigned char kPacked[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0x01, 0x23, 0x4C};  // 1234567890123.45
+
+void BM_PackedToText(benchmark::State& state) {
+  char text[odbcconv::decimalTextSize(15, 2)];
+  measure(state, [&] {
+    benchmark::DoNotOptimize(kPacked);
+    benchmark::DoNotOptimize(odbcconv::packedToChar(kPacked, text, sizeof text, sizeof kPacked, 2));
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_PackedToText);
+
+// The same into an application's SQL_C_CHAR buffer with the driver's cut rule.
+void BM_PackedToCharBuffer(benchmark::State& state) {
+  STATEMENT_INFO& st = statement();
+  char text[odbcconv::decimalTextSize(15, 2)];
+  unsigned char target[32];
+  SQLLEN out = 0;
+  measure(state, [&] {
+    benchmark::DoNotOptimize(kPacked);
+    const std::size_t n = odbcconv::packedToChar(kPacked, text, sizeof text, sizeof kPacked, 2);
+    benchmark::DoNotOptimize(odbcconv::numericTextToC(st, text, n, false, target, sizeof target, out));
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_PackedToCharBuffer);
+
+void BM_SnprintfOfTheSameValue(benchmark::State& state) {
+  char text[32];
+  long long whole = 1234567890123LL;
+  long long cents = 45;
+  measure(state, [&] {
+    benchmark::DoNotOptimize(whole);
+    benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%lld.%02lld", whole, cents));
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_SnprintfOfTheSameValue);
+
+}  // namespace

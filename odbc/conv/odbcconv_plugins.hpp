@@ -1,0 +1,40 @@
+#pragma once
+// The one place where conversion families plug into the dispatch tables.
+//
+// A cell of arraySQLtoC or arrayCtoSQL names its member (odbcconv_cells.hpp);
+// the tables take the member's address from the functions below, and a cell
+// whose family returns nothing here is served by odbcConv_Unsupported. A
+// family plugs in with one include and one case line in this file, e.g. for
+// the host character family:
+//
+//   #include "odbcconv_sqlchar.hpp"
+//   ...
+//     case HName::CHAR: return sqlCharToC(c);
+//
+// where the family's constexpr function returns the address of the member it
+// has for the C type (or nullptr for one it leaves unsupported). The cells
+// themselves never change when a family arrives.
+#include "odbcconv.hpp"
+#include "odbcconv_cells.hpp"
+
+namespace odbcconv {
+
+// Host to C members by the host part of their name (the family) and the C type.
+constexpr ConvMember pluggedSQLtoC(HName family, CName c) {
+  (void)c;
+  switch (family) {
+    default:
+      return nullptr;
+  }
+}
+
+// C to host members by the C type (the family) and the host part of their name.
+constexpr ConvMember pluggedCtoSQL(CName family, HName host) {
+  (void)host;
+  switch (family) {
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace odbcconv
