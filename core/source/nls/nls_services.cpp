@@ -77,8 +77,8 @@ namespace {
 thread_local int t_downloadHolds = 0;
 }  // namespace
 
-TableDownloadHold::TableDownloadHold() { ++t_downloadHolds; }
-TableDownloadHold::~TableDownloadHold() { --t_downloadHolds; }
+void TableDownloadHold::enter() { ++t_downloadHolds; }
+void TableDownloadHold::leave() { --t_downloadHolds; }
 bool TableDownloadHold::active() { return t_downloadHolds > 0; }
 
 PiCoSystem* acquireSystem(PiCoSystem* system, const char* name) {

@@ -86,14 +86,18 @@ SystemLink* systemLink();
 // While one of these lives on a thread, conversions on that thread download
 // no table: they go on as if there were no system object, and the table is
 // asked for again by the first request that brings one outside such a scope.
-// A sign-on holds its system's lock while it converts the host's texts, and a
-// download would connect, and so sign on, through that same system.
+// A sign-on holds its system's and its security object's locks while it
+// converts user IDs, passwords and the host's texts, and a download would
+// connect, and so sign on, through that same system.
 class TableDownloadHold {
  public:
-  TableDownloadHold();
-  ~TableDownloadHold();
+  TableDownloadHold() { enter(); }
+  ~TableDownloadHold() { leave(); }
   TableDownloadHold(const TableDownloadHold&) = delete;
   TableDownloadHold& operator=(const TableDownloadHold&) = delete;
+  // For a lock taken and given back in separate calls: one leave per enter.
+  static void enter();
+  static void leave();
   static bool active();
 };
 
