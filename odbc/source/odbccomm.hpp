@@ -5,6 +5,7 @@
 // queue sends and completes. The object is itself that work order: the core
 // library calls isReceiveDone and recvbs on it while it reads the reply.
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -156,7 +157,9 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   std::uint8_t attributesSent = 0;         // group A of the server attributes went out
   std::uint8_t attributesResetPending = 0; // group B waits for the second request
   std::uint8_t serverLevelChanged = 0;
-  std::uint8_t connected = 0;
+  // Read by every statement of the connection, cleared by whichever of them
+  // finds the link gone, on its own thread.
+  std::atomic<std::uint8_t> connected{0};
   std::uint32_t lastReplyTime = 0;
   std::uint32_t lastErrorClass = 0;
   std::int32_t lastReturnCode = 0;

@@ -12,7 +12,4 @@ class MTS_INFO {
   unsigned int Cleanup() { return 0; }
   bool IsBroken() const { return false; }
   void Dump() const {}
-
- private:
-  std::uint64_t words_[3] = {0, 0, 0};
 };

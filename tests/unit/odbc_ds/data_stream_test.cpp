@@ -442,9 +442,11 @@ TEST_F(DataStream, AnAllocationThatFailsGivesHY001AndReleasesTheQueue) {
   // Allocations: the request (1), its compressed form (2), the reply (3),
   // the expanded reply (4), which fails.
   odbcds::failAllocationForTesting(3);
-  const SQLRETURN rc = odbcentry::call("test.exchange", dbc, kKindDbc, [&](odbcObject&) {
+  // The connection comes from the locked call itself: looking it up again
+  // would take the handle table's lock inside the object's.
+  const SQLRETURN rc = odbcentry::call("test.exchange", dbc, kKindDbc, [&](odbcObject& locked) {
     ParameterPointers pp;
-    return plainExchange(conn(), pp, Bytes(4000, 0));
+    return plainExchange(static_cast<CONNECT_INFO&>(locked), pp, Bytes(4000, 0));
   });
   EXPECT_EQ(rc, SQL_ERROR);
   auto d = records(conn().errList);

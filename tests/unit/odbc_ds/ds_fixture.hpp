@@ -65,6 +65,7 @@ class DsTest : public ::testing::Test {
     ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
     odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
+    conn();
   }
 
   void TearDown() override {
@@ -99,7 +100,13 @@ class DsTest : public ::testing::Test {
     c.attachServer(system, queue);
   }
 
-  CONNECT_INFO& conn() { return object<CONNECT_INFO>(dbc); }
+  // Resolved once, at set-up: looking the handle up takes the handle table's
+  // lock, which tests must not take while holding the queue or an object.
+  CONNECT_INFO& conn() {
+    if (conn_ == nullptr) conn_ = &object<CONNECT_INFO>(dbc);
+    return *conn_;
+  }
+  CONNECT_INFO* conn_ = nullptr;
   STATEMENT_INFO& statement() {
     if (stmt == SQL_NULL_HANDLE) {
       EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
