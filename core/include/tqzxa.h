@@ -8,8 +8,9 @@
 
    Open strings: "SYSTEM=name;UID=user;PWD="password";DATABASE=name;" (all
    but SYSTEM optional) is taken as it stands. The string tqzXA_addRMID
-   writes is sealed instead: it begins with "TQZXA1:" and only the user who
-   made it can open it (the key lies in that user's product folder). */
+   writes is scrambled instead (with the settings "ScrambleMask" and
+   "ScrambleAdder" of the key "XA"; it holds no NUL), and any string that does
+   not begin with "SYSTEM=" is unscrambled with the same settings. */
 #ifndef TQZXA_H
 #define TQZXA_H
 
@@ -130,7 +131,7 @@ TQZ_API extern struct xa_switch_t g_tqzGlobalXASwitch;
 TQZ_API int GetXaSwitch(unsigned long first, struct xa_switch_t** out);
 
 /* With a system handle: records the RMID with that system and service and,
-   when openString is given, writes the sealed open string of the system's
+   when openString is given, writes the scrambled open string of the system's
    name, user and password (and the options' database name) into it
    (TQZXA_OPENSTRING_SIZE bytes). With system handle 0: replaces the options
    of a recorded RMID. XA_OK, XAER_INVAL, or XAER_RMFAIL for an RMID

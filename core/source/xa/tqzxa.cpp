@@ -109,7 +109,7 @@ std::string optionText(const tqzXA_addRMID_Options& o) {
   return text;
 }
 
-// The sealed open string of a system into out (TQZXA_OPENSTRING_SIZE bytes).
+// The scrambled open string of a system into out (TQZXA_OPENSTRING_SIZE bytes).
 int writeOpenString(unsigned long systemHandle, const tqzXA_addRMID_Options* options, char* out) {
   char name[256] = {};
   unsigned long length = 255;
@@ -125,14 +125,21 @@ int writeOpenString(unsigned long systemHandle, const tqzXA_addRMID_Options* opt
   if (options != nullptr && (options->opts & TQZXA_OPT_DBN))
     info.database.assign(options->dbn, ::strnlen(options->dbn, sizeof options->dbn));
   std::string plain;
-  std::string sealed;
-  const bool ok = plainOpenString(info, plain) && sealOpenString(plain, sealed);
+  std::string scrambled;
+  const bool ok = plainOpenString(info, plain);
+  if (ok) {
+    ScrambleKeys keys;
+    readScrambleKeys(keys);
+    scrambled = scrambleOpenString(plain, keys);
+  }
   tqz::platform::wipeSecret(plain);
-  if (!ok || sealed.size() >= TQZXA_OPENSTRING_SIZE) {
+  if (!ok || scrambled.size() >= TQZXA_OPENSTRING_SIZE) {
+    tqz::platform::wipeSecret(scrambled);
     trace("XA:addRMID open string not made");
     return XAER_INVAL;
   }
-  std::memcpy(out, sealed.c_str(), sealed.size() + 1);
+  std::memcpy(out, scrambled.c_str(), scrambled.size() + 1);
+  tqz::platform::wipeSecret(scrambled);
   return XA_OK;
 }
 
@@ -190,8 +197,10 @@ TQZ_EXPORT int tqzXA_open(char* info, int rmid, long flags) {
     if (text.compare(0, 7, "SYSTEM=") == 0) {
       parsed = parseOpenString(text, fields);
     } else {
-      std::string plain;
-      parsed = unsealOpenString(text, plain) && parseOpenString(plain, fields);
+      ScrambleKeys keys;
+      readScrambleKeys(keys);
+      std::string plain = unscrambleOpenString(text, keys);
+      parsed = parseOpenString(plain, fields);
       tqz::platform::wipeSecret(plain);
     }
     tqz::platform::wipeSecret(text);

@@ -1,18 +1,10 @@
 #include "xa/xa_open_string.hpp"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <vector>
 
-#include "base/settings/PiBbProduct.hpp"
-#include "platform/file_env.hpp"
-#include "platform/seal.hpp"
 #include "platform/secret_wipe.hpp"
+#include "security/tqzSY_scramble.hpp"
 
 namespace tqz::xa {
 namespace {
@@ -20,7 +12,6 @@ namespace {
 constexpr std::size_t kMaxName = 255;
 constexpr std::size_t kMaxUser = 10;
 constexpr std::size_t kMaxPassword = 256;
-constexpr const char* kKeyFile = "/tqz_xa.key";
 
 // Reads "literal" then up to `limit` characters up to `stop`; false (nothing
 // consumed for the caller) when the literal is not there or the field runs
@@ -46,53 +37,15 @@ bool literal(const std::string& text, std::size_t& at, const char* what) {
   return true;
 }
 
-std::string keyPath() { return std::string(PiBbProduct::getUserProductPath()) + kKeyFile; }
-
-bool readKey(const std::string& path, unsigned char key[tqz::platform::kSealKeySize]) {
-  tqz::platform::ReadOptions options;
-  options.noFollow = true;
-  // The user's own file, readable by nobody else.
-  options.accept = [](const struct stat& st) {
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-  };
-  std::string bytes;
-  tqz::platform::FileResult r = tqz::platform::readWholeFile(path, 4096, bytes, options);
-  const bool ok = r.ok() && bytes.size() == tqz::platform::kSealKeySize;
-  if (ok) std::memcpy(key, bytes.data(), bytes.size());
-  tqz::platform::wipeSecret(bytes);
-  return ok;
+// Masks the password of a plain string.
+std::string maskedPlain(const std::string& text) {
+  const std::size_t pwd = text.find(";PWD=\"");
+  if (pwd == std::string::npos) return text;
+  const std::size_t from = pwd + 6;
+  std::size_t to = text.find('"', from);
+  if (to == std::string::npos) to = text.size();
+  return text.substr(0, from) + "*****" + text.substr(to);
 }
-
-// The user's key; made (0600, never through a link) when create is set and
-// there is none. Two processes making it at once agree on the first one.
-bool userKey(unsigned char key[tqz::platform::kSealKeySize], bool create) {
-  const std::string path = keyPath();
-  if (readKey(path, key)) return true;
-  if (!create) return false;
-  tqz::platform::SecretBytes<tqz::platform::kSealKeySize> fresh;
-  if (!tqz::platform::randomBytes(fresh.data(), fresh.size())) return false;
-  int fd = tqz::platform::fileCalls().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    const bool written = tqz::platform::writeAll(fd, fresh.data(), fresh.size()).ok() &&
-                         tqz::platform::fileCalls().fsync(fd) == 0;
-    ::close(fd);
-    if (!written) {
-      ::unlink(path.c_str());
-      return false;
-    }
-    std::memcpy(key, fresh.data(), fresh.size());
-    return true;
-  }
-  if (errno != EEXIST) return false;
-  // Another process is writing it: wait a little for the whole key.
-  for (int i = 0; i < 50; ++i) {
-    if (readKey(path, key)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 }  // namespace
 
@@ -123,74 +76,45 @@ bool parseOpenString(const std::string& text, OpenInfo& out) {
   return true;
 }
 
-std::string toBase64Url(const std::string& bytes) {
-  std::string out;
-  out.reserve((bytes.size() * 4 + 2) / 3);
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (unsigned char c : bytes) {
-    acc = (acc << 8) | c;
-    bits += 8;
-    while (bits >= 6) {
-      bits -= 6;
-      out += kAlphabet[(acc >> bits) & 63];
-    }
-  }
-  if (bits > 0) out += kAlphabet[(acc << (6 - bits)) & 63];
-  return out;
+std::string scrambleOpenString(const std::string& plain, const ScrambleKeys& keys) {
+  std::vector<unsigned char> bytes(plain.begin(), plain.end());
+  std::vector<unsigned char> escaped(2 * bytes.size() + 1);
+  const tqz::platform::WipeOnExit wipeBytes(bytes.data(), bytes.size());
+  const tqz::platform::WipeOnExit wipeEscaped(escaped.data(), escaped.size());
+  // The keys are only read.
+  tqzSY_Encode(const_cast<unsigned char*>(keys.mask), const_cast<unsigned char*>(keys.adder), bytes.data(),
+               bytes.data(), bytes.size());
+  const std::uint32_t n = tqzSY_EncodeNulls(bytes.data(), bytes.size(), escaped.data());
+  return std::string(reinterpret_cast<const char*>(escaped.data()), n);
 }
 
-bool fromBase64Url(const std::string& text, std::string& bytes) {
-  bytes.clear();
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    const char* at = std::strchr(kAlphabet, c);
-    if (c == '\0' || at == nullptr) return false;
-    acc = (acc << 6) | static_cast<std::uint32_t>(at - kAlphabet);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  // Leftover bits are padding: fewer than 8, and zero.
-  return bits < 6 && (acc & ((1u << bits) - 1)) == 0;
-}
-
-bool sealOpenString(const std::string& plain, std::string& out) {
-  out.clear();
-  tqz::platform::SecretBytes<tqz::platform::kSealKeySize> key;
-  if (!userKey(key.data(), true)) return false;
-  std::string sealed;
-  if (!tqz::platform::seal(key.data(), kSealedPrefix, plain, sealed)) return false;
-  out = kSealedPrefix + toBase64Url(sealed);
-  return true;
-}
-
-bool unsealOpenString(const std::string& text, std::string& plain) {
-  tqz::platform::wipeSecret(plain);
-  const std::size_t n = std::strlen(kSealedPrefix);
-  std::string sealed;
-  if (text.compare(0, n, kSealedPrefix) != 0 || !fromBase64Url(text.substr(n), sealed)) return false;
-  tqz::platform::SecretBytes<tqz::platform::kSealKeySize> key;
-  if (!userKey(key.data(), false)) return false;
-  return tqz::platform::unseal(key.data(), kSealedPrefix, sealed, plain);
+std::string unscrambleOpenString(const std::string& scrambled, const ScrambleKeys& keys) {
+  // The escaped form ends at its first NUL; a string holds none past it.
+  std::vector<unsigned char> escaped(scrambled.begin(), scrambled.end());
+  escaped.push_back(0);
+  std::vector<unsigned char> bytes(escaped.size());
+  const tqz::platform::WipeOnExit wipeEscaped(escaped.data(), escaped.size());
+  const tqz::platform::WipeOnExit wipeBytes(bytes.data(), bytes.size());
+  const std::uint32_t n = tqzSY_DecodeNulls(escaped.data(), bytes.data());
+  tqzSY_Decode(const_cast<unsigned char*>(keys.mask), const_cast<unsigned char*>(keys.adder), bytes.data(),
+               bytes.data(), n);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), n);
 }
 
 std::string traceableOpenString(const char* info) {
   if (info == nullptr) return "(null)";
   std::string text(info, ::strnlen(info, 4096));
-  const std::size_t pwd = text.find(";PWD=\"");
-  if (text.compare(0, 7, "SYSTEM=") == 0 && pwd != std::string::npos) {
-    const std::size_t from = pwd + 6;
-    std::size_t to = text.find('"', from);
-    if (to == std::string::npos) to = text.size();
-    std::string masked = text.substr(0, from) + "*****" + text.substr(to);
+  if (text.compare(0, 7, "SYSTEM=") == 0) {
+    std::string masked = maskedPlain(text);
     tqz::platform::wipeSecret(text);
     return masked;
   }
-  return text;
+  ScrambleKeys keys;
+  readScrambleKeys(keys);
+  std::string plain = unscrambleOpenString(text, keys);
+  std::string shown = plain.compare(0, 7, "SYSTEM=") == 0 ? maskedPlain(plain) : "(scrambled)";
+  tqz::platform::wipeSecret(plain);
+  return shown;
 }
 
 }  // namespace tqz::xa

@@ -2,16 +2,15 @@
 // The XA open string: "SYSTEM=name;UID=user;PWD="password";DATABASE=name;".
 //
 // The one tqzXA_addRMID hands out travels through the transaction manager,
-// which may keep it in its own files. It is therefore sealed (authenticated
-// encryption) with a key of the user's own, kept in the per-user product
-// folder readable by that user only: no key built into the library can open
-// it. xa_open takes a string that begins with "SYSTEM=" as it stands and
-// unseals any other.
+// which may run as another user and keep it in its own files, so it goes out
+// scrambled with the two keys of the settings (xa_scramble_keys.hpp) and
+// with no NUL in it. xa_open takes a string that begins with "SYSTEM=" as it
+// stands and unscrambles any other.
 #include <string>
 
-namespace tqz::xa {
+#include "xa/xa_scramble_keys.hpp"
 
-constexpr const char* kSealedPrefix = "TQZXA1:";
+namespace tqz::xa {
 
 struct OpenInfo {
   std::string system;
@@ -35,18 +34,15 @@ bool plainOpenString(const OpenInfo& info, std::string& out);
 // there.
 bool parseOpenString(const std::string& text, OpenInfo& out);
 
-// kSealedPrefix and the sealed bytes in base64url; false when the user's key
-// cannot be had or made.
-bool sealOpenString(const std::string& plain, std::string& out);
-// False when the text is not a sealed string of this user's key.
-bool unsealOpenString(const std::string& sealed, std::string& plain);
+// Scrambles the plain string's bytes (no terminator) and escapes the NULs.
+std::string scrambleOpenString(const std::string& plain, const ScrambleKeys& keys);
+// The reverse; a string that was not scrambled with these keys gives bytes
+// that parseOpenString refuses.
+std::string unscrambleOpenString(const std::string& scrambled, const ScrambleKeys& keys);
 
-// The string as the trace may show it: the password of a plain string
-// replaced by asterisks; a sealed string stands as it is.
+// The string as the trace may show it: the password replaced by asterisks,
+// in a scrambled string (unscrambled with the settings' keys) as well; a
+// scrambled string that does not unscramble to an open string is not shown.
 std::string traceableOpenString(const char* info);
-
-// base64url without padding, and back (false for a character outside it).
-std::string toBase64Url(const std::string& bytes);
-bool fromBase64Url(const std::string& text, std::string& bytes);
 
 }  // namespace tqz::xa

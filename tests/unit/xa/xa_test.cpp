@@ -1,17 +1,18 @@
 // The XA transport against the simulated host's database server: the bytes
 // of every request as the host reads them, the host's codes with their sign,
 // prepared transactions recovered on another connection, recover bounded by
-// the caller's array, the sealed open string, and the switch itself.
+// the caller's array, the scrambled open string and its keys from the
+// settings, and the switch itself.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/service/PiSvMessage.hpp"
-#include "base/settings/PiBbProduct.hpp"
+#include "base/settings/PiCfStorage.hpp"
+#include "platform/build_config.hpp"
 #include "support/hostsim.hpp"
 #include "support/message_files.hpp"
 #include "support/test_support.hpp"
@@ -19,6 +20,7 @@
 #include "tqzxa.h"
 #include "xa/XA_Map.hpp"
 #include "xa/xa_open_string.hpp"
+#include "xa/xa_scramble_keys.hpp"
 
 namespace {
 
@@ -46,6 +48,39 @@ std::string hexOf(const std::string& s) {
   return out;
 }
 
+// The scrambling's designed keys.
+const std::string kDefaultMask = hexOf("QRHZNDK4");
+const std::string kDefaultAdder = "5c2e9b13a47f0d68";
+
+// The scrambled forms of the plain strings as the Python reading of the
+// scheme makes them, in hex.
+std::vector<std::string> oracleScrambled(const std::string& maskHex, const std::string& adderHex,
+                                         const std::vector<std::string>& plains) {
+  std::vector<std::string> args{maskHex, adderHex};
+  for (const std::string& p : plains) args.push_back(hexOf(p));
+  std::vector<std::string> out;
+  std::string text = tqztest::runPython("tests/unit/xa/xa_scramble.py", args);
+  for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+    out.push_back(text.substr(at, nl - at));
+  return out;
+}
+
+// A value of the user's "XA" settings key.
+void storeXaSetting(const char* name, const std::string& value) {
+  ASSERT_EQ(PiCfStorage().writeStringToStorage(TQZCF_TARGET_CURRENT_USER,
+                                               "Software\\QEV\\Quenlar Express\\CurrentVersion\\XA", name,
+                                               value.c_str(), TQZCF_NON_VOLATILE),
+            0u);
+}
+
+tqz::xa::ScrambleKeys keysOf(const std::string& maskHex, const std::string& adderHex) {
+  tqz::xa::ScrambleKeys keys{};
+  const std::wstring m(maskHex.begin(), maskHex.end()), a(adderHex.begin(), adderHex.end());
+  EXPECT_TRUE(tqz::xa::parseScrambleKey(m.c_str(), keys.mask));
+  EXPECT_TRUE(tqz::xa::parseScrambleKey(a.c_str(), keys.adder));
+  return keys;
+}
+
 class XA : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,6 +97,13 @@ class XA : public ::testing::Test {
   std::string plain(const std::string& database = "") const {
     std::string s = "SYSTEM=" + host.address() + ";UID=" + kUser + ";PWD=\"" + kPassword + "\";";
     if (!database.empty()) s += "DATABASE=" + database + ";";
+    return s;
+  }
+  // The plain string tqzXA_addRMID scrambles: the system object keeps the
+  // user ID in capitals.
+  std::string handedOut(const std::string& database = "") const {
+    std::string s = plain(database);
+    s.replace(s.find(kUser), std::strlen(kUser), "TQZUSER");
     return s;
   }
   int open(int rmid, std::string info) {
@@ -301,7 +343,7 @@ TEST_F(XA, RecoverRefusesBadCountsAndBrokenItems) {
   EXPECT_EQ(tqzXA_start(&x, 51, TMNOFLAGS), XAER_PROTO);
 }
 
-TEST_F(XA, SealedOpenStringRoundTripsAndHidesThePassword) {
+TEST_F(XA, HandedOutOpenStringIsTheDesignedScramblingAndOpens) {
   const unsigned long system = connectedSystem();
   tqzXA_addRMID_Options options{};
   options.opts = TQZXA_OPT_DBN;
@@ -309,35 +351,99 @@ TEST_F(XA, SealedOpenStringRoundTripsAndHidesThePassword) {
   char text[TQZXA_OPENSTRING_SIZE];
   std::memset(text, 0x7F, sizeof text);
   ASSERT_EQ(tqzXA_addRMID(61, system, 5, &options, text), XA_OK);
-  const std::string sealed(text);
-  EXPECT_LT(sealed.size(), sizeof text);
-  EXPECT_EQ(sealed.rfind("TQZXA1:", 0), 0u);
-  EXPECT_EQ(sealed.find(kPassword), std::string::npos);
-  EXPECT_EQ(sealed.find(kUser), std::string::npos);
-  // The key is the user's own.
-  struct stat st {};
-  const std::string key = std::string(PiBbProduct::getUserProductPath()) + "/tqz_xa.key";
-  ASSERT_EQ(::stat(key.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_NE(std::memchr(text, 0, sizeof text), nullptr);
+  const std::string scrambled(text);
+  EXPECT_EQ(hexOf(scrambled), oracleScrambled(kDefaultMask, kDefaultAdder, {handedOut("SALESDB")}).at(0));
+  EXPECT_EQ(scrambled.find(kPassword), std::string::npos);
 
-  ASSERT_EQ(open(62, sealed), XA_OK);
+  ASSERT_EQ(open(62, scrambled), XA_OK);
   auto exchanges = host.waitForEvents("xa_exchange", 1);
   ASSERT_EQ(exchanges.size(), 1u);
   EXPECT_EQ(HostSim::text(exchanges[0], "database"), "SALESDB");
   EXPECT_EQ(HostSim::text(host.events("start_server").back(), "ok"), "true");
-
-  // One changed character, or the string of another user's key, opens nothing.
-  std::string changed = sealed;
-  changed[10] = changed[10] == 'A' ? 'B' : 'A';
-  EXPECT_EQ(open(63, changed), XAER_INVAL);
-  EXPECT_EQ(open(63, "TQZXA1:@@@"), XAER_INVAL);
-  const std::string otherHome = tqztest::makeTempDir("other");
-  std::filesystem::create_directories(otherHome + "/.TalvexAccess");
-  const std::string home = std::getenv("HOME");
-  ::setenv("HOME", otherHome.c_str(), 1);
-  EXPECT_EQ(open(63, sealed), XAER_INVAL);
-  ::setenv("HOME", home.c_str(), 1);
+  // The trace shows it unscrambled, the password masked.
+  std::string masked = handedOut("SALESDB");
+  masked.replace(masked.find(kPassword), std::strlen(kPassword), "*****");
+  EXPECT_EQ(tqz::xa::traceableOpenString(text), masked);
+  EXPECT_EQ(tqz::xa::traceableOpenString("not an open string"), "(scrambled)");
   EXPECT_EQ(tqzXA_deleteRMID(61), XA_OK);
+}
+
+TEST_F(XA, ScramblingEscapesNulAndEscapeBytesAsTheSchemeDoes) {
+  // Plain bytes chosen so that the scrambled ones are 0, ESC and '*' at
+  // several places, besides the whole byte range and the empty string.
+  const tqz::xa::ScrambleKeys keys = keysOf(kDefaultMask, kDefaultAdder);
+  std::string crafted;
+  const unsigned char targets[] = {0, 27, '*', 0, 0, 27, 27, 'A', 0};
+  for (std::size_t i = 0; i < sizeof targets; ++i)
+    crafted += static_cast<char>(static_cast<unsigned char>((targets[i] ^ keys.mask[i % 7]) - keys.adder[i % 8]));
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::vector<std::string> plains{crafted, all, "", "SYSTEM=S;UID=U;PWD=\"p\";"};
+  const std::vector<std::string> expected = oracleScrambled(kDefaultMask, kDefaultAdder, plains);
+  ASSERT_EQ(expected.size(), plains.size());
+  for (std::size_t i = 0; i < plains.size(); ++i) {
+    const std::string scrambled = tqz::xa::scrambleOpenString(plains[i], keys);
+    EXPECT_EQ(hexOf(scrambled), expected[i]) << i;
+    EXPECT_EQ(scrambled.find('\0'), std::string::npos) << i;
+    EXPECT_EQ(tqz::xa::unscrambleOpenString(scrambled, keys), plains[i]) << i;
+  }
+  EXPECT_NE(tqz::xa::scrambleOpenString(crafted, keys).find("\x1b*"), std::string::npos);
+  EXPECT_NE(tqz::xa::scrambleOpenString(crafted, keys).find("\x1b\x1b"), std::string::npos);
+}
+
+TEST_F(XA, KeysComeFromTheSettingsAndAStringOpensOnlyWithItsOwn) {
+  const std::string mask = "0123456789abcdef", adder = "F0E1D2C3B4A59687";
+  storeXaSetting("ScrambleMask", mask);
+  storeXaSetting("ScrambleAdder", adder);
+  const unsigned long system = connectedSystem();
+  char text[TQZXA_OPENSTRING_SIZE];
+  ASSERT_EQ(tqzXA_addRMID(71, system, 5, nullptr, text), XA_OK);
+  EXPECT_EQ(hexOf(text), oracleScrambled(mask, adder, {handedOut()}).at(0));
+
+  // With the designed keys back, the string opens nothing; with its own, it opens.
+  storeXaSetting("ScrambleMask", kDefaultMask);
+  storeXaSetting("ScrambleAdder", kDefaultAdder);
+  EXPECT_EQ(open(72, text), XAER_INVAL);
+  storeXaSetting("ScrambleMask", mask);
+  EXPECT_EQ(open(72, text), XAER_INVAL);  // one key alone is not enough
+  storeXaSetting("ScrambleAdder", adder);
+  EXPECT_EQ(open(72, text), XA_OK);
+  EXPECT_EQ(tqzXA_deleteRMID(71), XA_OK);
+}
+
+TEST_F(XA, MachineFileKeysHoldWhenTheUserHasNone) {
+  const std::string adder = "0011223344556677";
+  tqztest::writeFile(tqz::platform::installDir() + "/etc/tqz_defaultprefs.ini",
+                     "[TQZ_MACHINE\\Software\\QEV\\Quenlar\\CurrentVersion\\XA]\nScrambleAdder=attr_str:" + adder +
+                         "\n");
+  tqz::xa::ScrambleKeys keys{};
+  tqz::xa::readScrambleKeys(keys);
+  EXPECT_EQ(hexOf(tqz::xa::scrambleOpenString(plain(), keys)), oracleScrambled(kDefaultMask, adder, {plain()}).at(0));
+  storeXaSetting("ScrambleAdder", kDefaultAdder);
+  tqz::xa::readScrambleKeys(keys);
+  EXPECT_EQ(hexOf(tqz::xa::scrambleOpenString(plain(), keys)),
+            oracleScrambled(kDefaultMask, kDefaultAdder, {plain()}).at(0));
+}
+
+TEST_F(XA, MalformedKeySettingFallsBackToTheDesignedKey) {
+  const std::string expected = oracleScrambled(kDefaultMask, kDefaultAdder, {plain()}).at(0);
+  for (const char* bad : {"", "0123456789abcde", "0123456789abcdef0", "0123456789abcdeg", " 123456789abcdef",
+                          "0x23456789abcdef"}) {
+    for (const char* name : {"ScrambleMask", "ScrambleAdder"}) {
+      storeXaSetting("ScrambleMask", kDefaultMask);
+      storeXaSetting("ScrambleAdder", kDefaultAdder);
+      storeXaSetting(name, bad);
+      tqz::xa::ScrambleKeys keys{};
+      tqz::xa::readScrambleKeys(keys);
+      EXPECT_EQ(hexOf(tqz::xa::scrambleOpenString(plain(), keys)), expected) << name << "=" << bad;
+    }
+  }
+  unsigned char key[tqz::xa::kScrambleKeySize] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_FALSE(tqz::xa::parseScrambleKey(L"0123456789ABCDEX", key));
+  EXPECT_EQ(key[7], 8);  // untouched
+  ASSERT_TRUE(tqz::xa::parseScrambleKey(L"A0b1C2d3E4f5a6B7", key));
+  EXPECT_EQ(hexOf(std::string(reinterpret_cast<char*>(key), sizeof key)), "a0b1c2d3e4f5a6b7");
 }
 
 TEST_F(XA, OpenStringHelpersParseBoundTheFieldsAndMaskThePassword) {
@@ -360,14 +466,6 @@ TEST_F(XA, OpenStringHelpersParseBoundTheFieldsAndMaskThePassword) {
   quoted.password = "a\"b";
   std::string out;
   EXPECT_FALSE(tqz::xa::plainOpenString(quoted, out));
-  for (std::string bytes : {std::string(), std::string("\x00\xff\x10", 3), std::string("abcd")}) {
-    std::string back;
-    ASSERT_TRUE(tqz::xa::fromBase64Url(tqz::xa::toBase64Url(bytes), back));
-    EXPECT_EQ(back, bytes);
-  }
-  std::string ignored;
-  EXPECT_FALSE(tqz::xa::fromBase64Url("A", ignored));
-  EXPECT_FALSE(tqz::xa::fromBase64Url("ab+/", ignored));
 }
 
 TEST_F(XA, RegistryAndSwitchBehaveAsTheTransactionManagerExpects) {
