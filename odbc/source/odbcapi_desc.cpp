@@ -164,6 +164,7 @@ SQLRETURN SQLCopyDesc(SQLHDESC sourceHandle, SQLHDESC targetHandle) noexcept {
     }
     ERROR_LIST_INFO& list = *target.diagnostics;
     if (list.flags & ERROR_LIST_INFO::kRecords) list.yesclear();
+    list.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kNoData);
     odbcboundary::seam(kName);
     unsigned int result = 0;
     if (source.descKind == DESCRIPTOR_INFO::kImpRow && source.statement != nullptr &&
