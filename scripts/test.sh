@@ -45,7 +45,13 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "odbcconv/fuzz_odbcconv tests/fuzz/odbcconv/corpus" \
            "odbcds/fuzz_parse_data_stream tests/fuzz/odbcds/corpus/data_stream" \
            "odbcds/fuzz_server_attributes tests/fuzz/odbcds/corpus/server_attributes" \
-           "odbcds/fuzz_host_message tests/fuzz/odbcds/corpus/host_message"; do
+           "odbcds/fuzz_host_message tests/fuzz/odbcds/corpus/host_message" \
+           "odbcds/fuzz_desc_basic tests/fuzz/odbcds/corpus/desc_basic" \
+           "odbcds/fuzz_desc_sx tests/fuzz/odbcds/corpus/desc_sx" \
+           "odbcds/fuzz_desc_markers tests/fuzz/odbcds/corpus/desc_markers" \
+           "odbcds/fuzz_desc_extended tests/fuzz/odbcds/corpus/desc_extended" \
+           "odbcds/fuzz_desc_sqlda tests/fuzz/odbcds/corpus/desc_sqlda" \
+           "odbcds/fuzz_desc_rows tests/fuzz/odbcds/corpus/desc_rows"; do
   read -r target seeds <<<"$run"
   if ! "$fuzz_build/$target" -runs=0 "$seeds" >"$fuzz_build/seeds.log" 2>&1; then
     cat "$fuzz_build/seeds.log"
