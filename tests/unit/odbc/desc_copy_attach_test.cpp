@@ -8,7 +8,11 @@
 #include <cstring>
 #include <thread>
 
+#include <functional>
+#include <future>
+
 #include "desc_test_util.hpp"
+#include "odbc_boundary.hpp"
 #include "odbcds_reply.hpp"
 
 namespace odbctest {
@@ -128,6 +132,64 @@ TEST_F(DescCopyTest, FreeingAnAttachedDescriptorLeavesItsStatementsOnTheirImplic
   ASSERT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, second), SQL_SUCCESS);
   // The handle is gone: attaching it again is an invalid handle.
   EXPECT_EQ(attach(stmtHandle_, SQL_ATTR_APP_ROW_DESC, user), SQL_INVALID_HANDLE);
+}
+
+bool lockIsFree(std::recursive_mutex& m) {
+  return std::async(std::launch::async, [&] {
+           if (!m.try_lock()) return false;
+           m.unlock();
+           return true;
+         }).get();
+}
+
+// Each descriptor entry point, made to throw inside with its guards in place.
+TEST_F(DescCopyTest, AnExceptionInsideADescriptorCallBecomesHY001OrHY000WithLocksAndReferencesReleased) {
+  SQLHDESC user = allocDesc(dbc_);
+  DESCRIPTOR_INFO& u = object<DESCRIPTOR_INFO>(user);
+  const SQLHDESC ard = handleOf(stmt().appRowDesc);
+  SQLSMALLINT type = 0;
+  SQLCHAR narrow[8];
+  SQLWCHAR wide[8];
+  struct Call {
+    const char* seam;
+    SQLSMALLINT type;
+    SQLHANDLE where;
+    std::function<SQLRETURN()> run;
+  };
+  std::vector<Call> calls = {
+      {"odbcapi.SQLCopyDesc", SQL_HANDLE_DESC, user, [&] { return odbcapi::SQLCopyDesc(ard, user); }},
+      {"odbcapi.cow_SQLGetDescField", SQL_HANDLE_DESC, user,
+       [&] { return odbcapi::cow_SQLGetDescField(user, 0, SQL_DESC_COUNT, &type, 0, nullptr); }},
+      {"odbcapi.SQLGetDescFieldW", SQL_HANDLE_DESC, user,
+       [&] { return odbcapi::SQLGetDescFieldW(user, 0, SQL_DESC_COUNT, &type, 0, nullptr); }},
+      {"odbcapi.SQLSetDescField", SQL_HANDLE_DESC, user,
+       [&] { return odbcapi::SQLSetDescField(user, 0, SQL_DESC_COUNT, reinterpret_cast<SQLPOINTER>(1), 0); }},
+      {"odbcapi.SQLGetDescRec", SQL_HANDLE_DESC, user,
+       [&] { return odbcapi::SQLGetDescRec(user, 1, narrow, 8, nullptr, &type, nullptr, nullptr, nullptr, nullptr, nullptr); }},
+      {"odbcapi.SQLGetDescRecW", SQL_HANDLE_DESC, user,
+       [&] { return odbcapi::SQLGetDescRecW(user, 1, wide, 8, nullptr, &type, nullptr, nullptr, nullptr, nullptr, nullptr); }},
+      {"odbcapi.SQLSetDescRec", SQL_HANDLE_DESC, user,
+       [&] { return odbcapi::SQLSetDescRec(user, 1, SQL_C_CHAR, 0, 4, 0, 0, nullptr, nullptr, nullptr); }},
+      {"odbcapi.attachStatementDescriptor", SQL_HANDLE_STMT, stmtHandle_,
+       [&] { return attach(stmtHandle_, SQL_ATTR_APP_ROW_DESC, user); }},
+  };
+  for (bool badAlloc : {true, false}) {
+    for (const Call& call : calls) {
+      SCOPED_TRACE(std::string(call.seam) + (badAlloc ? " bad_alloc" : " other"));
+      const std::uint32_t refs = u.refCount.load();
+      odbcboundary::setThrowInsideForTesting(call.seam, badAlloc);
+      EXPECT_EQ(call.run(), SQL_ERROR);
+      odbcboundary::setThrowInsideForTesting(nullptr, false);
+      EXPECT_TRUE(lockIsFree(*u.lock));
+      EXPECT_TRUE(lockIsFree(stmt().ownLock));
+      EXPECT_TRUE(lockIsFree(htoobj::fast_()));
+      EXPECT_EQ(u.refCount.load(), refs);
+      EXPECT_EQ(states(call.type, call.where), badAlloc ? "HY001" : "HY000");
+      EXPECT_EQ(call.run(), SQL_SUCCESS);
+    }
+  }
+  attach(stmtHandle_, SQL_ATTR_APP_ROW_DESC, SQL_NULL_HDESC);
+  odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, user);
 }
 
 // Calls holding several locks at once, as the entry points that take them
