@@ -257,7 +257,12 @@ unsigned int STATEMENT_INFO::odbcDescBldDescrFromDtaFmtStrm(DESCRIPTOR_INFO& des
   }
   const bool returnValue = markers && returnValueMarker;
   const std::uint32_t count = entries + (returnValue ? 1 : 0);
-  if (count == 0) return 0;
+  if (count == 0) {
+    // A statement without columns (or markers) describes none: the records
+    // of an earlier description stay, but no longer count.
+    desc.records.count = 0;
+    return 0;
+  }
   const std::uint32_t formatRowLength = getU32BE(format + 18);
   ResultLayout data;
   if (!markers) {

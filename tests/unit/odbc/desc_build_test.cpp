@@ -64,6 +64,13 @@ TEST_F(DescTest, ImplementationRowDescriptorFromEachFormatHasTheHostTypesAsOdbcT
   }
 }
 
+TEST_F(DescTest, AFormatWithoutColumnsLeavesNoColumnOfTheEarlierDescriptionCounted) {
+  ASSERT_EQ(buildRows(hostBytes(R"({"kind":"sx","columns":[{"type":496,"length":4,"name":"A"}]})")), 0u);
+  ASSERT_EQ(stmt().impRowDesc.records.count, 1u);
+  ASSERT_EQ(buildRows(hostBytes(R"({"kind":"sx","columns":[]})")), 0u);
+  EXPECT_EQ(stmt().impRowDesc.records.count, 0u);
+}
+
 TEST_F(DescTest, CharWithCcsid65535IsCharacterDataOfTheJobWhenTranslateIsOn) {
   opt().TRANSLATE = 1;
   ASSERT_EQ(buildRows(hostBytes(R"({"kind":"basic","columns":[{"type":452,"length":4,"ccsid":65535,"name":"B"}]})")), 0u);
