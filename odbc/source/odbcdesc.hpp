@@ -168,6 +168,19 @@ void setDefaultSizes(COLUMN_INFO& record);
 // The records of a descriptor. Record n is element n; record 0 is the
 // bookmark record. Records are never removed while the descriptor lives, so
 // a reference to one stays valid.
+// A catalog function's fixed result column.
+struct CONST_COL_INFO {
+  const wchar_t* name;
+  std::uint32_t nameLength;  // bytes
+  std::int16_t sqlType;
+  std::uint32_t columnSize;
+  std::uint16_t scale;
+  std::uint16_t precision;
+  std::int32_t octetLength;
+  std::int32_t displayLength;
+  std::uint8_t nullable;
+};
+
 class COLUMN_LIST {
  public:
   // The most records a descriptor holds (SQL_DESC_COUNT is 16 bits).
@@ -228,18 +241,8 @@ class DESCRIPTOR_INFO : public odbcObject {
   // Received rows (odbcdesc_fetch.cpp): points the records at a new block of
   // result data. 0 or 30187 (the block breaks its layout).
   unsigned int updateColumnInfoForFetch(ParameterPointers& pp);
-  // Catalog result shapes.
-  struct CONST_COL_INFO {
-    const wchar_t* name;
-    std::uint32_t nameLength;  // bytes
-    std::int16_t sqlType;
-    std::uint32_t columnSize;
-    std::uint16_t scale;
-    std::uint16_t precision;
-    std::int32_t octetLength;
-    std::int32_t displayLength;
-    std::uint8_t nullable;
-  };
+  // Catalog result shapes: records 1..count from the 64-byte entries of a
+  // row format, from a fixed list, or emptied of everything host-side.
   void initColInfoFromColFmt(unsigned int count, const unsigned char* entries, std::size_t bytes);
   void setConstColInfo(const CONST_COL_INFO* list);
   void setColInfoForNoData();

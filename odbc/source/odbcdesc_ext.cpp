@@ -133,6 +133,7 @@ unsigned int buildFromSqlda(STATEMENT_INFO& s, const unsigned char* sqlda, std::
   if (count == 0) return 0;
   DESCRIPTOR_INFO& desc = columns ? s.ird() : s.ipd();
   if (const unsigned int rc = desc.setCount(count, s.errList); rc != 0) return rc;
+  if (columns) s.lobLocatorColumns = 0;
   std::uint32_t number = 1;
   if (returnValue) {
     COLUMN_INFO& r = desc.records[1];

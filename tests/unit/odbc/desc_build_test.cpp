@@ -272,6 +272,82 @@ TEST_F(DescTest, VariableLengthRowsAreWalkedIntoAnOffsetTable) {
   EXPECT_EQ(stmt().impRowDesc.updateColumnInfoForFetch(pp), 30187u);
 }
 
+TEST_F(DescTest, SqldaLobsComeInlineUpToTheFieldLimitAndAsLocatorsBeyond) {
+  opt().MAXFIELDLEN = 32;  // kilobytes
+  const auto sqlda = hostBytes(R"({"kind":"sqlda","twins":true,"columns":[
+      {"type":408,"sqlda_length":100,"ccsid":37,"name":"SMALL"},
+      {"type":408,"sqlda_length":100000,"ccsid":37,"name":"BIG"},
+      {"type":404,"sqlda_length":40000,"name":"BLOB"},
+      {"type":484,"precision":9,"scale":2,"name":"DEC"},
+      {"type":464,"sqlda_length":10,"ccsid":13488,"name":"VG"}]})");
+  ASSERT_EQ(stmt().descBldColsFromCache(sqlda.data(), sqlda.size()), 0u);
+  const DESCRIPTOR_INFO& ird = stmt().impRowDesc;
+  EXPECT_EQ(ird.records[1].sqlType, 408);
+  EXPECT_EQ(ird.records[1].length, 100u);  // 104 in the row, less its prefix
+  EXPECT_EQ(ird.records[1].type, SQL_LONGVARCHAR);
+  EXPECT_EQ(ird.records[2].sqlType, 964);
+  EXPECT_EQ(ird.records[2].length, 100000u);
+  EXPECT_EQ(ird.records[3].sqlType, 960);
+  EXPECT_EQ(ird.records[4].type, SQL_DECIMAL);
+  EXPECT_EQ(ird.records[4].precision, 9);
+  EXPECT_EQ(ird.records[4].scale, 2);
+  EXPECT_EQ(ird.records[4].rowOffset, 104u + 4 + 4);
+  EXPECT_EQ(ird.records[5].type, SQL_WVARCHAR);
+  EXPECT_EQ(ird.records[5].precision, 0);  // character types carry none from a SQLDA
+  EXPECT_EQ(ird.records[5].columnLength, 10u);
+  // 104 + 4 + 4 + 5 (packed 9 digits) + 22 (VARGRAPHIC(10) and its prefix)
+  EXPECT_EQ(ird.rowLength, 139u);
+  EXPECT_EQ(stmt().lobLocatorColumns, 2u);
+}
+
+TEST_F(DescTest, DateTimeParametersOfABlockInsertKeepTheCharacterTypeTheyWereBoundAs) {
+  const auto format = hostBytes(R"({"kind":"pm","columns":[{"type":384,"length":10,"ccsid":37}]})");
+  ASSERT_EQ(stmt().impParamDesc.records.atLeast(1, stmt().errList), 0u);
+  stmt().impParamDesc.records[1].type = SQL_CHAR;
+  stmt().statementKind = 50;
+  stmt().parseFlags = 0x04;
+  ASSERT_EQ(stmt().odbcDescBldDescrFromDtaFmtStrm(stmt().impParamDesc, format.data(), nullptr), 0u);
+  EXPECT_EQ(stmt().impParamDesc.records[1].type, SQL_CHAR);
+  stmt().parseFlags = 0;
+  ASSERT_EQ(stmt().odbcDescBldDescrFromDtaFmtStrm(stmt().impParamDesc, format.data(), nullptr), 0u);
+  EXPECT_EQ(stmt().impParamDesc.records[1].type, SQL_TYPE_DATE);
+}
+
+TEST_F(DescTest, CatalogShapesTakeTheRowFormatLessPrefixesAFixedListOrNothing) {
+  std::vector<unsigned char> entries(64 * 3);
+  auto entry = [&](int i, std::uint16_t type, std::uint32_t length) {
+    unsigned char* e = entries.data() + 64 * i;
+    e[24] = static_cast<unsigned char>(type >> 8);
+    e[25] = static_cast<unsigned char>(type);
+    e[28] = static_cast<unsigned char>(length >> 8);
+    e[29] = static_cast<unsigned char>(length);
+    e[35] = 37;
+  };
+  entry(0, 448, 130);
+  entry(1, 408, 104);
+  entry(2, 988, 0);
+  DESCRIPTOR_INFO& ird = stmt().impRowDesc;
+  ASSERT_EQ(ird.setCount(3, stmt().errList), 0u);
+  ird.initColInfoFromColFmt(3, entries.data(), entries.size());
+  EXPECT_EQ(ird.records[1].length, 128u);
+  EXPECT_EQ(ird.records[2].length, 100u);
+  EXPECT_EQ(ird.records[3].length, 0x7FFFFFFBu);
+  EXPECT_EQ(ird.records[1].ccsid, 37);
+  // More entries claimed than given: only the given ones are read.
+  ird.initColInfoFromColFmt(3, entries.data(), 64);
+  const CONST_COL_INFO list[] = {{L"TABLE_CAT", 36, SQL_VARCHAR, 128, 0, 0, 128, 128, 1},
+                                 {L"TABLE_SCHEM", 44, SQL_VARCHAR, 128, 0, 0, 128, 128, 1},
+                                 {L"TABLE_NAME", 40, SQL_VARCHAR, 128, 0, 0, 128, 128, 0}};
+  ird.setConstColInfo(list);
+  EXPECT_EQ(ird.records[2].nameText(), L"TABLE_SCHEM");
+  EXPECT_EQ(ird.records[3].nullable, 0);
+  ird.records[1].dataPtr = entries.data();
+  ird.setColInfoForNoData();
+  EXPECT_EQ(ird.records[1].dataPtr, nullptr);
+  EXPECT_EQ(ird.records[1].sqlType, 0);
+  EXPECT_EQ(ird.records[1].nameText(), L"TABLE_CAT");
+}
+
 // Each damage of a good format, and the code the build gives.
 TEST_F(DescTest, FormatsThatBreakTheirLayoutAreRefusedKeepingWhatWasBuilt) {
   const auto good = hostBytes(R"({"kind":"sx","columns":[{"type":496,"length":4,"name":"AB"},{"type":496,"length":4,"name":"CD"}]})");

@@ -116,6 +116,15 @@ TEST_F(DescFieldTest, WritingAFieldFollowsTheRulesOfItsKind) {
   EXPECT_EQ(stmt().appRowDesc.records.count, 4u);  // grown by the write to record 4
 }
 
+TEST_F(DescFieldTest, AnInconsistentTypeNamesItsRecordAsTheDiagnosticsColumn) {
+  ASSERT_EQ(odbcapi::cow_SQLSetDescField(ard_, 2, SQL_DESC_CONCISE_TYPE, asValue(12345), 0), SQL_ERROR);
+  SQLLEN column = 0;
+  ASSERT_EQ(odbcapi::cow_SQLGetDiagField(SQL_HANDLE_DESC, ard_, 1, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr),
+            SQL_SUCCESS);
+  EXPECT_EQ(column, 2);
+  EXPECT_EQ(stmt().currentColumn, STATEMENT_INFO::kNone);
+}
+
 TEST_F(DescFieldTest, AnUnbindingFieldClearsTheDataPointerEvenWhenItIsRefused) {
   ASSERT_NE(stmt().appRowDesc.records[2].dataPtr, nullptr);
   EXPECT_EQ(odbcapi::cow_SQLSetDescField(ard_, 2, SQL_DESC_NULLABLE, asValue(1), 0), SQL_ERROR);
