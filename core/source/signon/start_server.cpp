@@ -48,6 +48,14 @@ void put32(unsigned char* p, std::uint32_t v) {
 
 PiSvTrcData& trace() { return dTraceSY; }
 
+// A user ID is at most ten characters: a longer one is kept cut, terminated.
+template <std::size_t N>
+void keepUserID(char (&kept)[N], const std::string& userID) {
+  const std::size_t n = std::min(userID.size(), N - 1);
+  std::memcpy(kept, userID.data(), n);
+  kept[n] = '\0';
+}
+
 }  // namespace
 
 PiSySocket::PiSySocket() = default;
@@ -115,7 +123,7 @@ unsigned char* PiSySocket::buildKerbTicketRQ(unsigned char* item, std::size_t ro
 unsigned char* PiSySocket::buildUidPwdRQ(unsigned char* item, std::size_t room, const wchar_t* userID,
                                          const wchar_t* password, std::uint8_t type) {
   std::string user = PiNlWString::other(userID != nullptr ? userID : L"");
-  std::snprintf(signedOnUserID_, sizeof signedOnUserID_, "%s", user.c_str());
+  keepUserID(signedOnUserID_, user);
   std::string upper = user;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper == "*CURRENT") {
@@ -206,7 +214,7 @@ unsigned int PiSySocket::parseStartServerRP(const unsigned char* reply, std::siz
   }
   unsigned int rc = parseRCs(parsed.primary, parsed.secondary);
   if (parsed.hasUserID) {
-    std::snprintf(signedOnUserID_, sizeof signedOnUserID_, "%s", parsed.userID.c_str());
+    keepUserID(signedOnUserID_, parsed.userID);
     trace() << sysObjID_ << ": sock::parseStartServerRP cp=userID  " << signedOnUserID_ << std::endl;
   }
   if (!parsed.jobName.empty())
