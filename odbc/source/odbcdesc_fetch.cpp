@@ -33,7 +33,9 @@ std::uint64_t valueBytes(const COLUMN_INFO& r, const unsigned char* at, std::uin
   switch (r.sqlType) {
     case 448: case 456: case 908: case 396: return prefixed(2, 1);
     case 464: case 472: return prefixed(2, 2);
-    case 404: case 408: return prefixed(4, 1);
+    // Values with a 4-byte length prefix are walked by it, whatever their
+    // maximum length says.
+    case 404: case 408: case 988: return prefixed(4, 1);
     case 412: return prefixed(4, 2);
     case 960: case 964: case 968: case 2452: return 4;
     default: return r.length;
