@@ -348,6 +348,34 @@ TEST_F(DescTest, CatalogShapesTakeTheRowFormatLessPrefixesAFixedListOrNothing) {
   EXPECT_EQ(ird.records[1].nameText(), L"TABLE_CAT");
 }
 
+TEST_F(DescTest, ACallWithResultSetsTakesItsDateAndTimeFormatsFromTheSxFormatElseFromTheConnection) {
+  const auto format = hostBytes(R"({"kind":"sx","header":"01020304","columns":[{"type":384,"length":10}]})");
+  ASSERT_EQ(buildRows(format), 0u);
+  EXPECT_EQ(stmt().dateFormat, opt().DFT);
+  EXPECT_EQ(stmt().dateSeparator, opt().DSP);
+  stmt().statementKind = 7;
+  stmt().callWithResultSets = true;
+  ASSERT_EQ(buildRows(format), 0u);
+  EXPECT_EQ(stmt().dateFormat, 1);
+  EXPECT_EQ(stmt().timeFormat, 2);
+  EXPECT_EQ(stmt().dateSeparator, 3);
+  EXPECT_EQ(stmt().timeSeparator, 4);
+}
+
+TEST_F(DescTest, UnknownVariableItemsAndAnEmptyExtendedInformationAreTracedAndSkipped) {
+  traceOn();
+  const auto format = hostBytes(
+      R"({"kind":"sx","columns":[{"type":496,"length":4,"name":"A","extra_items":[[14455,"c1c2"]]}]})");
+  ASSERT_EQ(buildRows(format), 0u);
+  EXPECT_EQ(stmt().impRowDesc.records[1].nameText(), L"A");
+  const unsigned char empty[] = {0, 0, 0, 9, 0x38, 0x11, 0, 0, 0};
+  ASSERT_EQ(stmt().odbcDescBldExtColInfoDescr(empty), 0u);
+  const std::string t = trace();
+  EXPECT_NE(t.find("SXDataFormat, Var field info - unrecognized CP: "), std::string::npos) << t;
+  EXPECT_NE(t.find("Warning: Extended column information was received but contains no data"), std::string::npos);
+  EXPECT_NE(t.find("odbcdesc.setCount - SQL_DESC_COUNT - value: 1"), std::string::npos);
+}
+
 // Each damage of a good format, and the code the build gives.
 TEST_F(DescTest, FormatsThatBreakTheirLayoutAreRefusedKeepingWhatWasBuilt) {
   const auto good = hostBytes(R"({"kind":"sx","columns":[{"type":496,"length":4,"name":"AB"},{"type":496,"length":4,"name":"CD"}]})");
