@@ -201,4 +201,102 @@ void BM_SnprintfOfTheSameValue(benchmark::State& state) {
 }
 BENCHMARK(BM_SnprintfOfTheSameValue);
 
+// Host values through odbcConvSQLtoC into the C types applications fetch
+// most, beside what a bare C library step of the same kind costs.
+void dispatched(benchmark::State& state, std::int16_t hostType, std::int16_t cType, const unsigned char* source,
+                SQLLEN sourceLength, SQLLEN targetLength, std::int16_t scale) {
+  STATEMENT_INFO& st = statement();
+  COLUMN_INFO host, app;
+  host.scale = scale;
+  host.ccsid = 37;
+  app.precision = 38;
+  app.scale = 2;
+  unsigned char target[400];
+  SQLLEN out = 0;
+  measure(state, [&] {
+    benchmark::DoNotOptimize(source);
+    benchmark::DoNotOptimize(
+        odbcConvSQLtoC(st, hostType, cType, source, target, sourceLength, targetLength, host, app, out));
+    st.errList.yesclear();
+    benchmark::ClobberMemory();
+  });
+}
+
+const unsigned char kInteger[4] = {0x81, 0x02, 0x03, 0x04};
+// 123456789012.00: an integer target takes it without a warning (a warning
+// costs its diagnostic record, which the SBIGINT row would measure instead).
+const unsigned char kPackedWhole[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0x01, 0x20, 0x0C};
+const unsigned char kDouble[8] = {0x40, 0x93, 0x4A, 0x45, 0x84, 0xF4, 0xC6, 0xE7};  // 1234.5678
+// 2024-01-02-03.04.05.123456 in EBCDIC
+const unsigned char kTimestamp[26] = {0xF2, 0xF0, 0xF2, 0xF4, 0x60, 0xF0, 0xF1, 0x60, 0xF0, 0xF2, 0x60, 0xF0, 0xF3,
+                                      0x4B, 0xF0, 0xF4, 0x4B, 0xF0, 0xF5, 0x4B, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6};
+// 63 digits, scale 2: the longest packed field a host sends.
+const unsigned char kPacked63[32] = {0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34, 0x56, 0x78, 0x90, 0x12,
+                                     0x34, 0x56, 0x78, 0x90, 0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34,
+                                     0x56, 0x78, 0x90, 0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x3D};
+
+void BM_Dispatch_INTEGER_to_CHAR(benchmark::State& state) {
+  dispatched(state, 496, SQL_C_CHAR, kInteger, 4, 32, 0);
+}
+BENCHMARK(BM_Dispatch_INTEGER_to_CHAR);
+void BM_Dispatch_PACKED_15_2_to_CHAR(benchmark::State& state) {
+  dispatched(state, 484, SQL_C_CHAR, kPacked, sizeof kPacked, 32, 2);
+}
+BENCHMARK(BM_Dispatch_PACKED_15_2_to_CHAR);
+void BM_Dispatch_PACKED_15_2_to_DOUBLE(benchmark::State& state) {
+  dispatched(state, 484, SQL_C_DOUBLE, kPacked, sizeof kPacked, 8, 2);
+}
+BENCHMARK(BM_Dispatch_PACKED_15_2_to_DOUBLE);
+void BM_Dispatch_PACKED_15_2_to_NUMERIC(benchmark::State& state) {
+  dispatched(state, 484, SQL_C_NUMERIC, kPacked, sizeof kPacked, 19, 2);
+}
+BENCHMARK(BM_Dispatch_PACKED_15_2_to_NUMERIC);
+void BM_Dispatch_PACKED_15_2_to_SBIGINT(benchmark::State& state) {
+  dispatched(state, 484, SQL_C_SBIGINT, kPackedWhole, sizeof kPackedWhole, 8, 2);
+}
+BENCHMARK(BM_Dispatch_PACKED_15_2_to_SBIGINT);
+void BM_Dispatch_PACKED_63_2_to_CHAR(benchmark::State& state) {
+  dispatched(state, 484, SQL_C_CHAR, kPacked63, sizeof kPacked63, 80, 2);
+}
+BENCHMARK(BM_Dispatch_PACKED_63_2_to_CHAR);
+void BM_Dispatch_DOUBLE_to_CHAR(benchmark::State& state) {
+  dispatched(state, 480, SQL_C_CHAR, kDouble, 8, 32, 0);
+}
+BENCHMARK(BM_Dispatch_DOUBLE_to_CHAR);
+void BM_Dispatch_TIMESTAMP_to_TYPE_TIMESTAMP(benchmark::State& state) {
+  dispatched(state, 392, SQL_C_TYPE_TIMESTAMP, kTimestamp, sizeof kTimestamp, 16, 6);
+}
+BENCHMARK(BM_Dispatch_TIMESTAMP_to_TYPE_TIMESTAMP);
+
+void BM_SnprintfOfADouble(benchmark::State& state) {
+  char text[32];
+  double v = 1234.5678;
+  measure(state, [&] {
+    benchmark::DoNotOptimize(v);
+    benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%.17G", v));
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_SnprintfOfADouble);
+
+void BM_ToCharsOfADouble(benchmark::State& state) {
+  char text[32];
+  double v = 1234.5678;
+  measure(state, [&] {
+    benchmark::DoNotOptimize(v);
+    benchmark::DoNotOptimize(std::to_chars(text, text + sizeof text, v).ptr);
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_ToCharsOfADouble);
+
+void BM_StrtodOfPackedText(benchmark::State& state) {
+  char text[] = "1234567890123.45";
+  measure(state, [&] {
+    benchmark::DoNotOptimize(text);
+    benchmark::DoNotOptimize(std::strtod(text, nullptr));
+  });
+}
+BENCHMARK(BM_StrtodOfPackedText);
+
 }  // namespace

@@ -12,10 +12,13 @@
 //     case HName::CHAR: return sqlCharToC(c);
 //
 // where the family's constexpr function returns the address of the member it
-// has for the C type (or nullptr for one it leaves unsupported). The cells
+// has for the C type, or odbcConv_Unsupported for one it leaves unsupported.
+// (Never nullptr: g++ cannot compare a function's address with null while it
+// builds the tables at compile time in the sanitizer builds.) The cells
 // themselves never change when a family arrives.
 #include "odbcconv.hpp"
 #include "odbcconv_cells.hpp"
+#include "odbcconv_fromhost.hpp"
 
 namespace odbcconv {
 
@@ -23,8 +26,11 @@ namespace odbcconv {
 constexpr ConvMember pluggedSQLtoC(HName family, CName c) {
   (void)c;
   switch (family) {
+    case HName::SMALLINT: case HName::SMALLINT_WITH_SCALE: case HName::INTEGER: case HName::INTEGER_WITH_SCALE:
+    case HName::BIGINT: case HName::PACKED_DEC: case HName::ZONED_DEC: case HName::FLOAT: case HName::BLOB:
+    case HName::DATE: case HName::TIME: case HName::TIMESTAMP: return fromHostToC(family, c);
     default:
-      return nullptr;
+      return odbcConv_Unsupported;
   }
 }
 
@@ -33,7 +39,7 @@ constexpr ConvMember pluggedCtoSQL(CName family, HName host) {
   (void)host;
   switch (family) {
     default:
-      return nullptr;
+      return odbcConv_Unsupported;
   }
 }
 

@@ -22,14 +22,12 @@ constexpr ConvMember sharedMember(Cell::Kind kind) {
 
 constexpr ConvMember resolveSQLtoC(const Cell& cell) {
   if (cell.kind != Cell::Member) return sharedMember(cell.kind);
-  const ConvMember m = odbcconv::pluggedSQLtoC(cell.host, cell.c);
-  return m != nullptr ? m : odbcConv_Unsupported;
+  return odbcconv::pluggedSQLtoC(cell.host, cell.c);
 }
 
 constexpr ConvMember resolveCtoSQL(const Cell& cell) {
   if (cell.kind != Cell::Member) return sharedMember(cell.kind);
-  const ConvMember m = odbcconv::pluggedCtoSQL(cell.c, cell.host);
-  return m != nullptr ? m : odbcConv_Unsupported;
+  return odbcconv::pluggedCtoSQL(cell.c, cell.host);
 }
 
 constexpr std::array<ConvMember, kHostRows * kCColumns> buildSQLtoC() {

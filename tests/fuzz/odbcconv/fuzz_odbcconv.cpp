@@ -1,7 +1,8 @@
 // Feeds arbitrary values to the driver's conversions on one statement of an
 // unconnected connection. Input: host row selector, C column selector, CCSID
-// selector, scale, bytes-returned selector, target length, option bits,
-// format code, then the value's bytes. Every buffer has exactly its size, so
+// selector, scale, bytes-returned selector, target length, option bits
+// (TRIMCHAR, DEBUG bits, MAPDECIMALFLOATDESCRIBE, trim flag, TSFT with the
+// comma bit of DEBUG, DEC), format code, then the value's bytes. Every buffer has exactly its size, so
 // a read or write past one is caught.
 #include <cstddef>
 #include <cstdint>
@@ -58,11 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   STATEMENT_INFO& st = statement();
   CONNECT_INFO::Options& opt = st.connection->opt;
   opt.TRIMCHAR = data[6] & 1;
-  opt.DEBUG = (data[6] & 2 ? 0x80u : 0u) | (data[6] & 4 ? 0x10000u : 0u);
+  opt.DEBUG = (data[6] & 2 ? 0x80u : 0u) | (data[6] & 4 ? 0x10000u : 0u) | (data[6] & 0x40 ? 0x20000u : 0u);
+  opt.TSFT = (data[6] >> 6) & 1;
+  opt.DEC = data[6] >> 7;
   opt.MAPDECIMALFLOATDESCRIBE = static_cast<std::uint16_t>((data[6] >> 3) & 3);
   opt.DFT = static_cast<std::uint16_t>(data[7] % 9);
   opt.DSP = static_cast<std::uint16_t>((data[7] >> 4) % 5);
   opt.TFT = static_cast<std::uint16_t>(data[7] % 6);
+  st.dateFormat = opt.DFT;
+  st.timeFormat = opt.TFT;
   st.clientCCSID = 819;
 
   COLUMN_INFO host, app;

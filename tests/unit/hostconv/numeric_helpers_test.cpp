@@ -195,4 +195,21 @@ TEST(ShortestText, ReadsBackToTheSameValue) {
   EXPECT_EQ(decimalTextToDouble("1E999", back), rc::kConvNotRepresentable);
 }
 
+// A float read from decimal text is rounded once: text just above the
+// midpoint of 1 and the next float rounds up, where rounding through a
+// double first (which lands on the midpoint) would round to even, down.
+TEST(DecimalTextToFloat, RoundsOnceAndRefusesWhatSinglePrecisionCannotHold) {
+  float f = 0;
+  EXPECT_EQ(decimalTextToFloat("1.000000059604644775390625000000001", f), rc::kOk);
+  EXPECT_EQ(f, std::nextafter(1.0f, 2.0f));
+  EXPECT_EQ(decimalTextToFloat("0,1", f), rc::kOk);
+  EXPECT_EQ(f, 0.1f);
+  EXPECT_EQ(decimalTextToFloat("1.17549435E-38", f), rc::kOk);  // the smallest normal single
+  EXPECT_EQ(decimalTextToFloat("1E39", f), rc::kConvNotRepresentable);
+  EXPECT_EQ(decimalTextToFloat("-1E39", f), rc::kConvNotRepresentable);
+  EXPECT_EQ(decimalTextToFloat("1E-50", f), rc::kConvNotRepresentable);
+  EXPECT_EQ(decimalTextToFloat("0", f), rc::kOk);
+  EXPECT_EQ(f, 0.0f);
+}
+
 }  // namespace

@@ -218,13 +218,11 @@ TEST(ConvTables, EveryCellHoldsItsMemberOrUnsupportedUntilItsFamilyPlugsIn) {
       const odbcconv::Cell cell = odbcconv::sqlToCCell(row, column);
       ConvMember expected = sharedByName(expectedSqlToC(row, column));
       if (expected == nullptr) expected = odbcconv::pluggedSQLtoC(cell.host, cell.c);
-      if (expected == nullptr) expected = odbcConv_Unsupported;
       EXPECT_EQ(arraySQLtoC[static_cast<std::size_t>(row * kCColumns + column)], expected) << row << "," << column;
 
       const odbcconv::Cell back = odbcconv::cToSqlCell(column, row);
       ConvMember expectedBack = sharedByName(expectedCtoSql(column, row));
       if (expectedBack == nullptr) expectedBack = odbcconv::pluggedCtoSQL(back.c, back.host);
-      if (expectedBack == nullptr) expectedBack = odbcConv_Unsupported;
       EXPECT_EQ(arrayCtoSQL[static_cast<std::size_t>(column * kHostRows + row)], expectedBack)
           << column << "," << row;
     }
@@ -372,7 +370,7 @@ TEST_F(ConvDispatch, EveryHostToCCellReportsOnceWithItsSqlstate) {
     for (int column = 0; column < kCColumns; ++column) {
       const odbcconv::Cell cell = odbcconv::sqlToCCell(row, column);
       Outcome want;
-      if (!expectedOutcome(expectedSqlToC(row, column), odbcconv::pluggedSQLtoC(cell.host, cell.c) != nullptr, want)) {
+      if (!expectedOutcome(expectedSqlToC(row, column), odbcconv::pluggedSQLtoC(cell.host, cell.c) != odbcConv_Unsupported, want)) {
         continue;
       }
       COLUMN_INFO host;
@@ -396,7 +394,7 @@ TEST_F(ConvDispatch, EveryCToHostCellReportsOnceWithItsSqlstate) {
     for (int row = 0; row < kHostRows; ++row) {
       const odbcconv::Cell cell = odbcconv::cToSqlCell(column, row);
       Outcome want;
-      if (!expectedOutcome(expectedCtoSql(column, row), odbcconv::pluggedCtoSQL(cell.c, cell.host) != nullptr, want)) {
+      if (!expectedOutcome(expectedCtoSql(column, row), odbcconv::pluggedCtoSQL(cell.c, cell.host) != odbcConv_Unsupported, want)) {
         continue;
       }
       COLUMN_INFO host;

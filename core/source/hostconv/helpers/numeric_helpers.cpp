@@ -1,11 +1,13 @@
 #include "hostconv/helpers/numeric_helpers.hpp"
 
+#include <cerrno>
 #include <cfenv>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <locale.h>
 #include <memory>
 
@@ -143,25 +145,41 @@ double strtodC(const char* text) {
   return c ? strtod_l(text, nullptr, c) : std::strtod(text, nullptr);
 }
 
+float strtofC(const char* text) {
+  const locale_t c = cLocale();
+  return c ? strtof_l(text, nullptr, c) : std::strtof(text, nullptr);
+}
+
+// Text whose point is a comma, read through a copy with '.' (on the stack up
+// to 128 bytes).
+template <typename F, typename Read>
+F readWithPoint(const char* text, Read read) {
+  const char* comma = std::strchr(text, ',');
+  if (!comma) return read(text);
+  const std::size_t len = std::strlen(text);
+  char local[128];
+  std::unique_ptr<char[]> heap;
+  char* copy = local;
+  if (len + 1 > sizeof local) {
+    heap.reset(new char[len + 1]);
+    copy = heap.get();
+  }
+  std::memcpy(copy, text, len + 1);
+  copy[comma - text] = '.';
+  return read(copy);
+}
+
 }  // namespace
 
+unsigned decimalTextToFloat(const char* text, float& out) {
+  errno = 0;
+  out = readWithPoint<float>(text, strtofC);
+  const bool underflow = errno == ERANGE && std::fabs(out) < std::numeric_limits<float>::min();
+  return std::isinf(out) || underflow ? rc::kConvNotRepresentable : rc::kOk;
+}
+
 unsigned decimalTextToDouble(const char* text, double& out) {
-  const char* comma = std::strchr(text, ',');
-  if (comma) {
-    const std::size_t len = std::strlen(text);
-    char local[128];
-    std::unique_ptr<char[]> heap;
-    char* copy = local;
-    if (len + 1 > sizeof local) {
-      heap.reset(new char[len + 1]);
-      copy = heap.get();
-    }
-    std::memcpy(copy, text, len + 1);
-    copy[comma - text] = '.';
-    out = strtodC(copy);
-  } else {
-    out = strtodC(text);
-  }
+  out = readWithPoint<double>(text, strtodC);
   return std::isinf(out) ? rc::kConvNotRepresentable : rc::kOk;
 }
 

@@ -61,6 +61,11 @@ unsigned charToNumeric(const char* text, unsigned char* numeric, unsigned precis
 // rounded and whatever the process locale; 31004 when the value overflows
 // (the infinity is stored), else 0.
 unsigned decimalTextToDouble(const char* text, double& out);
+// The same as a float, rounded once from the decimal value (no double
+// rounding through a double); 31004 when the value overflows single
+// precision or underflows it (becomes 0 or loses precision below its normal
+// range). The rounded value is stored in every case.
+unsigned decimalTextToFloat(const char* text, float& out);
 
 // The shortest text that reads back to the same value ("1234567", "0.1",
 // "1.5E+300"; a float as a float); "INF" or "-INF" for infinities. NaN is the
