@@ -5,6 +5,7 @@
 // "instr" is instructions per value where the machine lets a process count
 // its own (perf events), absent elsewhere.
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 #include <linux/perf_event.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@
 #include "odbcconv_packed.hpp"
 #include "odbcdefines.hpp"
 #include "odbchandle.hpp"
+#include "odbcstmt.hpp"
+#include "tqzdbconv.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -298,5 +301,116 @@ void BM_StrtodOfPackedText(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_StrtodOfPackedText);
+
+// ---- Host text ----
+
+// "HELLO WORLD 12345678" in CCSID 37: a CHAR(20) value.
+const unsigned char kChar20[20] = {0xC8, 0xC5, 0xD3, 0xD3, 0xD6, 0x40, 0xE6, 0xD6, 0xD9, 0xD3,
+                                   0xC4, 0x40, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8};
+// "12345.67" in CCSID 37.
+const unsigned char kNumberText[8] = {0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0x4B, 0xF6, 0xF7};
+
+// The host column keeps its converter: the first call looks it up, the
+// measured ones reuse it.
+void charText(benchmark::State& state, std::int16_t cType, std::uint16_t appCcsid) {
+  STATEMENT_INFO& st = statement();
+  COLUMN_INFO host, app;
+  host.sqlType = 452;
+  host.ccsid = 37;
+  app.cType = cType;
+  app.ccsid = appCcsid;
+  unsigned char target[64];
+  SQLLEN out = 0;
+  measure(state, [&] {
+    host.bytesReturned = 0;
+    benchmark::DoNotOptimize(odbcConvSQLtoC(st, 452, cType, kChar20, target, sizeof kChar20, sizeof target, host,
+                                            app, out));
+    benchmark::ClobberMemory();
+  });
+}
+
+void BM_Dispatch_CHAR20_37_to_CHAR(benchmark::State& state) { charText(state, SQL_C_CHAR, 1208); }
+BENCHMARK(BM_Dispatch_CHAR20_37_to_CHAR);
+void BM_Dispatch_CHAR20_37_to_WCHAR(benchmark::State& state) { charText(state, SQL_C_WCHAR, 1202); }
+BENCHMARK(BM_Dispatch_CHAR20_37_to_WCHAR);
+
+// glibc iconv of the same 20 bytes, its descriptor opened once.
+void iconvText(benchmark::State& state, const char* to) {
+  iconv_t cd = iconv_open(to, "CP037");
+  char target[64];
+  measure(state, [&] {
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(kChar20));
+    std::size_t inLeft = sizeof kChar20;
+    char* out = target;
+    std::size_t outLeft = sizeof target;
+    benchmark::DoNotOptimize(iconv(cd, &in, &inLeft, &out, &outLeft));
+    benchmark::ClobberMemory();
+  });
+  iconv_close(cd);
+}
+void BM_Iconv_CP037_to_UTF8(benchmark::State& state) { iconvText(state, "UTF-8"); }
+BENCHMARK(BM_Iconv_CP037_to_UTF8);
+void BM_Iconv_CP037_to_UTF16LE(benchmark::State& state) { iconvText(state, "UTF-16LE"); }
+BENCHMARK(BM_Iconv_CP037_to_UTF16LE);
+
+// Numeric host text. '12345.67' into SQL_C_SLONG drops a fraction: its 01S07
+// record is what allocates, and is cleared each time as the statement layer
+// clears a row's records; '1234567' has none.
+const unsigned char kWholeText[7] = {0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7};
+
+void charNumber(benchmark::State& state, std::int16_t cType, const unsigned char* text, SQLLEN length) {
+  STATEMENT_INFO& st = statement();
+  COLUMN_INFO host, app;
+  host.sqlType = 452;
+  host.ccsid = 37;
+  unsigned char target[8];
+  SQLLEN out = 0;
+  measure(state, [&] {
+    host.bytesReturned = 0;  // a new value, as the statement layer starts each one
+    benchmark::DoNotOptimize(
+        odbcConvSQLtoC(st, 452, cType, text, target, length, cType == SQL_C_DOUBLE ? 8 : 4, host, app, out));
+    st.errList.yesclear();
+    benchmark::ClobberMemory();
+  });
+}
+void BM_Dispatch_CHARtext_to_DOUBLE(benchmark::State& state) {
+  charNumber(state, SQL_C_DOUBLE, kNumberText, sizeof kNumberText);
+}
+BENCHMARK(BM_Dispatch_CHARtext_to_DOUBLE);
+void BM_Dispatch_CHARtext_to_SLONG(benchmark::State& state) {
+  charNumber(state, SQL_C_SLONG, kNumberText, sizeof kNumberText);
+}
+BENCHMARK(BM_Dispatch_CHARtext_to_SLONG);
+void BM_Dispatch_CHARwhole_to_SLONG(benchmark::State& state) {
+  charNumber(state, SQL_C_SLONG, kWholeText, sizeof kWholeText);
+}
+BENCHMARK(BM_Dispatch_CHARwhole_to_SLONG);
+
+void BM_Strtod(benchmark::State& state) {
+  char text[] = "12345.67";
+  measure(state, [&] {
+    benchmark::DoNotOptimize(text);
+    benchmark::DoNotOptimize(std::strtod(text, nullptr));
+  });
+}
+BENCHMARK(BM_Strtod);
+
+void BM_Dispatch_DECFLOAT16_to_CHAR(benchmark::State& state) {
+  STATEMENT_INFO& st = statement();
+  unsigned char value[8];
+  const char text[] = "12345.67";
+  tqzDbConvDecFloat(1, 996, sizeof text - 1, sizeof value, text, value, nullptr, 0, 0, 0);
+  COLUMN_INFO host, app;
+  host.sqlType = 996;
+  host.length = 8;
+  unsigned char target[32];
+  SQLLEN out = 0;
+  measure(state, [&] {
+    benchmark::DoNotOptimize(odbcConvSQLtoC(st, 996, SQL_C_CHAR, value, target, sizeof value, sizeof target, host,
+                                            app, out));
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_Dispatch_DECFLOAT16_to_CHAR);
 
 }  // namespace

@@ -18,6 +18,8 @@
 // themselves never change when a family arrives.
 #include "odbcconv.hpp"
 #include "odbcconv_cells.hpp"
+#include "odbcconv_sqlchar.hpp"
+#include "odbcconv_sqlspecial.hpp"
 #include "odbcconv_fromhost.hpp"
 
 namespace odbcconv {
@@ -26,6 +28,12 @@ namespace odbcconv {
 constexpr ConvMember pluggedSQLtoC(HName family, CName c) {
   (void)c;
   switch (family) {
+    case HName::CHAR: return sqlCharToC(c);
+    case HName::GRAPHIC: return sqlGraphicToC(c);
+    case HName::DECFLOAT: return sqlDecFloatToC(c);
+    case HName::XML: return sqlXmlToC(c);
+    case HName::BOOLEAN: return sqlBooleanToC(c);
+    case HName::VARGRAPHIC_FAKE: return sqlVargraphicFakeToC(c);
     case HName::SMALLINT: case HName::SMALLINT_WITH_SCALE: case HName::INTEGER: case HName::INTEGER_WITH_SCALE:
     case HName::BIGINT: case HName::PACKED_DEC: case HName::ZONED_DEC: case HName::FLOAT: case HName::BLOB:
     case HName::DATE: case HName::TIME: case HName::TIMESTAMP: return fromHostToC(family, c);

@@ -37,6 +37,24 @@ class STATEMENT_INFO : public odbcComm {
   // The request to the host and its reply into the current reply record,
   // with the host-error mapping of statements. 0 or a stored message number.
   unsigned int issueDataStream();
+
+  // Host text of a fetched value into the application's buffer, in the
+  // application column's CCSID (the conversions' code-page helpers,
+  // odbcconv_codepage.cpp): piecewise, NUL-terminated where the terminator
+  // fits, outLength the remaining total (or SQL_NO_TOTAL). padType indexes
+  // PiNlConverter::g_pad; flag 1 asks for shift-in/shift-out handling.
+  // Returns 0 (after a warning it posted) or the message id it posted.
+  unsigned int convertToClientCodePage(const unsigned char* source, unsigned char* target, SQLLEN sourceLength,
+                                       SQLLEN targetLength, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn,
+                                       SQLLEN& outLength, unsigned int padType, int flag);
+  // Application text of a parameter into a host field of targetLength bytes,
+  // in the host column's CCSID (UTF-8 for XML): trailing pad of the
+  // application text is given up before the value is refused as too long.
+  // outLength is the bytes written. Returns 0 or the message id it posted
+  // (30009 no converter, 30019 unconvertible text, 30126 or 30127 too long).
+  unsigned int convertToHostCodePage(const unsigned char* source, unsigned char* target, SQLLEN sourceLength,
+                                     SQLLEN targetLength, COLUMN_INFO& appColumn, COLUMN_INFO& hostColumn,
+                                     SQLLEN& outLength, unsigned int padType, int flag);
   ParameterPointers& currentReply() { return replies[currentReplyIndex]; }
 
   std::recursive_mutex ownLock;  // shared with the implicit descriptors

@@ -1,7 +1,10 @@
 // Server handles and raw I/O on a system's connection. A server handle names
-// an entry of a table that holds the system handle and the service, never an
-// address: every call looks both up again, so a released handle, or one
-// whose system was deleted, is refused instead of reaching freed memory.
+// an entry of a table that holds the system object (with the use that
+// tqzCO_GetSrvHandle took for the caller) and the service, never an address:
+// every call looks the entry up again, so a released or made-up handle is
+// refused (4010) instead of reaching freed memory. The entry's use keeps the
+// object, and so its connections, alive after tqzCO_DeleteSystem until the
+// server handle is released.
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -16,6 +19,7 @@ namespace tqz::capi {
 namespace {
 
 struct ServerEntry {
+  PiCoSystem* system;
   unsigned long systemHandle;
   unsigned long service;
 };
@@ -31,25 +35,24 @@ ServerHandles& table() {
   return *handles;
 }
 
-bool lookUp(unsigned long serverHandle, ServerEntry& entry) {
-  ServerHandles& t = table();
-  std::lock_guard<std::mutex> hold(t.lock);
-  auto at = t.entries.find(serverHandle);
-  if (at == t.entries.end()) return false;
-  entry = at->second;
-  return true;
-}
-
-// Runs io on the server of a handle while its system object is held.
+// Runs io on the server of a handle with one more use of its system object
+// for the length of the call, so a release in another thread meanwhile
+// cannot free the object under it.
 template <typename IO>
 unsigned int withServer(unsigned long serverHandle, IO io) {
-  ServerEntry entry{};
-  if (!lookUp(serverHandle, entry)) return rc::kInvalidHandle;
   PiCoSystem* system = nullptr;
-  unsigned int rc = PiCoSystem::getObject(entry.systemHandle, &system);
-  if (rc != 0) return rc;
+  unsigned long service = 0;
+  {
+    ServerHandles& t = table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto at = t.entries.find(serverHandle);
+    if (at == t.entries.end()) return rc::kBadHandle;
+    system = at->second.system;
+    service = at->second.service;
+    PiCoSystem::useObject(system);
+  }
   PiCoServer* server = nullptr;
-  rc = system->getServer(entry.service, &server, PiCoSystem::ExistingOnly);
+  unsigned int rc = system->getServer(service, &server, PiCoSystem::ExistingOnly);
   if (rc == 0) rc = io(*server);
   PiCoSystem::releaseObject(system);
   return rc;
@@ -68,33 +71,31 @@ TQZ_EXPORT unsigned long tqzCO_GetSrvHandle(unsigned long systemHandle, unsigned
       PiCoSystem::releaseObject(system);
       return 0;
     }
-    // The use taken stays with the caller until tqzCO_ReleaseSrvHandle.
+    // The use taken stays with the entry until tqzCO_ReleaseSrvHandle.
     tqz::capi::ServerHandles& t = tqz::capi::table();
     std::lock_guard<std::mutex> hold(t.lock);
     unsigned long handle = t.next++;
-    t.entries[handle] = {systemHandle, service};
+    t.entries[handle] = {system, systemHandle, service};
     return handle;
   });
 }
 
+// Releases only a handle that tqzCO_GetSrvHandle gave for this system
+// handle and that is still held; anything else releases nothing. The system
+// handle itself may already be deleted: the entry's use is what is given
+// back.
 TQZ_EXPORT unsigned int tqzCO_ReleaseSrvHandle(unsigned long systemHandle, unsigned long serverHandle) {
   return tqz::boundary::guarded("tqzCO_ReleaseSrvHandle", [&]() -> unsigned int {
-    if (serverHandle == 0) return tqz::rc::kInvalidHandle;
-    tqz::capi::ServerHandles& t = tqz::capi::table();
+    PiCoSystem* system = nullptr;
     {
+      tqz::capi::ServerHandles& t = tqz::capi::table();
       std::lock_guard<std::mutex> hold(t.lock);
       auto at = t.entries.find(serverHandle);
-      if (at == t.entries.end() || at->second.systemHandle != systemHandle) return tqz::rc::kInvalidHandle;
+      if (at == t.entries.end() || at->second.systemHandle != systemHandle) return tqz::rc::kBadHandle;
+      system = at->second.system;
+      t.entries.erase(at);
     }
-    PiCoSystem* system = nullptr;
-    unsigned int rc = PiCoSystem::getObject(systemHandle, &system);
-    if (rc != 0) return rc;
-    {
-      std::lock_guard<std::mutex> hold(t.lock);
-      t.entries.erase(serverHandle);
-    }
-    PiCoSystem::releaseObject(system);  // the use kept by tqzCO_GetSrvHandle
-    PiCoSystem::releaseObject(system);  // this call's own
+    PiCoSystem::releaseObject(system);
     return 0;
   });
 }
@@ -137,9 +138,15 @@ TQZ_EXPORT void tqzCO_GetSeeds(unsigned long serverHandle, std::uint64_t* client
   });
 }
 
+TQZ_EXPORT unsigned int tqzCO_Alive(unsigned long serverHandle) {
+  return tqz::boundary::guarded("tqzCO_Alive", [&]() -> unsigned int {
+    return tqz::capi::withServer(serverHandle, [](PiCoServer& server) { return server.alive(); });
+  });
+}
+
 TQZ_EXPORT unsigned int tqzCO_GetRemotePort(unsigned long serverHandle, unsigned short* port) {
   return tqz::boundary::guarded("tqzCO_GetRemotePort", [&]() -> unsigned int {
-    if (serverHandle == 0) return tqz::rc::kBadHandle;
+    if (port == nullptr) return tqz::rc::kNullPointer;
     return tqz::capi::withServer(serverHandle, [&](PiCoServer& server) { return server.getRemotePort(port); });
   });
 }

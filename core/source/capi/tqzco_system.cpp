@@ -1,56 +1,22 @@
-// The system objects through the C interface: create, delete, user and
-// password, connect and disconnect, and what the substitute functions read.
+// The system objects through the C interface: life, connections and
+// sign-on. A system handle is the registry's number of the object, checked on
+// every call (a deleted handle never reaches another object); each call holds
+// the object by one use from its look-up to its return.
 #include <cstring>
 #include <string>
 
-#include "base/service/PiSvMessage.hpp"
-#include "base/trace/PiSvDTrace.hpp"
-#include "base/trace/PiSvTrcData.hpp"
+#include "base/service/PiSvLogMessage.hpp"
 #include "base/util/PiNlString.hpp"
+#include "capi/tqzco_frame.hpp"
 #include "capi/tqzco_substitute.hpp"
 #include "capi/tqzco_system.hpp"
-#include "platform/c_boundary.hpp"
 #include "platform/export.hpp"
-#include "platform/return_codes.hpp"
 #include "platform/secret_wipe.hpp"
-#include "system/PiCoSystem.hpp"
+#include "system/full_verify.hpp"
 #include "tqzco.h"
 
 namespace tqz::capi {
 namespace {
-
-// A system object held for the length of one call.
-class Held {
- public:
-  explicit Held(unsigned long handle) { rc_ = PiCoSystem::getObject(handle, &object_); }
-  ~Held() {
-    if (object_ != nullptr) PiCoSystem::releaseObject(object_);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  unsigned int rc() const { return rc_; }
-  PiCoSystem* operator->() const { return object_; }
-  PiCoSystem* get() const { return object_; }
-
- private:
-  PiCoSystem* object_ = nullptr;
-  unsigned int rc_ = 0;
-};
-
-// The messages of a failed call go to the caller's error handle.
-class ErrorFrame {
- public:
-  explicit ErrorFrame(unsigned long errorHandle) : message_(PiSvMessage::convertErrorHandle(errorHandle)) {
-    PiSvMessage::clearMessageList();
-    if (message_ != nullptr) message_->reset();
-  }
-  void finish(unsigned int rc) {
-    if (rc != 0 && message_ != nullptr) message_->setSnapshotList();
-  }
-
- private:
-  PiSvMessage* message_;
-};
 
 unsigned readCredentials(unsigned long systemHandle, SystemCredentials& credentials) {
   Held held(systemHandle);
@@ -67,14 +33,16 @@ unsigned readCredentials(unsigned long systemHandle, SystemCredentials& credenti
   return 0;
 }
 
-template <typename Body>
-unsigned int traced(const char* function, Body&& body) noexcept {
-  return boundary::guarded(function, [&]() -> unsigned int {
-    unsigned int rc = 0;
-    PiSvDTrace scope(dTraceCO1, PiSvDTrace::UInt, &rc, function);
-    rc = body();
-    return rc;
-  });
+// The frame of the six functions that take an error handle: the handle's
+// message is reset, held through the call and given the messages raised
+// when the call fails.
+template <typename Call>
+unsigned int withErrorHandle(unsigned long systemHandle, unsigned long errorHandle, Call call) {
+  service::ErrorHandleFrame frame(errorHandle);
+  Held held(systemHandle);
+  unsigned int rc = held.rc();
+  if (rc == 0) rc = call(*held.get());
+  return frame.finish(rc);
 }
 
 }  // namespace
@@ -84,98 +52,152 @@ void installSystemObjects() { setCredentialsReader(&readCredentials); }
 }  // namespace tqz::capi
 
 using tqz::capi::Held;
+using tqz::capi::needPointer;
+using tqz::capi::traced;
+using tqz::capi::withErrorHandle;
 
 extern "C" {
 
 TQZ_EXPORT unsigned int tqzCO_CreateSystem(const char* systemName, unsigned long* systemHandle) {
-  return tqz::capi::traced("tqzCO_CreateSystem", [&]() -> unsigned int {
-    if (systemHandle == nullptr || systemName == nullptr) return tqz::rc::kNullPointer;
+  static constexpr char kName[] = "tqzCO_CreateSystem";
+  return traced(kName, [&]() -> unsigned int {
+    // Checked first: a system object made for nobody would stay registered.
+    if (unsigned int rc = needPointer(systemHandle, 2, kName)) return rc;
     *systemHandle = 0;
     PiCoSystem* object = nullptr;
-    unsigned int rc = PiCoSystem::create(&object, systemName, nullptr);
+    unsigned int rc = PiCoSystem::create(&object, systemName != nullptr ? systemName : "", nullptr);
     if (rc != 0) return rc;
     return PiCoSystem::getHandle(object, systemHandle);
   });
 }
 
-TQZ_EXPORT unsigned int tqzCO_DeleteSystem(unsigned long systemHandle) {
-  return tqz::capi::traced("tqzCO_DeleteSystem", [&]() -> unsigned int {
-    PiCoSystem* object = nullptr;
-    unsigned int rc = PiCoSystem::getObject(systemHandle, &object);
-    if (rc != 0) return rc;
-    // From here on the handle names nothing; the object goes with its last
-    // user (this call's use and the creation's).
-    PiCoSystem::invalidate(systemHandle);
-    PiCoSystem::releaseObject(object);
-    PiCoSystem::releaseObject(object);
+TQZ_EXPORT unsigned int tqzCO_CreateSystemLike(unsigned long systemHandle, const char* systemName,
+                                               unsigned long* newHandle) {
+  static constexpr char kName[] = "tqzCO_CreateSystemLike";
+  return traced(kName, [&]() -> unsigned int {
+    if (unsigned int rc = needPointer(newHandle, 3, kName)) return rc;
+    Held held(systemHandle);
+    if (held.rc() != 0) return held.rc();
+    PiNlWString name = PiNlString::other(systemName != nullptr ? systemName : "");
+    if (name.empty() && systemName != nullptr && systemName[0] != '\0') name = L" ";  // unconvertible: refused
+    PiCoSystem* copy = nullptr;
+    unsigned int rc = PiCoSystem::createLikeW(&copy, *held.get(), name.c_str());
+    if (rc != 0 && rc != tqz::rc::kSettingsNotCopied) return rc;
+    PiCoSystem::getHandle(copy, newHandle);
     return 0;
   });
 }
 
-TQZ_EXPORT unsigned int tqzCO_SetUserIDEx(unsigned long systemHandle, const char* userID) {
-  return tqz::capi::traced("tqzCO_SetUserIDEx", [&]() -> unsigned int {
-    Held held(systemHandle);
-    if (held.rc() != 0) return held.rc();
-    return held->setUserID(userID);
-  });
-}
-
-TQZ_EXPORT unsigned int tqzCO_SetPassword(unsigned long systemHandle, const char* password) {
-  return tqz::capi::traced("tqzCO_SetPassword", [&]() -> unsigned int {
-    Held held(systemHandle);
-    if (held.rc() != 0) return held.rc();
-    return held->setPassword(password);
+TQZ_EXPORT unsigned int tqzCO_DeleteSystem(unsigned long systemHandle) {
+  return traced("tqzCO_DeleteSystem", [&]() -> unsigned int {
+    PiCoSystem* object = nullptr;
+    unsigned int rc = PiCoSystem::getObject(systemHandle, &object);
+    if (rc != 0) return rc;
+    // From here on the handle names nothing; the object goes with its last
+    // user (this call's use and the creation's, or a server handle's).
+    PiCoSystem::invalidate(systemHandle);
+    rc = PiCoSystem::destroy(object);
+    PiCoSystem::releaseObject(object);
+    return rc;
   });
 }
 
 TQZ_EXPORT unsigned int tqzCO_Connect(unsigned long systemHandle, unsigned long service, unsigned long errorHandle) {
-  return tqz::capi::traced("tqzCO_Connect", [&]() -> unsigned int {
-    tqz::capi::ErrorFrame frame(errorHandle);
-    Held held(systemHandle);
-    unsigned int rc = held.rc();
-    if (rc == 0) rc = held->connect(service, nullptr);
-    frame.finish(rc);
-    return rc;
+  return traced("tqzCO_Connect", [&]() -> unsigned int {
+    return withErrorHandle(systemHandle, errorHandle,
+                           [&](PiCoSystem& system) { return system.connect(service, nullptr); });
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_Verify(unsigned long systemHandle, unsigned long service, unsigned long errorHandle) {
+  return traced("tqzCO_Verify", [&]() -> unsigned int {
+    return withErrorHandle(systemHandle, errorHandle, [&](PiCoSystem& system) -> unsigned int {
+      const bool known = service < PiCoSystem::kServiceSlots || service == tqz::system::kVerifyAll ||
+                         service == tqz::system::kVerifyDefaultSet;
+      if (!known) return tqz::rc::kBadService;
+      return tqz::system::fullVerify(&system, service, nullptr, 0, nullptr, 0);
+    });
   });
 }
 
 TQZ_EXPORT unsigned int tqzCO_Disconnect(unsigned long systemHandle, unsigned long service,
                                          unsigned long errorHandle) {
-  return tqz::capi::traced("tqzCO_Disconnect", [&]() -> unsigned int {
-    tqz::capi::ErrorFrame frame(errorHandle);
-    Held held(systemHandle);
-    unsigned int rc = held.rc();
-    if (rc == 0) rc = held->disconnect(service, service == PiCoSystem::kAllServices ? 1 : 0);
-    frame.finish(rc);
-    return rc;
+  return traced("tqzCO_Disconnect", [&]() -> unsigned int {
+    return withErrorHandle(systemHandle, errorHandle, [&](PiCoSystem& system) {
+      return system.disconnect(service, service == PiCoSystem::kAllServices ? 1 : 0);
+    });
   });
 }
 
-TQZ_EXPORT unsigned int tqzCO_GetSystemName(unsigned long systemHandle, char* buffer, unsigned long* length) {
-  return tqz::capi::traced("tqzCO_GetSystemName", [&]() -> unsigned int {
+TQZ_EXPORT unsigned int tqzCO_IsConnected(unsigned long systemHandle, unsigned long service, unsigned long* count) {
+  return traced("tqzCO_IsConnected", [&]() -> unsigned int {
     Held held(systemHandle);
     if (held.rc() != 0) return held.rc();
-    if (buffer == nullptr || length == nullptr) return tqz::rc::kNullPointer;
-    const char* name = held->getSystemName();
-    const unsigned long needed = static_cast<unsigned long>(std::strlen(name)) + 1;
-    if (*length < needed) {
-      *length = needed;
-      return tqz::rc::kBufferOverflow;
-    }
-    std::memcpy(buffer, name, needed);
+    return held->isConnected(service, count);
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_Signon(unsigned long systemHandle, unsigned long errorHandle) {
+  return traced("tqzCO_Signon", [&]() -> unsigned int {
+    return withErrorHandle(systemHandle, errorHandle, [](PiCoSystem& system) { return system.signon(); });
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_HasSignedOn(unsigned long systemHandle, unsigned long* signedOn) {
+  static constexpr char kName[] = "tqzCO_HasSignedOn";
+  return traced(kName, [&]() -> unsigned int {
+    if (unsigned int rc = needPointer(signedOn, 2, kName)) return rc;
+    *signedOn = 0;
+    Held held(systemHandle);
+    if (held.rc() != 0) return held.rc();
+    *signedOn = held->isValidated() ? 1 : 0;
     return 0;
   });
 }
 
-TQZ_EXPORT unsigned int tqzCO_GetUserIDPassword(unsigned long systemHandle, char* userID, char* password) {
-  return tqz::capi::traced("tqzCO_GetUserIDPassword", [&]() -> unsigned int {
-    if (userID == nullptr || password == nullptr) return tqz::rc::kNullPointer;
-    tqz::capi::SystemCredentials credentials;
-    unsigned int rc = tqz::capi::readCredentials(systemHandle, credentials);
-    if (rc != 0) return rc;
-    std::snprintf(userID, TQZCO_USERID_SIZE, "%s", credentials.userID.c_str());
-    std::snprintf(password, TQZCO_PASSWORD_SIZE, "%s", credentials.password.c_str());
-    return 0;
+TQZ_EXPORT unsigned int tqzCO_VerifyUserIDPassword(unsigned long systemHandle, const char* userID,
+                                                   const char* password, unsigned long errorHandle) {
+  return traced("tqzCO_VerifyUserIDPassword", [&]() -> unsigned int {
+    return withErrorHandle(systemHandle, errorHandle,
+                           [&](PiCoSystem& system) { return system.verifyUserIDPassword(userID, password); });
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_ChangePassword(unsigned long systemHandle, const char* userID,
+                                             const char* oldPassword, const char* newPassword,
+                                             unsigned long errorHandle) {
+  return traced("tqzCO_ChangePassword", [&]() -> unsigned int {
+    return withErrorHandle(systemHandle, errorHandle, [&](PiCoSystem& system) {
+      return system.changePassword(userID, oldPassword, newPassword);
+    });
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetSignonDate(unsigned long systemHandle, _tqz_DateTime* date) {
+  return traced("tqzCO_GetSignonDate", [&]() -> unsigned int {
+    Held held(systemHandle);
+    return held.rc() != 0 ? held.rc() : held->getSignonDate(date);
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetPrevSignonDate(unsigned long systemHandle, _tqz_DateTime* date) {
+  return traced("tqzCO_GetPrevSignonDate", [&]() -> unsigned int {
+    Held held(systemHandle);
+    return held.rc() != 0 ? held.rc() : held->getPrevSignonDate(date);
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetPasswordExpireDate(unsigned long systemHandle, _tqz_DateTime* date) {
+  return traced("tqzCO_GetPasswordExpireDate", [&]() -> unsigned int {
+    Held held(systemHandle);
+    return held.rc() != 0 ? held.rc() : held->getPasswordExpireDate(date);
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetFailedSignons(unsigned long systemHandle, unsigned short* count) {
+  return traced("tqzCO_GetFailedSignons", [&]() -> unsigned int {
+    Held held(systemHandle);
+    return held.rc() != 0 ? held.rc() : held->getFailedSignons(count);
   });
 }
 

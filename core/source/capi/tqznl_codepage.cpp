@@ -2,6 +2,7 @@
 #include <string>
 
 #include "tqznl.h"
+#include "base/service/PiSvLogMessage.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/nls_services.hpp"
 #include "nls/workstation_codepage.hpp"
@@ -30,7 +31,10 @@ unsigned int tqzNL_GetHostCCSID(const char* systemName, unsigned long* ccsid) {
 
 unsigned int tqzNL_CodePageToCCSID(long codePage, unsigned long* ccsid, unsigned long errorHandle) {
   return tqz::boundary::guarded("tqzNL_CodePageToCCSID", [&] {
-    PiSvMessage* message = tqz::nls::initMessage(errorHandle);
+    // Held for the whole call: a delete of the error handle in another thread
+    // meanwhile leaves this call's message in place.
+    tqz::service::ErrorHandleFrame frame(errorHandle);
+    PiSvMessage* message = frame.message();
     if (ccsid == nullptr) {
       tqz::nls::logMessage(message, tqz::rc::kNullPointer, tqz::nls::kError);
       return tqz::rc::kNullPointer;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tqznl.h"
+#include "base/service/PiSvLogMessage.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/nls_services.hpp"
 #include "platform/c_boundary.hpp"
@@ -41,7 +42,10 @@ unsigned int tqzNL_CreateConverterEx(unsigned long sourceCcsid, unsigned long ta
                                      const char* padCharacters) {
   return tqz::boundary::guarded("tqzNL_CreateConverterEx", [&]() -> unsigned int {
     traceScope(sourceCcsid, targetCcsid);
-    PiSvMessage* message = tqz::nls::initMessage(errorHandle);
+    // Held for the whole call: a delete of the error handle in another thread
+    // meanwhile leaves this call's message in place.
+    tqz::service::ErrorHandleFrame frame(errorHandle);
+    PiSvMessage* message = frame.message();
     if (siso >= 2) return fail(message, tqz::rc::kBadShiftOption);
     if (padLength >= 3) return fail(message, tqz::rc::kBadPadLength);
     if ((padLength != 0 && padCharacters == nullptr) || handle == nullptr) return fail(message, tqz::rc::kNullPointer);
@@ -66,7 +70,10 @@ unsigned int tqzNL_Convert(unsigned long handle, unsigned long sourceLength, uns
                            unsigned long* firstSubstitution, unsigned long* neededLength,
                            unsigned long errorHandle) {
   return tqz::boundary::guarded("tqzNL_Convert", [&]() -> unsigned int {
-    PiSvMessage* message = tqz::nls::initMessage(errorHandle);
+    // Held for the whole call: a delete of the error handle in another thread
+    // meanwhile leaves this call's message in place.
+    tqz::service::ErrorHandleFrame frame(errorHandle);
+    PiSvMessage* message = frame.message();
     const void* address = reinterpret_cast<const void*>(handle);
     if (!PiNlConverter::isValidAddress(address)) return fail(message, tqz::rc::kInvalidHandle);
     if (source == nullptr || target == nullptr) return fail(message, tqz::rc::kNullPointer);
@@ -78,7 +85,7 @@ unsigned int tqzNL_Convert(unsigned long handle, unsigned long sourceLength, uns
 
 unsigned int tqzNL_DeleteConverter(unsigned long, unsigned long errorHandle) {
   return tqz::boundary::guarded("tqzNL_DeleteConverter", [&]() -> unsigned int {
-    tqz::nls::initMessage(errorHandle);
+    tqz::service::ErrorHandleFrame frame(errorHandle);
     return 0;
   });
 }
@@ -90,7 +97,10 @@ unsigned int tqzNL_ConvertCodePagesEx(unsigned long sourceCcsid, unsigned long t
                                       unsigned long* neededLength, unsigned long errorHandle) {
   return tqz::boundary::guarded("tqzNL_ConvertCodePagesEx", [&]() -> unsigned int {
     traceScope(sourceCcsid, targetCcsid);
-    PiSvMessage* message = tqz::nls::initMessage(errorHandle);
+    // Held for the whole call: a delete of the error handle in another thread
+    // meanwhile leaves this call's message in place.
+    tqz::service::ErrorHandleFrame frame(errorHandle);
+    PiSvMessage* message = frame.message();
     if (source == nullptr || target == nullptr) return fail(message, tqz::rc::kNullPointer);
     PiNlConverter* c = PiNlConverter::getMeAConverter(sourceCcsid, targetCcsid, true, PiNlConverter::PADINFO(),
                                                       nullptr, PiNlConverter::kNoSystemObject);

@@ -44,7 +44,17 @@ constexpr unsigned int kLoadFailed = 4024;
 
 // Service, national-language and security interfaces.
 constexpr unsigned int kNoCacheEntry = 4028;  // the sign-on cache holds no such entry
+constexpr unsigned int kLogTypeUnknown = 6000;       // a log type the service interface does not know
 constexpr unsigned int kEndOfList = 6001;
+constexpr unsigned int kNoDefaultSystem = 6002;
+constexpr unsigned int kNoMessages = 6003;           // the error handle holds no message
+constexpr unsigned int kValueNotKnown = 6004;        // no host version, no signed-on object, no such name
+constexpr unsigned int kNotConfigured = 6005;        // the system is not configured; also a bad message class
+constexpr unsigned int kEnvironmentCountUnknown = 6007;
+constexpr unsigned int kEnvironmentUnknown = 6008;
+constexpr unsigned int kSecurityUserIDFailed = 6022;   // the security interface could not read a user ID
+constexpr unsigned int kSecurityNoSystem = 6025;       // no system object of that name
+constexpr unsigned int kSecurityValueUnknown = 6026;   // a date or count with no system object behind it
 constexpr unsigned int kConversionNotSupported = 6101;
 constexpr unsigned int kTableFileFailed = 6102;        // cannot be created, read or written, or is damaged
 constexpr unsigned int kConversionFailed = 6103;
@@ -92,6 +102,7 @@ constexpr unsigned int kInvalidUserIdType = 4011;
 constexpr unsigned int kSignedOnAlready = 8400;       // the setting cannot change after a sign-on
 constexpr unsigned int kServerConnected = 8401;       // the service's server is connected and alive
 constexpr unsigned int kSignonValueUnknown = 8402;    // the value was not received by a sign-on
+constexpr unsigned int kTlsNotInstalled = 8403;       // the TLS library queries of another platform
 constexpr unsigned int kOrderNotComplete = 8404;
 constexpr unsigned int kBadService = 8406;
 constexpr unsigned int kSettingsNotCopied = 8408;
@@ -116,6 +127,7 @@ constexpr unsigned int kTlsCertificate = 25404;    // the peer's certificate was
 
 // Socket errors in the Windows-socket numbering (errno values mapped by name).
 constexpr unsigned int kWsaInterrupted = 10004;
+constexpr unsigned int kWsaAccessDenied = 10013;  // also: a peer the local channel does not take
 constexpr unsigned int kWsaWouldBlock = 10035;
 constexpr unsigned int kWsaInProgress = 10036;
 constexpr unsigned int kWsaAddressFamily = 10047;

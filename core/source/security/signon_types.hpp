@@ -7,7 +7,10 @@
 
 // Year in the machine's order, then month, day, hour, minute, second and one
 // further byte, all as the host sent them. Eight 0xFF bytes in the cache
-// mark a date the host did not report.
+// mark a date the host did not report. The public header tqzco.h declares
+// the same record for C callers under the same guard.
+#ifndef TQZ_DATETIME_DEFINED
+#define TQZ_DATETIME_DEFINED
 struct _tqz_DateTime {
   std::uint16_t year;
   std::uint8_t month;
@@ -17,6 +20,7 @@ struct _tqz_DateTime {
   std::uint8_t second;
   std::uint8_t extra;
 };
+#endif
 static_assert(sizeof(_tqz_DateTime) == 8, "a sign-on date is 8 bytes");
 
 #pragma pack(push, 1)

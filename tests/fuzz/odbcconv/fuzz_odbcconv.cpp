@@ -17,6 +17,7 @@
 #include "odbcconv_datetime.hpp"
 #include "odbcconv_number.hpp"
 #include "odbcconv_packed.hpp"
+#include "odbcconv_xmldecl.hpp"
 #include "odbcdefines.hpp"
 #include "odbchandle.hpp"
 #include "shared/startup.hpp"
@@ -115,6 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<unsigned char> field(static_cast<std::size_t>(precision) + 1);
   odbcconv::charToPacked(numeric.data(), field.data(), precision, data[4] % 8, st);
   odbcconv::charToZoned(numeric.data(), field.data(), precision, data[4] % 8, st);
+
+  // The XML declaration rewrite over exactly the value's bytes, in place.
+  {
+    std::vector<unsigned char> xml(value);
+    unsigned char* p = xml.empty() ? nullptr : xml.data();
+    XmlDataBuf rewrite(data[5] & 1 ? 5121 : 0);
+    rewrite.updateXmlDeclaration(p, xml.size(), host.ccsid);
+  }
   st.errList.yesclear();
   return 0;
 }

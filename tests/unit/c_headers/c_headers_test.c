@@ -12,6 +12,8 @@
 #include "tqzco.h"
 #include "tqzdbconv.h"
 #include "tqznl.h"
+#include "tqzsv.h"
+#include "tqzsy.h"
 
 static int failures = 0;
 
@@ -67,6 +69,22 @@ int main(void) {
   uint64_t clientSeed = 1, serverSeed = 1;
   tqzCO_GetSeeds(0, &clientSeed, &serverSeed);
   check(clientSeed == 0 && serverSeed == 0, "seeds of no server");
+
+  /* Error handles, return-code texts, security handles. */
+  unsigned long error = 0, count = 9;
+  check(tqzSV_CreateErrHandle(&error) == 0 && error != 0, "error handle");
+  check(tqzSV_GetErrCount(error, &count) == 0 && count == 0, "fresh error handle");
+  check(tqzCO_CreateSysListHandleEnv(NULL, error, "") == 4014, "list without output");
+  check(tqzSV_GetErrCount(error, &count) == 0 && count == 1, "argument message in the error handle");
+  check(tqzSV_DeleteErrHandle(error) == 0 && tqzSV_DeleteErrHandle(error) == 6, "error handle deleted");
+  check(tqzCO_eXpressRCmap(10061) == 4015, "public code");
+  unsigned long textLength = 0;
+  check(tqzCO_RcToMsg2("S", "U", 8051, NULL, &textLength) == 111 && textLength > 1, "return-code text size");
+  unsigned long security = 0;
+  check(tqzSY_CreateSecurityObj(&security) == 0 && tqzSY_Logon(security) == 4019, "security handle");
+  check(tqzSY_DeleteSecurityObj(security) == 0, "security handle deleted");
+  struct _tqz_DateTime date;
+  check(tqzCO_GetSignonDate(0, &date) == 4010, "sign-on date of no system");
 
   /* Decimal arithmetic and the interchange formats. */
   decContext context;

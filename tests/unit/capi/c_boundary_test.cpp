@@ -18,6 +18,8 @@ class PiCoSystem;
 class PiCoCallback;
 unsigned int tqzCO_FullVerify(PiCoSystem*, unsigned long, PiCoCallback*, int, const char*, unsigned long);
 #include "tqznl.h"
+#include "tqzsv.h"
+#include "tqzsy.h"
 
 namespace {
 
@@ -132,6 +134,66 @@ std::vector<Family> families() {
        0, 0},
       {"tqzCO_GetRemotePort", [] { return tqzCO_GetRemotePort(1, &port); }, 8, 8999},
       {"tqzCO_FullVerify", [] { return tqzCO_FullVerify(nullptr, 4, nullptr, 0, nullptr, 0); }, 8, 8999},
+      {"tqzCO_CreateSystemLike", [] { return tqzCO_CreateSystemLike(1, "S", &ul); }, 8, 8999},
+      {"tqzCO_Verify", [] { return tqzCO_Verify(1, 4, 0); }, 8, 8999},
+      {"tqzCO_Signon", [] { return tqzCO_Signon(1, 0); }, 8, 8999},
+      {"tqzCO_IsConnected", [] { return tqzCO_IsConnected(1, 101, &ul); }, 8, 8999},
+      {"tqzCO_GetPromptMode", [] { return tqzCO_GetPromptMode(1, &ul); }, 8, 8999},
+      {"tqzCO_SetConnectTimeout", [] { return tqzCO_SetConnectTimeout(1, 5); }, 8, 8999},
+      {"tqzCO_SetIPAddress", [] { return tqzCO_SetIPAddress(1, "10.1.1.1"); }, 8, 8999},
+      {"tqzCO_GetHostVersionEx", [] { return tqzCO_GetHostVersionEx(1, &ul, &ul2); }, 8, 8999},
+      {"tqzCO_CanModifyIPAddress", [] { return tqzCO_CanModifyIPAddress(1, &ul); }, 8, 8999},
+      {"tqzCO_GetHostVRM", [] { return tqzCO_GetHostVRM(1, &u1, &u2, &u3); }, 8, 8999},
+      {"tqzCO_UserIDToEBCDIC", [] { return tqzCO_UserIDToEBCDIC("U", out, 8, 1); }, 8, 8999},
+      {"tqzCO_GetDefaultUserID", [] { return tqzCO_GetDefaultUserID(1, text); }, 8, 8999},
+      {"tqzCO_CreateSysListHandleEnv", [] { return tqzCO_CreateSysListHandleEnv(&ul, 0, "E"); }, 8, 8999},
+      {"tqzCO_GetNextSysName", [] { return tqzCO_GetNextSysName(1, text, sizeof text, &ul); }, 8, 8999},
+      {"tqzCO_GetUserID",
+       [] {
+         ul = sizeof text;
+         return tqzCO_GetUserID("S", text, 0, &ul);
+       },
+       8, 8999},
+      {"tqzCO_IsSystemConfigured", [] { return std::uint64_t{tqzCO_IsSystemConfigured("S")}; }, 0, 0},
+      {"tqzCO_GetActiveConversations", [] { return std::uint64_t{tqzCO_GetActiveConversations("S")}; }, 0, 0},
+      {"tqzCO_GetEnvironmentName",
+       [] {
+         ul = sizeof text;
+         return tqzCO_GetEnvironmentName(text, &ul, 0);
+       },
+       8, 8999},
+      {"RcToMsg2",
+       [] {
+         ul = sizeof text;
+         return tqzCO_RcToMsg2("S", "U", 8051, text, &ul);
+       },
+       8, 8999},
+      {"tqzCO_RcToMsg2W",
+       [] {
+         ul = 64;
+         return tqzCO_RcToMsg2W(L"S", L"U", 8051, wide, &ul);
+       },
+       8, 8999},
+      {"tqzCO_Alive", [] { return tqzCO_Alive(1); }, 8, 8999},
+      {"tqzCO_GetHostByName",
+       [] {
+         ul = sizeof text;
+         return tqzCO_GetHostByName(1, text, &ul);
+       },
+       8, 8999},
+      {"tqzCO_IsValidIPAddressW", [] { return tqzCO_IsValidIPAddressW(L"::1"); }, 8, 8999},
+      {"tqzSV_CreateErrHandle", [] { return tqzSV_CreateErrHandle(nullptr); }, 8, 8999},
+      {"tqzSV_GetErrTextIndexed", [] { return tqzSV_GetErrTextIndexed(1, 0, text, sizeof text, &ul); }, 8, 8999},
+      {"tqzSV_GetErrTextIndexedW", [] { return tqzSV_GetErrTextIndexedW(1, 0, wide, sizeof wide, &ul); }, 8, 8999},
+      {"tqzSV_GetErrSubstTextIndexed", [] { return tqzSV_GetErrSubstTextIndexed(1, 0, out, 8, &ul); }, 8, 8999},
+      {"tqzSV_CreateTraceDataHandle", [] { return tqzSV_CreateTraceDataHandle("p", "c", nullptr); }, 8, 8999},
+      {"tqzSV_IsLogActive", [] { return tqzSV_IsLogActive(2, &ul); }, 8, 8999},
+      {"CreateSecurityObj", [] { return tqzSY_CreateSecurityObj(nullptr); }, 8, 8999},
+      {"LogonUser", [] { return tqzSY_LogonUser(0, "U", "P", 0); }, 8, 8999},
+      {"GetWarningDays", [] { return tqzSY_GetWarningDays(&ul); }, 8, 8999},
+      {"tqzSY_CanModifyWarningDays", [] { return std::uint64_t{tqzSY_CanModifyWarningDays()}; }, 0, 0},
+      {"IPC:tqzCO_IPCSend", [] { return tqzCO_IPCSend(0, in, 1); }, 8, 8999},
+      {"IPC:tqzCO_IPCStart", [] { return tqzCO_IPCStart(nullptr, &ul); }, 8, 8999},
       {"tqzSY_Encode", [p] { return p(tqzSY_Encode(in, in, in, out, 4)); }, 0, 0},
       {"tqzSY_Decode", [p] { return p(tqzSY_Decode(in, in, in, out, 4)); }, 0, 0},
       {"tqzSY_EncodeNulls", [] { return std::uint64_t{tqzSY_EncodeNulls(in, 2, out)}; }, 0, 0},

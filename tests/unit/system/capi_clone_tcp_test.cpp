@@ -75,9 +75,8 @@ TEST_F(CapiCloneTcp, CloneCarriesUserAndPasswordAndSignsOnByItself) {
   ASSERT_EQ(tqzCO_GetSystemName(clone, name, &length), 0u);
   EXPECT_EQ(std::string(name), host.address());
   char user[TQZCO_USERID_SIZE], password[TQZCO_PASSWORD_SIZE];
-  ASSERT_EQ(tqzCO_GetUserIDPassword(clone, user, password), 0u);
+  EXPECT_EQ(tqzCO_GetUserIDPassword(clone, user, password), tqz::rc::kNotSignedOn);
   EXPECT_STREQ(user, "TQZUSER");
-  EXPECT_STREQ(password, kPassword);
   withObject(clone, [](PiCoSystem& s) {
     EXPECT_EQ(s.getPortLookupMode(), 2u);
     EXPECT_EQ(s.getConnectTimeout(), 10u);
@@ -88,6 +87,9 @@ TEST_F(CapiCloneTcp, CloneCarriesUserAndPasswordAndSignsOnByItself) {
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(tqztest::HostSim::text(started[0], "user"), "TQZUSER");
   EXPECT_EQ(tqztest::HostSim::text(started[0], "ok"), "true") << started[0];
+  // Signed on, the clone hands out the password it was given.
+  ASSERT_EQ(tqzCO_GetUserIDPassword(clone, user, password), 0u);
+  EXPECT_STREQ(password, kPassword);
   EXPECT_EQ(tqzCO_Disconnect(clone, TQZCO_SERVICE_ALL, 0), 0u);
   EXPECT_EQ(tqzCO_DeleteSystem(clone), 0u);
 }
@@ -189,7 +191,7 @@ TEST_F(CapiCloneTcp, ConnectTCPOpensARawConnectionForTheCallersOwnStartServerExc
   EXPECT_EQ(tqzCO_Disconnect(handle, 0, 0), 0u);
   EXPECT_EQ(tqzCO_GetRemotePort(server, &port), tqz::rc::kNotConnected);
   EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle, server), 0u);
-  EXPECT_EQ(tqzCO_GetRemotePort(server, &port), tqz::rc::kInvalidHandle);
+  EXPECT_EQ(tqzCO_GetRemotePort(server, &port), tqz::rc::kBadHandle);
   clientSeed = serverSeed = 5;
   tqzCO_GetSeeds(server, &clientSeed, &serverSeed);
   EXPECT_EQ(clientSeed, 0u);

@@ -66,7 +66,9 @@ TEST_F(SystemObject, SystemNamesAreCheckedAndKeptInCapitals) {
   unsigned long handle = 0;
   EXPECT_EQ(tqzCO_CreateSystem("has blank", &handle), tqz::rc::kBadSystemName);
   EXPECT_EQ(tqzCO_CreateSystem(std::string(256, 'a').c_str(), &handle), tqz::rc::kBadSystemName);
-  EXPECT_EQ(tqzCO_CreateSystem(nullptr, &handle), tqz::rc::kNullPointer);
+  // No name asks for the default system, and none is configured here.
+  EXPECT_EQ(tqzCO_CreateSystem(nullptr, &handle), tqz::rc::kBadSystemName);
+  EXPECT_EQ(tqzCO_CreateSystem("myhost", nullptr), tqz::rc::kNullPointer);
   ASSERT_EQ(tqzCO_CreateSystem("myhost", &handle), 0u);
   char name[16];
   unsigned long length = 3;
@@ -77,9 +79,11 @@ TEST_F(SystemObject, SystemNamesAreCheckedAndKeptInCapitals) {
   ASSERT_EQ(tqzCO_SetUserIDEx(handle, "abc"), 0u);
   ASSERT_EQ(tqzCO_SetPassword(handle, "Pw"), 0u);
   char user[TQZCO_USERID_SIZE], password[TQZCO_PASSWORD_SIZE];
-  ASSERT_EQ(tqzCO_GetUserIDPassword(handle, user, password), 0u);
+  // Before a sign-on the password is not handed out.
+  std::memset(password, 'x', sizeof password);
+  ASSERT_EQ(tqzCO_GetUserIDPassword(handle, user, password), tqz::rc::kNotSignedOn);
   EXPECT_STREQ(user, "ABC");
-  EXPECT_STREQ(password, "Pw");
+  EXPECT_STREQ(password, "");
   EXPECT_EQ(tqzCO_SetUserIDEx(handle, "elevenchars"), tqz::rc::kBadUserID);
   EXPECT_EQ(tqzCO_DeleteSystem(handle), 0u);
 }
@@ -118,12 +122,41 @@ TEST_F(SystemObject, RawIOThroughAServerHandleAndAReleasedHandleIsRefused) {
   EXPECT_EQ(tqzCO_Recv(server, reply, &length, sizeof reply), 0u);
   EXPECT_EQ(length, 24u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(reply + 20), 4), "ping");
-  // The server handle keeps the system alive past its deletion.
-  EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle, 0), tqz::rc::kInvalidHandle);
-  EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle, server), 0u);
-  EXPECT_EQ(tqzCO_Send(server, request, sizeof request), tqz::rc::kInvalidHandle);
-  EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle, server), tqz::rc::kInvalidHandle);
+  // The server handle keeps the system alive past its deletion: the system
+  // handle names nothing at once, the server handle works on.
+  const std::size_t closedBefore = host.events("close").size();
   EXPECT_EQ(tqzCO_DeleteSystem(handle), 0u);
+  char name[64];
+  unsigned long nameLength = sizeof name;
+  EXPECT_EQ(tqzCO_GetSystemName(handle, name, &nameLength), tqz::rc::kBadHandle);
+  EXPECT_EQ(tqzCO_GetSrvHandle(handle, kDatabase), 0u);
+  EXPECT_EQ(tqzCO_Send(server, request, sizeof request), 0u);
+  EXPECT_EQ(tqzCO_Flush(server), 0u);
+  length = 24;
+  EXPECT_EQ(tqzCO_Recv(server, reply, &length, sizeof reply), 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(reply + 20), 4), "ping");
+  EXPECT_EQ(tqzCO_Alive(server), 0u);
+  EXPECT_EQ(host.events("close").size(), closedBefore);
+  // Only the handle GetSrvHandle gave, for its own system handle, releases.
+  EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle, 0), tqz::rc::kBadHandle);
+  EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle + 1, server), tqz::rc::kBadHandle);
+  EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle, server + 1000), tqz::rc::kBadHandle);
+  EXPECT_EQ(tqzCO_Send(server, request, sizeof request), 0u);
+  // The release lets the object go, and its connection with it.
+  EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle, server), 0u);
+  EXPECT_GT(host.waitForEvents("close", closedBefore + 1).size(), closedBefore);
+  for (unsigned long bad : {0ul, server}) {
+    EXPECT_EQ(tqzCO_Send(bad, request, sizeof request), tqz::rc::kBadHandle);
+    EXPECT_EQ(tqzCO_Flush(bad), tqz::rc::kBadHandle);
+    EXPECT_EQ(tqzCO_Alive(bad), tqz::rc::kBadHandle);
+    length = 4;
+    EXPECT_EQ(tqzCO_Recv(bad, reply, &length, sizeof reply), tqz::rc::kBadHandle);
+    EXPECT_EQ(length, 0u);
+    unsigned short port = 1;
+    EXPECT_EQ(tqzCO_GetRemotePort(bad, &port), tqz::rc::kBadHandle);
+  }
+  EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle, server), tqz::rc::kBadHandle);
+  EXPECT_EQ(tqzCO_DeleteSystem(handle), tqz::rc::kBadHandle);
 }
 
 TEST_F(SystemObject, ConcurrentConnectsOfOneSystemSignOnOnceAndShareTheConnection) {

@@ -29,6 +29,16 @@ PiNlWString substituteInserts(const PiNlWString& text, const char* const (&inser
 }
 }  // namespace
 
+unsigned int PiSV_Init_Message(unsigned long errorHandle, PiSvMessage** message) {
+  PiSvMessage::clearMessageList();
+  PiSvMessage* found = tqzSV_errorMessageHandleMgr.find(errorHandle);
+  if (found != nullptr) {
+    found->reset();
+    if (message != nullptr) *message = found;
+  }
+  return 0;
+}
+
 unsigned int PiSV_Log_Message(PiSvMessage* message, const PiNlString& component, const PiNlMriFile* messageFile,
                               unsigned int messageId, PiSvMessage::MessageClass messageClass, const char* insert1,
                               const char* insert2, const char* insert3, const char* insert4, const char* insert5,

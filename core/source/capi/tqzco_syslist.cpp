@@ -1,0 +1,415 @@
+// Configured and connected systems and the environments through the C
+// interface: system lists (a snapshot of one environment's system names,
+// read one name at a time), the default and connected systems, the user ID
+// a system would use, and the environments.
+#include <cctype>
+#include <memory>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/service/PiBbHandleManager.hpp"
+#include "base/service/PiSvLogMessage.hpp"
+#include "base/util/PiNlString.hpp"
+#include "base/util/winapi.hpp"
+#include "capi/tqzco_frame.hpp"
+#include "capi/tqzco_syslist.hpp"
+#include "comm/PiCoSystemConfig.hpp"
+#include "platform/export.hpp"
+#include "tqzco.h"
+
+TQZ_EXPORT PiBbHandleManager<_SYSTEM_SET> systemSetHndlManager;
+
+using tqz::capi::badArgument;
+using tqz::capi::traced;
+
+namespace {
+
+PiNlWString widen(const char* text) { return PiNlString::other(text != nullptr ? text : ""); }
+
+// The shared body of the narrow list-handle creations.
+unsigned int createSysListHandle(unsigned long* listHandle, unsigned long errorHandle, const char* environment,
+                                 const char* functionName) {
+  tqz::service::ErrorHandleFrame frame(errorHandle);
+  if (listHandle == nullptr) {
+    badArgument(frame.message(), 1, functionName);
+    return frame.finish(tqz::rc::kNullPointer);
+  }
+  auto set = std::make_unique<_SYSTEM_SET>();
+  PiCoSystemConfig config;
+  const PiNlWString wideEnvironment = widen(environment);
+  unsigned int rc = static_cast<unsigned int>(
+      config.getConfigSystemListW(set->systems, environment != nullptr ? wideEnvironment.c_str() : nullptr));
+  if (rc != 0) return frame.finish(rc);
+  set->next = 0;
+  *listHandle = systemSetHndlManager.getHandle(set.get());
+  set.release();
+  return 0;
+}
+
+// The copy rule of the environment names: copied when *length is greater
+// than the name's length, else 111 with the length plus 1.
+unsigned int copyIfLonger(const PiNlString& name, char* buffer, unsigned long* length) {
+  if (*length > name.size()) {
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return 0;
+  }
+  *length = static_cast<unsigned long>(name.size()) + 1;
+  return tqz::rc::kBufferOverflow;
+}
+
+// 4011 and 4014 for each of buffer and length that is null, positions as
+// given; the checks stop at the first.
+unsigned int needBufferAndLength(const void* buffer, const void* length, const char* function) {
+  if (buffer == nullptr) {
+    badArgument(nullptr, 1, function);
+    return tqz::rc::kNullPointer;
+  }
+  if (length == nullptr) {
+    badArgument(nullptr, 2, function);
+    return tqz::rc::kNullPointer;
+  }
+  return 0;
+}
+
+// The frame of the functions that answer true or false: a failure inside
+// is false, never a code that reads as true.
+template <typename Body>
+unsigned int answer(const char* function, Body&& body) noexcept {
+  return tqz::boundary::guardedOr<unsigned int>(function, 0, 0, [&]() -> unsigned int {
+    unsigned int result = 0;
+    PiSvDTrace scope(dTraceCO1, PiSvDTrace::UInt, &result, function);
+    result = body();
+    return result;
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+TQZ_EXPORT unsigned int tqzCO_CreateSysListHandle(unsigned long* listHandle, unsigned long errorHandle) {
+  static constexpr char kName[] = "tqzCO_CreateSysListHandle";
+  return traced(kName, [&] { return createSysListHandle(listHandle, errorHandle, nullptr, kName); });
+}
+
+TQZ_EXPORT unsigned int tqzCO_CreateSysListHandleEnv(unsigned long* listHandle, unsigned long errorHandle,
+                                                     const char* environment) {
+  static constexpr char kName[] = "tqzCO_CreateSysListHandleEnv";
+  return traced(kName, [&]() -> unsigned int {
+    if (environment == nullptr || environment[0] == '\0')
+      return createSysListHandle(listHandle, errorHandle, nullptr, kName);
+    {
+      tqz::service::ErrorHandleFrame frame(errorHandle);
+      if (listHandle == nullptr) {
+        badArgument(frame.message(), 1, kName);
+        return frame.finish(tqz::rc::kNullPointer);
+      }
+      PiCoSystemConfig config;
+      unsigned long found = 0;
+      const PiNlWString wide = widen(environment);
+      const unsigned int rc = config.environmentExistsW(wide.c_str(), found);
+      if (rc != 0) return frame.finish(rc);
+      if (found == 0) return frame.finish(tqz::rc::kEnvironmentUnknown);
+    }
+    return createSysListHandle(listHandle, errorHandle, environment, kName);
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_DeleteSysListHandle(unsigned long listHandle) {
+  static constexpr char kName[] = "tqzCO_DeleteSysListHandle";
+  return traced(kName, [&]() -> unsigned int {
+    if (systemSetHndlManager.retire(listHandle)) return 0;
+    badArgument(nullptr, 1, kName);
+    return tqz::rc::kBadHandle;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetSysListSize(unsigned long listHandle, unsigned long* size) {
+  static constexpr char kName[] = "tqzCO_GetSysListSize";
+  return traced(kName, [&]() -> unsigned int {
+    if (size == nullptr) {
+      badArgument(nullptr, 2, kName);
+      return tqz::rc::kNullPointer;
+    }
+    auto held = systemSetHndlManager.hold(listHandle);
+    if (!held) {
+      badArgument(nullptr, 1, kName);
+      return tqz::rc::kBadHandle;
+    }
+    *size = static_cast<unsigned long>(held->systems.size());
+    return 0;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetNextSysName(unsigned long listHandle, char* buffer, unsigned long bufferLength,
+                                             unsigned long* neededLength) {
+  static constexpr char kName[] = "tqzCO_GetNextSysName";
+  return traced(kName, [&]() -> unsigned int {
+    unsigned int rc = 0;
+    if (buffer == nullptr) {
+      badArgument(nullptr, 2, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (neededLength == nullptr) {
+      badArgument(nullptr, 4, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (rc != 0) return rc;
+    auto held = systemSetHndlManager.hold(listHandle);
+    if (!held) {
+      badArgument(nullptr, 1, kName);
+      return tqz::rc::kBadHandle;
+    }
+    _SYSTEM_SET& set = *held;
+    if (set.next >= set.systems.size()) return tqz::rc::kEndOfList;
+    const PiNlString name = PiNlWString::other(set.systems[set.next].c_str());
+    *neededLength = static_cast<unsigned long>(name.size()) + 1;
+    if (name.size() + 1 > bufferLength) return tqz::rc::kBufferOverflow;
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    ++set.next;
+    return 0;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetDefaultSysName(char* buffer, unsigned long bufferLength, unsigned long* neededLength,
+                                                unsigned long errorHandle) {
+  static constexpr char kName[] = "tqzCO_GetDefaultSysName";
+  return traced(kName, [&]() -> unsigned int {
+    tqz::service::ErrorHandleFrame frame(errorHandle);
+    unsigned int rc = 0;
+    if (buffer == nullptr) {
+      badArgument(frame.message(), 1, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (neededLength == nullptr) {
+      badArgument(frame.message(), 3, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (rc != 0) return frame.finish(rc);
+    PiCoSystemConfig config;
+    PiNlWString wide;
+    config.getDefaultSystemNameW(wide, nullptr);
+    const PiNlString name = PiNlWString::other(wide.c_str());
+    if (name.empty()) {
+      *neededLength = 0;
+      if (bufferLength != 0) buffer[0] = '\0';
+      return frame.finish(tqz::rc::kNoDefaultSystem);
+    }
+    *neededLength = static_cast<unsigned long>(name.size()) + 1;
+    if (name.size() >= bufferLength) {
+      if (bufferLength >= 1) buffer[0] = '\0';
+      return frame.finish(tqz::rc::kBufferOverflow);
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return 0;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetProgramMode(char*, char*, unsigned long, unsigned long*) {
+  return tqz::rc::kNotSupported;
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetConnectedSysName(char* buffer, unsigned long* length, unsigned long index) {
+  static constexpr char kName[] = "tqzCO_GetConnectedSysName";
+  return traced(kName, [&]() -> unsigned int {
+    if (unsigned int rc = needBufferAndLength(buffer, length, kName)) return rc;
+    PiCoSystem* object = nullptr;
+    if (PiCoSystem::getObject(static_cast<const char*>(nullptr), &object, 2, index + 1) != 0)
+      return tqz::rc::kEndOfList;
+    const char* name = object->getSystemName();
+    const std::size_t size = name != nullptr ? std::strlen(name) : 0;
+    unsigned int rc = 0;
+    if (size + 1 <= *length) {
+      std::memcpy(buffer, name != nullptr ? name : "", size + 1);
+    } else {
+      *length = static_cast<unsigned long>(size) + 1;
+      rc = tqz::rc::kBufferOverflow;
+    }
+    PiCoSystem::releaseObject(object);
+    return rc;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_IsSystemConfigured(const char* systemName) {
+  return answer("tqzCO_IsSystemConfigured", [&]() -> unsigned int {
+    if (systemName == nullptr || systemName[0] == '\0') return 0;
+    PiCoSystemConfig config;
+    unsigned long found = 0;
+    const PiNlWString name = widen(systemName);
+    return config.getSystemStatusW(name.c_str(), PiCoScfg_Configured, found, nullptr) == 0 && found != 0 ? 1 : 0;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_IsSystemConfiguredEnv(const char* systemName, const char* environment) {
+  return answer("tqzCO_IsSystemConfiguredEnv", [&]() -> unsigned int {
+    if (environment == nullptr || environment[0] == '\0') return tqzCO_IsSystemConfigured(systemName);
+    if (systemName == nullptr || systemName[0] == '\0') return 0;
+    PiCoSystemConfig config;
+    unsigned long found = 0;
+    const PiNlWString name = widen(systemName), wideEnvironment = widen(environment);
+    return config.getSystemStatusW(name.c_str(), PiCoScfg_Configured, found, wideEnvironment.c_str()) == 0 &&
+                   found != 0
+               ? 1
+               : 0;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_IsSystemConnected(const char* systemName) {
+  return answer("tqzCO_IsSystemConnected", [&]() -> unsigned int {
+    if (systemName == nullptr) return 0;
+    PiCoSystem* object = nullptr;
+    if (PiCoSystem::getObject(systemName, &object, 2, 1) != 0) return 0;
+    PiCoSystem::releaseObject(object);
+    return 1;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetUserID(const char* systemName, char* userID, unsigned int type,
+                                        unsigned long* length) {
+  static constexpr char kName[] = "tqzCO_GetUserID";
+  return traced(kName, [&]() -> unsigned int {
+    unsigned int rc = 0;
+    if (systemName == nullptr) {
+      badArgument(nullptr, 1, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (userID == nullptr) {
+      badArgument(nullptr, 2, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (type >= 2) {
+      badArgument(nullptr, 3, kName);
+      rc = tqz::rc::kInvalidParameter;
+    }
+    if (length == nullptr) {
+      badArgument(nullptr, 4, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (rc != 0) return rc;
+
+    std::string user;
+    if (type == 1) {
+      bool found = false;
+      for (unsigned long index = 1; !found; ++index) {
+        PiCoSystem* object = nullptr;
+        if (PiCoSystem::getObject(systemName, &object, 0, index) != 0) return tqz::rc::kValueNotKnown;
+        if (object->isValidated()) {
+          char id[TQZCO_USERID_SIZE] = {};
+          object->getUserID(id);
+          user = id;
+          found = true;
+        }
+        PiCoSystem::releaseObject(object);
+      }
+    } else {
+      if (tqzCO_IsSystemConfigured(systemName) == 0) return tqz::rc::kNotConfigured;
+      PiCoSystemConfig config;
+      unsigned long mode = 0;
+      config.getDefaultUserMode(systemName, mode);
+      if (mode == 1) {
+        PiNlString configured;
+        if (unsigned int got = config.getUserID(systemName, configured, PiCoScfg_DefaultUserID, nullptr))
+          return got;
+        user = configured;
+      } else if (mode == 3) {
+        char name[257] = {};
+        unsigned int size = sizeof name;
+        if (tqz::winapi::GetUserName(name, &size) != 0) {
+          user = name;
+          for (char& c : user) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+      }
+    }
+    if (*length <= user.size()) {
+      *length = static_cast<unsigned long>(user.size()) + 1;
+      return tqz::rc::kBufferOverflow;
+    }
+    std::memcpy(userID, user.c_str(), user.size() + 1);
+    return 0;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetActiveConversations(const char* systemName) {
+  return tqz::boundary::guardedOr<unsigned int>("tqzCO_GetActiveConversations", 0, 0, [&]() -> unsigned int {
+    if (systemName == nullptr) return 0;
+    unsigned int total = 0;
+    PiCoSystem* object = nullptr;
+    for (unsigned long index = 1; PiCoSystem::getObject(systemName, &object, 2, index) == 0; ++index) {
+      unsigned long count = 0;
+      object->isConnected(PiCoSystem::kAllServices, &count);
+      total += static_cast<unsigned int>(count);
+      PiCoSystem::releaseObject(object);
+    }
+    return total;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetNumberOfEnvironments(unsigned long* count) {
+  static constexpr char kName[] = "tqzCO_GetNumberOfEnvironments";
+  return traced(kName, [&]() -> unsigned int {
+    if (count == nullptr) {
+      badArgument(nullptr, 1, kName);
+      return tqz::rc::kNullPointer;
+    }
+    PiCoSystemConfig config;
+    return config.getNumEnvironments(count) != 0 ? tqz::rc::kEnvironmentCountUnknown : 0u;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetEnvironmentName(char* buffer, unsigned long* length, unsigned long index) {
+  static constexpr char kName[] = "tqzCO_GetEnvironmentName";
+  return traced(kName, [&]() -> unsigned int {
+    if (unsigned int rc = needBufferAndLength(buffer, length, kName)) return rc;
+    PiCoSystemConfig config;
+    PiNlString name;
+    const unsigned int rc = config.getEnvironment(index, name);
+    if (rc == tqz::rc::kNoSuchEnvironment) return tqz::rc::kEndOfList;
+    if (rc != 0) return rc;
+    if (name.empty()) return tqz::rc::kEndOfList;
+    return copyIfLonger(name, buffer, length);
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetActiveEnvironment(char* buffer, unsigned long* length) {
+  static constexpr char kName[] = "tqzCO_GetActiveEnvironment";
+  return traced(kName, [&]() -> unsigned int {
+    if (unsigned int rc = needBufferAndLength(buffer, length, kName)) return rc;
+    PiCoSystemConfig config;
+    PiNlString name;
+    if (unsigned int rc = config.getCurrentEnvironment(name)) return rc;
+    return copyIfLonger(name, buffer, length);
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetHostVersion(const char* systemName, unsigned int* version, unsigned int* release) {
+  return traced("tqzCO_GetHostVersion", [&]() -> unsigned int {
+    if (systemName == nullptr) return tqz::rc::kNullPointer;
+    if (tqzCO_IsSystemConfigured(systemName) == 0) return tqz::rc::kNotConfigured;
+    unsigned long handle = 0;
+    if (unsigned int rc = tqzCO_CreateSystem(systemName, &handle)) return rc;
+    const unsigned int rc = tqzCO_GetHostVRM(handle, version, release, nullptr);
+    tqzCO_DeleteSystem(handle);
+    return rc;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_CanConnectNewSystem(void) { return 1; }
+TQZ_EXPORT unsigned int tqzCO_CanSetActiveEnvironment(void) { return 1; }
+TQZ_EXPORT unsigned int tqzCO_CanModifyEnvironmentList(void) { return 1; }
+
+TQZ_EXPORT unsigned int tqzCO_CanModifySystemListEnv(const char* environment) {
+  return answer("tqzCO_CanModifySystemListEnv", [&]() -> unsigned int {
+    PiCoSystemConfig config;
+    unsigned long mandated = 0;
+    const PiNlWString wide = widen(environment);
+    config.environmentIsMandatedW(environment != nullptr ? wide.c_str() : nullptr, mandated);
+    return mandated == 0 ? 1 : 0;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_CanModifySystemList(void) {
+  return answer("tqzCO_CanModifySystemList", [] { return tqzCO_CanModifySystemListEnv(nullptr); });
+}
+
+}  // extern "C"
