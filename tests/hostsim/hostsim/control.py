@@ -23,7 +23,10 @@ input, one JSON answer a line on standard output.
    "force": {"request_id": 8064, "class": 1, "rc": -204, "count": 1, "message_id": "SQL0204", "first": "...", "second": "..."},
    "malformed": {"request_id": 8064, "mode": "ll0", "count": 1}, "clear": true}
                                       the database server's answers (dbserver.py)
+  {"cmd": "commands", "fail": ["STRDBG"]}  host commands that fail (connectops.py)
+  {"cmd": "sqlite", "db": "x.sqlite3"}     the database connections' SQLite file (sqlsession.py)
   {"cmd": "stop"}
+Modules add commands of their own through host.controls (name -> function of the request).
 """
 
 import json
@@ -81,6 +84,10 @@ def handle(host, line):
             return {"ok": True, "ports": host.ports()}
         if cmd == "stop":
             return {"ok": True, "stop": True}
+        extra = getattr(host, "controls", {}).get(cmd)
+        if extra is not None:
+            extra(request)
+            return {"ok": True}
         return {"ok": False, "error": "unknown command %r" % cmd}
     except Exception as e:  # the answer carries any failure to the test
         return {"ok": False, "error": "%s: %s" % (type(e).__name__, e)}

@@ -12,6 +12,7 @@ import os
 import sys
 
 from . import central_tables
+from . import connectops
 from . import control
 from . import services
 from . import xa
@@ -45,6 +46,7 @@ def start(log_path, address=None, ports=None, tries=200):
         host = Host(addr, log)
         central_tables.register(host)
         xa.register(host)
+        connectops.register(host)
         try:
             host.open(wanted)
         except OSError as e:
