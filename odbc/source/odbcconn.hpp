@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "odbccomm.hpp"
+#include "odbcconnect.hpp"
 #include "odbcerr.hpp"
 #include "odbcmts.hpp"
 #include "odbcpkg.hpp"
@@ -140,6 +141,80 @@ class CONNECT_INFO : public odbcComm {
   std::uint32_t dbcsCCSID = 13488;       // CCSID of the host's graphic data by default
   bool datalinkAsType = false;           // connection attribute 1006: DATALINK reports its own type
   bool servingCatalog = false;           // a catalog function is running on the connection
+
+  // ---- connect, disconnect, host commands (odbcconnect*.cpp, odbchostcmd.cpp)
+  // SQLConnect, SQLDriverConnect and SQLBrowseConnect once their keyword set
+  // is built: kw holds what the connect reads. 0 or a stored message number.
+  unsigned int attemptConnection(const ConnectKeywords& kw);
+  unsigned int fullconnect(const ConnectKeywords& kw);
+  unsigned int updateConnectAttrs(const ConnectKeywords& kw);
+  // The attempt under the guard of the connect entry points: on success the
+  // state becomes connected, on failure the connection's values go back.
+  unsigned int guardedAttempt(const ConnectKeywords& kw);
+  unsigned int setTransactionIfNeeded();
+  unsigned int setHostAutocommitIsolationLevel(bool xa, int branch);
+  unsigned int startTraces(const ConnectKeywords& kw);
+  unsigned int endTraces();
+  unsigned int executeVelkCommand(const std::wstring& command);
+  unsigned int processLibraryList(const LibraryList& list);
+  unsigned int addLibraryList(const unsigned char* data, std::size_t length);
+  // "SYSTEM=…;UID=…;DATABASE=…;" with braced values and no password.
+  std::wstring buildDriverConnectString() const;
+  unsigned int commDisconnect();
+  unsigned int disconnectAndCleanup();
+  unsigned int freeStmtHandles();
+  // SQLDisconnect's work; 0 or a stored message number.
+  unsigned int disconnect();
+  // ---- end of transaction (odbctxn.cpp)
+  unsigned int odbcCommit();
+  unsigned int odbcRollback();
+  unsigned int endTransaction(unsigned int completionType);
+  // ---- XA (odbcmts.cpp)
+  unsigned int activateXA();
+  std::size_t addTheRMID(std::uint32_t rmid, char* openString);
+  unsigned int updateTheRMID(std::uint32_t rmid, std::uint32_t attribute, std::uint32_t value);
+  unsigned int setXArmid(std::uint32_t rmid);
+  // The XA open information of the connection; only the time-out named
+  // (2140 or 2141) when one is given.
+  void buildXaOptions(void* options, std::uint32_t onlyAttribute = 0) const;
+  // ---- information (odbcinfo.cpp)
+  unsigned int getInfo(std::uint32_t infoType, void* buffer, std::uint32_t bufferLength, SQLSMALLINT* lengthOut);
+
+  unsigned long systemHandle = 0;        // of the system object; 0 when not connected
+  bool ownsSystem = false;               // this connection created the system object
+  // A system object the driver created for a connection is its own: no
+  // application may reach it through the connection's attributes.
+  bool systemIsPrivate = false;
+  std::uint32_t hostVersion = 0;         // version x 10 + release
+  std::int16_t completionMode = -1;      // of the last SQLDriverConnect
+  bool promptFlag = false;
+  std::uint16_t hostIsolationLevel = 0;  // index into the isolation names
+  std::uint32_t txnIsolation = SQL_TXN_READ_UNCOMMITTED;  // SQL_ATTR_TXN_ISOLATION
+  bool txnIsolationSet = false;          // the application set it
+  bool commitControlOff = false;         // CMT 0: no commitment control
+  bool metadataId = false;               // SQL_ATTR_METADATA_ID
+  std::uint32_t connectionTimeoutAttr = 0;
+  bool connectionTimeoutSet = false;
+  std::uint32_t loginTimeoutAttr = 0;
+  bool loginTimeoutSet = false;
+  bool databaseNameSet = false;          // the application named a database
+  // XA: resource-manager ID (0: none), time-outs, loosely-coupled branches,
+  // which time-outs the application set (1 transaction, 2 lock).
+  std::uint32_t xaRmid = 0;
+  std::uint32_t xaTxnTimeout = 0;
+  std::uint32_t xaLockTimeout = 0;
+  std::uint16_t xaLooselyCoupled = 0;
+  std::uint8_t xaTimeoutsSet = 0;
+  bool xaFlag = false;
+  LibraryList libraries;
+  std::string defaultLibrary;            // narrow, in capitals
+  std::uint32_t traceBits = 0;           // TRACE of the connect
+  bool envVarAdded = false;
+  std::uint32_t connectTick = 0;
+  std::uint16_t cursorHold = 1;          // connection attribute 1204
+  bool forceCommit = false;              // a connection attribute forces the host commit
+  bool reportHostSqlStates = false;
+  std::wstring translateOption;
 
  private:
   mutable std::mutex rpbLock_;
