@@ -3,6 +3,7 @@
 // one runs inside the call boundary. The version script (tqzodbc.map) keeps
 // everything else local.
 #include "odbcapi.hpp"
+#include "odbcmts.hpp"
 
 #pragma GCC visibility push(default)
 extern "C" {
@@ -104,6 +105,49 @@ SQLRETURN SQL_API SQLGetDescRecW(SQLHDESC desc, SQLSMALLINT record, SQLWCHAR* na
 SQLRETURN SQL_API SQLSetDescRec(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT type, SQLSMALLINT subType, SQLLEN length, SQLSMALLINT precision, SQLSMALLINT scale, SQLPOINTER data, SQLLEN* octetLength, SQLLEN* indicator) {
   return odbcapi::SQLSetDescRec(desc, record, type, subType, length, precision, scale, data, octetLength, indicator);
 }
+
+SQLRETURN SQL_API SQLConnect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLength, SQLCHAR* uid, SQLSMALLINT uidLength, SQLCHAR* pwd, SQLSMALLINT pwdLength) {
+  return odbcapi::SQLConnect(dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
+}
+SQLRETURN SQL_API SQLConnectW(SQLHDBC dbc, SQLWCHAR* dsn, SQLSMALLINT dsnLength, SQLWCHAR* uid, SQLSMALLINT uidLength, SQLWCHAR* pwd, SQLSMALLINT pwdLength) {
+  return odbcapi::SQLConnectW(dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
+}
+SQLRETURN SQL_API cow_SQLConnect(SQLHDBC dbc, wchar_t* dsn, SQLSMALLINT dsnLength, wchar_t* uid, SQLSMALLINT uidLength, wchar_t* pwd, SQLSMALLINT pwdLength) {
+  return odbcapi::cow_SQLConnect(dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
+}
+SQLRETURN SQL_API SQLDriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
+  return odbcapi::SQLDriverConnect(dbc, window, in, inLength, out, outCapacity, outLength, completion);
+}
+SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC dbc, SQLHWND window, SQLWCHAR* in, SQLSMALLINT inLength, SQLWCHAR* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
+  return odbcapi::SQLDriverConnectW(dbc, window, in, inLength, out, outCapacity, outLength, completion);
+}
+SQLRETURN SQL_API cow_SQLDriverConnect(SQLHDBC dbc, SQLHWND window, wchar_t* in, SQLSMALLINT inLength, wchar_t* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
+  return odbcapi::cow_SQLDriverConnect(dbc, window, in, inLength, out, outCapacity, outLength, completion);
+}
+SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC dbc, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength) {
+  return odbcapi::SQLBrowseConnect(dbc, in, inLength, out, outCapacity, outLength);
+}
+SQLRETURN SQL_API SQLBrowseConnectW(SQLHDBC dbc, SQLWCHAR* in, SQLSMALLINT inLength, SQLWCHAR* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength) {
+  return odbcapi::SQLBrowseConnectW(dbc, in, inLength, out, outCapacity, outLength);
+}
+SQLRETURN SQL_API cow_SQLBrowseConnect(SQLHDBC dbc, wchar_t* in, SQLSMALLINT inLength, wchar_t* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength) {
+  return odbcapi::cow_SQLBrowseConnect(dbc, in, inLength, out, outCapacity, outLength);
+}
+SQLRETURN SQL_API SQLDisconnect(SQLHDBC dbc) { return odbcapi::SQLDisconnect(dbc); }
+SQLRETURN SQL_API SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT completionType) {
+  return odbcapi::SQLEndTran(handleType, handle, completionType);
+}
+SQLRETURN SQL_API SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
+  return odbcapi::SQLGetInfo(dbc, type, value, bufferLength, length);
+}
+SQLRETURN SQL_API SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
+  return odbcapi::SQLGetInfoW(dbc, type, value, bufferLength, length);
+}
+SQLRETURN SQL_API cow_SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
+  return odbcapi::cow_SQLGetInfo(dbc, type, value, bufferLength, length);
+}
+// The core library's XA switch for a transaction manager; -5 for a null out.
+int GetXaSwitch(unsigned long first, xa_switch_t** out) { return odbcmts::GetXaSwitch(first, out); }
 
 }  // extern "C"
 #pragma GCC visibility pop

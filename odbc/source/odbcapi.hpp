@@ -64,6 +64,37 @@ SQLRETURN SQLSetDescRec(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT type, SQL
                         SQLSMALLINT precision, SQLSMALLINT scale, SQLPOINTER data, SQLLEN* octetLength,
                         SQLLEN* indicator) noexcept;
 
+// Connecting, disconnecting, ending transactions. Text lengths in the
+// form's unit (characters).
+SQLRETURN cow_SQLConnect(SQLHDBC dbc, wchar_t* dsn, SQLSMALLINT dsnLength, wchar_t* uid, SQLSMALLINT uidLength,
+                         wchar_t* pwd, SQLSMALLINT pwdLength) noexcept;
+SQLRETURN SQLConnect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLength, SQLCHAR* uid, SQLSMALLINT uidLength,
+                     SQLCHAR* pwd, SQLSMALLINT pwdLength) noexcept;
+SQLRETURN SQLConnectW(SQLHDBC dbc, SQLWCHAR* dsn, SQLSMALLINT dsnLength, SQLWCHAR* uid, SQLSMALLINT uidLength,
+                      SQLWCHAR* pwd, SQLSMALLINT pwdLength) noexcept;
+SQLRETURN cow_SQLDriverConnect(SQLHDBC dbc, SQLHWND window, wchar_t* in, SQLSMALLINT inLength, wchar_t* out,
+                               SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) noexcept;
+SQLRETURN SQLDriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out,
+                           SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) noexcept;
+SQLRETURN SQLDriverConnectW(SQLHDBC dbc, SQLHWND window, SQLWCHAR* in, SQLSMALLINT inLength, SQLWCHAR* out,
+                            SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) noexcept;
+SQLRETURN cow_SQLBrowseConnect(SQLHDBC dbc, wchar_t* in, SQLSMALLINT inLength, wchar_t* out, SQLSMALLINT outCapacity,
+                               SQLSMALLINT* outLength) noexcept;
+SQLRETURN SQLBrowseConnect(SQLHDBC dbc, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out, SQLSMALLINT outCapacity,
+                           SQLSMALLINT* outLength) noexcept;
+SQLRETURN SQLBrowseConnectW(SQLHDBC dbc, SQLWCHAR* in, SQLSMALLINT inLength, SQLWCHAR* out, SQLSMALLINT outCapacity,
+                            SQLSMALLINT* outLength) noexcept;
+SQLRETURN SQLDisconnect(SQLHDBC dbc) noexcept;
+SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT completionType) noexcept;
+
+// SQLGetInfo: buffer lengths and returned lengths in bytes.
+SQLRETURN cow_SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength,
+                         SQLSMALLINT* length) noexcept;
+SQLRETURN SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength,
+                     SQLSMALLINT* length) noexcept;
+SQLRETURN SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength,
+                      SQLSMALLINT* length) noexcept;
+
 // Not exported: what the statement-attribute entry point calls for
 // SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC and SQL_ATTR_IMP_PARAM_DESC
 // (a null descriptor handle goes back to the implicit descriptor).

@@ -1,6 +1,7 @@
 #include "odbcconn.hpp"
 
 #include "odbcenv.hpp"
+#include "odbckwd.hpp"
 #include "odbctrcd.hpp"
 
 CONNECT_INFO::CONNECT_INFO(ENVIRONMENT_INFO* env)
@@ -11,10 +12,28 @@ CONNECT_INFO::CONNECT_INFO(ENVIRONMENT_INFO* env)
   rpbBits_.reserve(1);
 }
 
-CONNECT_INFO::~CONNECT_INFO() = default;
+// A connection freed while its host link is open (an internal one whose
+// owner went) closes the link and releases its system object.
+CONNECT_INFO::~CONNECT_INFO() {
+  if (systemHandle != 0 || system != nullptr) commDisconnect();
+}
 
 void CONNECT_INFO::resetDBCvars() {
   connState = kAllocated;
+  hostVersion = 0;
+  hostVersionUnknown = false;
+  hostIsolationLevel = 0;
+  commitControlOff = false;
+  traceBits = 0;
+  envVarAdded = false;
+  connectTick = 0;
+  reportHostSqlStates = false;
+  userID.clear();
+  unicodeSql = false;
+  attributesSent = 0;
+  attributesResetPending = 0;
+  serverLevelChanged = 0;
+  xaFlag = false;
   uncommittedWork = 0;
   dataSourceName.clear();
   systemName.clear();

@@ -6,6 +6,7 @@
 #include <sql.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 
 class ENVIRONMENT_INFO;
 class STATEMENT_INFO;
+class stKeyword;
 class DESCRIPTOR_INFO_USER;
 struct ParameterPointers;
 
@@ -191,8 +193,17 @@ class CONNECT_INFO : public odbcComm {
   unsigned int commDisconnect();
   unsigned int disconnectAndCleanup();
   unsigned int freeStmtHandles();
-  // SQLDisconnect's work; 0 or a stored message number.
-  unsigned int disconnect();
+  // The connect entry points' work (odbcconnect_entry.cpp): a null text
+  // is an argument not given. The out strings are the whole texts; the
+  // entry points cut them to the application's buffers.
+  unsigned int sqlConnect(const std::wstring* dsn, const std::wstring* uid, const std::wstring* pwd);
+  unsigned int odbcDriverConnect(const std::wstring& in, std::wstring& out, int completion);
+  unsigned int odbcBrowseConnect(const std::wstring& in, std::wstring& out);
+  // SQLDisconnect's work in two steps: the first (under the handle-table
+  // lock) refuses a disconnect inside a transaction, drops a pending
+  // browse or frees the statements; the second closes the host link.
+  unsigned int disconnectPrepare();
+  unsigned int disconnectFinish();
   // ---- end of transaction (odbctxn.cpp)
   unsigned int odbcCommit();
   unsigned int odbcRollback();
@@ -206,6 +217,16 @@ class CONNECT_INFO : public odbcComm {
   // (2140 or 2141) when one is given.
   void buildXaOptions(void* options, std::uint32_t onlyAttribute = 0) const;
   // ---- information (odbcinfo.cpp)
+  // One answer of SQLGetInfo: a text (wide) or a 16- or 32-bit number.
+  struct InfoValue {
+    enum Kind { kText, kNumber32, kNumber16 } kind = kText;
+    std::uint32_t number = 0;
+    std::wstring text;
+  };
+  // The answer to an information type: 0, 30045 (no such type) or 30058
+  // (not answered yet); the error is stored.
+  unsigned int infoValue(std::uint32_t infoType, InfoValue& out);
+  // The wide twin's work: text in 4-byte characters, lengths in bytes.
   unsigned int getInfo(std::uint32_t infoType, void* buffer, std::uint32_t bufferLength, SQLSMALLINT* lengthOut);
 
   unsigned long systemHandle = 0;        // of the system object; 0 when not connected
@@ -243,6 +264,9 @@ class CONNECT_INFO : public odbcComm {
   bool forceCommit = false;              // a connection attribute forces the host commit
   bool reportHostSqlStates = false;
   std::wstring translateOption;
+  std::wstring userID;                   // the user ID the connect signed on with
+  bool wideApplication = false;          // the application called a W function to connect
+  std::unique_ptr<stKeyword> browseKeywords;  // kept while a browse connect needs more keys
 
  private:
   mutable std::mutex rpbLock_;

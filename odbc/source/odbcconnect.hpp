@@ -12,6 +12,7 @@
 #include <vector>
 
 class CONNECT_INFO;
+class stKeyword;
 
 // A text that held a password: wiped when it goes.
 class SecretText {
@@ -32,35 +33,21 @@ class SecretText {
 // Wipes memory that held a secret; the compiler cannot drop the stores.
 void odbcWipe(void* data, std::size_t size) noexcept;
 
-// The values of a connection's keyword set that the connect sequence reads
-// beyond those the keyword set hands to the connection's numeric options.
+// The texts of a connection's keyword set that the connect sequence reads
+// (its numbers reach the connection's options through the keyword set), in
+// the driver's wide form, and which options the connection string set.
 struct ConnectKeywords {
-  static constexpr std::uint32_t kNoTimeout = 0xFFFFFFFFu;
-
   std::wstring dsn;
   std::wstring system;
   std::wstring uid;
   SecretText pwd;
   SecretText newpwd;
   std::wstring database;
-  std::wstring dbq;          // the library list
+  std::string dbq;           // the library list, normalised by the keyword set
   std::wstring qaqqinilib;   // checked by the keyword set: a host name or empty
   std::wstring sqdiagcode;   // checked by the keyword set
   std::wstring xlatedll;
   std::wstring xlateopt;
-  std::uint32_t trace = 0;
-  std::uint16_t ssl = 2;          // 0 clear, 1 TLS, 2 the configured choice
-  std::uint16_t signon = 3;
-  std::uint16_t keepAlive = 2;    // 0 off, 1 on, 2 the configured choice
-  std::uint32_t timeout = kNoTimeout;
-  std::uint32_t loginTimeout = 0;
-  std::uint32_t ccsid = 0;
-  std::uint32_t xaTxnTimeout = 0;
-  std::uint32_t xaLockTimeout = 0;
-  std::uint16_t xaLcs = 1;
-  std::uint16_t noAdoptAuthority = 0;
-  std::uint16_t stradaSqlStates = 0;
-  std::uint16_t compression = 1;
   // Set on the connection string (or as an SQLConnect argument).
   bool timeoutSet = false;
   bool loginTimeoutSet = false;
@@ -74,6 +61,9 @@ struct ConnectKeywords {
   std::wstring clientInfo[5];
   bool clientInfoSet[5] = {};
 };
+
+// What the connect reads of a keyword set, after setDBCValuesFromKwds.
+ConnectKeywords connectKeywordsFrom(const stKeyword& keywords);
 
 // The library list of DBQ as the connect stores it.
 struct LibraryList {

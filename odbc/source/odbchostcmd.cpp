@@ -29,12 +29,6 @@ std::wstring wide(const char* text) {
   return out;
 }
 
-void traceLine(const std::string& text) {
-  if (!odbctrace::on()) return;
-  PiSvTrcData::ScopedRecord record(dTraceODBC);
-  record << text.c_str() << std::endl;
-}
-
 }  // namespace
 
 // One execute-immediate request whose text goes in code point 0x3807 in the
@@ -86,7 +80,7 @@ static std::wstring jobNumber(const CONNECT_INFO& c) {
 unsigned int CONNECT_INFO::startTraces(const ConnectKeywords& kw) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.startTraces");
-  traceBits = kw.trace;
+  traceBits = opt.TRACE;
   const std::wstring job = jobNumber(*this);
   if (traceBits & 0x04) rc |= executeVelkCommand(L"STRDBG UPDPROD(*YES)");
   if (traceBits & 0x02)
