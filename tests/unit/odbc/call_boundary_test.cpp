@@ -108,6 +108,14 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
        [&] { return odbcapi::SQLGetDiagField(SQL_HANDLE_ENV, env, 1, SQL_DIAG_SQLSTATE, state, 6, nullptr); }},
       {"odbcapi.SQLGetDiagField", 0,
        [&] { return odbcapi::SQLGetDiagFieldW(SQL_HANDLE_ENV, env, 1, SQL_DIAG_SQLSTATE, wstate, 12, nullptr); }},
+      {"odbcapi.SQLEndTran", SQL_HANDLE_ENV, [&] { return odbcapi::SQLEndTran(SQL_HANDLE_ENV, env, SQL_COMMIT); }},
+      {"odbcapi.SQLDisconnect", SQL_HANDLE_DBC, [&] { return odbcapi::SQLDisconnect(dbc); }},
+      {"odbcapi.SQLGetInfo", SQL_HANDLE_DBC,
+       [&] { return odbcapi::cow_SQLGetInfo(dbc, SQL_DRIVER_ODBC_VER, cstate, sizeof cstate, nullptr); }},
+      {"odbcapi.SQLGetInfo", SQL_HANDLE_DBC,
+       [&] { return odbcapi::SQLGetInfo(dbc, SQL_DRIVER_ODBC_VER, state, sizeof state, nullptr); }},
+      {"odbcapi.SQLGetInfoW", SQL_HANDLE_DBC,
+       [&] { return odbcapi::SQLGetInfoW(dbc, SQL_DRIVER_ODBC_VER, wstate, sizeof wstate, nullptr); }},
   };
   for (bool badAlloc : {true, false}) {
     for (const Call& call : calls) {
@@ -132,7 +140,7 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
       }
       // The handles work as before.
       EXPECT_EQ(call.run(), SQL_SUCCESS);
-      if (call.type == SQL_HANDLE_DBC) {
+      if (std::string(call.seam) == "odbcapi.SQLAllocHandle") {
         EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, out), SQL_SUCCESS);
       }
       if (call.type == SQL_HANDLE_STMT) spare = alloc(SQL_HANDLE_STMT, dbc);
