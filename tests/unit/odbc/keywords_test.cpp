@@ -6,6 +6,7 @@
 #include <set>
 
 #include "keywords_util.hpp"
+#include "tqzco.h"
 
 namespace odbctest {
 namespace {
@@ -134,6 +135,31 @@ TEST_F(KeywordTest, SqlConnectArgumentsStoredEvenEmptyCountAsSetOnTheConnectionS
   EXPECT_TRUE(kw_->setOnConnString(KW_PWD));
   EXPECT_EQ(kw_->storeValue(KW_UID, "abcdefghijk", 11), odbcmsg::kKeywordValueTooLong);
   EXPECT_FALSE(kw_->setOnConnString(KW_UID));
+}
+
+TEST_F(KeywordTest, WipingTheSetLeavesNoByteOfAnyPassword) {
+  build("SYSTEM=h;PWD={" + std::string(256, 'p') + "};NEWPWD=" + std::string(256, 'n'));
+  const char* pwd = kw_->value(KW_PWD);
+  const char* newpwd = kw_->value(KW_NEWPWD);
+  kw_->wipe();
+  EXPECT_EQ(std::count(pwd, pwd + 257, '\0'), 257);
+  EXPECT_EQ(std::count(newpwd, newpwd + 257, '\0'), 257);
+  EXPECT_TRUE(kw_->empty(KW_PWD));
+  EXPECT_TRUE(kw_->empty(KW_SYSTEM));
+}
+
+// Taking the user ID of a signed-on object is the connect's to test (it
+// needs a host); here: no value comes from an object that has not signed on.
+TEST_F(KeywordTest, TheUserIdStaysWhileTheSystemObjectHasNotSignedOn) {
+  build("SYSTEM=h;UID=given");
+  unsigned long system = 0;
+  ASSERT_EQ(tqzCO_CreateSystem("h", &system), 0u);
+  ASSERT_EQ(tqzCO_SetUserIDEx(system, "OTHER"), 0u);
+  kw_->updateUserid(system);
+  EXPECT_EQ(value(KW_UID), "given");
+  kw_->updateUserid(0);  // no such object
+  EXPECT_EQ(value(KW_UID), "given");
+  tqzCO_DeleteSystem(system);
 }
 
 TEST_F(KeywordTest, RequiredKeysAreTheSystemAndASortTableForSortType3) {
