@@ -136,7 +136,12 @@ bool capitalKeyword(const char* text, const kwdlex::Pair& pair, char (&out)[kMax
 stKeyword::stKeyword(ERROR_LIST_INFO* diagnostics)
     : diagnostics_(diagnostics), arena_(new char[layout().size]()), arenaSize_(layout().size) {}
 
-stKeyword::~stKeyword() { tqz::platform::wipeSecret(arena_.get(), arenaSize_); }
+stKeyword::~stKeyword() { wipe(); }
+
+void stKeyword::wipe() noexcept {
+  tqz::platform::wipeSecret(arena_.get(), arenaSize_);
+  std::fill(std::begin(length_), std::end(length_), std::uint16_t{0});
+}
 
 char* stKeyword::slot(std::size_t row) { return arena_.get() + layout().offset[row]; }
 

@@ -223,6 +223,9 @@ class stKeyword {
   unsigned int storeValue(std::size_t row, const char* text, std::size_t length);
   // Puts a value in capitals (DATABASE before the connect).
   void upperCase(std::size_t row);
+  // Empties every value and wipes its bytes (passwords among them); the
+  // destructor does it too.
+  void wipe() noexcept;
 
  private:
   enum : std::uint8_t { kFromConnString = 1, kFromIni = 2, kModified = 4 };
