@@ -206,6 +206,8 @@ unsigned int CONNECT_INFO::disconnectPrepare() {
     connState = kAllocated;
     return 0;
   }
+  // A connection that never connected has nothing to close.
+  if (connState == kAllocated && systemHandle == 0) return 0;
   return freeStmtHandles();
 }
 
