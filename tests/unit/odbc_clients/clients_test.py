@@ -2,10 +2,10 @@
 """The driver as real ODBC clients load it: unixODBC's odbcinst, isql and
 iusql, and pyodbc, each run with a throwaway odbcinst.ini made from the
 driver's template and an odbc.ini naming one data source (ODBCSYSINI and
-ODBCINI point at them). No connect exists yet, so every client must get as
-far as the driver's missing connect function (IM001), never a driver that
-cannot be found (IM002) or loaded (IM003)."""
+ODBCINI point at them), connecting to the simulated host (tests/hostsim) by
+data source and by connection string, in clear and over TLS."""
 import glob
+import json
 import os
 import shutil
 import subprocess
@@ -16,11 +16,59 @@ import unittest
 DRIVER = os.environ["TQZ_ODBC_SO"]
 TEMPLATE = os.environ["TQZ_ODBCINST_TEMPLATE"]
 TQZTRC = os.environ["TQZ_TQZTRC"]
+HOSTSIM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "hostsim")
 # Set when the driver is built with AddressSanitizer: the runtime must come
 # first in programs that were not built with it.
 PRELOAD = os.environ.get("TQZ_ASAN_RUNTIME", "")
 PYTHON = "/usr/bin/python3"
 DRIVER_NAME = "Morvanta ODBC"
+USER = "TQZUSER"
+PASSWORD = "Secret12"
+
+PYODBC_CONNECT = (
+    "import pyodbc, sys\n"
+    "for cs in sys.argv[1:]:\n"
+    "    try:\n"
+    "        c = pyodbc.connect(cs, autocommit=True)\n"
+    "        print('connected', c.getinfo(pyodbc.SQL_DBMS_NAME), c.getinfo(pyodbc.SQL_DRIVER_ODBC_VER))\n"
+    "        c.close()\n"
+    "    except pyodbc.Error as e:\n"
+    "        print('failed', e.args[0], e.args[1].replace('\\n', ' '))\n"
+)
+
+
+class Host:
+    """One simulated host, driven over its control channel."""
+
+    def __init__(self, directory):
+        self.log_path = os.path.join(directory, "host.log")
+        env = dict(os.environ, PYTHONPATH=HOSTSIM, PYTHONDONTWRITEBYTECODE="1")
+        self.proc = subprocess.Popen([PYTHON, "-m", "hostsim", "--log", self.log_path], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, text=True, env=env)
+        line = self.proc.stdout.readline().split()
+        if not line or line[0] != "READY":
+            raise RuntimeError("the simulated host did not start: %r" % line)
+        self.address = line[1]
+
+    def command(self, **members):
+        self.proc.stdin.write(json.dumps(members) + "\n")
+        self.proc.stdin.flush()
+        answer = json.loads(self.proc.stdout.readline())
+        if not answer.get("ok"):
+            raise RuntimeError("host refused %r: %r" % (members, answer))
+        return answer
+
+    def events(self, event):
+        with open(self.log_path, encoding="utf-8") as f:
+            return [e for e in map(json.loads, f) if e["event"] == event]
+
+    def stop(self):
+        try:
+            self.proc.stdin.close()
+        except OSError:
+            pass
+        self.proc.wait(timeout=30)
+        self.proc.stdout.close()
 
 
 class Clients(unittest.TestCase):
@@ -29,21 +77,34 @@ class Clients(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.home = os.path.join(self.dir, "home")
         os.makedirs(self.home)
+        self.host = Host(self.dir)
+        self.addCleanup(self.host.stop)
+        self.host.command(cmd="security", level=2, users={USER: PASSWORD})
+        self.extra_env = {}
         self.write_ini(DRIVER)
 
-    def write_ini(self, driver_path):
+    def write_ini(self, driver_path, **dsn):
         with open(TEMPLATE, encoding="utf-8") as f:
             template = f.read()
         self.assertIn("@TQZ_ODBC_DRIVER_PATH@", template)
         with open(os.path.join(self.dir, "odbcinst.ini"), "w", encoding="utf-8") as f:
             f.write(template.replace("@TQZ_ODBC_DRIVER_PATH@", driver_path))
+        keys = {"Driver": DRIVER_NAME, "System": self.host.address, "Timeout": "20", "LoginTimeout": "20"}
+        keys.update(dsn)
         with open(os.path.join(self.dir, "odbc.ini"), "w", encoding="utf-8") as f:
-            f.write("[TQZDSN]\nDriver = %s\nSystem = nowhere.invalid\n" % DRIVER_NAME)
+            f.write("[TQZDSN]\n" + "".join("%s = %s\n" % kv for kv in keys.items()))
+
+    def conn_string(self, **extra):
+        keys = {"DRIVER": "{%s}" % DRIVER_NAME, "SYSTEM": self.host.address, "UID": USER, "PWD": PASSWORD,
+                "TIMEOUT": "20", "LOGINTIMEOUT": "20"}
+        keys.update(extra)
+        return ";".join("%s=%s" % kv for kv in keys.items()) + ";"
 
     def env(self):
         env = dict(os.environ)
         env.update(ODBCSYSINI=self.dir, ODBCINI=os.path.join(self.dir, "odbc.ini"), HOME=self.home,
                    LC_ALL="C.UTF-8")
+        env.update(self.extra_env)
         if PRELOAD:
             env["LD_PRELOAD"] = PRELOAD
             env["ASAN_OPTIONS"] = "detect_leaks=0"
@@ -52,13 +113,18 @@ class Clients(unittest.TestCase):
     def run_client(self, args, stdin=None):
         return subprocess.run(args, input=stdin, capture_output=True, text=True, env=self.env(), timeout=120)
 
-    def assert_no_connect_yet(self, output, with_state=True):
-        # IM001 and its text; iusql prints the text without the state.
-        if with_state:
-            self.assertIn("[IM001]", output)
-        self.assertIn("Driver does not support this function", output)
-        for other in ("IM002", "IM003", "Data source name not found", "Can't open lib", "could not be loaded"):
-            self.assertNotIn(other, output)
+    def assert_connected(self, out):
+        # isql and iusql greet with "Connected!" and end at the end of input.
+        self.assertIn("Connected!", out.stdout, out.stdout + out.stderr)
+        self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+    def assert_one_job(self, attributes=(1, 2)):
+        """The host saw a sign-on, the server attributes and the end of the job."""
+        starts = self.host.events("start_server")
+        self.assertTrue(starts and all(s["ok"] for s in starts), starts)
+        self.assertIn(len(self.host.events("server_attributes")), attributes)
+        ends = [e for e in self.host.events("end_template") if e["request_id"] == 0x1FFF]
+        self.assertEqual(len(ends), 1)
 
     def test_odbcinst_lists_the_driver_of_the_template(self):
         out = self.run_client(["odbcinst", "-q", "-d"])
@@ -68,50 +134,72 @@ class Clients(unittest.TestCase):
         self.assertIn("Driver=%s" % DRIVER, out.stdout.replace(" ", ""))
         self.assertIn("Threading=0", out.stdout.replace(" ", ""))
 
-    def test_isql_loads_the_driver_and_stops_at_the_missing_connect(self):
-        out = self.run_client(["isql", "-v", "TQZDSN", "-b"])
-        self.assertNotEqual(out.returncode, 0)
-        self.assert_no_connect_yet(out.stdout + out.stderr)
+    def test_isql_connects_by_data_source_and_disconnects(self):
+        out = self.run_client(["isql", "-v", "TQZDSN", USER, PASSWORD], stdin="")
+        self.assert_connected(out)
+        self.assert_one_job()
+        self.assertEqual(self.host.events("start_server")[0]["user"], USER)
 
-    def test_iusql_loads_the_driver_through_the_wide_functions(self):
-        out = self.run_client(["iusql", "-v", "TQZDSN", "-b"])
-        self.assertNotEqual(out.returncode, 0)
-        self.assert_no_connect_yet(out.stdout + out.stderr, with_state=False)
+    def test_iusql_connects_through_the_wide_functions(self):
+        out = self.run_client(["iusql", "-v", "TQZDSN", USER, PASSWORD], stdin="")
+        self.assert_connected(out)
+        self.assert_one_job()
 
-    def test_pyodbc_connect_gets_IM001_by_dsn_and_by_driver_name(self):
-        script = (
-            "import pyodbc, sys\n"
-            "for cs in sys.argv[1:]:\n"
-            "    try:\n"
-            "        pyodbc.connect(cs)\n"
-            "        print('connected')\n"
-            "    except pyodbc.Error as e:\n"
-            "        print(e.args[0])\n"
-        )
-        out = self.run_client([PYTHON, "-c", script, "DSN=TQZDSN", "DRIVER={%s};SYSTEM=x" % DRIVER_NAME])
+    def test_isql_k_connects_by_connection_string(self):
+        out = self.run_client(["isql", "-v", "-k", self.conn_string()], stdin="")
+        self.assert_connected(out)
+        self.assert_one_job()
+
+    def test_pyodbc_connects_by_data_source_and_by_connection_string(self):
+        out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, "DSN=TQZDSN;UID=%s;PWD=%s" % (USER, PASSWORD),
+                               self.conn_string()])
         self.assertEqual(out.returncode, 0, out.stderr)
-        self.assertEqual(out.stdout.split(), ["IM001", "IM001"], out.stdout + out.stderr)
+        self.assertEqual(out.stdout.splitlines(), ["connected Strada/Velk SQL 03.51"] * 2, out.stdout + out.stderr)
+        # The first connect of a process sends the server attributes twice
+        # (the host's version is not known yet), the second once.
+        self.assertEqual(len(self.host.events("server_attributes")), 3)
+        ends = [e for e in self.host.events("end_template") if e["request_id"] == 0x1FFF]
+        self.assertEqual(len(ends), 2)
 
-    def test_the_driver_trace_shows_allocation_version_and_free_calls(self):
+    def test_pyodbc_connects_at_every_password_level(self):
+        for level in range(5):
+            password = "Pässwort4" if level == 4 else PASSWORD
+            self.host.command(cmd="security", level=level, users={USER: password})
+            out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, self.conn_string(PWD=password)])
+            self.assertTrue(out.stdout.startswith("connected"), "level %d: %s" % (level, out.stdout + out.stderr))
+        levels = [s for s in self.host.events("start_server")]
+        self.assertTrue(all(s["ok"] for s in levels), levels)
+
+    def test_a_wrong_password_is_28000_with_the_hosts_code(self):
+        out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, self.conn_string(PWD="Wrong999")])
+        self.assertTrue(out.stdout.startswith("failed 28000"), out.stdout + out.stderr)
+        self.assertIn("8002", out.stdout)
+        self.assertNotIn("Wrong999", out.stdout)
+
+    def test_a_closed_port_is_08001(self):
+        self.host.command(cmd="refuse", port=8471)
+        self.host.command(cmd="refuse", port=449)
+        out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, self.conn_string()])
+        self.assertTrue(out.stdout.startswith("failed 08001"), out.stdout + out.stderr)
+
+    def test_the_driver_trace_shows_the_connect_without_the_password(self):
         trace_dir = os.path.join(self.dir, "trace")
         os.makedirs(trace_dir)
         setup = subprocess.run([TQZTRC, "/DT:1", "/DPATH:" + trace_dir], capture_output=True, text=True,
                                env=dict(os.environ, HOME=self.home), timeout=60)
         self.assertEqual(setup.returncode, 0, setup.stdout + setup.stderr)
-        out = self.run_client(["isql", "-v", "TQZDSN", "-b"])
-        self.assert_no_connect_yet(out.stdout + out.stderr)
+        out = self.run_client(["isql", "-v", "-k", self.conn_string()], stdin="")
+        self.assert_connected(out)
         files = glob.glob(os.path.join(trace_dir, "tqzdetail64-isql-*.csv"))
         self.assertEqual(len(files), 1, os.listdir(trace_dir))
-        with open(files[0], encoding="utf-8", errors="replace") as f:
+        with open(files[0], "rb") as f:
             trace = f.read()
-        # isql asks for ODBC 2, which the driver manager passes on.
-        for line in ("odbcapi.SQLAllocHandle Entry", "odbcattr.attrSetEnvAttr Entry", "SQL_ATTR_ODBC_VERSION: 2",
-                     "odbcapi.SQLGetEnvAttr Exit rc=0", "odbcapi.SQLFreeHandle Entry",
-                     "odbcapi.SQLFreeHandle Exit rc=0"):
+        for line in (b"odbcapi.SQLAllocHandle Entry", b"odbcapi.SQLDriverConnect Entry",
+                     b"odbcapi.SQLDriverConnect Exit rc=0", b"odbcapi.SQLDisconnect Exit rc=0", b"PWD=***"):
             self.assertIn(line, trace)
-        # A connection and an environment were allocated and freed again.
-        self.assertGreaterEqual(trace.count("odbcapi.SQLAllocHandle Exit rc=0"), 2)
-        self.assertGreaterEqual(trace.count("odbcapi.SQLFreeHandle Exit rc=0"), 2)
+        for form in (PASSWORD.encode(), PASSWORD.encode("utf-16-le"), PASSWORD.encode("utf-16-be"),
+                     PASSWORD.encode("utf-32-le"), PASSWORD.encode("cp037"), PASSWORD.upper().encode("cp037")):
+            self.assertNotIn(form, trace)
 
     def test_a_missing_library_is_reported_as_such(self):
         self.write_ini(os.path.join(self.dir, "no-such-dir", "libtqzodbc.so"))
