@@ -201,6 +201,88 @@ class Clients(unittest.TestCase):
                      PASSWORD.encode("utf-32-le"), PASSWORD.encode("cp037"), PASSWORD.upper().encode("cp037")):
             self.assertNotIn(form, trace)
 
+    # ---- TLS
+
+    def make_certificates(self):
+        """A test CA, another CA, and server certificates: for the host's
+        address by the test CA, for it by the other CA, and for another
+        address by the test CA."""
+        d = os.path.join(self.dir, "tls")
+        os.makedirs(d)
+
+        def run(*args):
+            subprocess.run(["openssl"] + list(args), check=True, capture_output=True, timeout=120)
+
+        for ca in ("ca", "other"):
+            run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=tqz-test-" + ca,
+                "-keyout", os.path.join(d, ca + ".key"), "-out", os.path.join(d, ca + ".pem"))
+        for name, san, ca in (("good", "IP:" + self.host.address, "ca"), ("untrusted", "IP:" + self.host.address,
+                                                                            "other"),
+                              ("wrongname", "IP:127.0.0.1,DNS:elsewhere.invalid", "ca")):
+            with open(os.path.join(d, name + ".ext"), "w") as f:
+                f.write("subjectAltName=%s\n" % san)
+            run("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=tqz-test-server", "-keyout",
+                os.path.join(d, name + ".key"), "-out", os.path.join(d, name + ".csr"))
+            run("x509", "-req", "-days", "2", "-in", os.path.join(d, name + ".csr"), "-CA",
+                os.path.join(d, ca + ".pem"), "-CAkey", os.path.join(d, ca + ".key"), "-CAcreateserial",
+                "-extfile", os.path.join(d, name + ".ext"), "-out", os.path.join(d, name + ".pem"))
+        self.extra_env["SSL_CERT_FILE"] = os.path.join(d, "ca.pem")
+        return d
+
+    def listen_tls(self, d, name):
+        self.host.command(cmd="tls", port=9471, cert=os.path.join(d, name + ".pem"),
+                          key=os.path.join(d, name + ".key"))
+
+    def test_ssl_1_connects_over_tls_with_the_test_ca(self):
+        d = self.make_certificates()
+        self.listen_tls(d, "good")
+        self.write_ini(DRIVER, SSL="1")
+        out = self.run_client(["isql", "-v", "TQZDSN", USER, PASSWORD], stdin="")
+        self.assert_connected(out)
+        out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, self.conn_string(SSL="1")])
+        self.assertTrue(out.stdout.startswith("connected"), out.stdout + out.stderr)
+        self.assertEqual(len(self.host.events("tls")), 2)
+        database = [s["port"] for s in self.host.events("start_server") if s["port"] in (8471, 9471)]
+        self.assertEqual(database, [9471, 9471])
+        self.assertFalse([a for a in self.host.events("accept") if a["port"] == 8471])
+
+    def test_an_untrusted_certificate_or_another_hosts_name_is_refused_without_a_clear_retry(self):
+        d = self.make_certificates()
+        for name in ("untrusted", "wrongname"):
+            self.listen_tls(d, name)
+            out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, self.conn_string(SSL="1")])
+            self.assertTrue(out.stdout.startswith("failed"), name + ": " + out.stdout + out.stderr)
+        self.assertFalse(self.host.events("start_server"))
+        # Never retried in clear: nothing reached the plain database port.
+        self.assertFalse([a for a in self.host.events("accept") if a["port"] == 8471])
+
+    def test_ssl_0_and_the_default_connect_in_clear(self):
+        for extra in ({"SSL": "0"}, {}):
+            out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, self.conn_string(**extra)])
+            self.assertTrue(out.stdout.startswith("connected"), out.stdout + out.stderr)
+        database = [s["port"] for s in self.host.events("start_server") if s["port"] in (8471, 9471)]
+        self.assertEqual(database, [8471, 8471])
+
+    # ---- options that reach the host
+
+    def test_trace_bits_naming_and_libraries_reach_the_host(self):
+        out = self.run_client([PYTHON, "-c", PYODBC_CONNECT,
+                               self.conn_string(TRACE="4", NAM="1", DBQ=",LIBA *USRLIBL LIBB")])
+        self.assertTrue(out.stdout.startswith("connected"), out.stdout + out.stderr)
+        commands = self.host.events("command")
+        self.assertEqual([(c["text"], c["separator"]) for c in commands],
+                         [("STRDBG UPDPROD(*YES)", "/"), ("ENDDBG", "/")])
+        lists = self.host.events("library_list")
+        self.assertEqual([l["entries"] for l in lists], ["F:LIBA L:LIBB"])
+        self.assertEqual(self.host.events("server_attributes")[-1]["naming"], 1)
+
+    def test_a_new_password_is_used_from_the_next_connect_on(self):
+        out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, self.conn_string(NEWPWD="Newer345")])
+        self.assertTrue(out.stdout.startswith("connected"), out.stdout + out.stderr)
+        out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, self.conn_string(), self.conn_string(PWD="Newer345")])
+        self.assertEqual([line.split()[0:2] for line in out.stdout.splitlines()],
+                         [["failed", "28000"], ["connected", "Strada/Velk"]], out.stdout + out.stderr)
+
     def test_a_missing_library_is_reported_as_such(self):
         self.write_ini(os.path.join(self.dir, "no-such-dir", "libtqzodbc.so"))
         out = self.run_client(["isql", "-v", "TQZDSN", "-b"])
