@@ -182,24 +182,40 @@ class Clients(unittest.TestCase):
         out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, self.conn_string()])
         self.assertTrue(out.stdout.startswith("failed 08001"), out.stdout + out.stderr)
 
-    def test_the_driver_trace_shows_the_connect_without_the_password(self):
+    def test_no_password_reaches_the_trace_the_history_log_or_the_dumps(self):
         trace_dir = os.path.join(self.dir, "trace")
         os.makedirs(trace_dir)
-        setup = subprocess.run([TQZTRC, "/DT:1", "/DPATH:" + trace_dir], capture_output=True, text=True,
-                               env=dict(os.environ, HOME=self.home), timeout=60)
+        setup = subprocess.run([TQZTRC, "/DT:1", "/DPATH:" + trace_dir, "/HL:1", "/HPATH:" + trace_dir],
+                               capture_output=True, text=True, env=dict(os.environ, HOME=self.home), timeout=60)
         self.assertEqual(setup.returncode, 0, setup.stdout + setup.stderr)
-        out = self.run_client(["isql", "-v", "-k", self.conn_string()], stdin="")
+        new_password = "Frisch678"
+        # A connect that changes the password, one with the old (now wrong)
+        # password, one with the new one: sign-on, change, refusal and the
+        # comm dumps of each go to the files.
+        out = self.run_client(["isql", "-v", "-k", self.conn_string(NEWPWD=new_password)], stdin="")
         self.assert_connected(out)
-        files = glob.glob(os.path.join(trace_dir, "tqzdetail64-isql-*.csv"))
-        self.assertEqual(len(files), 1, os.listdir(trace_dir))
-        with open(files[0], "rb") as f:
+        out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, self.conn_string(), self.conn_string(PWD=new_password)])
+        self.assertEqual([line.split()[0] for line in out.stdout.splitlines()], ["failed", "connected"],
+                         out.stdout + out.stderr)
+        files = glob.glob(os.path.join(trace_dir, "*"))
+        traces = [f for f in files if os.path.basename(f).startswith("tqzdetail64-isql-")]
+        self.assertEqual(len(traces), 1, os.listdir(trace_dir))
+        with open(traces[0], "rb") as f:
             trace = f.read()
         for line in (b"odbcapi.SQLAllocHandle Entry", b"odbcapi.SQLDriverConnect Entry",
-                     b"odbcapi.SQLDriverConnect Exit rc=0", b"odbcapi.SQLDisconnect Exit rc=0", b"PWD=***"):
+                     b"odbcapi.SQLDriverConnect Exit rc=0", b"odbcapi.SQLDisconnect Exit rc=0", b"PWD=***",
+                     b"NEWPWD=***"):
             self.assertIn(line, trace)
-        for form in (PASSWORD.encode(), PASSWORD.encode("utf-16-le"), PASSWORD.encode("utf-16-be"),
-                     PASSWORD.encode("utf-32-le"), PASSWORD.encode("cp037"), PASSWORD.upper().encode("cp037")):
-            self.assertNotIn(form, trace)
+        contents = b""
+        for name in files:
+            with open(name, "rb") as f:
+                contents += f.read()
+        self.assertTrue([f for f in files if "hist" in os.path.basename(f).lower()], os.listdir(trace_dir))
+        for secret in (PASSWORD, new_password):
+            for form in (secret.encode(), secret.encode("utf-16-le"), secret.encode("utf-16-be"),
+                         secret.encode("utf-32-le"), secret.encode("cp037"), secret.upper().encode("cp037"),
+                         secret.encode("cp273")):
+                self.assertNotIn(form, contents, (secret, form))
 
     # ---- TLS
 
