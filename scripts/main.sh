@@ -23,3 +23,32 @@ trap 'rm -rf "$demo_home"' EXIT
 echo
 echo "running $dist/bin/tqztrc:"
 HOME="$demo_home" "$dist/bin/tqztrc"
+
+# The driver as an application meets it: unixODBC's isql connects by a data
+# source to the simulated host (tests/hostsim, on a loopback address of its
+# own), signs on, exchanges the server attributes and disconnects, with no
+# query. Throwaway odbcinst.ini and odbc.ini name the driver just installed.
+echo
+echo "connecting with isql through $dist/lib/libtqzodbc.so to the simulated host:"
+demo_odbc=$demo_home/odbc
+mkdir -p "$demo_odbc"
+coproc HOSTSIM { PYTHONPATH="$top/tests/hostsim" PYTHONDONTWRITEBYTECODE=1 \
+                 /usr/bin/python3 -m hostsim --log "$demo_odbc/host.log"; }
+read -r ready address <&"${HOSTSIM[0]}"
+if [[ "$ready" != READY ]]; then
+  echo "the simulated host did not start" >&2
+  exit 1
+fi
+echo '{"cmd": "security", "level": 2, "users": {"DEMO": "Demo1234"}}' >&"${HOSTSIM[1]}"
+read -r _answer <&"${HOSTSIM[0]}"
+sed "s|@TQZ_ODBC_DRIVER_PATH@|$dist/lib/libtqzodbc.so|" odbc/odbcinst.ini.in >"$demo_odbc/odbcinst.ini"
+printf '[DEMO]\nDriver = Morvanta ODBC\nSystem = %s\nTimeout = 20\nLoginTimeout = 20\n' "$address" \
+  >"$demo_odbc/odbc.ini"
+status=0
+HOME="$demo_home" ODBCSYSINI="$demo_odbc" ODBCINI="$demo_odbc/odbc.ini" isql -v DEMO DEMO Demo1234 </dev/null \
+  || status=$?
+exec {HOSTSIM[1]}>&-
+wait "$HOSTSIM_PID" || true
+echo "the simulated host logged:"
+grep -o '"event": "\(start_server\|server_attributes\|end_template\)"' "$demo_odbc/host.log" | sort | uniq -c
+exit "$status"
