@@ -35,6 +35,27 @@ struct _tqz_DateTime {
 };
 #endif
 
+/* A user's administration record (tqzCO_GetAppAdminInfoW): packed, 137
+   bytes; the caller sets size to 137 first. The dates follow the host's
+   sign-on reply or the sign-on cache; a date or ID not known stays zero. */
+#ifndef TQZ_APPADMININFOW_DEFINED
+#define TQZ_APPADMININFOW_DEFINED
+#pragma pack(push, 1)
+struct tqz_AppAdminInfoW {
+  uint32_t size;
+  struct _tqz_DateTime userProfileUsage;
+  struct _tqz_DateTime functionUsage;
+  struct _tqz_DateTime functionHierarchy;
+  struct _tqz_DateTime localizedProfile;
+  struct _tqz_DateTime centralizedProfile;
+  wchar_t localizedProfileID[11];
+  wchar_t centralizedProfileID[11];
+  int32_t adminSystemIndicator;
+  uint8_t adminProfileType;
+};
+#pragma pack(pop)
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -400,6 +421,35 @@ TQZ_API unsigned int tqzCO_ChangePasswordW(unsigned long systemHandle, const wch
 TQZ_API unsigned int tqzCO_SetIPAddressW(unsigned long systemHandle, const wchar_t* address);
 TQZ_API unsigned int tqzCO_GetIPAddressW(unsigned long systemHandle, wchar_t* buffer, unsigned long* length);
 TQZ_API unsigned int tqzCO_ConnectTCPW(unsigned long systemHandle, const wchar_t* serverName, unsigned int port);
+
+/* Configured and connected systems and environments, W forms. They answer
+   as their plain twins above, with wide names, and return text by the rule
+   of this section; GetNextSysNameW gives the same name again after 111. */
+TQZ_API unsigned int tqzCO_CreateSysListHandleEnvW(unsigned long* listHandle, unsigned long errorHandle,
+                                                   const wchar_t* environment);
+TQZ_API unsigned int tqzCO_GetNextSysNameW(unsigned long listHandle, wchar_t* buffer, unsigned long* length);
+/* 6002 without a default system (buffer made empty when it holds one character). */
+TQZ_API unsigned int tqzCO_GetDefaultSysNameW(wchar_t* buffer, unsigned long* length, unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_GetConnectedSysNameW(wchar_t* buffer, unsigned long* length, unsigned long index);
+TQZ_API unsigned int tqzCO_IsSystemConfiguredW(const wchar_t* systemName);
+TQZ_API unsigned int tqzCO_IsSystemConfiguredEnvW(const wchar_t* systemName, const wchar_t* environment);
+TQZ_API unsigned int tqzCO_IsSystemConnectedW(const wchar_t* systemName);
+TQZ_API unsigned int tqzCO_GetUserIDW(const wchar_t* systemName, wchar_t* userID, unsigned int type,
+                                      unsigned long* length);
+TQZ_API unsigned int tqzCO_GetActiveConversationsW(const wchar_t* systemName);
+TQZ_API unsigned int tqzCO_GetHostVersionW(const wchar_t* systemName, unsigned int* version, unsigned int* release);
+TQZ_API unsigned int tqzCO_GetEnvironmentNameW(wchar_t* buffer, unsigned long* length, unsigned long index);
+TQZ_API unsigned int tqzCO_GetActiveEnvironmentW(wchar_t* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_CanModifySystemListEnvW(const wchar_t* environment);
+/* A new system object for systemName with the settings of environment (null
+   or empty: the active one); its handle goes to *systemHandle. 4010 for a
+   null systemHandle; 6008, with nothing made, when the environment does not
+   exist; the codes of tqzCO_CreateSystem otherwise. */
+TQZ_API unsigned int tqzCO_LoadPersistentConfigW(const wchar_t* environment, unsigned long* systemHandle,
+                                                 const wchar_t* systemName);
+/* 4010, 4014 for a null info, 4011 when info->size is not 137; the codes of
+   tqzCO_GetAdminTimeStamps otherwise. */
+TQZ_API unsigned int tqzCO_GetAppAdminInfoW(unsigned long systemHandle, struct tqz_AppAdminInfoW* info);
 
 #ifdef __cplusplus
 }

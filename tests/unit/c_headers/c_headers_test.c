@@ -79,6 +79,14 @@ int main(void) {
   check(tqzCO_ConnectTCP(0, "velk-database", 8471) == 4010, "connect of no system");
   check(tqzCO_CreateSystemA("SYS", NULL) == 4014, "A form: create without output");
   check(tqzCO_IsSystemConfiguredA("NOSUCH") == 0, "A form: not configured");
+  check(tqzCO_IsSystemConfiguredW(L"NOSUCH") == 0, "W form: not configured");
+  struct tqz_AppAdminInfoW adminInfo;
+  check(sizeof adminInfo == 137, "administration record of 137 bytes");
+  adminInfo.size = sizeof adminInfo;
+  check(tqzCO_GetAppAdminInfoW(0, &adminInfo) == 4010, "administration record of no system");
+  unsigned long loaded = 5;
+  check(tqzCO_LoadPersistentConfigW(L"NOSUCHENV", &loaded, L"SYS") == 6008 && loaded == 0,
+        "configuration of an unknown environment");
   unsigned short port = 0;
   check(tqzCO_GetRemotePort(0, &port) == 4010, "port of no server");
   uint64_t clientSeed = 1, serverSeed = 1;

@@ -98,6 +98,57 @@ std::vector<Family> families() {
       {"tqzCO_ConnectTCPW", [] { return tqzCO_ConnectTCPW(1, L"velk-database", 8471); }, 8, 8999},
       {"tqzCO_GetUserIDPasswordW", [] { return tqzCO_GetUserIDPasswordW(1, wide, nullptr); }, 8, 8999},
       {"tqzCO_VerifyUserIDPasswordW", [] { return tqzCO_VerifyUserIDPasswordW(1, L"U", L"P", 0); }, 8, 8999},
+      {"tqzCO_CreateSysListHandleEnvW", [] { return tqzCO_CreateSysListHandleEnvW(&ul, 0, L"E"); }, 8, 8999},
+      {"tqzCO_GetNextSysNameW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetNextSysNameW(1, wide, &ul);
+       },
+       8, 8999},
+      {"tqzCO_GetDefaultSysNameW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetDefaultSysNameW(wide, &ul, 0);
+       },
+       8, 8999},
+      {"tqzCO_GetConnectedSysNameW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetConnectedSysNameW(wide, &ul, 0);
+       },
+       8, 8999},
+      {"tqzCO_IsSystemConfiguredW", [] { return tqzCO_IsSystemConfiguredW(L"S"); }, 0, 0},
+      {"tqzCO_IsSystemConfiguredEnvW", [] { return tqzCO_IsSystemConfiguredEnvW(L"S", L"E"); }, 0, 0},
+      {"tqzCO_IsSystemConnectedW", [] { return tqzCO_IsSystemConnectedW(L"S"); }, 0, 0},
+      {"tqzCO_GetUserIDW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetUserIDW(L"S", wide, 0, &ul);
+       },
+       8, 8999},
+      {"tqzCO_GetActiveConversationsW", [] { return tqzCO_GetActiveConversationsW(L"S"); }, 0, 0},
+      {"tqzCO_GetHostVersionW", [] { return tqzCO_GetHostVersionW(L"S", &ui, &ui); }, 8, 8999},
+      {"tqzCO_GetEnvironmentNameW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetEnvironmentNameW(wide, &ul, 0);
+       },
+       8, 8999},
+      {"tqzCO_GetActiveEnvironmentW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetActiveEnvironmentW(wide, &ul);
+       },
+       8, 8999},
+      {"tqzCO_CanModifySystemListEnvW", [] { return tqzCO_CanModifySystemListEnvW(L"E"); }, 0, 0},
+      {"tqzCO_LoadPersistentConfigW", [] { return tqzCO_LoadPersistentConfigW(nullptr, &ul, L"S"); }, 8, 8999},
+      {"tqzCO_GetAppAdminInfoW",
+       [] {
+         static tqz_AppAdminInfoW info;
+         info.size = sizeof info;
+         return tqzCO_GetAppAdminInfoW(1, &info);
+       },
+       8, 8999},
       {"tqzCO_GetSystemNameA",
        [] {
          ul = sizeof text;
