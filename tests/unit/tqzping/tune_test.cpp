@@ -1,0 +1,121 @@
+// tqzping /TUNE as a user runs it: connections and echo frames to the
+// simulated host's echo service, the frames checked in the host's log.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "installed_tools.hpp"
+#include "support/hostsim.hpp"
+
+namespace {
+
+using tooltest::runTool;
+using tooltest::ToolRun;
+
+class TqzpingTune : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { tooltest::installBuild(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(host.running());
+    host.command(R"("cmd": "security", "level": 2, "users": {"tqzuser": "Secret12"})");
+  }
+
+  ToolRun tune(const std::string& value) {
+    return runTool("tqzping", host.address() + " /USER:tqzuser /PASSWORD:Secret12 /TUNE:" + value);
+  }
+
+  tqztest::HostSim host;
+};
+
+std::vector<std::string> linesStartingWith(const std::string& output, const std::string& prefix) {
+  std::vector<std::string> found;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
+  return found;
+}
+
+bool has(const std::string& output, const std::string& text) { return output.find(text) != std::string::npos; }
+
+TEST_F(TqzpingTune, EchoedFramesAreCountedTimedAndSeenByTheHost) {
+  const ToolRun run = tune("7,2,3,100,on");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(has(run.output, "serv:7 conns:2 frames:3 size:100 echo-type:on quiet:off")) << run.output;
+  EXPECT_TRUE(has(run.output, "Connecting to port:8475 using the following performance settings.")) << run.output;
+  EXPECT_TRUE(has(run.output, "|   # 7      | ")) << run.output;
+  EXPECT_EQ(linesStartingWith(run.output, "cnt: ").size(), 2u) << run.output;
+  EXPECT_EQ(linesStartingWith(run.output, "dsc: ").size(), 2u);
+  const auto sends = linesStartingWith(run.output, "snd: ");
+  const auto receives = linesStartingWith(run.output, "rcv: ");
+  ASSERT_EQ(sends.size(), 6u) << run.output;
+  ASSERT_EQ(receives.size(), 6u);
+  EXPECT_EQ(sends[0].substr(0, 40), "snd: cn 00001-00002 fr 00001-00003 sz   ");
+  EXPECT_EQ(receives[5].substr(0, 40), "rcv: cn 00002-00002 fr 00003-00003 sz   ");
+  EXPECT_TRUE(has(sends[0], " sz     100 ")) << sends[0];
+  const auto summary = linesStartingWith(run.output, "---: ");
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_TRUE(has(summary[0], " sum    1200 ")) << summary[0];
+
+  const auto frames = host.waitForEvents("echo", 6);
+  ASSERT_EQ(frames.size(), 6u);
+  for (const std::string& frame : frames) {
+    EXPECT_EQ(tqztest::HostSim::number(frame, "length"), 100);
+    EXPECT_EQ(tqztest::HostSim::number(frame, "server_id"), 0xFFFF);
+    EXPECT_EQ(tqztest::HostSim::number(frame, "request_id"), 0x7FFE);
+    EXPECT_EQ(tqztest::HostSim::text(frame, "filler"), std::string(1, static_cast<char>('A' + 100 % 26)));
+    EXPECT_EQ(tqztest::HostSim::text(frame, "final"), "#");
+    EXPECT_TRUE(has(frame, "\"uniform\": true")) << frame;
+  }
+}
+
+TEST_F(TqzpingTune, NoFramesMeansConnectionsOnly) {
+  const ToolRun run = tune("7,2,0");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(linesStartingWith(run.output, "cnt: ").size(), 2u) << run.output;
+  EXPECT_TRUE(linesStartingWith(run.output, "snd: ").empty());
+  EXPECT_TRUE(host.events("echo").empty());
+}
+
+TEST_F(TqzpingTune, QuietSmallFrameIsTwentyBytesWithoutStepLines) {
+  const ToolRun run = tune("7,1,1,10,on,on");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(linesStartingWith(run.output, "snd: ").empty()) << run.output;
+  EXPECT_TRUE(linesStartingWith(run.output, "rcv: ").empty());
+  const auto frames = host.waitForEvents("echo", 1);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(tqztest::HostSim::number(frames[0], "length"), 20);
+  EXPECT_EQ(tqztest::HostSim::text(frames[0], "final"), "");
+}
+
+TEST_F(TqzpingTune, AFrameOfTwentyOneBytesCarriesOnlyTheFinalMark) {
+  const ToolRun run = tune("7,1,1,21,off");
+  ASSERT_EQ(run.status, 0) << run.output;
+  // Echo off is not raw: the service is connected through the sign-on and
+  // sends nothing.
+  EXPECT_TRUE(host.events("echo").empty());
+  const ToolRun raw = tune("7,1,2,21,on");
+  ASSERT_EQ(raw.status, 0) << raw.output;
+  const auto frames = host.waitForEvents("echo", 2);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(tqztest::HostSim::number(frames[0], "length"), 21);
+  EXPECT_EQ(tqztest::HostSim::text(frames[0], "filler"), "");
+  EXPECT_EQ(tqztest::HostSim::text(frames[0], "final"), "#");
+}
+
+TEST_F(TqzpingTune, QuestionMarkShowsTheHelp) {
+  const ToolRun run = tune("?");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(has(run.output, "***Tune Parmeters***")) << run.output;
+  EXPECT_TRUE(host.events("echo").empty());
+}
+
+}  // namespace
