@@ -118,4 +118,67 @@ TEST_F(TqzpingTune, QuestionMarkShowsTheHelp) {
   EXPECT_TRUE(host.events("echo").empty());
 }
 
+
+// The tool started directly (no shell between), its output into a file, so
+// the test can signal it while it runs.
+struct Child {
+  pid_t pid = -1;
+  std::string outputPath;
+};
+
+Child startTool(const std::vector<std::string>& arguments) {
+  Child child;
+  child.outputPath = tqztest::homeDir() + "/.tool-output";
+  std::vector<std::string> argv = {tooltest::installedTool("tqzping")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  child.pid = ::fork();
+  if (child.pid == 0) {
+    FILE* out = std::freopen(child.outputPath.c_str(), "w", stdout);
+    if (out == nullptr) ::_exit(127);
+    ::dup2(STDOUT_FILENO, STDERR_FILENO);
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    ::execv(raw[0], raw.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+// The exit status, or -1 when the child did not end within the limit (it is
+// then killed).
+int waitExit(pid_t pid, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+TEST_F(TqzpingTune, SeveralInterruptsCancelOnceWithExit10) {
+  // Every echo comes back a byte at a time: the test runs slowly, frame by
+  // frame, while the signals arrive.
+  host.misbehave(8475, "split", -1, R"("segments": [1], "delay_ms": 20)");
+  const Child child = startTool({host.address(), "/USER:tqzuser", "/PASSWORD:Secret12", "/TUNE:7,3,1000,20,on"});
+  ASSERT_GT(child.pid, 0);
+  const auto frames = host.waitForEvents("echo", 2);
+  ASSERT_GE(frames.size(), 2u);
+  for (int i = 0; i < 3; ++i) {
+    ::kill(child.pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  EXPECT_EQ(waitExit(child.pid, std::chrono::seconds(60)), 10);
+  const std::string output = tqztest::readFile(child.outputPath);
+  std::size_t notices = 0;
+  for (std::size_t at = output.find("TQZ1137"); at != std::string::npos; at = output.find("TQZ1137", at + 1)) ++notices;
+  EXPECT_EQ(notices, 1u) << output;
+  // The test ends with the connection it was in.
+  EXPECT_EQ(linesStartingWith(output, "cnt: ").size(), 1u) << output;
+  EXPECT_EQ(linesStartingWith(output, "---: ").size(), 1u) << output;
+}
+
 }  // namespace
