@@ -130,6 +130,17 @@ TEST_F(Tqzping, AnUnknownServiceNameIsVerifiedAsServiceZeroWithThatName) {
   EXPECT_TRUE(has(run.output, "no-such-service")) << run.output;
 }
 
+TEST_F(Tqzping, FipsIsOnBareOffWithZeroAndOnlyNotedWithoutTls) {
+  struct Case {
+    const char* switches;
+    const char* shown;
+  } cases[] = {{"/SSL:1 /FIPS", "FIPS mode: on"}, {"/SSL:1 /FIPS:0", "FIPS mode: off"}, {"/FIPS:1", "TQZ1164"}};
+  for (const Case& c : cases) {
+    const ToolRun run = ping(std::string(c.switches) + " /SERV:velk-signon /TIMEOUT:5");
+    EXPECT_TRUE(has(run.output, c.shown)) << c.switches << "\n" << run.output;
+  }
+}
+
 TEST_F(Tqzping, APipedPasswordSignsOnAndAWrongOneDoesNot) {
   const std::string right = std::string(kPassword) + "\n";
   const ToolRun run = ping("/USER:" + std::string(kUser) + " /PASSWORD /SERV:velk-central", &right);
