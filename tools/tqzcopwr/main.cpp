@@ -223,6 +223,7 @@ int clearRun(POWERCommandLine& line) {
   if (!yes) return 0;
   std::cout << "Removed all performance overrides from the following: \n";
   Writer writer(line.config());
+  bool incomplete = false;
   unsigned long environments = 0;
   line.config().getNumEnvironments(&environments);
   for (unsigned long index = 0; index < environments; ++index) {
@@ -240,14 +241,17 @@ int clearRun(POWERCommandLine& line) {
         for (std::size_t s = 0; s < kServices; ++s) writer.remove(kServiceNames[s].key, system, environment);
       }
     }
+    // A list that ends early leaves overrides behind: reported, and the run
+    // does not end as a success.
     if (rc != kEndOfList) {
       std::cerr << "*ERROR* " << rc << ": An error occured while removing overrides, operation may not have completed.\n";
+      incomplete = true;
     }
     tqzCO_DeleteSysListHandle(list);
   }
   std::cout << "  Global Server Overrides\n";
   for (std::size_t s = 0; s < kServices; ++s) writer.remove(kServiceNames[s].key, std::string(), std::string());
-  return writer.failed() ? kExitFailed : 0;
+  return writer.failed() || incomplete ? kExitFailed : 0;
 }
 
 }  // namespace

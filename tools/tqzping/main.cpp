@@ -13,16 +13,13 @@
 #include "PingCommandLine.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 #include "comm/PiCoParms.hpp"
-#include "platform/export.hpp"
 #include "ping_callback.hpp"
 #include "ping_output.hpp"
 #include "platform/return_codes.hpp"
 #include "service_table.hpp"
 #include "system/PiCoSystem.hpp"
+#include "tqzco.h"
 #include "tune.hpp"
-
-TQZ_EXPORT unsigned int tqzCO_FullVerify(PiCoSystem* system, unsigned long service, PiCoCallback* callback,
-                                         int useCredentials, const char* serviceName, unsigned long port);
 
 namespace {
 

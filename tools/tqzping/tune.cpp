@@ -24,6 +24,7 @@ namespace {
 constexpr std::size_t kNumberField = 29;
 constexpr std::size_t kQuietField = 31;
 constexpr std::size_t kHeader = 20;
+constexpr unsigned long kDefaultStallSeconds = 30;
 
 bool same(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
 
@@ -97,6 +98,16 @@ class TuneData {
   std::chrono::steady_clock::time_point start_;
 };
 
+// A raw connection has no server protocol that would end a stalled
+// exchange: a send or receive time-out left at the TCP default (no limit)
+// takes the connect time-out (/TIMEOUT, 30 seconds when none is set), so a
+// host that stops answering ends the test with a time-out, not a hang.
+unsigned int boundedTimeout(unsigned int ms, const PiCoSystem& system) {
+  if (ms != 0) return ms;
+  const unsigned long seconds = system.getConnectTimeout();
+  return static_cast<unsigned int>((seconds != 0 ? seconds : kDefaultStallSeconds) * 1000);
+}
+
 // The nine performance settings of the chosen service, copied to service
 // 0, the slot raw connections use, and shown as a table.
 void copySettings(PiCoSystem& system, unsigned long service, const std::string& serviceText) {
@@ -105,8 +116,8 @@ void copySettings(PiCoSystem& system, unsigned long service, const std::string& 
   const unsigned int maxSize = system.getSendMaxSize(service);
   const unsigned int wsSend = system.getWSSendBufferSize(service);
   const unsigned int wsRecv = system.getWSRecvBufferSize(service);
-  const unsigned int sendTimeout = system.getSendTimeout(service);
-  const unsigned int recvTimeout = system.getReceiveTimeout(service);
+  const unsigned int sendTimeout = boundedTimeout(system.getSendTimeout(service), system);
+  const unsigned int recvTimeout = boundedTimeout(system.getReceiveTimeout(service), system);
   const int nagle = system.getNagling(service);
   const int keepAlive = system.getKeepAlive(service);
   system.setSendBufSizeAndThreshold(bufSize, threshold, 0);

@@ -72,6 +72,7 @@ int main(void) {
   check(tqzCO_CloneSystemObject(0, NULL) == 4014, "clone without output");
   check(tqzCO_CloneSystemObject(0, &clone) == 4010 && clone == 0, "clone of no system");
   check(tqzCO_ConnectTCP(0, "velk-database", 8471) == 4010, "connect of no system");
+  check(tqzCO_FullVerify(NULL, 200, NULL, 0, NULL, 0) == 4014, "verification of no system");
   unsigned short port = 0;
   check(tqzCO_GetRemotePort(0, &port) == 4010, "port of no server");
   uint64_t clientSeed = 1, serverSeed = 1;

@@ -142,6 +142,18 @@ TEST_F(Tqzcopwr, ServiceListsAllAndRepeatsSelectTheirRows) {
   EXPECT_EQ(tableRow(run.output, " 0 reserved ").find('*'), std::string::npos);
 }
 
+TEST_F(Tqzcopwr, ServiceZeroByKeyOrNameIsTheReservedRow) {
+  for (const char* svc : {"/SVC:0", "/SVC:reserved", "/SVC:RESERVED"}) {
+    std::remove(settingsFile().c_str());
+    const ToolRun run = runTool("tqzcopwr", std::string(svc) + " /SMX:1000");
+    EXPECT_EQ(run.status, 0) << svc << "\n" << run.output;
+    EXPECT_EQ(globalOverride("0").sendMaxSize, 1000u) << svc;
+    EXPECT_EQ(overrideCount(), 1u) << svc;
+    EXPECT_NE(tableRow(run.output, " 0 reserved ").find("*  1000 |"), std::string::npos) << svc << "\n" << run.output;
+    EXPECT_EQ(tableRow(run.output, " 1 central  ").find('*'), std::string::npos) << svc;
+  }
+}
+
 TEST_F(Tqzcopwr, SetToCopiesTheOtherServiceIgnoringValueSwitches) {
   const ToolRun run = runTool("tqzcopwr", "/SVC:1 /SETTO:8 /NGL:0");
   EXPECT_EQ(run.status, 0) << run.output;

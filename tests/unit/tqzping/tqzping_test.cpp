@@ -3,8 +3,11 @@
 // reached it.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -183,6 +186,70 @@ TEST_F(Tqzping, VerificationAndRawTuneLeaveTheSettingsFileAsItWas) {
   EXPECT_EQ(tqztest::readFile(settings), before);
   EXPECT_EQ(ping(credentials + " /TUNE:7,1,1,30,on").status, 0);
   EXPECT_EQ(tqztest::readFile(settings), before);
+}
+
+// A test CA made with the openssl command, and a certificate for the host's
+// address signed by it or by another CA; the tool finds the CA through
+// SSL_CERT_FILE, which the child inherits.
+class TqzpingTls : public Tqzping {
+ protected:
+  void SetUp() override {
+    Tqzping::SetUp();
+    dir_ = tqztest::homeDir() + "/tls";
+    std::filesystem::create_directories(dir_);
+    ASSERT_TRUE(openssl("req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=tqz-ping-ca -keyout " + path("ca.key") +
+                        " -out " + path("ca.pem")));
+    ASSERT_TRUE(openssl("req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=tqz-ping-other -keyout " +
+                        path("other.key") + " -out " + path("other.pem")));
+    ::setenv("SSL_CERT_FILE", path("ca.pem").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("SSL_CERT_FILE");
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  bool openssl(const std::string& arguments) {
+    int status = -1;
+    tqztest::runCommand("openssl " + arguments + " >/dev/null 2>&1", &status);
+    return status == 0;
+  }
+  // The sign-on server's TLS port answers with a certificate for the host's
+  // address signed by `ca`.
+  void listenSigned(const std::string& ca) {
+    std::ofstream(path("server.ext")) << "subjectAltName=IP:" << host.address() << "\n";
+    ASSERT_TRUE(openssl("req -newkey rsa:2048 -nodes -subj /CN=tqz-ping-host -keyout " + path("server.key") +
+                        " -out " + path("server.csr")));
+    ASSERT_TRUE(openssl("x509 -req -days 2 -in " + path("server.csr") + " -CA " + path(ca + ".pem") + " -CAkey " +
+                        path(ca + ".key") + " -CAcreateserial -extfile " + path("server.ext") + " -out " +
+                        path("server.pem")));
+    host.command(R"("cmd": "tls", "port": 9476, "cert": ")" + path("server.pem") + R"(", "key": ")" +
+                 path("server.key") + "\"");
+  }
+
+  std::string dir_;
+};
+
+TEST_F(TqzpingTls, TlsVerifiesOverTheTlsPortWithATrustedCertificate) {
+  listenSigned("ca");
+  const ToolRun run = ping("/SSL:1 /SERV:velk-signon /USER:" + std::string(kUser) + " /PASSWORD:" + kPassword);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(has(run.output, "TQZ1062")) << run.output;
+  ASSERT_FALSE(host.waitForEvents("tls", 1).empty());
+  const std::vector<long long> ports = acceptedPorts();
+  EXPECT_NE(std::count(ports.begin(), ports.end(), 9476), 0);
+  EXPECT_EQ(std::count(ports.begin(), ports.end(), 8476), 0) << "a plain connection was made";
+}
+
+TEST_F(TqzpingTls, AnUntrustedCertificateFailsTheServiceWithTheCertificateNamedAndExit20) {
+  listenSigned("other");
+  const ToolRun run = ping("/SSL:1 /SERV:velk-signon /USER:" + std::string(kUser) + " /PASSWORD:" + kPassword);
+  EXPECT_EQ(run.status, 20) << run.output;
+  EXPECT_TRUE(has(run.output, "TQZ1008")) << run.output;
+  EXPECT_TRUE(has(run.output, "TQZ1016")) << run.output;
+  EXPECT_TRUE(has(run.output, "certificate")) << run.output;
+  EXPECT_TRUE(host.events("start_server").empty());
+  EXPECT_TRUE(host.events("signon_credentials").empty());
 }
 
 // Command lines that never reach the host, and their exits.

@@ -181,4 +181,54 @@ TEST_F(TqzpingTune, SeveralInterruptsCancelOnceWithExit10) {
   EXPECT_EQ(linesStartingWith(output, "---: ").size(), 1u) << output;
 }
 
+// A host that stops answering in the middle of an echo: the receive ends
+// with its time-out (the service's own, or the connect time-out when the
+// service has none), the error line names the receive, and the run ends.
+TEST_F(TqzpingTune, AStalledHostEndsTheRunWithATimeOutInsteadOfAHang) {
+  struct Case {
+    const char* name;
+    const char* action;       // what the host does with the echo connections
+    const char* override;     // tqzcopwr switches stored first, or null
+    const char* timeout;      // the connect time-out switch, or ""
+    const char* shownRcvTO;   // the receive time-out in the settings row
+    bool interrupt;           // Ctrl-C while the host stalls
+    int status;
+  } cases[] = {
+      {"connect time-out", "stall_after_header", nullptr, "/TIMEOUT:2", "|     2 |", false, 20},
+      {"stored override", "silent", "/SVC:7 /RT:1", "", "|     1 |", false, 20},
+      {"Ctrl-C while stalled", "silent", nullptr, "/TIMEOUT:2", "|     2 |", true, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.command(R"("cmd": "clear")");
+    host.misbehave(8475, c.action, -1);
+    if (c.override != nullptr) {
+      ASSERT_EQ(tooltest::runTool("tqzcopwr", c.override).status, 0);
+    }
+    std::vector<std::string> arguments = {host.address(), "/USER:tqzuser", "/PASSWORD:Secret12", "/TUNE:7,2,3,100,on"};
+    if (*c.timeout != '\0') arguments.push_back(c.timeout);
+    const std::size_t framesBefore = host.events("echo").size();
+    const Child child = startTool(arguments);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_GT(host.waitForEvents("echo", framesBefore + 1).size(), framesBefore);
+    if (c.interrupt) {
+      ::kill(child.pid, SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      ::kill(child.pid, SIGINT);
+    }
+    EXPECT_EQ(waitExit(child.pid, std::chrono::seconds(90)), c.status);
+    const std::string output = tqztest::readFile(child.outputPath);
+    if (c.override != nullptr) tooltest::runTool("tqzcopwr", "/SVC:7 /RMV");
+    EXPECT_TRUE(has(output, c.shownRcvTO)) << output;
+    EXPECT_TRUE(has(output, "Error! ")) << output;
+    EXPECT_TRUE(has(output, "port:8475 tqzCO_Recv: rc=")) << output;
+    // The first frame never came back: one connection, one frame, no more.
+    EXPECT_EQ(linesStartingWith(output, "cnt: ").size(), 1u) << output;
+    EXPECT_EQ(linesStartingWith(output, "snd: ").size(), 1u) << output;
+    EXPECT_EQ(linesStartingWith(output, "dsc: ").size(), 1u) << output;
+    EXPECT_EQ(linesStartingWith(output, "---: ").size(), 1u) << output;
+    EXPECT_EQ(has(output, "TQZ1137"), c.interrupt) << output;
+  }
+}
+
 }  // namespace
