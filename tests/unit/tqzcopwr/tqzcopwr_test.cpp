@@ -203,6 +203,41 @@ TEST_F(Tqzcopwr, ClearRemovesEveryOverrideOnlyAfterYes) {
   EXPECT_NE(run.output.find("  Global Server Overrides"), std::string::npos);
 }
 
+// A system whose name does not fit the tool's 256-byte buffer makes its
+// environment's list end with 111 instead of the end-of-list code: that is
+// reported and the run fails, while the other environments and the global
+// overrides are still cleared.
+TEST_F(Tqzcopwr, ASystemListThatEndsEarlyIsReportedAndTheClearFails) {
+  configureSystem(L"My Connections", "HOSTA");
+  configureSystem(L"Second", "HOSTB");
+  configureSystem(L"Broken", "HOSTC");
+  // The tool's settings file names systems as key paths; HOSTC's sections
+  // are renamed to a name of 300 characters.
+  const std::string longName(300, 'L');
+  std::string text = tqztest::readFile(settingsFile());
+  for (std::size_t at = text.find("\\Broken\\HOSTC"); at != std::string::npos;
+       at = text.find("\\Broken\\HOSTC", at + 1))
+    text.replace(at + 8, 5, longName);
+  ASSERT_NE(text.find(longName), std::string::npos) << text;
+  {
+    FILE* f = std::fopen(settingsFile().c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(runTool("tqzcopwr", "/SVC:1 /SYS:HOSTA /SMX:1000").status, 0);
+  ASSERT_EQ(runTool("tqzcopwr", "/SVC:1 /SMX:1000").status, 0);
+  const std::string yes = "y\n";
+  const ToolRun run = runTool("tqzcopwr", "/CLR", &yes);
+  EXPECT_EQ(run.status, 20) << run.output;
+  EXPECT_NE(run.output.find("*ERROR* 111: An error occured while removing overrides, operation may not have completed."),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("     HOSTA"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("     HOSTB"), std::string::npos) << run.output;
+  EXPECT_EQ(overrideCount(), 0u) << run.output;
+}
+
 TEST_F(Tqzcopwr, SyntaxAndInvalidCommandLines) {
   struct Case {
     const char* arguments;
