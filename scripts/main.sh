@@ -24,6 +24,23 @@ echo
 echo "running $dist/bin/tqztrc:"
 HOME="$demo_home" "$dist/bin/tqztrc"
 
+# tqzping checks the servers of a host; with no real host here it checks the
+# simulated one the tests use (it binds the standard ports of a loopback
+# address of its own, which needs root). The host stops at the end of its
+# input.
+echo
+echo "running $dist/bin/tqzping against the simulated host:"
+coproc HOSTSIM { PYTHONPATH="$top/tests/hostsim" /usr/bin/python3 -m hostsim --log "$demo_home/hostsim.log" 2>&1; }
+if read -r ready address <&"${HOSTSIM[0]}" && [ "$ready" = READY ]; then
+  status=0
+  HOME="$demo_home" "$dist/bin/tqzping" "$address" || status=$?
+  echo "tqzping exit status: $status"
+else
+  echo "the simulated host did not start (it needs root for its ports); tqzping not run"
+fi
+eval "exec ${HOSTSIM[1]}>&-"
+wait "$HOSTSIM_PID" || true
+
 # The driver as an application meets it: unixODBC's isql connects by a data
 # source to the simulated host (tests/hostsim, on a loopback address of its
 # own), signs on, exchanges the server attributes and disconnects, with no
@@ -34,9 +51,8 @@ demo_odbc=$demo_home/odbc
 mkdir -p "$demo_odbc"
 coproc HOSTSIM { PYTHONPATH="$top/tests/hostsim" PYTHONDONTWRITEBYTECODE=1 \
                  /usr/bin/python3 -m hostsim --log "$demo_odbc/host.log"; }
-read -r ready address <&"${HOSTSIM[0]}"
-if [[ "$ready" != READY ]]; then
-  echo "the simulated host did not start" >&2
+if ! read -r ready address <&"${HOSTSIM[0]}" || [ "$ready" != READY ]; then
+  echo "the simulated host did not start (it needs root for its ports)" >&2
   exit 1
 fi
 echo '{"cmd": "security", "level": 2, "users": {"DEMO": "Demo1234"}}' >&"${HOSTSIM[1]}"
@@ -47,7 +63,7 @@ printf '[DEMO]\nDriver = Morvanta ODBC\nSystem = %s\nTimeout = 20\nLoginTimeout 
 status=0
 HOME="$demo_home" ODBCSYSINI="$demo_odbc" ODBCINI="$demo_odbc/odbc.ini" isql -v DEMO DEMO Demo1234 </dev/null \
   || status=$?
-exec {HOSTSIM[1]}>&-
+eval "exec ${HOSTSIM[1]}>&-"
 wait "$HOSTSIM_PID" || true
 echo "the simulated host logged:"
 grep -o '"event": "\(start_server\|server_attributes\|end_template\)"' "$demo_odbc/host.log" | sort | uniq -c
