@@ -9,7 +9,7 @@
 #include "odbckwd_lex.hpp"
 #include "odbcmsgids.hpp"
 #include "odbctrcd.hpp"
-#include "platform/secret_wipe.hpp"
+#include "odbcwipe.hpp"
 
 namespace kwdlex {
 
@@ -19,7 +19,87 @@ std::size_t effectiveLength(const char* text, std::size_t length) {
   return zero == nullptr ? length : static_cast<std::size_t>(static_cast<const char*>(zero) - text);
 }
 
-void wipeValue(Pair& pair) noexcept { tqz::platform::wipeSecret(pair.value); }
+void wipeValue(Pair& pair) noexcept {
+  odbcwipe::wipe(pair.value);  // released too: the next value gets a buffer of its own size
+}
+
+namespace {
+
+// Reads one value from position i (blanks after "=" skipped) into out,
+// which needs push_back, pop_back, back, size and resize; i ends at the ";"
+// that ended it or at n. Braced parts and, for a value that begins with a
+// quote, quoted parts keep ";" and blanks; trailing blanks outside them are
+// dropped when a ";" ends the value.
+template <class Out>
+void readValue(const char* t, std::size_t n, std::size_t& i, Out& v) {
+  const char quote = (i < n && (t[i] == '"' || t[i] == '\'')) ? t[i] : '\0';
+  bool inQuote = false;
+  std::size_t quoteStart = 0;
+  std::size_t keep = 0;  // v's length without blanks that a ";" would drop
+  while (i < n) {
+    const char c = t[i];
+    if (inQuote) {
+      if (c == quote) {
+        while (v.size() > quoteStart && v.back() == ' ') v.pop_back();
+        inQuote = false;
+        keep = v.size();
+      } else {
+        v.push_back(c);
+      }
+      ++i;
+      continue;
+    }
+    if (c == '{') {
+      ++i;
+      while (i < n) {
+        if (t[i] == '}') {
+          if (i + 1 < n && t[i + 1] == '}') {
+            v.push_back('}');
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        v.push_back(t[i++]);
+      }
+      keep = v.size();
+      continue;
+    }
+    if (quote != '\0' && c == quote) {
+      inQuote = true;
+      ++i;
+      while (i < n && t[i] == ' ') ++i;
+      quoteStart = v.size();
+      continue;
+    }
+    if (c == ';') break;
+    v.push_back(c);
+    ++i;
+    if (c != ' ') keep = v.size();
+  }
+  if (i < n) v.resize(keep);  // ended by ";"
+}
+
+// Counts what readValue would store. Only blanks at the end are ever taken
+// back, so knowing how many trailing blanks there are keeps it exact.
+struct Counter {
+  std::size_t count = 0;
+  std::size_t trailingBlanks = 0;
+  void push_back(char c) {
+    ++count;
+    trailingBlanks = c == ' ' ? trailingBlanks + 1 : 0;
+  }
+  void pop_back() {
+    --count;
+    if (trailingBlanks != 0) --trailingBlanks;
+  }
+  char back() const { return trailingBlanks != 0 ? ' ' : 'x'; }
+  std::size_t size() const { return count; }
+  void resize(std::size_t n) { count = n; }
+};
+
+}  // namespace
 
 unsigned int readPair(const char* t, std::size_t n, std::size_t& i, Pair& pair) {
   pair.keyBegin = i;
@@ -34,62 +114,15 @@ unsigned int readPair(const char* t, std::size_t n, std::size_t& i, Pair& pair) 
   if (i == n) return odbcmsg::kMalformedConnString;
   while (i < n && t[i] == ' ') ++i;
   pair.rawBegin = i;
-
-  // The value: braced parts and, for a value that begins with a quote,
-  // quoted parts keep ";" and blanks; trailing blanks outside them are
-  // dropped when a ";" ends the value.
-  std::string& v = pair.value;
   wipeValue(pair);
-  v.reserve(n - i);  // no reallocation leaves a copy of a password behind
-  const char quote = (i < n && (t[i] == '"' || t[i] == '\'')) ? t[i] : '\0';
-  bool inQuote = false;
-  std::size_t quoteStart = 0;
-  std::size_t keep = 0;  // v's length without blanks that a ";" would drop
-  while (i < n) {
-    const char c = t[i];
-    if (inQuote) {
-      if (c == quote) {
-        while (v.size() > quoteStart && v.back() == ' ') v.pop_back();
-        inQuote = false;
-        keep = v.size();
-      } else {
-        v += c;
-      }
-      ++i;
-      continue;
-    }
-    if (c == '{') {
-      ++i;
-      while (i < n) {
-        if (t[i] == '}') {
-          if (i + 1 < n && t[i + 1] == '}') {
-            v += '}';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        v += t[i++];
-      }
-      keep = v.size();
-      continue;
-    }
-    if (quote != '\0' && c == quote) {
-      inQuote = true;
-      ++i;
-      while (i < n && t[i] == ' ') ++i;
-      quoteStart = v.size();
-      continue;
-    }
-    if (c == ';') break;
-    v += c;
-    ++i;
-    if (c != ' ') keep = v.size();
-  }
+  // Sized first, so no reallocation leaves a copy of a password behind.
+  std::size_t end = i;
+  Counter counter;
+  readValue(t, n, end, counter);
+  pair.value.reserve(counter.size());
+  readValue(t, n, i, pair.value);
   pair.rawEnd = i;
-  if (i < n) {  // ended by ";"
-    v.resize(keep);
+  if (i < n) {
     while (pair.rawEnd > pair.rawBegin && t[pair.rawEnd - 1] == ' ') --pair.rawEnd;
   }
   return 0;
@@ -139,7 +172,7 @@ stKeyword::stKeyword(ERROR_LIST_INFO* diagnostics)
 stKeyword::~stKeyword() { wipe(); }
 
 void stKeyword::wipe() noexcept {
-  tqz::platform::wipeSecret(arena_.get(), arenaSize_);
+  odbcwipe::wipe(arena_.get(), arenaSize_);
   std::fill(std::begin(length_), std::end(length_), std::uint16_t{0});
 }
 
@@ -153,7 +186,7 @@ void stKeyword::assign(std::size_t row, const char* text, std::size_t length) {
   char* s = slot(row);
   const std::size_t max = acstKeywordTable[row].maxLength;
   if (length > max) length = max;
-  tqz::platform::wipeSecret(s, max + 1u);
+  odbcwipe::wipe(s, max + 1u);
   if (length != 0) std::memcpy(s, text, length);
   s[length] = '\0';
   length_[row] = static_cast<std::uint16_t>(length);
@@ -249,7 +282,7 @@ std::string maskConnectionString(const char* text, std::size_t length) {
     return 0;
   });
   if (rc != 0) {
-    tqz::platform::wipeSecret(out);
+    odbcwipe::wipe(out);
     return "(not shown: the string is not well formed)";
   }
   out.append(text + copied, kwdlex::effectiveLength(text, length) - copied);

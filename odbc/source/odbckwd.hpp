@@ -256,6 +256,11 @@ class stKeyword {
 // buffer has room (length < capacity).
 std::size_t scrubLibraryList(char* text, std::size_t length, std::size_t capacity);
 
+// "keyword=value;" for a connection string, the value braced (with "}"
+// doubled) when a parser would otherwise read it differently: one holding
+// ";" or braces, led by a quote, or with blanks at either end.
+std::string connStringItem(const char* keyword, const char* value, std::size_t length);
+
 // The connection string as the trace shows it: every PWD, PASSWORD and
 // NEWPWD value (any case, braced, quoted, repeated) replaced by "***"; a
 // string that does not parse shows no character of its own.

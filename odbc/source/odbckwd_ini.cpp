@@ -16,7 +16,7 @@
 #include "odbckwd_lex.hpp"
 #include "odbcmsgids.hpp"
 #include "odbctrcd.hpp"
-#include "platform/secret_wipe.hpp"
+#include "odbcwipe.hpp"
 
 // unixODBC's installer library names the user's and the system's odbc.ini
 // through these (exported, declared only in its private header).
@@ -115,8 +115,8 @@ bool stKeyword::getPrivateProfileString(std::size_t row) {
 // from a file private to the user.
 bool stKeyword::readIniPassword() {
   constexpr std::size_t kCapacity = 256 + 1;
-  tqz::platform::SecretBytes<kCapacity> buffer;
-  char* text = reinterpret_cast<char*>(buffer.data());
+  odbcwipe::SecretBuffer<kCapacity> buffer;
+  char* text = buffer.bytes;
   std::string file;
   bool found = false;
   {

@@ -23,8 +23,9 @@ bool needsBraces(const char* value, std::size_t length) {
   return false;
 }
 
-// "keyword=value;" with the value braced when it needs it ("}" doubled).
-std::string item(const char* keyword, const char* value, std::size_t length) {
+}  // namespace
+
+std::string connStringItem(const char* keyword, const char* value, std::size_t length) {
   std::string out(keyword);
   out += '=';
   if (needsBraces(value, length)) {
@@ -40,6 +41,8 @@ std::string item(const char* keyword, const char* value, std::size_t length) {
   out += ';';
   return out;
 }
+
+namespace {
 
 // Appends items to a caller's buffer while they fit with the terminator;
 // counts every item, written or not.
@@ -109,7 +112,7 @@ void stKeyword::updateUserid(unsigned long systemHandle) {
 
 std::size_t stKeyword::buildFullOutString(char* buffer, std::size_t size, bool quiet, ERROR_LIST_INFO* errors) const {
   OutString out(buffer, size);
-  auto add = [&](std::size_t row) { out.add(item(acstKeywordTable[row].keyword, value(row), length(row))); };
+  auto add = [&](std::size_t row) { out.add(connStringItem(acstKeywordTable[row].keyword, value(row), length(row))); };
   add(setOnConnString(KW_DSN) ? KW_DSN : KW_DRIVER);
   add(KW_SYSTEM);
   if (!(setOnConnString(KW_DRIVER) && number(KW_SIGNON) != 1)) add(KW_UID);

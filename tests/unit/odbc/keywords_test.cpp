@@ -388,6 +388,30 @@ TEST_F(KeywordTest, OutStringValuesThatNeedBracesGetThemSoTheStringParsesBackToT
   }
 }
 
+TEST(ConnStringItem, ValuesAParserWouldMisreadAreBracedAndReadBackUnchanged) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"h", "DESC=h;"},
+      {"a b", "DESC=a b;"},
+      {"a;b", "DESC={a;b};"},
+      {"a}b", "DESC={a}}b};"},
+      {"{x}", "DESC={{x}}};"},
+      {"'q'", "DESC={'q'};"},
+      {"\"q", "DESC={\"q};"},
+      {" x", "DESC={ x};"},
+      {"x ", "DESC={x };"},
+      {"a\"b", "DESC=a\"b;"},
+  };
+  for (const auto& [value, item] : cases) {
+    const std::string out = connStringItem("DESC", value.data(), value.size());
+    EXPECT_EQ(out, item) << value;
+    const std::string text = out + "UID=u";
+    stKeyword kw(nullptr);
+    ASSERT_EQ(kw.parseConnectionString(text.data(), text.size()), 0u) << text;
+    EXPECT_EQ(std::string(kw.value(KW_DESC), kw.length(KW_DESC)), value) << text;
+    EXPECT_EQ(std::string(kw.value(KW_UID)), "u") << text;
+  }
+}
+
 TEST_F(KeywordTest, AFullOutStringCutToTheBufferWarnsUnlessQuietAndReportsTheWholeLength) {
   build("DSN=x;SYSTEM=h;UID=u");
   char big[512];
