@@ -7,6 +7,7 @@
 #include "odbc_entry.hpp"
 #include "odbcapi.hpp"
 #include "odbcconn.hpp"
+#include "odbcwipe.hpp"
 #include "odbcenv.hpp"
 #include "odbcmsgids.hpp"
 #include "odbctext.hpp"
@@ -36,7 +37,7 @@ bool take(Form form, const void* text, SQLLEN length, std::wstring& out) {
 }
 
 void wipe(std::wstring& text) {
-  if (text.capacity() > 0) odbcWipe(&text[0], text.capacity() * sizeof(wchar_t));
+  if (text.capacity() > 0) odbcwipe::wipe(&text[0], text.capacity() * sizeof(wchar_t));
   text.clear();
 }
 

@@ -30,9 +30,6 @@ class SecretText {
   std::wstring text_;
 };
 
-// Wipes memory that held a secret; the compiler cannot drop the stores.
-void odbcWipe(void* data, std::size_t size) noexcept;
-
 // The texts of a connection's keyword set that the connect sequence reads
 // (its numbers reach the connection's options through the keyword set), in
 // the driver's wide form, and which options the connection string set.

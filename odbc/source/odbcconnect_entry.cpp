@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "odbcconn.hpp"
+#include "odbcwipe.hpp"
 #include "odbckwd.hpp"
 #include "odbcmsgids.hpp"
 #include "odbctext.hpp"
@@ -22,7 +23,7 @@ struct NarrowSecret {
   std::string text;
   explicit NarrowSecret(const std::wstring& wide) : text(odbctext::toNarrow(wide)) {}
   ~NarrowSecret() {
-    if (text.capacity() > 0) odbcWipe(&text[0], text.capacity());
+    if (text.capacity() > 0) odbcwipe::wipe(&text[0], text.capacity());
   }
 };
 

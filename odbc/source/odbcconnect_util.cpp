@@ -4,13 +4,7 @@
 #include <cstdio>
 
 #include "odbcconnect.hpp"
-
-void odbcWipe(void* data, std::size_t size) noexcept {
-  if (data == nullptr) return;
-  volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
-  while (size-- > 0) *p++ = 0;
-  __asm__ __volatile__("" : : "r"(data) : "memory");
-}
+#include "odbcwipe.hpp"
 
 SecretText& SecretText::operator=(const SecretText& other) {
   if (this != &other) assign(other.text_);
@@ -25,7 +19,7 @@ void SecretText::assign(const std::wstring& text) {
 }
 
 void SecretText::clear() {
-  if (text_.capacity() > 0) odbcWipe(&text_[0], text_.capacity() * sizeof(wchar_t));
+  if (text_.capacity() > 0) odbcwipe::wipe(&text_[0], text_.capacity() * sizeof(wchar_t));
   text_.clear();
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "odbcconn.hpp"
+#include "odbcwipe.hpp"
 #include "odbcmsgids.hpp"
 #include "odbctext.hpp"
 #include "odbctrcd.hpp"
@@ -83,7 +84,7 @@ unsigned int CONNECT_INFO::activateXA() {
   buildXaOptions(&options);
   char openString[TQZXA_OPENSTRING_SIZE] = {};
   const int xa = tqzXA_addRMID(static_cast<int>(xaRmid), systemHandle, kDatabaseService, &options, openString);
-  odbcWipe(openString, sizeof openString);
+  odbcwipe::wipe(openString, sizeof openString);
   if (xa != 0) {
     traceLine("Could not add rmid to our list");
     errList.vstoreError(odbcmsg::kXaRegistrationFailed);

@@ -28,9 +28,9 @@ TEST_F(ConnectTest, TimeoutAndKeepAliveReachTheSystemObjectOnlyWhenGiven) {
 
 TEST_F(ConnectTest, AValueThatWouldBreakItsHostCommandIsDroppedBeforeAnythingIsSent) {
   const char* cases[] = {"SQDIAGCODE=A'B;", "QAQQINILIB=L')X;", "QAQQINILIB=9LIB;"};
-  for (const char* extra : cases) {
-    SCOPED_TRACE(extra);
-    ASSERT_EQ(driverConnect(dbc, baseString() + extra), SQL_SUCCESS_WITH_INFO);
+  for (const char* option : cases) {
+    SCOPED_TRACE(option);
+    ASSERT_EQ(driverConnect(dbc, baseString() + option), SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "01S00");
     ASSERT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS);
   }
