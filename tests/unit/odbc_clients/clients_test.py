@@ -217,6 +217,17 @@ class Clients(unittest.TestCase):
                          secret.encode("cp273")):
                 self.assertNotIn(form, contents, (secret, form))
 
+    def test_a_password_in_odbc_ini_counts_only_in_a_file_private_to_the_user(self):
+        self.write_ini(DRIVER, UserID=USER, Password=PASSWORD)
+        ini = os.path.join(self.dir, "odbc.ini")
+        os.chmod(ini, 0o644)
+        out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, "DSN=TQZDSN"])
+        self.assertTrue(out.stdout.startswith("failed"), out.stdout + out.stderr)
+        self.assertFalse([s for s in self.host.events("start_server") if s.get("ok")])
+        os.chmod(ini, 0o600)
+        out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, "DSN=TQZDSN"])
+        self.assertTrue(out.stdout.startswith("connected"), out.stdout + out.stderr)
+
     # ---- TLS
 
     def make_certificates(self):
