@@ -1,6 +1,9 @@
 // SQLEndTran on a connection and on an environment, XA registration and the
 // switch, as the simulated host sees them.
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "connect_fixture.hpp"
 #include "odbcenv.hpp"
@@ -123,6 +126,36 @@ TEST(XaSwitch, GetXaSwitchHandsOutTheCoresSwitchAndRefusesANullOut) {
   EXPECT_EQ(odbcmts::GetXaSwitch(0, &sw), 0);
   EXPECT_EQ(sw, &g_tqzGlobalXASwitch);
   EXPECT_EQ(odbcmts::GetXaSwitch(0, nullptr), -5);
+}
+
+}  // namespace
+}  // namespace connecttest
+
+namespace connecttest {
+namespace {
+
+// While one thread's commit waits for the host, another thread's handle
+// calls (which take the handle table's lock) go on.
+TEST_F(ConnectTest, EndTranHoldsNoTableLockWhileTheHostAnswers) {
+  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
+  host.command(R"("cmd": "database", "delay_ms": 1500)");
+  std::atomic<bool> started{false};
+  SQLRETURN ended = SQL_ERROR;
+  std::thread committer([&] {
+    started = true;
+    ended = odbcapi::SQLEndTran(SQL_HANDLE_ENV, env, SQL_COMMIT);
+  });
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto before = std::chrono::steady_clock::now();
+  SQLHENV other = SQL_NULL_HANDLE;
+  EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &other), SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_ENV, other), SQL_SUCCESS);
+  const auto waited = std::chrono::steady_clock::now() - before;
+  committer.join();
+  EXPECT_EQ(ended, SQL_SUCCESS);
+  EXPECT_LT(waited, std::chrono::milliseconds(800));
+  host.command(R"("cmd": "database", "delay_ms": 0)");
 }
 
 }  // namespace
