@@ -52,6 +52,29 @@ std::size_t significantTimestampLength(const char* text, std::size_t length) {
   return n == 20 ? 19 : n;
 }
 
+bool WorkText::assign(const unsigned char* source, SQLLEN sourceLength, std::size_t unitBytes) {
+  const std::size_t units = roomOf(sourceLength) / unitBytes;
+  char* out = stack_;
+  if (units >= sizeof stack_) {
+    heap_.assign(units + 1, '\0');
+    out = heap_.data();
+  } else {
+    heap_.clear();
+  }
+  size_ = 0;
+  for (std::size_t i = 0; i < units; ++i) {
+    const unsigned int unit =
+        unitBytes == 1 ? source[i] : source[2 * i] | (static_cast<unsigned int>(source[2 * i + 1]) << 8);
+    if (unitBytes == 2 && unit > 0x7F) {
+      out[0] = '\0';
+      return false;
+    }
+    out[size_++] = static_cast<char>(unit);
+  }
+  out[size_] = '\0';
+  return true;
+}
+
 unsigned int refuseParam(STATEMENT_INFO& statement, unsigned int id) {
   statement.errList.vstoreError(id, statement.currentColumn);
   return id;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "odbcconv_cells.hpp"
 
@@ -48,6 +49,23 @@ constexpr std::size_t roomOf(SQLLEN targetLength) {
 // Length of a host timestamp text counted to its last digit that is not
 // '0' (a fraction of zeros drops with its point: 20 counts as 19).
 std::size_t significantTimestampLength(const char* text, std::size_t length);
+
+// Application text as a NUL-terminated narrow work text: on the stack up to
+// the number record's 318 characters, on the heap beyond. A wide source
+// (little-endian units) is narrowed unit by unit; only ASCII units narrow,
+// so no other character can pass for a digit or a separator.
+class WorkText {
+ public:
+  // False when a wide unit is above 0x7F (the text is then empty).
+  bool assign(const unsigned char* source, SQLLEN sourceLength, std::size_t unitBytes);
+  const char* c_str() const { return heap_.empty() ? stack_ : heap_.data(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  char stack_[320] = {};
+  std::vector<char> heap_;
+  std::size_t size_ = 0;
+};
 
 // Posts `id` with the number of the parameter being converted and returns it.
 unsigned int refuseParam(STATEMENT_INFO& statement, unsigned int id);
