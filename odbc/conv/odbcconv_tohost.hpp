@@ -39,7 +39,8 @@
 #define ODBCCONV_TOHOST_TEXT_ROWS(X, C)                                                                   \
   X(C, CHAR) X(C, VARCHAR) X(C, GRAPHIC) X(C, VARGRAPHIC) X(C, CLOB) X(C, DBCLOB) X(C, XML) X(C, BLOB)     \
   X(C, BINARY) X(C, BOOLEAN) X(C, SMALLINT) X(C, INTEGER) X(C, BIGINT) X(C, SMALLINT_WITH_SCALE)             \
-  X(C, INTEGER_WITH_SCALE) X(C, PACKED_DEC) X(C, ZONED_DEC) X(C, FLOAT) X(C, DECFLOAT)
+  X(C, INTEGER_WITH_SCALE) X(C, PACKED_DEC) X(C, ZONED_DEC) X(C, FLOAT) X(C, DECFLOAT) X(C, DATE) X(C, TIME)      \
+  X(C, TIMESTAMP)
 #define ODBCCONV_TOHOST_TEXT_MEMBERS(X) ODBCCONV_TOHOST_TEXT_ROWS(X, CHAR) ODBCCONV_TOHOST_TEXT_ROWS(X, WCHAR)
 
 // The text and graphic rows every date/time structure reaches.

@@ -79,10 +79,8 @@ struct Text {
 // fits written all the same.
 unsigned int placeChar(STATEMENT_INFO& statement, const Text& text, unsigned char* target, SQLLEN targetLength,
                        const COLUMN_INFO& hostColumn, SQLLEN& outLength, HName host) {
-  const std::size_t room = roomOf(targetLength);
-  const std::size_t n = placeText(text.chars, text.length, target + prefixBytes(host), room, hostColumn.ccsid);
-  outLength = static_cast<SQLLEN>(n);
-  return text.needed > room ? post(statement, odbcmsg::kStringTooLong) : 0;
+  return odbcconv::tohost::placeCharField(statement, text.chars, text.length, text.needed, target + prefixBytes(host),
+                                          targetLength, hostColumn.ccsid, outLength);
 }
 
 // Text into a graphic field: only a UTF-16 field takes it.

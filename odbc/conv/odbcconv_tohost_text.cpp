@@ -1,5 +1,6 @@
 #include "odbcconv_tohost_text.hpp"
 
+#include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
 
 namespace odbcconv::tohost {
@@ -73,6 +74,15 @@ bool WorkText::assign(const unsigned char* source, SQLLEN sourceLength, std::siz
   }
   out[size_] = '\0';
   return true;
+}
+
+unsigned int placeCharField(STATEMENT_INFO& statement, const char* text, std::size_t length, std::size_t needed,
+                            unsigned char* area, SQLLEN targetLength, std::uint16_t hostCcsid, SQLLEN& outLength) {
+  const std::size_t room = roomOf(targetLength);
+  outLength = static_cast<SQLLEN>(placeText(text, length, area, room, hostCcsid));
+  if (needed <= room) return 0;
+  statement.errList.vstoreError(odbcmsg::kStringTooLong, statement.currentColumn);
+  return odbcmsg::kStringTooLong;
 }
 
 unsigned int refuseParam(STATEMENT_INFO& statement, unsigned int id) {

@@ -41,6 +41,12 @@ std::size_t placeText(const char* text, std::size_t length, unsigned char* area,
 // whole units filled with 00 20. Returns the characters written.
 std::size_t placeGraphicText(const char* text, std::size_t length, unsigned char* area, std::size_t room);
 
+// placeText into a character field of targetLength bytes, outLength the
+// characters written; 22001 (30125) when `needed` characters of the text
+// do not fit (what fits is written).
+unsigned int placeCharField(STATEMENT_INFO& statement, const char* text, std::size_t length, std::size_t needed,
+                            unsigned char* area, SQLLEN targetLength, std::uint16_t hostCcsid, SQLLEN& outLength);
+
 // Room of an area from a target length (0 for a negative one).
 constexpr std::size_t roomOf(SQLLEN targetLength) {
   return targetLength > 0 ? static_cast<std::size_t>(targetLength) : 0;
