@@ -46,6 +46,14 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "odbcds/fuzz_parse_data_stream tests/fuzz/odbcds/corpus/data_stream" \
            "odbcds/fuzz_server_attributes tests/fuzz/odbcds/corpus/server_attributes" \
            "odbcds/fuzz_host_message tests/fuzz/odbcds/corpus/host_message" \
+           "download/fuzz_table_reply tests/fuzz/download/corpus" \
+           "xa/fuzz_xa_reply tests/fuzz/xa/corpus" \
+           "odbcds/fuzz_desc_basic tests/fuzz/odbcds/corpus/desc_basic" \
+           "odbcds/fuzz_desc_sx tests/fuzz/odbcds/corpus/desc_sx" \
+           "odbcds/fuzz_desc_markers tests/fuzz/odbcds/corpus/desc_markers" \
+           "odbcds/fuzz_desc_extended tests/fuzz/odbcds/corpus/desc_extended" \
+           "odbcds/fuzz_desc_sqlda tests/fuzz/odbcds/corpus/desc_sqlda" \
+           "odbcds/fuzz_desc_rows tests/fuzz/odbcds/corpus/desc_rows" \
            "capi/fuzz_insert_format tests/fuzz/capi/corpus"; do
   read -r target seeds <<<"$run"
   if ! "$fuzz_build/$target" -runs=0 "$seeds" >"$fuzz_build/seeds.log" 2>&1; then

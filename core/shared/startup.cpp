@@ -33,6 +33,7 @@
 #include "nls/PiNlStrFile.hpp"
 #include "platform/c_boundary.hpp"
 #include "security/tqzSY_scramble.hpp"
+#include "system/nls_link.hpp"
 
 namespace {
 
@@ -89,6 +90,11 @@ void buildProcessObjects() {
   // 8. The registry of system objects, reachable from the C interface.
   tqz::capi::installSystemObjects();
   ran("instList_");
+
+  // 9. The national-language support reaches system objects and the central
+  //    server (conversion-table downloads) through this link.
+  tqz::system::installNlsSystemLink();
+  ran("nlsSystemLink");
 }
 
 }  // namespace

@@ -61,5 +61,49 @@ SQLRETURN SQL_API cow_SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, 
   return odbcapi::cow_SQLGetDiagField(handleType, handle, record, identifier, value, bufferLength, length);
 }
 
+SQLRETURN SQL_API SQLCopyDesc(SQLHDESC source, SQLHDESC target) {
+  return odbcapi::SQLCopyDesc(source, target);
+}
+
+SQLRETURN SQL_API cow_SQLGetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::cow_SQLGetDescField(desc, record, field, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API SQLGetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::SQLGetDescField(desc, record, field, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API SQLGetDescFieldW(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::SQLGetDescFieldW(desc, record, field, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API cow_SQLSetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::cow_SQLSetDescField(desc, record, field, value, length);
+}
+
+SQLRETURN SQL_API SQLSetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetDescField(desc, record, field, value, length);
+}
+
+SQLRETURN SQL_API SQLSetDescFieldW(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetDescFieldW(desc, record, field, value, length);
+}
+
+SQLRETURN SQL_API cow_SQLGetDescRec(SQLHDESC desc, SQLSMALLINT record, wchar_t* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLSMALLINT* subType, SQLLEN* length, SQLSMALLINT* precision, SQLSMALLINT* scale, SQLSMALLINT* nullable) {
+  return odbcapi::cow_SQLGetDescRec(desc, record, name, bufferLength, nameLength, type, subType, length, precision, scale, nullable);
+}
+
+SQLRETURN SQL_API SQLGetDescRec(SQLHDESC desc, SQLSMALLINT record, SQLCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLSMALLINT* subType, SQLLEN* length, SQLSMALLINT* precision, SQLSMALLINT* scale, SQLSMALLINT* nullable) {
+  return odbcapi::SQLGetDescRec(desc, record, name, bufferLength, nameLength, type, subType, length, precision, scale, nullable);
+}
+
+SQLRETURN SQL_API SQLGetDescRecW(SQLHDESC desc, SQLSMALLINT record, SQLWCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLSMALLINT* subType, SQLLEN* length, SQLSMALLINT* precision, SQLSMALLINT* scale, SQLSMALLINT* nullable) {
+  return odbcapi::SQLGetDescRecW(desc, record, name, bufferLength, nameLength, type, subType, length, precision, scale, nullable);
+}
+
+SQLRETURN SQL_API SQLSetDescRec(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT type, SQLSMALLINT subType, SQLLEN length, SQLSMALLINT precision, SQLSMALLINT scale, SQLPOINTER data, SQLLEN* octetLength, SQLLEN* indicator) {
+  return odbcapi::SQLSetDescRec(desc, record, type, subType, length, precision, scale, data, octetLength, indicator);
+}
+
 }  // extern "C"
 #pragma GCC visibility pop

@@ -129,6 +129,8 @@ unsigned int CONNECT_INFO::freeStmtHandle(STATEMENT_INFO* stmt) {
 
 unsigned int CONNECT_INFO::freeDescHandle(DESCRIPTOR_INFO_USER* desc) {
   removeFromEnd(descriptors, desc);
+  // Statements it is attached to go back to their implicit descriptors.
+  desc->freed.store(true, std::memory_order_release);
   htoobj::free(desc->handle);
   odbcObject::dropCreationReference(desc);
   return 0;

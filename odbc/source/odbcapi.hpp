@@ -36,6 +36,39 @@ SQLRETURN SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT 
 SQLRETURN SQLGetDiagFieldW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT identifier,
                            SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) noexcept;
 
+// Descriptors. Buffer lengths and returned lengths of SQLGetDescField and
+// SQLSetDescField are in bytes; names of SQLGetDescRec in the form's unit.
+SQLRETURN SQLCopyDesc(SQLHDESC source, SQLHDESC target) noexcept;
+SQLRETURN cow_SQLGetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value,
+                              SQLINTEGER bufferLength, SQLINTEGER* length) noexcept;
+SQLRETURN SQLGetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value,
+                          SQLINTEGER bufferLength, SQLINTEGER* length) noexcept;
+SQLRETURN SQLGetDescFieldW(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value,
+                           SQLINTEGER bufferLength, SQLINTEGER* length) noexcept;
+SQLRETURN cow_SQLSetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value,
+                              SQLINTEGER length) noexcept;
+SQLRETURN SQLSetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value,
+                          SQLINTEGER length) noexcept;
+SQLRETURN SQLSetDescFieldW(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value,
+                           SQLINTEGER length) noexcept;
+SQLRETURN cow_SQLGetDescRec(SQLHDESC desc, SQLSMALLINT record, wchar_t* name, SQLSMALLINT bufferLength,
+                            SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLSMALLINT* subType, SQLLEN* length,
+                            SQLSMALLINT* precision, SQLSMALLINT* scale, SQLSMALLINT* nullable) noexcept;
+SQLRETURN SQLGetDescRec(SQLHDESC desc, SQLSMALLINT record, SQLCHAR* name, SQLSMALLINT bufferLength,
+                        SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLSMALLINT* subType, SQLLEN* length,
+                        SQLSMALLINT* precision, SQLSMALLINT* scale, SQLSMALLINT* nullable) noexcept;
+SQLRETURN SQLGetDescRecW(SQLHDESC desc, SQLSMALLINT record, SQLWCHAR* name, SQLSMALLINT bufferLength,
+                         SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLSMALLINT* subType, SQLLEN* length,
+                         SQLSMALLINT* precision, SQLSMALLINT* scale, SQLSMALLINT* nullable) noexcept;
+SQLRETURN SQLSetDescRec(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT type, SQLSMALLINT subType, SQLLEN length,
+                        SQLSMALLINT precision, SQLSMALLINT scale, SQLPOINTER data, SQLLEN* octetLength,
+                        SQLLEN* indicator) noexcept;
+
+// Not exported: what the statement-attribute entry point calls for
+// SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC and SQL_ATTR_IMP_PARAM_DESC
+// (a null descriptor handle goes back to the implicit descriptor).
+SQLRETURN attachStatementDescriptor(SQLHSTMT statement, SQLINTEGER attribute, SQLHDESC descriptor) noexcept;
+
 }  // namespace odbcapi
 
 // The kind of handle an ODBC handle type names, or kKindNone.

@@ -70,6 +70,12 @@ class CONNECT_INFO : public odbcComm {
     std::uint32_t DEBUG = 0;                     // bit set
     std::uint32_t DATETIMETOCHAR = 0;            // bits 1, 2, 4
     std::uint32_t XMLDECLARATION = 7;            // bit set 0-7
+    // How descriptions are reported.
+    std::uint16_t DELIMITNAMES = 0;              // 1: enclose unusual column names in quotes
+    std::uint16_t TRANSLATE = 0;                 // 1: CCSID 65535 data is translated as the job's
+    std::uint16_t EXTTYPE = 0;                   // 1: LOB and DATALINK columns report extended types
+    std::uint16_t GRAPHIC = 0;                   // 0-3
+    std::uint16_t REPORTTYPES = 0;
     // What the set-server-attributes request sends.
     std::uint16_t CMT = 2;                       // commit mode 0-4
     std::uint16_t NAM = 0;                       // naming 0-1
@@ -129,6 +135,11 @@ class CONNECT_INFO : public odbcComm {
   std::string dbmsVersion;               // "07.01.0000"
   unsigned char serverJob[32] = {};      // job name 10, user 10, number 6 (EBCDIC), and 6 more bytes
   bool hostVersionUnknown = false;       // the core library did not know the host's version at connect
+  // ---- what descriptors read
+  std::uint32_t defaultBindType = 0;     // connection option SQL_BIND_TYPE
+  std::uint32_t dbcsCCSID = 13488;       // CCSID of the host's graphic data by default
+  bool datalinkAsType = false;           // connection attribute 1006: DATALINK reports its own type
+  bool servingCatalog = false;           // a catalog function is running on the connection
 
  private:
   mutable std::mutex rpbLock_;

@@ -116,6 +116,10 @@ LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDia
   }
   if (clearDiagnostics && (object_->diagnostics->flags & ERROR_LIST_INFO::kRecords)) {
     object_->diagnostics->yesclear();  // never throws
+  } else if (clearDiagnostics) {
+    // A call that found no data stored no record; the next call starts
+    // without its SQL_NO_DATA.
+    object_->diagnostics->flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kNoData);
   }
 }
 

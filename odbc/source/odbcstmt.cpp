@@ -12,10 +12,10 @@ STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
     : odbcComm(kKindStmt, conn, &ownLock, &errList),
       connection(conn),
       errList(ERROR_LIST_INFO::kStatement, this, &ownLock, conn, this, this),
-      appRowDesc(this, &ownLock, &errList, DESCRIPTOR_INFO::kAppRow, DESCRIPTOR_INFO::kAllocAuto),
-      appParamDesc(this, &ownLock, &errList, DESCRIPTOR_INFO::kAppParam, DESCRIPTOR_INFO::kAllocAuto),
-      impRowDesc(this, &ownLock, &errList, DESCRIPTOR_INFO::kImpRow, DESCRIPTOR_INFO::kAllocAuto),
-      impParamDesc(this, &ownLock, &errList, DESCRIPTOR_INFO::kImpParam, DESCRIPTOR_INFO::kAllocAuto) {
+      appRowDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kAppRow),
+      appParamDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kAppParam),
+      impRowDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kImpRow),
+      impParamDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kImpParam) {
   errList.odbcVersion3 = conn->errList.odbcVersion3;
   copyCommFrom(*conn);
   dateFormat = conn->opt.DFT;
@@ -26,6 +26,11 @@ STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
 }
 
 STATEMENT_INFO::~STATEMENT_INFO() {
+  // Attached user descriptors lose this statement's reference.
+  for (DESCRIPTOR_INFO*& d : current_) {
+    if (d->allocType == DESCRIPTOR_INFO::kAllocUser) odbcdesc::releaseAttached(d);
+    d = nullptr;
+  }
   if (rpbId != 0) connection->freeRPB(rpbId);
 }
 

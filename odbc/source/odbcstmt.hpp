@@ -90,4 +90,48 @@ class STATEMENT_INFO : public odbcComm {
   DESCRIPTOR_INFO impRowDesc;
   DESCRIPTOR_INFO impParamDesc;
   std::uint16_t rpbId = 0;
+
+  // ---- descriptors (odbcdesc_bind.cpp)
+  // The current descriptor of a role (10010 to 10013). An attached user
+  // descriptor the application has freed since gives way to the implicit
+  // one here. Caller holds the statement's lock.
+  DESCRIPTOR_INFO& currentDesc(std::uint32_t attribute);
+  DESCRIPTOR_INFO& ard() { return currentDesc(DESCRIPTOR_INFO::kAppRow); }
+  DESCRIPTOR_INFO& apd() { return currentDesc(DESCRIPTOR_INFO::kAppParam); }
+  DESCRIPTOR_INFO& ird() { return currentDesc(DESCRIPTOR_INFO::kImpRow); }
+  DESCRIPTOR_INFO& ipd() { return currentDesc(DESCRIPTOR_INFO::kImpParam); }
+  DESCRIPTOR_INFO& implicitDesc(std::uint32_t attribute);
+  // Attaches the descriptor (resolved and referenced by the caller before
+  // it took this statement's lock; null handle: back to the implicit one).
+  // 0, -2 or a stored message id. Caller holds the statement's lock.
+  unsigned int attachDescriptor(int attribute, void* handle, DESCRIPTOR_INFO* resolved);
+  unsigned int bindParam(unsigned int parameter, int ioType, int cType, int sqlType, unsigned long columnSize,
+                         int decimalDigits, void* data, long bufferLength, long* strLenOrInd);
+
+  // ---- column metadata from the host's formats (odbcdesc_build.cpp, odbcdesc_ext.cpp)
+  unsigned int odbcDescBldDescrFromDtaFmtStrm(DESCRIPTOR_INFO& desc, const unsigned char* format,
+                                              const unsigned char* resultData);
+  unsigned int odbcDescBldExtColInfoDescr(const unsigned char* extColInfo);
+  unsigned int descBldColsFromCache(const unsigned char* sqlda, std::size_t bytes);
+  unsigned int descBldParamsFromCache(const unsigned char* sqlda, std::size_t bytes);
+  // Encloses the name in double quotes unless it is delimited already or an
+  // ordinary identifier; the name keeps within its capacity.
+  void updateColToDelimitNames_describe(std::wstring& name) const;
+
+  // ---- what the descriptions read and set
+  std::uint8_t dateSeparator = 1;
+  std::uint8_t timeSeparator = 0;
+  std::uint32_t rowLength = 0;            // of the host's result rows
+  std::uint32_t lobLocatorColumns = 0;
+  bool locatorParameters = false;         // a parameter is sent as a LOB locator
+  bool hasOutputParameters = false;
+  bool returnValueMarker = false;         // a CALL whose first marker takes the return value
+  bool callWithResultSets = false;
+  bool readOnly = false;                  // FOR READ ONLY / FOR FETCH ONLY
+  bool paramFormatSent = false;
+  std::uint16_t resultKind = 0;
+  std::uint32_t parseFlags = 0;           // 0x04 INSERT, 0x40 MERGE: datetime parameters keep a character type
+
+ private:
+  DESCRIPTOR_INFO* current_[4] = {&appRowDesc, &appParamDesc, &impRowDesc, &impParamDesc};
 };

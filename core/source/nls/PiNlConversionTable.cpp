@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "base/os/picoos.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/charset_names.hpp"
+#include "nls/table_folders.hpp"
 #include "nls/unicode_units.hpp"
 #include "nls/varsel.hpp"
 #include "platform/build_config.hpp"
@@ -56,9 +59,29 @@ void forEachCode(const PiNlCodePage& cp, F&& f) {
 }  // namespace
 
 
+namespace tqz::nls {
+namespace {
+constexpr std::chrono::milliseconds kDefaultRetryDelay{60000};
+std::atomic<long long> g_retryDelayMs{kDefaultRetryDelay.count()};
+}  // namespace
+
+std::chrono::milliseconds tableRetryDelay() { return std::chrono::milliseconds(g_retryDelayMs.load()); }
+
+void setTableRetryDelayForTesting(std::chrono::milliseconds delay) {
+  g_retryDelayMs.store(delay.count() < 0 ? kDefaultRetryDelay.count() : delay.count());
+}
+}  // namespace tqz::nls
+
+bool PiNlConversionTable::retryDue(const PiCoSystem* requester) const {
+  if (!downloadFailed_ || tqz::nls::TableDownloadHold::active()) return false;
+  // Nobody was asked: a request that brings a system may ask at once.
+  if (noSystem_ && requester != nullptr) return true;
+  return std::chrono::steady_clock::now() - builtAt_ >= tqz::nls::tableRetryDelay();
+}
+
 PiNlConversionTable* PiNlConversionTable::find(unsigned long s, unsigned long t) {
   for (auto* table : g_list())
-    if (table->source_ == s && table->target_ == t) return table;
+    if (table->source_ == s && table->target_ == t && !table->superseded_) return table;
   return nullptr;
 }
 
@@ -66,22 +89,36 @@ PiNlConversionTable* PiNlConversionTable::getConversionTable(unsigned long s, un
   s &= 0xFFFF;
   t &= 0xFFFF;
   std::size_t seen;
+  PiNlConversionTable* stale = nullptr;
   {
     std::lock_guard<PiCoBaseCritSect> g(g_fast());
-    if (auto* hit = find(s, t)) return hit;
+    if (auto* hit = find(s, t)) {
+      if (!hit->retryDue(system)) return hit;
+      stale = hit;  // its download failed a while ago: try again
+    }
     seen = g_list().size();
   }
   // Built outside the lock: it may read a file, download or open iconv.
   auto* built = new PiNlConversionTable(s, t, system);
   std::lock_guard<PiCoBaseCritSect> g(g_fast());
   if (g_list().size() != seen) {
-    if (auto* hit = find(s, t)) {
-      delete built;
-      return hit;
+    auto* hit = find(s, t);
+    if (hit != nullptr && hit != stale) {
+      // Built meanwhile by another thread, or by a nested request of this one
+      // (a conversion while this table was downloaded): the first one stays
+      // unless its download failed and this one's did not.
+      if (!hit->downloadFailed_ || built->downloadFailed_) {
+        delete built;
+        return hit;
+      }
+      hit->superseded_ = true;
     }
   }
   if (tqz::nls::traceActive())
     tqz::nls::trace("NL CNTB:Adding scp=" + std::to_string(s) + " tcp=" + std::to_string(t));
+  // The table it replaces stays alive (converters may point into it) but is
+  // no longer found.
+  if (stale != nullptr) stale->superseded_ = true;
   g_list().push_back(built);
   return built;
 }
@@ -94,14 +131,20 @@ PiNlConversionTable::PiNlConversionTable(unsigned long s, unsigned long t, PiCoS
   char name[32];
   std::snprintf(name, sizeof name, "%04lx%04lx.tbl", source_, target_);
   fileName_ = name;
-  path_ = tqz::platform::installDir() + "/conv_tables/" + fileName_;
   channels_.push_back(std::make_unique<tqz::nls::IconvChannel>());
 
+  struct Borrow {
+    PiCoSystem*& slot;
+    ~Borrow() { slot = nullptr; }
+  } borrow{system_ = system};
   unsigned rc;
-  if (!usableFileExists()) {
+  std::string found = locate();
+  if (found.empty()) {
     rc = download(system);
     if (rc == 0) rc = load();
+    downloadFailed_ = rc != 0;
   } else {
+    path_ = found;
     rc = load();
   }
   if (rc == 0) return;
@@ -115,14 +158,20 @@ PiNlConversionTable::PiNlConversionTable(unsigned long s, unsigned long t, PiCoS
   if (wroteFile_) ::unlink(path_.c_str());
   void* cd = tqz::getIconvTable(source_, target_);
   if (cd == reinterpret_cast<void*>(-1)) {
-    tqz::nls::logMessage(nullptr, 2002, tqz::nls::kError, {path_});
+    tqz::nls::logMessage(nullptr, 2002, tqz::nls::kError, {path_.empty() ? fileName_ : path_});
     return;
   }
   channels_[0]->descriptor = cd;
   channels_[0]->source = source_;
   channels_[0]->target = target_;
   viaIconv_ = true;
-  tqz::platform::FileResult marker = tqz::platform::createFile(path_ + ".iconv", O_TRUNC, 0644);
+  const std::string folder = tqz::nls::tableWriteFolder();
+  if (folder.empty()) {
+    tqz::nls::trace("NL CNTB:iconv trigger rc=" + std::to_string(EACCES));
+    return;
+  }
+  tqz::platform::FileResult marker =
+      tqz::platform::createFile(folder + "/" + fileName_ + ".iconv", O_TRUNC | O_NOFOLLOW, 0644);
   if (!marker.ok()) tqz::nls::trace("NL CNTB:iconv trigger rc=" + std::to_string(marker.error));
 }
 
@@ -145,41 +194,68 @@ tqz::nls::IconvChannel* PiNlConversionTable::iconvChannel(unsigned long s, unsig
   return channels_.back().get();
 }
 
-bool PiNlConversionTable::usableFileExists() const {
-  if (target_ == 13488 && (source_ == 1371 || source_ == 937)) {
-    // Tables of these pairs written before the host's fix are stale; a new
-    // one replaces the file (by rename) when it comes.
-    struct stat st;
-    if (::stat(path_.c_str(), &st) != 0 || st.st_mtime <= 1560556800) return false;
+std::string PiNlConversionTable::locate() const {
+  // Tables of these pairs written before the host's fix are stale.
+  const bool refetchStale = target_ == 13488 && (source_ == 1371 || source_ == 937);
+  for (const std::string& folder : tqz::nls::tableReadFolders()) {
+    const std::string candidate = folder + "/" + fileName_;
+    struct stat st {};
+    if (!tqz::nls::trustedTableFile(candidate, &st)) continue;
+    // The stale file stays until a download renames a new one over it.
+    if (refetchStale && st.st_mtime <= 1560556800) continue;
+    return candidate;
   }
-  return ::access(path_.c_str(), R_OK) == 0;
+  return std::string();
 }
 
 unsigned PiNlConversionTable::download(PiCoSystem* system) {
-  if (usableFileExists()) {
+  std::string found = locate();
+  if (!found.empty()) {
     // Another process wrote it meanwhile.
+    path_ = found;
     tqz::nls::logMessage(nullptr, 80, tqz::nls::kError, {fileName_});
     return 0;
   }
   if (system == nullptr) {
+    noSystem_ = true;
+    // Held back for now (see TableDownloadHold): nothing is wrong to report.
+    if (tqz::nls::TableDownloadHold::active()) {
+      tqz::nls::trace("NL CNTB:download: held back on this thread");
+      return tqz::rc::kTableNotAvailable;
+    }
     tqz::nls::logMessage(nullptr, 2008, tqz::nls::kError);
     return tqz::rc::kTableNotAvailable;
+  }
+  // A table that could not be kept is not worth asking the host for.
+  const std::string folder = tqz::nls::tableWriteFolder();
+  if (folder.empty()) {
+    tqz::nls::logMessage(nullptr, 2002, tqz::nls::kError, {tqz::nls::sharedTableFolder() + "/" + fileName_});
+    tqz::nls::trace("NL CNTB:download: open failed");
+    return tqz::rc::kTableFileFailed;
   }
   return tqz::nls::downloadTable(*system, source_, target_, *this);
 }
 
 bool PiNlConversionTable::writeFileAtomically(const std::vector<unsigned char>& bytes) {
+  const std::string folder = tqz::nls::tableWriteFolder();
+  const std::string target = (folder.empty() ? tqz::nls::sharedTableFolder() : folder) + "/" + fileName_;
+  if (folder.empty()) {
+    tqz::nls::logMessage(nullptr, 2002, tqz::nls::kError, {target});
+    tqz::nls::trace("NL CNTB:download: open failed");
+    return false;
+  }
   // Renamed over the file only when complete: no process ever opens a
   // half-written table.
   tqz::platform::ReplaceOptions options;
   options.mode = 0644;
-  tqz::platform::FileResult written = tqz::platform::replaceFile(path_, bytes.data(), bytes.size(), options);
+  tqz::platform::FileResult written = tqz::platform::replaceFile(target, bytes.data(), bytes.size(), options);
   if (written.ok()) {
+    path_ = target;
     wroteFile_ = true;
     return true;
   }
   if (written.step == tqz::platform::FileStep::kOpen) {
-    tqz::nls::logMessage(nullptr, 2002, tqz::nls::kError, {path_});
+    tqz::nls::logMessage(nullptr, 2002, tqz::nls::kError, {target});
     tqz::nls::trace("NL CNTB:download: open failed");
   }
   return false;
@@ -339,7 +415,7 @@ void PiNlConversionTable::initializeHeader(DBCSDataHeader& header) const {
                static_cast<std::int64_t>(target_) != targetCp_->dbcsCcsid || sourceCp_->sosiFlag;
   if (mixed && sourceCp_->sbcsCcsid != 0 && targetCp_->sbcsCcsid != 0) {
     auto* sb = getConversionTable(static_cast<unsigned long>(sourceCp_->sbcsCcsid),
-                                  static_cast<unsigned long>(targetCp_->sbcsCcsid), nullptr);
+                                  static_cast<unsigned long>(targetCp_->sbcsCcsid), system_);
     if (sb->hasImage() && sb->image_.size() <= 768 - 250) std::memcpy(h + 250, sb->image(), sb->image_.size());
   }
   sourceCp_->fillMapTable(h + 768, 1);
@@ -348,7 +424,8 @@ void PiNlConversionTable::initializeHeader(DBCSDataHeader& header) const {
 
 unsigned PiNlConversionTable::load() {
   std::string file;
-  if (!tqz::platform::readWholeFile(path_, tqz::nls::kMaxTableFile, file).ok()) return tqz::rc::kTableFileFailed;
+  if (path_.empty() || tqz::nls::readTableFile(path_, tqz::nls::kMaxTableFile, file) != 0)
+    return tqz::rc::kTableFileFailed;
   unsigned rc = tqz::rc::kTableFileFailed;
   // The size word must say what the file holds, no more and no less.
   if (file.size() >= 4) {
@@ -387,7 +464,7 @@ unsigned PiNlConversionTable::load() {
 }
 
 void PiNlConversionTable::buildMapFromReverse() {
-  auto* reverse = getConversionTable(target_, source_, nullptr);
+  auto* reverse = getConversionTable(target_, source_, system_);
   for (const auto& e : reverse->map_) map_[e.second] = e.first;
   for (const auto& e : tqz::nls::bpv2dbc(source_, target_)) map_[e.first] = e.second;
 }

@@ -3,6 +3,7 @@
 // the install folder's "conv_tables", fetched from the host when missing, or
 // else an iconv descriptor. Tables are shared process-wide and live until the
 // process ends.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -47,6 +48,13 @@ inline void putLe16(unsigned char* p, std::uint16_t v) {
   p[1] = static_cast<unsigned char>(v >> 8);
 }
 
+// A table (or converter) whose download failed is built again on a request
+// this long after it was built, so one failure is not kept for the life of
+// the process, while a host that is down is not asked on every request.
+std::chrono::milliseconds tableRetryDelay();
+// Test seam, not a user setting: a negative value goes back to the default.
+void setTableRetryDelayForTesting(std::chrono::milliseconds delay);
+
 // Checks a whole table image against the size its layout needs, before any
 // lookup may index into it; "" when it is sound, else why not.
 std::string checkTableImage(const unsigned char* image, std::size_t size, unsigned long sourceCcsid,
@@ -84,6 +92,16 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   // no lock (the channel list itself grows under lock_).
   bool usesIconv() const { return viaIconv_; }
   const std::string& path() const { return path_; }
+  // The table was neither in a file nor downloaded, because the download
+  // could not be made or failed.
+  bool downloadFailed() const { return downloadFailed_; }
+  // The download could not be tried for want of a system object.
+  bool failedWithoutSystem() const { return downloadFailed_ && noSystem_; }
+  // A failed download to be tried again by a request of this requester (which
+  // may bring no system): the retry delay has passed, or the failure was for
+  // want of a system object and the requester brings one.
+  bool retryDue(const PiCoSystem* requester) const;
+  std::string fileName() const override { return fileName_; }
   const std::map<std::uint32_t, std::uint32_t>& variationMap() const { return map_; }
 
   // The iconv channel for one direction of the pair (the table's own, or the
@@ -97,11 +115,15 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   unsigned save(const unsigned char* item, std::size_t length) override;
   // Reads and checks the table file. 0 or 6102.
   unsigned load();
+  // The file a table item makes (header, rebuilt table, variation map), as
+  // save writes it once the file checks pass; 0 or 6102.
+  unsigned buildImage(const unsigned char* item, std::size_t length, std::vector<unsigned char>& out);
 
  private:
-  bool usableFileExists() const;
+  // The trusted file of the pair that may be loaded ("" when none): the
+  // install folder's first, then the per-user one's.
+  std::string locate() const;
   unsigned download(PiCoSystem* system);
-  unsigned buildImage(const unsigned char* item, std::size_t length, std::vector<unsigned char>& out);
   void buildMapFromReverse();
   bool writeFileAtomically(const std::vector<unsigned char>& bytes);
 
@@ -119,4 +141,12 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   PiCoBaseCritSect lock_;
   std::vector<std::unique_ptr<tqz::nls::IconvChannel>> channels_;  // under lock_ once built
   bool viaIconv_ = false;
+  // Borrowed for the length of construction: the tables a download needs
+  // besides its own (the single-byte part of a double-byte header) come
+  // through the same system.
+  PiCoSystem* system_ = nullptr;
+  bool downloadFailed_ = false;
+  bool noSystem_ = false;
+  std::chrono::steady_clock::time_point builtAt_ = std::chrono::steady_clock::now();
+  bool superseded_ = false;  // a newer table of the pair took its place in the cache
 };

@@ -2,6 +2,7 @@
 // Converts a buffer from one CCSID to another. One converter per key (source,
 // target, SI/SO flag, pad) is built on first request, kept in a process-wide
 // list and shared, without locks, by every caller until the process ends.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -96,6 +97,9 @@ class TQZ_EXPORT PiNlConverter {
   unsigned constructionResult() const { return result_; }
   unsigned conversionType() const { return type_; }
   const PiNlConversionTable* table() const { return table_; }
+  // Built while a table download of its pair (or of a step) had failed: the
+  // cache builds it again once the table's retry delay has passed.
+  bool dependsOnFailedDownload() const { return dependsOnFailedDownload_; }
   // "PiNlConverter(scp=..., tcp=..., siso=..., pad=...)", as the trace shows it.
   void describe(char* buffer, unsigned long size) const;
 
@@ -178,6 +182,7 @@ class TQZ_EXPORT PiNlConverter {
   std::shared_ptr<const tqz::nls::HostPairs> host_;
   // --- end of hook ---
   void construct(PiCoSystem* system, unsigned long opts);
+  void inheritDownloadState(const PiNlConverter& step);
   bool tryTwoStep(PiCoSystem* system, unsigned long opts);
   void prepareTable(unsigned type, long s, long t, PiCoSystem* system, unsigned long opts);
   // Fills from..to with the pad pattern (whole patterns only).
@@ -210,7 +215,19 @@ class TQZ_EXPORT PiNlConverter {
   std::uint64_t requestedSource_ = 0;
   std::uint64_t requestedTarget_ = 0;
   tqz::nls::IconvChannel* iconv_ = nullptr;
+  bool dependsOnFailedDownload_ = false;
+  bool lackedSystem_ = false;  // ... because there was no system object to download through
+  std::chrono::steady_clock::time_point builtAt_ = std::chrono::steady_clock::now();
+  bool superseded_ = false;  // a newer converter of the key took its place in the cache
 };
+
+class PiNlString;
+namespace tqz::nls {
+// PiNlString::convert with its result: 0, 6107 (characters substituted, the
+// text is complete), or why the text could not be converted (out then holds
+// what came out, possibly nothing).
+unsigned convertText(const PiNlString& text, std::int64_t targetCcsid, PiNlString& out);
+}  // namespace tqz::nls
 
 // Writes the converter's description into a trace record.
 PiSvTrcData& operator<<(PiSvTrcData& trace, const PiNlConverter& converter);

@@ -150,9 +150,16 @@ PC::PiNlConverter(unsigned long sourceCcsid, unsigned long targetCcsid, bool sis
 
 PC::~PiNlConverter() = default;
 
+void PC::inheritDownloadState(const PiNlConverter& step) {
+  if (step.dependsOnFailedDownload_) dependsOnFailedDownload_ = true;
+  if (step.lackedSystem_) lackedSystem_ = true;
+}
+
 bool PC::tryTwoStep(PiCoSystem* system, unsigned long opts) {
   first_ = getMeAConverter(sourceCCSID(), 13488, siso_, pad_, system, opts);
   second_ = getMeAConverter(13488, targetCCSID(), siso_, pad_, system, opts);
+  inheritDownloadState(*first_);
+  inheritDownloadState(*second_);
   if (first_->result_ == 0 && second_->result_ == 0 && first_->isSupported() && second_->isSupported()) {
     tqz::nls::trace("NL CNTB:Two step OK");
     return true;
@@ -212,6 +219,7 @@ void PC::construct(PiCoSystem* system, unsigned long opts) {
     } else if (type == 21) {
       first_ = getMeAConverter(static_cast<unsigned long>(sbcsPart(t)), static_cast<unsigned long>(sbcsPart(s)),
                                siso_, pad_, system, opts | kStepOfTwoStep);
+      inheritDownloadState(*first_);
     }
   }
   prepareTable(type, s, t, system, opts);
@@ -233,6 +241,10 @@ void PC::prepareTable(unsigned type, long s, long t, PiCoSystem* system, unsigne
   long ks = unicodeKey(s), kt = unicodeKey(t);
   if (type == 19 || type == 27 || type == 35) std::swap(ks, kt);
   table_ = getConvTable(static_cast<unsigned long>(ks), static_cast<unsigned long>(kt), system);
+  if (table_->downloadFailed()) {
+    dependsOnFailedDownload_ = true;
+    if (table_->failedWithoutSystem()) lackedSystem_ = true;
+  }
   if (table_->usesIconv()) {
     // The table's descriptor runs in the table's direction and in UCS-2BE;
     // this converter gets one of its own direction and byte order.

@@ -61,9 +61,18 @@ bool PiNlConverter::matches(unsigned long s, unsigned long t, bool siso, const P
 struct ConverterCacheAccess {
   static PiNlConverter* find(unsigned long s, unsigned long t, bool siso, const PiNlConverter::PADINFO& pad) {
     for (auto* c : g_list())
-      if (c->matches(s, t, siso, pad)) return c;
+      if (!c->superseded_ && c->matches(s, t, siso, pad)) return c;
     return nullptr;
   }
+  // Its table's download failed, and the retry delay has passed or the
+  // failure was for want of a system object that this request brings.
+  static bool retryDue(const PiNlConverter& c, const PiCoSystem* requester) {
+    if (!c.dependsOnFailedDownload_ || tqz::nls::TableDownloadHold::active()) return false;
+    if (c.lackedSystem_ && requester != nullptr) return true;
+    return std::chrono::steady_clock::now() - c.builtAt_ >= tqz::nls::tableRetryDelay();
+  }
+  static void supersede(PiNlConverter& c) { c.superseded_ = true; }
+  static bool dependsOnFailedDownload(const PiNlConverter& c) { return c.dependsOnFailedDownload_; }
 };
 
 PiNlConverter* PiNlConverter::getMeAConverter(unsigned long sourceCcsid, unsigned long targetCcsid, bool siso,
@@ -71,20 +80,34 @@ PiNlConverter* PiNlConverter::getMeAConverter(unsigned long sourceCcsid, unsigne
   const unsigned long s = resolveSpecial(sourceCcsid);
   const unsigned long t = resolveSpecial(targetCcsid);
   std::size_t seen;
+  PiNlConverter* stale = nullptr;
   {
     std::lock_guard<PiCoBaseCritSect> g(g_fast());
-    if (auto* hit = ConverterCacheAccess::find(s, t, siso, pad)) return hit;
+    if (auto* hit = ConverterCacheAccess::find(s, t, siso, pad)) {
+      if (!ConverterCacheAccess::retryDue(*hit, (opts & kNoSystemObject) ? nullptr : system)) return hit;
+      stale = hit;  // built while its table could not be had: try again
+    }
     seen = g_list().size();
   }
   // Built outside the lock: construction may load tables or build sub-converters.
   auto* built = new PiNlConverter(s, t, siso, pad, system, opts);
   std::lock_guard<PiCoBaseCritSect> g(g_fast());
   if (g_list().size() != seen) {
-    if (auto* hit = ConverterCacheAccess::find(s, t, siso, pad)) {
-      delete built;
-      return hit;
+    auto* hit = ConverterCacheAccess::find(s, t, siso, pad);
+    if (hit != nullptr && hit != stale) {
+      // Another thread, or this one through a nested request while this
+      // converter's table was downloaded, built the key meanwhile. The first
+      // one stays, unless it is the one without its table.
+      if (!ConverterCacheAccess::dependsOnFailedDownload(*hit) ||
+          ConverterCacheAccess::dependsOnFailedDownload(*built)) {
+        delete built;
+        return hit;
+      }
+      ConverterCacheAccess::supersede(*hit);
     }
   }
+  // The old one stays valid for callers that hold it; new callers get this one.
+  if (stale != nullptr) ConverterCacheAccess::supersede(*stale);
   g_list().push_back(built);
   return built;
 }

@@ -226,13 +226,18 @@ void PC::describe(char* buffer, unsigned long size) const {
                 siso_ ? "true" : "false", static_cast<unsigned>(pad_.type));
 }
 
-PiNlString PiNlString::convert(std::int64_t targetCcsid) const {
-  unsigned long s = static_cast<unsigned long>(codePage());
+namespace tqz::nls {
+
+unsigned convertText(const PiNlString& text, std::int64_t targetCcsid, PiNlString& out) {
+  unsigned long s = static_cast<unsigned long>(text.codePage());
   unsigned long t = static_cast<unsigned long>(targetCcsid);
   if (s == 0) tqz::nls::processCodePage(&s);
   if (t == 0) tqz::nls::processCodePage(&t);
-  if (s == t) return *this;
-  const std::uint64_t room = 4 * static_cast<std::uint64_t>(size());
+  if (s == t) {
+    out = text;
+    return 0;
+  }
+  const std::uint64_t room = 4 * static_cast<std::uint64_t>(text.size());
   tqz::nls::ScratchBuffer<256> scratch(room);
   if (!scratch.ok()) throw std::bad_alloc();
   unsigned char* buffer = scratch.data();
@@ -240,13 +245,24 @@ PiNlString PiNlString::convert(std::int64_t targetCcsid) const {
   PiNlConverter* c = PiNlConverter::getMeAConverter(s, t, true, PiNlConverter::PADINFO(), system,
                                                     system ? 0 : PiNlConverter::kNoSystemObject);
   if (system) tqz::nls::releaseSystem(system);
-  if (c == nullptr) return PiNlString();
+  if (c == nullptr) {
+    out = PiNlString();
+    return tqz::rc::kConversionNotSupported;
+  }
   PiNlConversionDetail d;
   d.measureOnOverflow = 1;
-  c->convert(reinterpret_cast<const unsigned char*>(data()), buffer, size(), room, d);
+  unsigned rc = c->convert(reinterpret_cast<const unsigned char*>(text.data()), buffer, text.size(), room, d);
   std::uint64_t n = d.requiredLength < room ? d.requiredLength : room;
-  PiNlString out(std::string(reinterpret_cast<const char*>(buffer), n), static_cast<std::int64_t>(t));
+  out = PiNlString(std::string(reinterpret_cast<const char*>(buffer), n), static_cast<std::int64_t>(t));
   out.setFlag((t == 1202 || t == 13490 || t == 1234) ? 0 : 1);
+  return rc;
+}
+
+}  // namespace tqz::nls
+
+PiNlString PiNlString::convert(std::int64_t targetCcsid) const {
+  PiNlString out;
+  tqz::nls::convertText(*this, targetCcsid, out);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "nls/nls_services.hpp"
 
+#include <atomic>
 #include <ostream>
 
 #include "base/trace/PiSvTrcData.hpp"
@@ -65,9 +66,33 @@ unsigned long systemHostCCSID(const char* systemName) {
   return cache.getHostCCSID(systemName, &ccsid) == 0 ? ccsid : 0;
 }
 
-PiCoSystem* acquireSystem(PiCoSystem* system, const char*) { return system; }
-void releaseSystem(PiCoSystem*) {}
+namespace {
+std::atomic<SystemLink*> g_link{nullptr};
+}  // namespace
 
-unsigned downloadTable(PiCoSystem&, unsigned long, unsigned long, TableSink&) { return tqz::rc::kTableNotAvailable; }
+void installSystemLink(SystemLink* link) { g_link.store(link); }
+SystemLink* systemLink() { return g_link.load(); }
+
+namespace {
+thread_local int t_downloadHolds = 0;
+}  // namespace
+
+void TableDownloadHold::enter() { ++t_downloadHolds; }
+void TableDownloadHold::leave() { --t_downloadHolds; }
+bool TableDownloadHold::active() { return t_downloadHolds > 0; }
+
+PiCoSystem* acquireSystem(PiCoSystem* system, const char* name) {
+  if (TableDownloadHold::active()) return nullptr;
+  SystemLink* link = systemLink();
+  // Without a link nobody counts uses: a given object is handed back as it is.
+  return link != nullptr ? link->acquire(system, name) : system;
+}
+
+void releaseSystem(PiCoSystem* system) {
+  SystemLink* link = systemLink();
+  if (link != nullptr && system != nullptr) link->release(system);
+}
+
+// downloadTable: table_download.cpp.
 
 }  // namespace tqz::nls

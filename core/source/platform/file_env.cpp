@@ -90,12 +90,21 @@ FileCalls& fileCalls() {
 void setFileCallsForTesting(FileCalls* calls) { installedCalls().store(calls); }
 
 FileResult readWholeFile(const std::string& path, std::size_t limit, std::string& out) {
+  return readWholeFile(path, limit, out, ReadOptions());
+}
+
+FileResult readWholeFile(const std::string& path, std::size_t limit, std::string& out, const ReadOptions& options) {
   out.clear();
   FileCalls& calls = fileCalls();
-  int fd = openRetrying(calls, path, O_RDONLY, 0);
+  int fd = openRetrying(calls, path, O_RDONLY | (options.noFollow ? O_NOFOLLOW : 0), 0);
   if (fd < 0) return failed(FileStep::kOpen, errno);
   struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool statted = ::fstat(fd, &st) == 0;
+  if (options.accept && (!statted || !options.accept(st))) {
+    ::close(fd);
+    return failed(FileStep::kOpen, EPERM);
+  }
+  const bool regular = statted && S_ISREG(st.st_mode);
   FileResult result;
   if (regular && static_cast<std::uint64_t>(st.st_size) > limit) {
     result = failed(FileStep::kTooLarge, EFBIG);

@@ -7,6 +7,7 @@
 // open, read, write, fsync or rename fail and check what a caller makes of it.
 // Nothing here is exported from the shared library: the tests link the static
 // one.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -50,6 +51,15 @@ struct FileResult {
 // Reads the whole file into out. A file of more than limit bytes is refused
 // (kTooLarge) and out is left empty.
 FileResult readWholeFile(const std::string& path, std::size_t limit, std::string& out);
+
+struct ReadOptions {
+  bool noFollow = false;  // a symbolic link at the path is refused (kOpen)
+  // Asked about the opened file before anything is read; false refuses it
+  // (kOpen with EPERM).
+  std::function<bool(const struct stat&)> accept;
+};
+FileResult readWholeFile(const std::string& path, std::size_t limit, std::string& out,
+                         const ReadOptions& options);
 
 // Reads the first bytes of a file, at most limit, into out: for files such as
 // those of /proc whose size is not known ahead. After a failed read out holds

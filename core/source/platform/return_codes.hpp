@@ -64,6 +64,9 @@ constexpr unsigned int kIncompleteDoubleByte = 6108;   // a shift-out run ends w
 constexpr unsigned int kBadShiftOption = 6109;
 constexpr unsigned int kBadPadLength = 6110;
 constexpr unsigned int kNoDefaultHostCcsid = 6206;
+// The central server's table reply came from another server or request, or
+// did not hold what its header announced (also the number of its message).
+constexpr unsigned int kTableReplyRejected = 2004;
 
 // The settings store. The registry emulation answers in the numbering of the
 // registry calls it stands in for; the INI engine has one failure code.

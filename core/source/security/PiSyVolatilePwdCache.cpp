@@ -17,7 +17,6 @@ namespace {
 using tqz::config::SignonCacheStore;
 
 constexpr unsigned long kNull = tqz::rc::kNullPointer;
-constexpr unsigned long kNoEntry = 4028;
 constexpr unsigned long kEmpty = tqz::rc::kInvalidParameter;
 constexpr unsigned long kTooLong = tqz::rc::kPasswordTooLong;
 constexpr unsigned long kNoUser = tqz::rc::kSignonUserUnknown;

@@ -8,6 +8,7 @@
 
 #include "base/trace/PiSvTrcData.hpp"
 #include "comm/PiCoServer.hpp"
+#include "nls/nls_services.hpp"
 #include "platform/return_codes.hpp"
 #include "platform/secret_wipe.hpp"
 #include "platform/thread_id.hpp"
@@ -41,10 +42,14 @@ bool PiSySecurity::lockThis() {
   if (lockOwner_.load() == me) return false;
   mutex_.lock();
   lockOwner_.store(me);
+  // Conversions under this lock download no table: a download signs on
+  // through this object's system, which takes the lock in another order.
+  tqz::nls::TableDownloadHold::enter();
   return true;
 }
 
 void PiSySecurity::unlockThis() {
+  tqz::nls::TableDownloadHold::leave();
   lockOwner_.store(0);
   mutex_.unlock();
 }

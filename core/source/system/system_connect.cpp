@@ -4,6 +4,7 @@
 #include "base/trace/PiSvDTrace.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 #include "comm/PiCoSystemConfig.hpp"
+#include "nls/nls_services.hpp"
 #include "platform/return_codes.hpp"
 #include "system/PiCoSystem.hpp"
 
@@ -20,6 +21,8 @@ unsigned int PiCoSystem::signon() {
   // One sign-on of this object at a time, the saving of its settings
   // included.
   std::lock_guard<std::mutex> hold(signonMutex_);
+  // A table download would sign on through this object again.
+  tqz::nls::TableDownloadHold noDownloads;
   rc = security_.signon();
   if (rc == 0) {
     if (security_.getPersistenceMode() == 0 && config_ != nullptr) config_->saveW(this, 0, nullptr);

@@ -39,12 +39,12 @@ class PiCoSystemRegistry {
   static void setTick(PiCoSystem& object, unsigned long tick) { object.creationTick_ = tick; }
   static unsigned long tick(const PiCoSystem& object) { return object.creationTick_; }
 
-  // Unregisters and deletes; the caller holds the mutex.
+  // Unregisters; the caller holds the mutex, and deletes the object once it
+  // has let go of it.
   void remove(PiCoSystem* object) {
     auto at = std::find(instList.begin(), instList.end(), object);
     if (at != instList.end()) instList.erase(at);
     byHandle.erase(object->handle());
-    delete object;
   }
 };
 
@@ -220,11 +220,20 @@ unsigned int PiCoSystem::releaseObject(PiCoSystem* object) {
     return 0;
   }
   PiCoSystemRegistry& registry = PiCoSystemRegistry::get();
-  std::lock_guard<std::recursive_mutex> hold(registry.mutex);
-  unsigned long& count = PiCoSystemRegistry::useCount(*object);
-  if (count > 0) --count;
-  trace() << object->parms_.tracePrefix << " : Use Count Dec'd to " << count << std::endl;
-  if (count == 0) registry.remove(object);
+  bool last = false;
+  {
+    std::lock_guard<std::recursive_mutex> hold(registry.mutex);
+    unsigned long& count = PiCoSystemRegistry::useCount(*object);
+    if (count > 0) --count;
+    trace() << object->parms_.tracePrefix << " : Use Count Dec'd to " << count << std::endl;
+    last = count == 0;
+    if (last) registry.remove(object);
+  }
+  // Deleted outside the registry's lock: the destructor disconnects the
+  // object's servers, and a thread holding one of their connections may take
+  // the registry's lock (a conversion it starts asks for a system object).
+  // Nobody finds the object any more, and nobody held a use of it.
+  if (last) delete object;
   return 0;
 }
 

@@ -44,3 +44,31 @@ message = (dbserver.item(0x3801, ccsid + "SQL0204".encode("cp037")) +
            dbserver.item(0x3802, ccsid + struct.pack(">H", len(first)) + first) +
            dbserver.item(0x3803, ccsid + struct.pack(">H", len(second)) + second))
 write("host_message", "sql0204", reply(message))
+
+# Descriptions of a statement, from a column table.
+from hostsim import formats  # noqa: E402
+
+columns = [
+    {"type": 448, "length": 12, "ccsid": 37, "name": "NAME", "nullable": True, "type_name": "UDT1"},
+    {"type": 464, "length": 22, "ccsid": 13488, "name": "lower case"},
+    {"type": 484, "length": 5, "scale": 2, "precision": 9},
+    {"type": 968, "length": 4, "ccsid": 13488, "lob_max": 100, "name": "L", "direction": "B", "locator": 5},
+    {"type": 988, "length": 0, "form": 8, "name": "X"},
+    {"type": 2452, "lob_max": 10, "form": 8, "ccsid": 1200, "direction": "O"},
+    {"type": 996, "length": 16, "name": "DF"},
+]
+write("desc_basic", "columns", formats.basic_format(columns))
+write("desc_sx", "columns", formats.sx_format(columns, 0x3812))
+write("desc_markers", "markers", formats.sx_format(columns, 0x3813))
+write("desc_extended", "three", formats.ext_col_info([
+    {"base_column": "ACOL", "base_table": "T1", "schema": "LIB", "table": "T1", "label": "Gr\u00fc\u00dfe",
+     "label_ccsid": 273, "updatable": 241, "searchable": 243, "flags": 128},
+    {},
+    {"label": "Lbl", "searchable": 1}]))
+for c in columns:
+    c["sqlda_length"] = c.get("lob_max", c.get("length", 0))
+write("desc_sqlda", "single", formats.sqlda(columns))
+write("desc_sqlda", "twins", formats.sqlda(columns, twins=True))
+rows_cols = [{"type": 496, "length": 4}, {"type": 448, "length": 12, "ccsid": 37}, {"type": 496, "length": 4}]
+write("desc_rows", "variable", formats.result_data(
+    rows_cols, [[b"\0\0\0\1", b"\0\2AB", b"\0\0\0\2"], [None, b"\0\0", b"\0\0\0\3"]], variable=True))

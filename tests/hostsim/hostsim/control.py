@@ -16,6 +16,8 @@ input, one JSON answer a line on standard output.
                                       the central server's attribute reply
   {"cmd": "tls", "port": 9471, "cert": "chain.pem", "key": "key.pem", "max_version": "TLSv1.1"}
                                       a TLS listener with that certificate
+  {"cmd": "tables", "refuse": [2, 1]} the central server's table replies (central_tables.py)
+  {"cmd": "xa", "db": "x.sqlite3"}    the XA requests' answers and store (xa.py)
   {"cmd": "database", "ccsid": 273, "level_text": "V7R4M00020", "rdb": "DB1", "job": ["JOBA", "USERB", "000123"],
    "threshold": 1024, "echo": true, "delay_ms": 0, "replay": false,
    "force": {"request_id": 8064, "class": 1, "rc": -204, "count": 1, "message_id": "SQL0204", "first": "...", "second": "..."},
@@ -25,6 +27,8 @@ input, one JSON answer a line on standard output.
 """
 
 import json
+
+from . import central_tables
 
 
 def handle(host, line):
@@ -66,6 +70,12 @@ def handle(host, line):
             return {"ok": True}
         if cmd == "tls":
             host.listen_tls(int(request["port"]), request["cert"], request["key"], request.get("max_version"))
+            return {"ok": True}
+        if cmd == "tables":
+            central_tables.SETTINGS.configure(request)
+            return {"ok": True}
+        if cmd == "xa":
+            host.xa.configure(request)
             return {"ok": True}
         if cmd == "ports":
             return {"ok": True, "ports": host.ports()}

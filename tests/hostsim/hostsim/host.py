@@ -236,9 +236,14 @@ class Host:
 
     # ---- connections
 
-    def register(self, key, handler):
-        """key: a server ID of the header, or a port."""
-        self.handlers[key] = handler
+    def register(self, key, handler, request_id=None):
+        """key: a server ID of the header, or a port; with a request ID the
+        handler takes only that request of the server."""
+        self.handlers[key if request_id is None else (key, request_id)] = handler
+
+    def handler_for(self, conn, header):
+        return (self.handlers.get((header.server_id, header.request_id)) or
+                self.handlers.get(header.server_id) or self.handlers.get(conn.port))
 
     def _serve(self, conn):
         sock = conn.sock
@@ -313,7 +318,7 @@ class Host:
                     return "misbehave " + conn.behaviour.action
                 continue
             if replies is None:
-                handler = self.handlers.get(stream.header.server_id) or self.handlers.get(conn.port)
+                handler = self.handler_for(conn, stream.header)
                 replies = handler(conn, stream) if handler else stream.raw
             if replies is None:
                 continue

@@ -11,8 +11,10 @@ the claim on the address.
 import os
 import sys
 
+from . import central_tables
 from . import control
 from . import services
+from . import xa
 from .host import Host
 from .requestlog import RequestLog
 
@@ -41,6 +43,8 @@ def start(log_path, address=None, ports=None, tries=200):
         if n >= tries:
             break
         host = Host(addr, log)
+        central_tables.register(host)
+        xa.register(host)
         try:
             host.open(wanted)
         except OSError as e:

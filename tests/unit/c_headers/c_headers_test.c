@@ -14,6 +14,7 @@
 #include "tqznl.h"
 #include "tqzsv.h"
 #include "tqzsy.h"
+#include "tqzxa.h"
 
 static int failures = 0;
 
@@ -59,6 +60,13 @@ int main(void) {
   check(tqzCO_GetSubstitutedPwd(0, seed, seed, NULL, token) == 4014, "substitute without output");
   check(tqzCO_GetSubstitutedPwdEx(0, seed, seed, substitute, token) == 4010, "substitute of no system");
 
+  /* The XA switch and its option record as a C program sees them. */
+  struct xa_switch_t* xaSwitch = NULL;
+  check(GetXaSwitch(0, &xaSwitch) == XA_OK && xaSwitch == &g_tqzGlobalXASwitch, "XA switch");
+  check(strcmp(xaSwitch->name, "Strada UDB") == 0 && xaSwitch->xa_complete_entry(NULL, NULL, 1, 0) == XAER_PROTO,
+        "XA switch entries");
+  check(sizeof(tqzXA_addRMID_Options) == 42, "XA options record of 42 bytes");
+  check(tqzXA_deleteRMID(12345) == XAER_INVAL, "XA unknown RMID");
   /* System objects and raw connections: arguments are checked first. */
   unsigned long clone = 5;
   check(tqzCO_CloneSystemObject(0, NULL) == 4014, "clone without output");

@@ -20,6 +20,7 @@ unsigned int tqzCO_FullVerify(PiCoSystem*, unsigned long, PiCoCallback*, int, co
 #include "tqznl.h"
 #include "tqzsv.h"
 #include "tqzsy.h"
+#include "tqzxa.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ std::vector<Family> families() {
   static std::uint64_t seed1, seed2;
   static unsigned short port;
   auto p = [](const void* ptr) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ptr)); };
+  auto x = [](int v) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(v)); };
   return {
       {"tqzNL_CodePageGet", [] { return tqzNL_CodePageGet(&ul); }, 8, 8999},
       {"tqzNL_ANSICodePageGet", [] { return tqzNL_ANSICodePageGet(&ul); }, 8, 8999},
@@ -229,6 +231,20 @@ std::vector<Family> families() {
          return std::uint64_t{tqzDbNormalizeDecimalString(one, normal, 1, sizeof normal)};
        },
        8, 8999},
+      // The XA functions answer XAER_RMERR (-3).
+      {"GetXaSwitch", [x] { return x(GetXaSwitch(0, nullptr)); }, x(-3), x(-3)},
+      {"tqzXA_addRMID", [x] { return x(tqzXA_addRMID(1, 0, 0, nullptr, nullptr)); }, x(-3), x(-3)},
+      {"tqzXA_deleteRMID", [x] { return x(tqzXA_deleteRMID(1)); }, x(-3), x(-3)},
+      {"tqzXA_open", [x] { return x(tqzXA_open(nullptr, 1, 0)); }, x(-3), x(-3)},
+      {"tqzXA_close", [x] { return x(tqzXA_close(nullptr, 1, 0)); }, x(-3), x(-3)},
+      {"tqzXA_start", [x] { return x(tqzXA_start(nullptr, 1, 0)); }, x(-3), x(-3)},
+      {"tqzXA_end", [x] { return x(tqzXA_end(nullptr, 1, 0)); }, x(-3), x(-3)},
+      {"tqzXA_rollback", [x] { return x(tqzXA_rollback(nullptr, 1, 0)); }, x(-3), x(-3)},
+      {"tqzXA_prepare", [x] { return x(tqzXA_prepare(nullptr, 1, 0)); }, x(-3), x(-3)},
+      {"tqzXA_commit", [x] { return x(tqzXA_commit(nullptr, 1, 0)); }, x(-3), x(-3)},
+      {"tqzXA_recover", [x] { return x(tqzXA_recover(nullptr, 1, 1, 0)); }, x(-3), x(-3)},
+      {"tqzXA_forget", [x] { return x(tqzXA_forget(nullptr, 1, 0)); }, x(-3), x(-3)},
+      {"tqzXA_complete", [x] { return x(tqzXA_complete(nullptr, nullptr, 1, 0)); }, x(-3), x(-3)},
   };
 }
 

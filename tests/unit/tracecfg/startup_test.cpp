@@ -25,7 +25,7 @@ TEST(LibraryStartup, StepsRunInTheirOrderAndTraceObjectsFollowTheSettings) {
   const std::vector<std::string> expected = {
       "cfg_",     "svRuntimeConfig", "dTraceCO,dTraceCO1,dTraceCO2,dTraceCO3,dTraceNL,dTraceSY,dTraceCF",
       "pibbprod", "pinlkeyword",     "CO_MsgFile",
-      "CO_DlgFile", "syinit", "instList_"};
+      "CO_DlgFile", "syinit", "instList_", "nlsSystemLink"};
   EXPECT_EQ(run.steps, expected);
   // The trace objects take their IDs in table order, and their active state
   // from settings that were read before them.

@@ -1,0 +1,42 @@
+#pragma once
+// What the builders of descriptor records share: the layout of a block of
+// result data and the name helpers.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class STATEMENT_INFO;
+struct COLUMN_INFO;
+
+namespace odbcdesc {
+
+// Result data: rows (u32 at 10), indicator size (u16 at 14), column count
+// (u16 at 16), the indicators from 26 (row by row, one per column), then the
+// rows.
+constexpr std::size_t kResultHeader = 26;
+
+struct ResultLayout {
+  std::uint32_t rows = 0;
+  std::uint16_t indicatorSize = 0;
+  std::uint16_t columns = 0;
+  const unsigned char* indicators = nullptr;
+  const unsigned char* rowData = nullptr;
+  std::uint64_t rowBytes = 0;
+};
+
+// Checks a result-data parameter (at its LL, bounded by it) against the
+// columns and the row length of its format (0: not known). 0 or 30187.
+unsigned int checkResultData(const unsigned char* resultData, std::uint32_t columns, std::uint32_t rowLength,
+                             ResultLayout& out);
+
+// Host text (the statement's host CCSID) or client text to 4-byte
+// characters, at most maxChars of them.
+std::wstring hostToWide(STATEMENT_INFO& s, const unsigned char* text, std::size_t bytes, std::size_t maxChars);
+std::wstring clientToWide(STATEMENT_INFO& s, const unsigned char* text, std::size_t bytes, std::size_t maxChars);
+// A column's name: trailing blanks off, "_COLUMN_n" for none, delimited
+// when the connection asks for it.
+std::wstring columnName(const STATEMENT_INFO& s, std::wstring name, std::uint32_t number);
+// Precision, scale, lengths and display length of a mapped record.
+void deriveSizes(STATEMENT_INFO& s, COLUMN_INFO& r, bool sxFormat, std::uint16_t at8, std::uint16_t at10);
+
+}  // namespace odbcdesc
