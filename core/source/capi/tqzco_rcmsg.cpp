@@ -200,27 +200,28 @@ struct Names {
 extern "C" {
 
 TQZ_EXPORT unsigned int tqzCO_eXpressRCmap(unsigned int code) {
-  unsigned int rc = 0;
-  PiSvDTrace scope(dTraceCO2, PiSvDTrace::UInt, &rc, "tqzCO_eXpressRCmap");
-  if (code < 8000) return rc = code;
-  if (code <= 8299) {
-    switch (code) {
-      case 8006: return rc = tqz::rc::kUnexpectedError;
-      case 8013: return rc = tqz::rc::kRequestCancelled;
-      case 8014: return rc = tqz::rc::kHostUnreachable;
-      case 8019: case 8026: return rc = tqz::rc::kServerUnavailable;
-      default: return rc = tqz::rc::kSecurityFailure;
+  // Inside the boundary like every export: its trace lines can throw.
+  return tqz::capi::traced(dTraceCO2, "tqzCO_eXpressRCmap", [&]() -> unsigned int {
+    if (code < 8000) return code;
+    if (code <= 8299) {
+      switch (code) {
+        case 8006: return tqz::rc::kUnexpectedError;
+        case 8013: return tqz::rc::kRequestCancelled;
+        case 8014: return tqz::rc::kHostUnreachable;
+        case 8019: case 8026: return tqz::rc::kServerUnavailable;
+        default: return tqz::rc::kSecurityFailure;
+      }
     }
-  }
-  if (code >= 20000 && code <= 25999) return rc = code;
-  switch (code) {
-    case 10060: case 10064: case 10065: case 11001: case 11002: return rc = tqz::rc::kHostUnreachable;
-    case 10061: case 8406: case 8407: return rc = tqz::rc::kServerUnavailable;
-    case 10091: case 10092: return rc = tqz::rc::kTcpipUnavailable;
-    default: break;
-  }
-  if (dTraceCO2.isActive()) dTraceCO2 << "eXpressRCmap defaulting: " << code << std::endl;
-  return rc = tqz::rc::kUnexpectedError;
+    if (code >= 20000 && code <= 25999) return code;
+    switch (code) {
+      case 10060: case 10064: case 10065: case 11001: case 11002: return tqz::rc::kHostUnreachable;
+      case 10061: case 8406: case 8407: return tqz::rc::kServerUnavailable;
+      case 10091: case 10092: return tqz::rc::kTcpipUnavailable;
+      default: break;
+    }
+    if (dTraceCO2.isActive()) dTraceCO2 << "eXpressRCmap defaulting: " << code << std::endl;
+    return tqz::rc::kUnexpectedError;
+  });
 }
 
 TQZ_EXPORT unsigned int tqzCO_RcToMsg2(const char* systemName, const char* userID, unsigned int code, char* buffer,
