@@ -205,7 +205,16 @@ class ConnectOps:
 
     # ---- commit and rollback
 
+    def _not_ours(self, conn, stream):
+        """A stream outside the database server's layout (its template is not
+        20 bytes) is answered as before these requests had handlers: by the
+        database server's handler, which echoes it, or echoed here."""
+        database = self.host.handlers.get(stream.header.server_id)
+        return database(conn, stream) if database else stream.raw
+
     def end_transaction(self, conn, stream):
+        if len(stream.template) != 20:
+            return self._not_ours(conn, stream)
         parsed = self._request(conn, stream)
         if parsed is None:
             return None
@@ -226,6 +235,8 @@ class ConnectOps:
     # ---- library list
 
     def library_list(self, conn, stream):
+        if len(stream.template) != 20:
+            return self._not_ours(conn, stream)
         parsed = self._request(conn, stream)
         if parsed is None:
             return None

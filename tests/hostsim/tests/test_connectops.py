@@ -133,6 +133,13 @@ class ConnectOpsTest(unittest.TestCase):
         kinds = [(e["kind"], e["open"]) for e in self.log("transaction", 3)[1:]]
         self.assertEqual(kinds, [("rollback", True), ("commit", True)])
 
+    def test_streams_outside_the_layout_are_echoed_as_before(self):
+        for server_id, request_id in ((dbserver.SERVER_ID, 0x1807), (dbserver.SERVER_ID, 0x1808),
+                                      (dbserver.SERVER_ID, 0x1806), (0xE005, 0x180C)):
+            raw = framing.build(server_id, request_id, b"", b"\x01\x02\x03\x04", correlation=b"\7\0\0\0")
+            reply, = self.exchange(raw)
+            self.assertEqual(reply.raw, raw, hex(request_id))
+
     def test_library_list_entries_are_decoded(self):
         def entry(indicator, name):
             raw = name.encode("cp037")
