@@ -14,6 +14,7 @@
 #include "odbcerr.hpp"
 #include "odbcmts.hpp"
 #include "odbcpkg.hpp"
+#include "odbcreq.hpp"
 
 class ENVIRONMENT_INFO;
 class STATEMENT_INFO;
@@ -140,6 +141,8 @@ class CONNECT_INFO : public odbcComm {
   std::uint32_t dbcsCCSID = 13488;       // CCSID of the host's graphic data by default
   bool datalinkAsType = false;           // connection attribute 1006: DATALINK reports its own type
   bool servingCatalog = false;           // a catalog function is running on the connection
+  // ---- what the statement requests read and keep (odbcreq.hpp)
+  ConnectionRequestState req;
 
  private:
   mutable std::mutex rpbLock_;

@@ -58,6 +58,7 @@ constexpr unsigned int kDescImpRowTarget = 30141;          // HY016
 constexpr unsigned int kDescInconsistent = 30145;          // HY021
 constexpr unsigned int kInvalidParameterType = 30149;      // HY105
 constexpr unsigned int kNumericValueOutOfRange = 30160;    // 22003
+constexpr unsigned int kFetchBeforeFirstRowset = 30156;  // 01S06; also: the cursor cannot be positioned
 constexpr unsigned int kHostError = 30176;                 // a host error of the last reply
 constexpr unsigned int kMalformedReply = 30187;            // HY000, a reply that breaks the layout
 constexpr unsigned int kDescIpdAfterPrepare = 30193;       // HY000

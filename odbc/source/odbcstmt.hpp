@@ -11,6 +11,7 @@
 #include "odbcds_reply.hpp"
 #include "odbcdesc.hpp"
 #include "odbcerr.hpp"
+#include "odbcreq.hpp"
 
 class CONNECT_INFO;
 
@@ -132,6 +133,42 @@ class STATEMENT_INFO : public odbcComm {
   std::uint16_t resultKind = 0;
   std::uint32_t parseFlags = 0;           // 0x04 INSERT, 0x40 MERGE: datetime parameters keep a character type
 
+  // ---- requests to the database server (odbcreq_*.cpp). Each returns 0 or
+  // the message number it stored.
+  StatementRequestState req;
+  // The read-only rule and the server cursor type the requests send.
+  bool isReadOnlyCursor() const;
+  std::uint16_t calculateServerCursorTypeToUse();
+  unsigned int createSQLRPB();
+  // A null name is not sent.
+  unsigned int changeSQLRPB(const char* statementName, std::size_t nameLength, const char* cursor,
+                            std::size_t cursorLength);
+  unsigned int deleteSQLRPB();
+  unsigned int createPMDesc(const unsigned char* format, std::size_t length);
+  unsigned int deletePMDesc();
+  unsigned int deleteORS();
+  unsigned int prepDesc(const wchar_t* text, std::size_t bytes);
+  unsigned int flowExecute(const unsigned char* data, std::size_t length, std::uint32_t extraBits);
+  unsigned int execImmediate(const wchar_t* text, std::size_t bytes);
+  unsigned int odbcOpen(const unsigned char* data, std::size_t length);
+  unsigned int odbcClose(std::uint8_t reason);
+  unsigned int setCursorPos(std::uint16_t orientation, std::int32_t offset);
+  void updateBlockingFactor(std::uint16_t orientation);
+  void updateRowsProcessedPtr();
+  // Whether the open would prefetch, with the reason it would not (null when it would).
+  bool prefetchWanted(const char** reason) const;
+
  private:
+  // Starts a statement request: both result-set handles and the block's
+  // handle carry the statement's number, the marker descriptor's handle
+  // too when pmHandle is set.
+  unsigned int beginStatementRequest(std::uint16_t requestID, std::uint32_t bitmap, std::size_t estimate,
+                                     bool pmHandle = false);
+  unsigned int addRpbCommon(bool create, const char* statementName, std::size_t nameLength, const char* cursor,
+                            std::size_t cursorLength);
+  // The reply's rule of execute and execute immediate: 438 and 443 without
+  // a message (30995), pending codes, block INSERT rows.
+  unsigned int executeReplyRule(unsigned int rc);
+
   DESCRIPTOR_INFO* current_[4] = {&appRowDesc, &appParamDesc, &impRowDesc, &impParamDesc};
 };

@@ -30,6 +30,7 @@ import time
 
 from . import framing
 from . import rle
+from . import sqlrequests
 
 SERVER_ID = 0xE004
 REPLY_ID = 0x2800
@@ -237,6 +238,7 @@ class Database:
         conn.log("db_request", request_id=request_id, bitmap=template[0:4], compressed=compressed,
                  expanded_length=len(data), count=struct.unpack_from(">H", template, 18)[0],
                  handles=template[8:12], codepoints=" ".join("%04X" % cp for cp, _ in params))
+        sqlrequests.handle(conn, request_id, template, params, self.ccsid)
         if request_id == END_OF_JOB:
             conn.log("end_of_job", length=stream.header.length)
             return None
