@@ -358,3 +358,113 @@ TEST(RequestRules, SqlcaIsReadOnlyWithinItsLength) {
 
 }  // namespace
 }  // namespace dstest
+
+namespace dstest {
+namespace {
+
+TEST_F(RequestTest, BlockingOverBlockSizeFieldLengthAndLobs) {
+  kind(sqlkind::kSelect);
+  const struct {
+    std::uint32_t blockSize, maxFieldLen, lobs, rowLength, blockRowsAttribute, requested, debug;
+    std::uint32_t rows, bytes;
+  } rows[] = {
+      // BLOCKSIZE KiB over the row: rows, and the block in bytes.
+      {256, 32, 0, 100, 0, 1, 0, 2621, 256 * 1024},
+      {256, 32, 0, 1, 0, 1, 0, 32767, 256 * 1024},
+      {256, 32, 0, 0, 0, 1, 0, 1, 256 * 1024},
+      // Each LOB column counts MAXFIELDLEN KiB.
+      {256, 32, 2, 100, 0, 1, 0, 3, 256 * 1024},
+      {8, 32, 1, 100, 0, 1, 0, 1, 8 * 1024},
+      // A smaller block-rows attribute replaces the count.
+      {256, 32, 0, 100, 10, 1, 0, 10, 256 * 1024},
+      {256, 32, 0, 100, 1, 1, 0, 2621, 256 * 1024},
+      // DEBUG bit 1024: rows only.
+      {256, 32, 0, 100, 0, 1, 1024, 2621, 0},
+      // A rowset of more than one row is asked for as it is.
+      {256, 32, 0, 100, 0, 20, 0, 20, 0},
+  };
+  for (const auto& r : rows) {
+    conn().req.blockSize = r.blockSize;
+    conn().opt.MAXFIELDLEN = r.maxFieldLen;
+    conn().opt.DEBUG = r.debug;
+    s_->lobLocatorColumns = r.lobs;
+    s_->rowLength = r.rowLength;
+    s_->req.blockRowsAttribute = r.blockRowsAttribute;
+    s_->req.requestedRows = r.requested;
+    s_->updateBlockingFactor(0);
+    EXPECT_EQ(s_->req.rowsPerBlock, r.rows) << r.blockSize << " " << r.lobs << " " << r.rowLength;
+    EXPECT_EQ(s_->req.blockBytes, r.bytes) << r.blockSize << " " << r.lobs << " " << r.rowLength;
+  }
+  // A FOR UPDATE cursor fetches a row at a time until the host says it can
+  // be updated in place; scrolling orientations and cursors ask for the rowset.
+  s_->req.requestedRows = 1;
+  kind(sqlkind::kSelect, sqlflag::kForUpdate);
+  s_->updateBlockingFactor(0);
+  EXPECT_EQ(s_->req.rowsPerBlock, 1u);
+  EXPECT_EQ(s_->req.blockBytes, 0u);
+  kind(sqlkind::kSelect);
+  s_->updateBlockingFactor(3);
+  EXPECT_EQ(s_->req.rowsPerBlock, 1u);
+  EXPECT_EQ(s_->req.blockBytes, 0u);
+  conn().req.blockFetch = 0;
+  s_->req.blockRowsAttribute = 0;
+  s_->updateBlockingFactor(0);
+  EXPECT_EQ(s_->req.blockBytes, 0u);
+}
+
+TEST_F(RequestTest, PrefetchReasonsInTheirOrder) {
+  kind(sqlkind::kSelect);
+  const char* why = nullptr;
+  EXPECT_FALSE(s_->prefetchWanted(&why));
+  EXPECT_STREQ(why, "Prefetch disabled by user");
+  conn().req.prefetch = 1;
+  EXPECT_TRUE(s_->prefetchWanted(&why));
+  EXPECT_EQ(why, nullptr);
+  s_->req.catalogResult = true;
+  EXPECT_FALSE(s_->prefetchWanted(&why));
+  EXPECT_STREQ(why, "Prefetch disabled because of an internal reason");
+  s_->req.execDirect = true;
+  EXPECT_FALSE(s_->prefetchWanted(&why));
+  EXPECT_STREQ(why, "Prefetch disabled because SQLExecDirect was used");
+  kind(sqlkind::kSelect, sqlflag::kForUpdate);
+  EXPECT_FALSE(s_->prefetchWanted(&why));
+  EXPECT_STREQ(why, "Prefetch disabled because \"FOR UPDATE\" was specified");
+  s_->req.concurrency = SQL_CONCUR_LOCK;
+  EXPECT_FALSE(s_->prefetchWanted(&why));
+  EXPECT_STREQ(why, "Prefetch disabled because concurrency is not set to read-only");
+  s_->cursorType = SQL_CURSOR_DYNAMIC;
+  EXPECT_FALSE(s_->prefetchWanted(&why));
+  EXPECT_STREQ(why, "Prefetch disabled because the cursor type is dynamic ");
+  s_->req.scrollable = true;
+  EXPECT_FALSE(s_->prefetchWanted(&why));
+  EXPECT_STREQ(why, "Prefetch disabled because the cursor is scrollable");
+  // The statement's own setting wins over the keyword.
+  s_->req.prefetchSetting = 1;
+  EXPECT_FALSE(s_->prefetchWanted(&why));
+  EXPECT_STREQ(why, "Prefetch disabled by user");
+}
+
+TEST_F(RequestTest, ReadOnlyRule) {
+  const struct {
+    std::uint32_t kind, flags, accessMode, concurrency, keyword;
+    bool readOnly;
+  } rows[] = {
+      {sqlkind::kSelect, 0, 0, SQL_CONCUR_READ_ONLY, 0, true},
+      {sqlkind::kSelect, 0, 0, SQL_CONCUR_READ_ONLY, 1, false},
+      {sqlkind::kSelect, 0, 0, SQL_CONCUR_LOCK, 0, false},
+      {sqlkind::kSelect, 0, 1, SQL_CONCUR_LOCK, 1, true},
+      {sqlkind::kSelect, sqlflag::kReadOnly, 0, SQL_CONCUR_LOCK, 1, true},
+      {sqlkind::kSelect, sqlflag::kForUpdate | sqlflag::kReadOnly, 1, SQL_CONCUR_READ_ONLY, 0, false},
+      {sqlkind::kCall, 0, 1, SQL_CONCUR_READ_ONLY, 0, false},
+  };
+  for (const auto& r : rows) {
+    kind(r.kind, r.flags);
+    conn().req.accessMode = r.accessMode;
+    s_->req.concurrency = r.concurrency;
+    conn().opt.CONCURRENCY = static_cast<std::uint16_t>(r.keyword);
+    EXPECT_EQ(s_->isReadOnlyCursor(), r.readOnly) << r.kind << " " << r.flags << " " << r.accessMode;
+  }
+}
+
+}  // namespace
+}  // namespace dstest
