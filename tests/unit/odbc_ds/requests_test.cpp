@@ -21,6 +21,7 @@ class RequestTest : public DsTest {
  protected:
   void SetUp() override {
     DsTest::SetUp();
+    database(R"x("sql": ["CREATE TABLE T (A INTEGER, B VARCHAR(10))"])x");
     connect();
     s_ = &statement();
     std::snprintf(s_->req.statementName, sizeof s_->req.statementName, "STMT%04u", s_->statementHandleNumber);
