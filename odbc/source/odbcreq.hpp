@@ -106,5 +106,6 @@ struct StatementRequestState {
   std::int64_t rowsAffected = -1;
   std::uint32_t paramsProcessed = 0;
   std::int32_t pendingCode = 0;
+  std::uint32_t resultSetsLeft = 0;     // result sets of a CALL still to open
   std::uint8_t cursorPosition = 0;      // 0 before first, 1 on a row, 2 after last
 };

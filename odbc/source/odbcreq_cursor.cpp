@@ -191,7 +191,7 @@ unsigned int STATEMENT_INFO::odbcOpen(const unsigned char* data, std::size_t len
   return rc;
 }
 
-unsigned int STATEMENT_INFO::odbcClose(std::uint8_t reason) {
+unsigned int STATEMENT_INFO::odbcClose(std::uint8_t reason, bool asWarning) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcreq.odbcClose");
   CONNECT_INFO& conn = *connection;
@@ -207,6 +207,10 @@ unsigned int STATEMENT_INFO::odbcClose(std::uint8_t reason) {
   ParameterPointers reply;
   rc = sendRcvDataStream(reply);
   if (rc != 0) return rc;
+  if (asWarning && reply.errorClass != 0) {
+    errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
+    return rc = reply.returnCode < 0 ? odbcmsg::warning(odbcmsg::kHostError) : 0;
+  }
   return rc = hostResult(errList, reply);
 }
 

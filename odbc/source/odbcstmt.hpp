@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "odbccomm.hpp"
 #include "odbcds_reply.hpp"
@@ -151,10 +152,29 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int flowExecute(const unsigned char* data, std::size_t length, std::uint32_t extraBits);
   unsigned int execImmediate(const wchar_t* text, std::size_t bytes);
   unsigned int odbcOpen(const unsigned char* data, std::size_t length);
-  unsigned int odbcClose(std::uint8_t reason);
+  // asWarning: a host failure is stored as a warning and returned with the warning bit.
+  unsigned int odbcClose(std::uint8_t reason, bool asWarning = false);
   unsigned int setCursorPos(std::uint16_t orientation, std::int32_t offset);
   void updateBlockingFactor(std::uint16_t orientation);
   void updateRowsProcessedPtr();
+  // ---- prepare (odbcprep.cpp, odbcprep_describe.cpp)
+  // The statement text parsed, checked, named and prepared (or, for a simple
+  // statement run by SQLExecDirect, executed) on the host. internalCall is
+  // set only by catalog functions that call host procedures.
+  unsigned int prepare(const wchar_t* text, std::size_t bytes, bool internalCall);
+  unsigned int prepareStmt(const wchar_t* text, std::size_t bytes, bool internalCall);
+  unsigned int odbcPrePrepare(const wchar_t* text, std::size_t bytes, bool internalCall);
+  bool isThisStmtGoingInPackage() const;
+  bool IsStmtPrepAndExecType() const;
+  bool IsStmtPrepareable();
+  unsigned int describeParam(unsigned int number, SQLSMALLINT& type, SQLULEN& size, SQLSMALLINT& digits,
+                             SQLSMALLINT& nullable);
+  unsigned int closeCursor(std::uint8_t reason);
+  // The text that was sent to the host at the last prepare.
+  std::wstring preparedText;
+  bool noScan = false;                  // SQL_ATTR_NOSCAN: the text goes as the application gave it
+  std::uint32_t paramsetSize = 1;       // SQL_ATTR_PARAMSET_SIZE
+
   // Whether the open would prefetch, with the reason it would not (null when it would).
   bool prefetchWanted(const char** reason) const;
 
@@ -170,5 +190,6 @@ class STATEMENT_INFO : public odbcComm {
   // a message (30995), pending codes, block INSERT rows.
   unsigned int executeReplyRule(unsigned int rc);
 
+  std::string savedCursorName_;  // the application's, while CRSR names stand in for a remote connection
   DESCRIPTOR_INFO* current_[4] = {&appRowDesc, &appParamDesc, &impRowDesc, &impParamDesc};
 };

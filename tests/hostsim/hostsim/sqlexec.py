@@ -21,7 +21,7 @@ SQLCA (0x3807, 142 bytes from the LL, when bitmap byte 0 bit 0x02 asks):
 "SQLCA   " in CCSID 37, length 136, SQLCODE (i32 at 18), SQLERRML and
 SQLERRMC (the error's token), SQLERRP "QSQLITE ", SQLERRD(1..6) at 102
 (SQLERRD(3), the rows done, at 110), SQLWARN (11), SQLSTATE (5, at 137).
-Errors reply class 2 with the SQLCODE as return code (+100 class 1) and
+SQL errors reply class 1 with the SQLCODE as return code (+100 too) and
 keep "SQL%04d" with first- and second-level texts for 0x1F00.
 
 Setup: {"cmd": "database", "sql": ["CREATE TABLE ...", ...]} runs
@@ -281,7 +281,7 @@ def handle(engine, conn, request_id, template, fields):
         code, state, token, message_id, first, second = error_of(exc)
         conn.state["error_texts"] = (message_id, first, second)
         conn.log("sql_error", sqlite=str(exc), sqlcode=code, sqlstate=state)
-        return 2, code, sqlca(code, state, token) if want_sqlca else b""
+        return 1, code, sqlca(code, state, token) if want_sqlca else b""
     return None
 
 
