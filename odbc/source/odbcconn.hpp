@@ -143,6 +143,10 @@ class CONNECT_INFO : public odbcComm {
   bool servingCatalog = false;           // a catalog function is running on the connection
   // ---- what the statement requests read and keep (odbcreq.hpp)
   ConnectionRequestState req;
+  // Package requests (odbcreq_pkg.cpp), sent on the given object's data
+  // stream. 0 or the message number stored on this connection.
+  unsigned int createPkg(odbcComm& comm);
+  unsigned int setPkgAttribute(odbcComm& comm, std::uint16_t value);
 
  private:
   mutable std::mutex rpbLock_;

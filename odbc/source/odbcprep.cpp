@@ -115,8 +115,9 @@ unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t*, std::size_t, bool in
       return rc;
     }
   }
-  // The package itself (create package, its cached statements) is not built
-  // yet: a statement only says whether it would go into it.
+  // The package is created once per connection; its cached statements are
+  // not read (no statement is taken from the cache).
+  if (conn.usesPackage && (rc = conn.createPkg(*this)) != 0) return rc;
   req.usesPackage = conn.usesPackage && isThisStmtGoingInPackage();
   req.packageEntry = nullptr;
   std::snprintf(req.statementName, sizeof req.statementName, "STMT%04u", statementHandleNumber);

@@ -19,6 +19,9 @@ constexpr std::uint16_t kCloseCursor = 0x180A;
 constexpr std::uint16_t kFetch = 0x180B;
 constexpr std::uint16_t kOpenDescribeFetch = 0x180E;
 constexpr std::uint16_t kWriteLob = 0x1817;
+constexpr std::uint16_t kCreatePackage = 0x180F;
+constexpr std::uint16_t kReturnPackageInfo = 0x1815;
+constexpr std::uint16_t kSetPackageAttribute = 0x1F80;
 constexpr std::uint16_t kCreateRpb = 0x1D00;
 constexpr std::uint16_t kDeleteRpb = 0x1D02;
 constexpr std::uint16_t kChangeRpb = 0x1D03;
@@ -69,6 +72,9 @@ struct ConnectionRequestState {
   bool remoteConnection = false;        // a CONNECT or DISCONNECT statement was sent
   bool blockResetPending = false;       // the next prepare creates the request parameter block anew
   std::uint32_t maxStatementLength = 2097152;
+  // The package: present on the host, still in use, its cached statements unavailable.
+  bool packagePresent = false;
+  bool packageCacheUnavailable = false;
 };
 
 // A statement's state as the requests use it.

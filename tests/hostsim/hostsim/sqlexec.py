@@ -24,6 +24,9 @@ SQLERRMC (the error's token), SQLERRP "QSQLITE ", SQLERRD(1..6) at 102
 SQL errors reply class 1 with the SQLCODE as return code (+100 too) and
 keep "SQL%04d" with first- and second-level texts for 0x1F00.
 
+Packages (0x180F): the first create of a library and name succeeds, each
+later one is class 1 / -601 (it exists), for every connection of the instance.
+
 Setup: {"cmd": "database", "sql": ["CREATE TABLE ...", ...]} runs
 statements; every instance has one SQLite database shared by its
 connections.
@@ -151,6 +154,7 @@ class SqlEngine:
         self.db.create_function("tqz_tsdiff", 3, tsdiff)
         self.db.create_function("tqz_timestamp", 1, lambda t: None if t is None else _fmt(_parse_ts(t)))
         self.db.create_function("char", 1, lambda v: None if v is None else str(v))
+        self.packages = set()
         self.db.create_function("ln", 1, lambda v: None if v is None else __import__("math").log(v))
 
     def setup(self, statements):
@@ -247,11 +251,18 @@ def handle(engine, conn, request_id, template, fields):
     answers, or None for one it leaves to the generic reply."""
     # A request without SQL text is no statement (the data-stream tests
     # exchange such plain requests): the generic reply answers it.
-    if engine is None or fields is None or (request_id != 0x1805 and "sql" not in fields):
+    if engine is None or fields is None or (request_id not in (0x1805, 0x180F) and "sql" not in fields):
         return None
     want_sqlca = bool(template[0] & 0x02)
     handle_no = fields["rpb_handle"]
     prepared = conn.state.setdefault("prepared", {})
+    if request_id == 0x180F:
+        key = (fields.get("package_library"), fields.get("package_name"))
+        with engine.lock:
+            exists = key in engine.packages
+            engine.packages.add(key)
+        conn.log("package_create", library=key[0], name=key[1], exists=exists)
+        return (1, -601, b"") if exists else (0, 0, b"")
     try:
         if request_id == 0x1803:
             sql = fields.get("sql") or ""

@@ -219,3 +219,50 @@ TEST_F(PrepareTest, TraceMasksTheConnectPassword) {
 
 }  // namespace
 }  // namespace dstest
+
+namespace dstest {
+namespace {
+
+TEST_F(PrepareTest, OnePackagePerConnectionAndAnExistingOneIsUsed) {
+  conn().usesPackage = true;
+  conn().package.library = "PKGLIB";
+  conn().package.name = "APPAAAA";
+  ASSERT_EQ(prepare(L"INSERT INTO T (A) VALUES (?)"), 0u);
+  EXPECT_TRUE(s_->req.usesPackage);
+  ASSERT_EQ(prepare(L"SELECT A FROM T WHERE A = ?"), 0u);
+  ASSERT_EQ(prepare(L"DELETE FROM T WHERE A = ?"), 0u);
+  EXPECT_FALSE(s_->req.usesPackage) << "a searched DELETE with markers stays out of the package";
+  const auto creates = host.waitForEvents("package_create", 1);
+  host.waitForEvents("sql_request", 7);
+  EXPECT_EQ(host.events("package_create").size(), 1u);
+  EXPECT_EQ(HostSim::text(creates[0], "library"), "PKGLIB");
+  EXPECT_EQ(HostSim::text(decoded("create_rpb")[0], "package_name"), "APPAAAA");
+  // Another connection finds it there (-601): present, no diagnostic.
+  conn().req.packagePresent = false;
+  s_->errList.yesclear();
+  conn().errList.yesclear();
+  EXPECT_EQ(conn().createPkg(conn()), 0u);
+  EXPECT_TRUE(conn().req.packagePresent);
+  EXPECT_EQ(conn().errList.count(), 0);
+  EXPECT_EQ(HostSim::text(host.waitForEvents("package_create", 2)[1], "exists"), "true");
+}
+
+TEST_F(PrepareTest, PackageThatCannotBeCreatedStopsPackageUse) {
+  conn().usesPackage = true;
+  conn().package.library = "PKGLIB";
+  conn().package.name = "APPBBBB";
+  conn().package.numbers[2] = 0;
+  database(R"("force": {"request_id": 6159, "class": 1, "rc": -999999})");
+  EXPECT_EQ(prepare(L"INSERT INTO T (A) VALUES (?)"), odbcmsg::kPackageNotCreated);
+  EXPECT_FALSE(conn().usesPackage);
+  // Action 1 only warns; the statement goes on without the package.
+  conn().usesPackage = true;
+  conn().package.numbers[2] = 1;
+  database(R"("force": {"request_id": 6159, "class": 1, "rc": -551})");
+  EXPECT_EQ(prepare(L"INSERT INTO T (A) VALUES (?)"), 0u);
+  EXPECT_FALSE(conn().usesPackage);
+  EXPECT_FALSE(s_->req.usesPackage);
+}
+
+}  // namespace
+}  // namespace dstest
