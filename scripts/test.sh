@@ -47,6 +47,7 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "odbcds/fuzz_server_attributes tests/fuzz/odbcds/corpus/server_attributes" \
            "odbcds/fuzz_host_message tests/fuzz/odbcds/corpus/host_message" \
            "odbcds/fuzz_sql_parser tests/fuzz/odbcds/corpus/sql_parser" \
+           "odbcds/fuzz_sql_replies tests/fuzz/odbcds/corpus/sql_replies" \
            "download/fuzz_table_reply tests/fuzz/download/corpus" \
            "xa/fuzz_xa_reply tests/fuzz/xa/corpus" \
            "odbcds/fuzz_desc_basic tests/fuzz/odbcds/corpus/desc_basic" \

@@ -126,9 +126,17 @@ unsigned int STATEMENT_INFO::odbcOpen(const unsigned char* data, std::size_t len
                                      : addVarStrParam(0x3806, req.statementName, nameLength);
   }
   if (rc != 0) return rc;
-  ParameterPointers& pp = currentReply();
-  rc = sendRcvDataStream(pp);
+  rc = sendRcvDataStream(currentReply());
   if (rc != 0) return rc;
+  return rc = openReplyRule(prefetch);
+}
+
+unsigned int STATEMENT_INFO::openReplyRule(bool prefetch) {
+  unsigned int rc = 0;
+  ParameterPointers& pp = currentReply();
+  const auto sqlKind = static_cast<std::uint32_t>(statementKind);
+  const bool callResults = sqlKind == sqlkind::kCall && callWithResultSets;
+  const bool forUpdate = (parseFlags & sqlflag::kForUpdate) != 0;
   std::uint8_t warn5 = 0;
   if (odbcreq::sqlcaByte(pp.sqlca, odbcreq::kSqlcaWarn5, warn5) && warn5 == 0xF1 &&
       (forUpdate || req.concurrency == SQL_CONCUR_LOCK)) {

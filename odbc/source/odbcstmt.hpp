@@ -175,6 +175,13 @@ class STATEMENT_INFO : public odbcComm {
   bool noScan = false;                  // SQL_ATTR_NOSCAN: the text goes as the application gave it
   std::uint32_t paramsetSize = 1;       // SQL_ATTR_PARAMSET_SIZE
 
+  // The rules that read the current reply, apart from the exchange (a fuzz
+  // target feeds them bytes): execute and execute immediate (438 and 443
+  // without a message, pending codes, rows of a block INSERT; rc is the
+  // exchange's result), and open. Every fixed offset is checked against its
+  // parameter's LL first (30187).
+  unsigned int executeReplyRule(unsigned int rc);
+  unsigned int openReplyRule(bool prefetch);
   // Whether the open would prefetch, with the reason it would not (null when it would).
   bool prefetchWanted(const char** reason) const;
 
@@ -186,9 +193,6 @@ class STATEMENT_INFO : public odbcComm {
                                      bool pmHandle = false);
   unsigned int addRpbCommon(bool create, const char* statementName, std::size_t nameLength, const char* cursor,
                             std::size_t cursorLength);
-  // The reply's rule of execute and execute immediate: 438 and 443 without
-  // a message (30995), pending codes, block INSERT rows.
-  unsigned int executeReplyRule(unsigned int rc);
 
   std::string savedCursorName_;  // the application's, while CRSR names stand in for a remote connection
   DESCRIPTOR_INFO* current_[4] = {&appRowDesc, &appParamDesc, &impRowDesc, &impParamDesc};

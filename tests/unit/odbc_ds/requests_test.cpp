@@ -469,3 +469,120 @@ TEST_F(RequestTest, ReadOnlyRule) {
 
 }  // namespace
 }  // namespace dstest
+
+namespace dstest {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes sqlcaParam(std::int32_t code, std::uint32_t rows, std::uint32_t errd4 = 0, std::uint32_t ll = 142) {
+  Bytes p(ll < 6 ? 6 : ll, 0);
+  tqz::base::putU32BE(p.data(), ll);
+  tqz::base::putU16BE(p.data() + 4, 0x3807);
+  if (p.size() >= 22) tqz::base::putU32BE(p.data() + 18, static_cast<std::uint32_t>(code));
+  if (p.size() >= 114) tqz::base::putU32BE(p.data() + 110, rows);
+  if (p.size() >= 118) tqz::base::putU32BE(p.data() + 114, errd4);
+  return p;
+}
+
+Bytes param(std::uint16_t cp, const Bytes& body) {
+  Bytes p(6);
+  tqz::base::putU32BE(p.data(), static_cast<std::uint32_t>(6 + body.size()));
+  tqz::base::putU16BE(p.data() + 4, cp);
+  p.insert(p.end(), body.begin(), body.end());
+  return p;
+}
+
+// The statement's current reply: the given class, return code and parameters.
+void loadReply(STATEMENT_INFO& s, std::uint16_t cls, std::int32_t rc, const std::vector<Bytes>& params) {
+  Bytes r(40, 0);
+  tqz::base::putU16BE(r.data() + 34, cls);
+  tqz::base::putU32BE(r.data() + 36, static_cast<std::uint32_t>(rc));
+  for (const Bytes& p : params) r.insert(r.end(), p.begin(), p.end());
+  ParameterPointers& pp = s.currentReply();
+  pp.freeServerDataStream();
+  pp.reply.reset(new unsigned char[r.size()]);
+  std::memcpy(pp.reply.get(), r.data(), r.size());
+  pp.replyLength = static_cast<std::uint32_t>(r.size());
+  ASSERT_EQ(odbcds::recordParameters(pp.reply.get(), pp.replyLength, pp), 0u);
+  pp.errorClass = cls;
+  pp.returnCode = rc;
+}
+
+TEST_F(RequestTest, BlockInsertFailureWithRowsDoneUnderAutocommitIsAWarning) {
+  kind(sqlkind::kInsert, sqlflag::kBlockInsert);
+  conn().autocommit = true;
+  loadReply(*s_, 1, -803, {sqlcaParam(-803, 2)});
+  EXPECT_EQ(s_->executeReplyRule(0), 0u);
+  EXPECT_EQ(s_->req.paramsProcessed, 3u);
+  EXPECT_EQ(s_->req.rowsAffected, -1);
+  EXPECT_EQ(records(s_->errList).size(), 1u);
+  // Without autocommit, or with no row done, it is an error.
+  conn().autocommit = false;
+  loadReply(*s_, 1, -803, {sqlcaParam(-803, 2)});
+  EXPECT_EQ(s_->executeReplyRule(0), odbcmsg::kHostError);
+  conn().autocommit = true;
+  loadReply(*s_, 1, -803, {sqlcaParam(-803, 0)});
+  EXPECT_EQ(s_->executeReplyRule(0), odbcmsg::kHostError);
+  EXPECT_EQ(s_->req.paramsProcessed, 1u);
+}
+
+TEST_F(RequestTest, ReplyFieldsPastTheirParameterAreRefused) {
+  // An SQLCA one byte short of SQLSTATE's end is not read at all.
+  kind(sqlkind::kInsert, sqlflag::kBlockInsert);
+  loadReply(*s_, 1, -803, {sqlcaParam(-803, 2, 0, 141)});
+  EXPECT_EQ(s_->executeReplyRule(0), odbcmsg::kMalformedReply);
+  kind(sqlkind::kSelect);
+  loadReply(*s_, 1, -438, {sqlcaParam(-438, 0, 0, 100)});
+  EXPECT_EQ(s_->executeReplyRule(0), odbcmsg::kMalformedReply);
+  // Cursor attributes too short for their byte 7; result data too short for its row count.
+  loadReply(*s_, 0, 0, {param(0x3814, {0})});
+  EXPECT_EQ(s_->openReplyRule(false), odbcmsg::kMalformedReply);
+  loadReply(*s_, 0, 0, {param(0x380E, Bytes(7, 0))});
+  EXPECT_EQ(s_->openReplyRule(true), odbcmsg::kMalformedReply);
+  // An open with prefetch whose reply has no result data is broken too.
+  loadReply(*s_, 0, 0, {});
+  EXPECT_EQ(s_->openReplyRule(true), odbcmsg::kMalformedReply);
+}
+
+TEST_F(RequestTest, SqlcaMessageCodesAndOpenFields) {
+  kind(sqlkind::kSelect);
+  loadReply(*s_, 1, -438, {sqlcaParam(-438, 0, 0)});
+  EXPECT_EQ(s_->executeReplyRule(0), odbcmsg::kHostSqlca);
+  loadReply(*s_, 1, 438, {sqlcaParam(438, 0, 0)});
+  EXPECT_EQ(s_->executeReplyRule(0), 0u);
+  EXPECT_EQ(s_->req.rowsAffected, -1);
+  // A pending -913 of an open is kept, not reported.
+  s_->req.requestKind = 3;
+  loadReply(*s_, 1, -913, {sqlcaParam(-913, 0)});
+  EXPECT_EQ(s_->executeReplyRule(0), 0u);
+  EXPECT_EQ(s_->req.pendingCode, -913);
+  // A static cursor's open takes its row count from SQLERRD(2) and becomes
+  // read-only; the cursor attributes say whether it scrolls.
+  s_->cursorType = SQL_CURSOR_STATIC;
+  Bytes ca = sqlcaParam(0, 0);
+  tqz::base::putU32BE(ca.data() + 106, 42);
+  Bytes attributes(2, 0);
+  attributes[1] = 0xF1;
+  loadReply(*s_, 0, 0, {ca, param(0x3814, attributes)});
+  EXPECT_EQ(s_->openReplyRule(false), 0u);
+  EXPECT_EQ(s_->rowCount, 42u);
+  EXPECT_TRUE(s_->readOnly);
+  EXPECT_TRUE(s_->req.scrollable);
+  // Prefetched rows are counted from the result data.
+  Bytes result(14, 0);
+  tqz::base::putU32BE(result.data() + 4, 7);
+  loadReply(*s_, 0, 0, {param(0x380E, result)});
+  EXPECT_EQ(s_->openReplyRule(true), 0u);
+  EXPECT_EQ(s_->rowCount, 7u);
+  // A FOR UPDATE cursor the host lets update in place.
+  kind(sqlkind::kSelect, sqlflag::kForUpdate);
+  Bytes updatable = sqlcaParam(0, 0);
+  updatable[131] = 0xF1;
+  loadReply(*s_, 0, 0, {updatable});
+  EXPECT_EQ(s_->openReplyRule(false), 0u);
+  EXPECT_TRUE(s_->req.updatablePositioned);
+}
+
+}  // namespace
+}  // namespace dstest
