@@ -242,3 +242,29 @@ unsigned int STATEMENT_INFO::setCursorPos(std::uint16_t orientation, std::int32_
   if (pp.errorClass != 0) rc = odbcmsg::kHostError;
   return rc;
 }
+
+unsigned int STATEMENT_INFO::odbcPrepareForFetch(std::uint16_t subKind, std::uint32_t rows,
+                                                 std::uint32_t rowLengthGiven) {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcreq.odbcPrepareForFetch");
+  ParameterPointers& pp = currentReply();
+  if (rows != 0) {
+    rowCount = rows;
+    rowLength = rowLengthGiven;
+  } else if (!(pp.errorClass == 0 && pp.returnCode == 1)) {
+    if (pp.dataFormat == nullptr || ParameterPointers::ll(pp.dataFormat) < 22 ||
+        (pp.resultData != nullptr && ParameterPointers::ll(pp.resultData) < 14)) {
+      errList.vstoreError(odbcmsg::kMalformedReply);
+      return rc = odbcmsg::kMalformedReply;
+    }
+    rowCount = pp.resultData != nullptr ? tqz::base::getU32BE(pp.resultData + 10) : 0;
+    rowLength = tqz::base::getU32BE(pp.dataFormat + 18);
+  }
+  errList.flags |= ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kRowCountKnown;
+  req.continuingBlock = false;
+  req.subKind = subKind;
+  req.cursorPosition = rowCount == 0 ? 2 : 0;
+  state = kResultOpen;
+  statementKind = static_cast<std::int32_t>(sqlkind::kSelect);
+  return rc;
+}

@@ -156,6 +156,9 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int odbcClose(std::uint8_t reason, bool asWarning = false);
   unsigned int setCursorPos(std::uint16_t orientation, std::int32_t offset);
   void updateBlockingFactor(std::uint16_t orientation);
+  // A result set made ready for fetching: rows 0 takes the row count from
+  // the reply's result data and the row length from its data format.
+  unsigned int odbcPrepareForFetch(std::uint16_t subKind, std::uint32_t rows, std::uint32_t rowLengthGiven);
   void updateRowsProcessedPtr();
   // ---- prepare (odbcprep.cpp, odbcprep_describe.cpp)
   // The statement text parsed, checked, named and prepared (or, for a simple

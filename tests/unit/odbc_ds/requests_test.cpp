@@ -357,6 +357,7 @@ TEST(RequestRules, SqlcaIsReadOnlyWithinItsLength) {
   EXPECT_FALSE(odbcreq::sqlcaByte(nullptr, 0, b));
 }
 
+
 }  // namespace
 }  // namespace dstest
 
@@ -466,6 +467,7 @@ TEST_F(RequestTest, ReadOnlyRule) {
     EXPECT_EQ(s_->isReadOnlyCursor(), r.readOnly) << r.kind << " " << r.flags << " " << r.accessMode;
   }
 }
+
 
 }  // namespace
 }  // namespace dstest
@@ -582,6 +584,35 @@ TEST_F(RequestTest, SqlcaMessageCodesAndOpenFields) {
   loadReply(*s_, 0, 0, {updatable});
   EXPECT_EQ(s_->openReplyRule(false), 0u);
   EXPECT_TRUE(s_->req.updatablePositioned);
+}
+
+TEST_F(RequestTest, PrepareForFetchTakesRowsFromTheReplyWithinItsParameters) {
+  Bytes format(16, 0);
+  tqz::base::putU32BE(format.data() + 12, 24);  // row length at 18 from the LL
+  Bytes result(8, 0);
+  tqz::base::putU32BE(result.data() + 4, 5);   // rows at 10 from the LL
+  loadReply(*s_, 0, 0, {param(0x380C, format), param(0x380E, result)});
+  ASSERT_EQ(s_->odbcPrepareForFetch(2, 0, 0), 0u);
+  EXPECT_EQ(s_->rowCount, 5u);
+  EXPECT_EQ(s_->rowLength, 24u);
+  EXPECT_EQ(s_->state, STATEMENT_INFO::kResultOpen);
+  EXPECT_EQ(s_->statementKind, 85);
+  EXPECT_EQ(s_->req.subKind, 2);
+  EXPECT_EQ(s_->req.cursorPosition, 0);
+  // No result data: no rows, the cursor after the last row.
+  loadReply(*s_, 0, 0, {param(0x380C, format)});
+  ASSERT_EQ(s_->odbcPrepareForFetch(2, 0, 0), 0u);
+  EXPECT_EQ(s_->rowCount, 0u);
+  EXPECT_EQ(s_->req.cursorPosition, 2);
+  // A data format too short for its row length, or none at all.
+  loadReply(*s_, 0, 0, {param(0x380C, Bytes(15, 0))});
+  EXPECT_EQ(s_->odbcPrepareForFetch(2, 0, 0), odbcmsg::kMalformedReply);
+  loadReply(*s_, 0, 0, {});
+  EXPECT_EQ(s_->odbcPrepareForFetch(2, 0, 0), odbcmsg::kMalformedReply);
+  // Rows given by the caller need no reply.
+  EXPECT_EQ(s_->odbcPrepareForFetch(4, 3, 10), 0u);
+  EXPECT_EQ(s_->rowCount, 3u);
+  EXPECT_EQ(s_->rowLength, 10u);
 }
 
 }  // namespace
