@@ -1,5 +1,7 @@
 // Prepare and describe, execute and execute immediate: the requests and the
 // rules that turn their replies into results.
+#include <cstring>
+
 #include "odbcconn.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcparse.hpp"
@@ -136,4 +138,22 @@ void STATEMENT_INFO::updateRowsProcessedPtr() {
   if (!odbcreq::sqlcaU32(currentReply().sqlca, odbcreq::kSqlcaErrd3, done)) return;
   req.rowsAffected = done;
   req.paramsProcessed = done + 1;
+}
+
+unsigned int STATEMENT_INFO::writeLOBData(std::uint32_t locator, std::uint32_t start, std::uint32_t length,
+                                          const unsigned char* hostData, std::size_t bytes, std::uint16_t ccsid) {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcreq.writeLOBData");
+  if (bytes > 0xFFFFFFFFu - 8) return rc = odbcmsg::kInvalidBufferLength;
+  rc = beginStatementRequest(odbcreq::kWriteLob, kReplyBitmap, 80 + bytes);
+  if (rc == 0) rc = addLongParam(0x3818, locator);
+  if (rc == 0) rc = addLongParam(0x3819, start);
+  if (rc == 0) rc = addLongParam(0x381A, length);
+  // The data: its CCSID, then the bytes (the LL gives their length).
+  unsigned char* at = rc == 0 ? reserve(8 + bytes) : nullptr;
+  if (rc == 0 && at == nullptr) rc = odbcmsg::kOutOfMemory;
+  if (rc != 0) return rc;
+  if (bytes != 0) std::memcpy(at + 8, hostData, bytes);
+  if ((rc = addFixStrParamAlready(0x381D, ccsid, bytes)) != 0) return rc;
+  return rc = issueDataStream();
 }

@@ -155,6 +155,11 @@ class STATEMENT_INFO : public odbcComm {
   // asWarning: a host failure is stored as a warning and returned with the warning bit.
   unsigned int odbcClose(std::uint8_t reason, bool asWarning = false);
   unsigned int setCursorPos(std::uint16_t orientation, std::int32_t offset);
+  // A piece of a LOB parameter through its locator: start and length count
+  // characters for a double-byte locator, else bytes; the data is already in
+  // the column's host type and CCSID.
+  unsigned int writeLOBData(std::uint32_t locator, std::uint32_t start, std::uint32_t length,
+                            const unsigned char* hostData, std::size_t bytes, std::uint16_t ccsid);
   void updateBlockingFactor(std::uint16_t orientation);
   // A result set made ready for fetching: rows 0 takes the row count from
   // the reply's result data and the row length from its data format.

@@ -4,7 +4,8 @@ parameter-marker descriptor (create 0x1E00, delete 0x1E01), the operation
 result set (delete 0x1F01), prepare and describe (0x1803), execute
 (0x1805), execute immediate (0x1806, 0x1809 for CONNECT and DISCONNECT),
 open and describe (0x1804), open, describe and fetch (0x180E), fetch
-(0x180B), close (0x180A) and create package (0x180F).
+(0x180B), close (0x180A), create package (0x180F) and write LOB data
+(0x1817: locator, start, length, the data with its CCSID in front).
 
 Every such request is logged as `sql_request` with its `name`, the bitmap
 bits it asks for (`reply`, `data_format`, `pm_format`, `ext_col_info`,
@@ -22,7 +23,7 @@ import struct
 NAMES = {0x1D00: "create_rpb", 0x1D03: "change_rpb", 0x1D02: "delete_rpb", 0x1E00: "create_pm",
          0x1E01: "delete_pm", 0x1F01: "delete_ors", 0x1803: "prepare_describe", 0x1805: "execute",
          0x1806: "execute_immediate", 0x1809: "execute_immediate_connect", 0x1804: "open_describe",
-         0x180E: "open_describe_fetch", 0x180B: "fetch", 0x180A: "close", 0x180F: "create_package"}
+         0x180E: "open_describe_fetch", 0x180B: "fetch", 0x180A: "close", 0x180F: "create_package", 0x1817: "write_lob"}
 
 CODECS = {37: "cp037", 273: "cp273", 277: "cp277", 278: "cp278", 280: "cp280", 284: "cp284", 285: "cp285",
           297: "cp297", 500: "cp500", 875: "cp875", 1026: "cp1026", 1140: "cp1140", 1200: "utf-16-be",
@@ -62,6 +63,13 @@ def decode(request_id, template, params, job_ccsid):
         if cp == 0x3831:
             out["sql"] = _text(body, job_ccsid, long_length=True)
             out["sql_ccsid"] = struct.unpack_from(">H", body)[0] if len(body) >= 2 else None
+        elif cp == 0x381D and request_id == 0x1817:
+            out["lob_ccsid"] = struct.unpack_from(">H", body)[0] if len(body) >= 2 else None
+            out["lob_data"] = bytes(body[2:]).hex()
+        elif cp == 0x3818:
+            out["locator"] = struct.unpack_from(">I", body)[0] if len(body) == 4 else None
+        elif cp in (0x3819, 0x381A) and request_id == 0x1817:
+            out["lob_start" if cp == 0x3819 else "lob_length"] = struct.unpack_from(">I", body)[0] if len(body) == 4 else None
         elif cp == 0x381E:
             out["pm_format_length"] = len(body)
         elif cp == 0x381F:

@@ -615,5 +615,20 @@ TEST_F(RequestTest, PrepareForFetchTakesRowsFromTheReplyWithinItsParameters) {
   EXPECT_EQ(s_->rowLength, 10u);
 }
 
+TEST_F(RequestTest, WriteLobDataCarriesLocatorRangeAndData) {
+  const unsigned char data[] = {0xC1, 0xC2, 0xC3};
+  ASSERT_EQ(s_->writeLOBData(0x01020304u, 5, 3, data, sizeof data, 37), 0u);
+  const std::string r = waitDecoded("write_lob");
+  EXPECT_EQ(HostSim::text(r, "reply"), "true");
+  EXPECT_EQ(HostSim::number(r, "locator"), 0x01020304);
+  EXPECT_EQ(HostSim::number(r, "lob_start"), 5);
+  EXPECT_EQ(HostSim::number(r, "lob_length"), 3);
+  EXPECT_EQ(HostSim::number(r, "lob_ccsid"), 37);
+  EXPECT_EQ(HostSim::text(r, "lob_data"), "c1c2c3");
+  EXPECT_EQ(HostSim::text(r, "codepoints"), "3818 3819 381A 381D");
+  database(R"("force": {"request_id": 6167, "class": 1, "rc": -302})");
+  EXPECT_EQ(s_->writeLOBData(1, 0, 0, nullptr, 0, 37), odbcmsg::kHostError);
+}
+
 }  // namespace
 }  // namespace dstest
