@@ -147,6 +147,11 @@ class CONNECT_INFO : public odbcComm {
   // stream. 0 or the message number stored on this connection.
   unsigned int createPkg(odbcComm& comm);
   unsigned int setPkgAttribute(odbcComm& comm, std::uint16_t value);
+  unsigned int getPkgInfo(odbcComm& comm, ParameterPointers& pp);
+  // The cached statement with this text, or null (also when no cache is kept).
+  const PackageCacheEntry* cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& comm);
+  // Whether the PKG setting asks for the package's cached statements.
+  bool wantsPackageCache() const;
 
  private:
   mutable std::mutex rpbLock_;

@@ -96,7 +96,7 @@ bool STATEMENT_INFO::isThisStmtGoingInPackage() const {
          (debug & kDebugPositionedInPackage);
 }
 
-unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t*, std::size_t, bool internalCall) {
+unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t* text, std::size_t bytes, bool internalCall) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcprep.odbcPrePrepare");
   CONNECT_INFO& conn = *connection;
@@ -115,11 +115,24 @@ unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t*, std::size_t, bool in
       return rc;
     }
   }
-  // The package is created once per connection; its cached statements are
-  // not read (no statement is taken from the cache).
+  // The package is created once per connection (its cached statements read then).
   if (conn.usesPackage && (rc = conn.createPkg(*this)) != 0) return rc;
   req.usesPackage = conn.usesPackage && isThisStmtGoingInPackage();
   req.packageEntry = nullptr;
+  const bool select = k == sqlkind::kSelect;
+  // A cached statement needs no prepare: its description comes from its
+  // SQLDA (of the result columns for a SELECT, of the markers otherwise).
+  const PackageCacheEntry* hit = nullptr;
+  if (req.usesPackage && conn.wantsPackageCache() && !(select && req.markerCount > 0)) {
+    hit = conn.cachedInfo(text, bytes, *this);
+  }
+  if (hit != nullptr && hit->sqlda != nullptr) {
+    rc = select ? descBldColsFromCache(hit->sqlda, hit->sqldaBytes)
+                : (req.markerCount > 0 ? descBldParamsFromCache(hit->sqlda, hit->sqldaBytes) : 0);
+    if (rc != 0) return rc;
+    std::memcpy(req.packageName, hit->rawName, sizeof req.packageName);
+    req.packageEntry = req.packageName;
+  }
   std::snprintf(req.statementName, sizeof req.statementName, "STMT%04u", statementHandleNumber);
   if (conn.req.remoteConnection) {
     if (savedCursorName_.empty()) savedCursorName_ = cursorName;

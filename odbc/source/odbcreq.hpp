@@ -5,7 +5,10 @@
 // (odbcreq_rpb.cpp, odbcreq_exec.cpp, odbcreq_cursor.cpp).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "odbcpkg_cache.hpp"
 
 // Request IDs of the database server.
 namespace odbcreq {
@@ -75,6 +78,7 @@ struct ConnectionRequestState {
   // The package: present on the host, still in use, its cached statements unavailable.
   bool packagePresent = false;
   bool packageCacheUnavailable = false;
+  std::unique_ptr<PackageCache> packageCache;  // the package's statements, when read and sound
 };
 
 // A statement's state as the requests use it.
@@ -86,7 +90,10 @@ struct StatementRequestState {
   bool scrollable = false;
   std::uint32_t sensitivity = 0;
   bool usesPackage = false;
-  const unsigned char* packageEntry = nullptr;  // the 18-byte name of a cached statement, unconverted
+  // The 18-byte name of a statement taken from the package cache, as the
+  // host sent it (a copy: the cache may be read again); null otherwise.
+  const unsigned char* packageEntry = nullptr;
+  unsigned char packageName[18] = {};
   char statementName[19] = {};
   std::string cursorNameSent;
   bool rpbCreated = false;

@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes as the reply of an execute, execute immediate or
 // open to the rules that read it (the SQLCA's rows, its fields 114, 118 and
-// 131, the cursor attributes, the result data's row count). The first byte
+// 131, the cursor attributes, the result data's row count), and a package's
+// statements (return package information) to their reader. The first byte
 // picks the rule and the statement's kind and flags; the rest is the reply.
 // Every read must stay inside its parameter (AddressSanitizer watches), and
 // a broken parameter gives 30187.
 #include "fuzz_common.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcparse.hpp"
+#include "odbcpkg_cache.hpp"
 #include "odbcstmt.hpp"
 
 namespace {
@@ -45,6 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     s.executeReplyRule(0);
     s.updateRowsProcessedPtr();
+  }
+  // The package's statements: every entry inside the parameter, or none kept.
+  if (pp.packageInfo != nullptr) {
+    PackageCache cache;
+    const unsigned int read = odbcpkg::readPackageInfo(
+        pp.packageInfo, cache, [](const unsigned char*, std::size_t) { return std::wstring(); });
+    const unsigned char* end = pp.packageInfo + ParameterPointers::ll(pp.packageInfo);
+    if (read != 0 && !cache.entries.empty()) std::abort();
+    for (const PackageCacheEntry& e : cache.entries) {
+      if (e.text + e.textBytes > end || (e.sqlda != nullptr && e.sqlda + e.sqldaBytes > end)) std::abort();
+      odbcpkg::findStatement(cache, std::vector<unsigned char>(e.text, e.text + e.textBytes));
+    }
   }
   pp.freeServerDataStream();
   return 0;

@@ -155,6 +155,7 @@ class SqlEngine:
         self.db.create_function("tqz_timestamp", 1, lambda t: None if t is None else _fmt(_parse_ts(t)))
         self.db.create_function("char", 1, lambda v: None if v is None else str(v))
         self.packages = set()
+        self.package_statements = {}  # (library, name): [(statement name, text, SQLDA)]
         self.db.create_function("ln", 1, lambda v: None if v is None else __import__("math").log(v))
 
     def setup(self, statements):
@@ -251,11 +252,17 @@ def handle(engine, conn, request_id, template, fields):
     answers, or None for one it leaves to the generic reply."""
     # A request without SQL text is no statement (the data-stream tests
     # exchange such plain requests): the generic reply answers it.
-    if engine is None or fields is None or (request_id not in (0x1805, 0x180F) and "sql" not in fields):
+    if engine is None or fields is None or (request_id not in (0x1805, 0x180F, 0x1815) and "sql" not in fields):
         return None
     want_sqlca = bool(template[0] & 0x02)
     handle_no = fields["rpb_handle"]
     prepared = conn.state.setdefault("prepared", {})
+    if request_id == 0x1815:
+        key = (fields.get("package_library"), fields.get("package_name"))
+        with engine.lock:
+            kept = list(engine.package_statements.get(key, []))
+        conn.log("package_info", library=key[0], name=key[1], statements=len(kept))
+        return 0, 0, package_info(kept)
     if request_id == 0x180F:
         key = (fields.get("package_library"), fields.get("package_name"))
         with engine.lock:
@@ -275,6 +282,7 @@ def handle(engine, conn, request_id, template, fields):
             if not fields["data_format"] and not NOT_SQLITE.match(sql):
                 # Names and tables are checked without a data format too.
                 _explain(engine, sql)
+            _keep_in_package(engine, conn, handle_no, sql, fields)
             return 0, 0, body + (sqlca() if want_sqlca else b"")
         if request_id in (0x1806, 0x1809, 0x1805):
             sql = fields.get("sql") if request_id != 0x1805 else prepared.get(handle_no)
@@ -300,3 +308,44 @@ def _explain(engine, sql):
     with engine.lock:
         engine.db.execute("EXPLAIN " + re.sub(r"\?", "NULL", translate(sql)))
     return True
+
+
+def _keep_in_package(engine, conn, handle_no, sql, fields):
+    """A statement prepared under a block that names a package goes into it,
+    with the SQLDA of its result columns (a SELECT) or of its markers."""
+    block = conn.state.get("rpb", {}).get(handle_no, {})
+    if block.get("package_use") != 1 or NOT_SQLITE.match(sql):
+        return
+    key = (block.get("package_library"), block.get("package_name"))
+    select = re.match(r"(?is)\s*(SELECT|WITH|VALUES)\b", sql) is not None
+    cols = engine.describe(sql) if select else engine.markers(sql)
+    for c in cols:
+        c["sqlda_length"] = c["length"] - 2 if c["type"] == 448 else c["length"]
+    with engine.lock:
+        kept = engine.package_statements.setdefault(key, [])
+        if all(text != sql for _, text, _ in kept):
+            kept.append((block.get("statement_name") or "", sql, formats.sqlda(cols)))
+
+
+def package_info(statements, ccsid=37):
+    """The 0x380B parameter: CCSID at 10, count at 30, 64-byte entries from
+    44 (name at 0, text offset and length at 20 and 24, SQLDA offset and
+    length at 28 and 32; offsets from the LL), then texts and SQLDAs."""
+    head = 44 + 64 * len(statements)
+    entries = bytearray()
+    data = bytearray()
+    for name, text, sqlda in statements:
+        e = bytearray(64)
+        e[0:18] = name.encode("cp037")[:18].ljust(18, b"\x40")
+        raw = text.encode("utf-16-be" if ccsid in (1200, 13488) else "cp037")
+        struct.pack_into(">II", e, 20, head + len(data), len(raw))
+        data += raw
+        struct.pack_into(">II", e, 28, head + len(data), len(sqlda))
+        data += sqlda
+        entries += e
+    p = bytearray(44)
+    struct.pack_into(">H", p, 10, ccsid)
+    struct.pack_into(">H", p, 30, len(statements))
+    p += entries + data
+    struct.pack_into(">IH", p, 0, len(p), 0x380B)
+    return bytes(p)

@@ -23,7 +23,7 @@ import struct
 NAMES = {0x1D00: "create_rpb", 0x1D03: "change_rpb", 0x1D02: "delete_rpb", 0x1E00: "create_pm",
          0x1E01: "delete_pm", 0x1F01: "delete_ors", 0x1803: "prepare_describe", 0x1805: "execute",
          0x1806: "execute_immediate", 0x1809: "execute_immediate_connect", 0x1804: "open_describe",
-         0x180E: "open_describe_fetch", 0x180B: "fetch", 0x180A: "close", 0x180F: "create_package", 0x1817: "write_lob"}
+         0x180E: "open_describe_fetch", 0x180B: "fetch", 0x180A: "close", 0x180F: "create_package", 0x1817: "write_lob", 0x1815: "package_info"}
 
 CODECS = {37: "cp037", 273: "cp273", 277: "cp277", 278: "cp278", 280: "cp280", 284: "cp284", 285: "cp285",
           297: "cp297", 500: "cp500", 875: "cp875", 1026: "cp1026", 1140: "cp1140", 1200: "utf-16-be",

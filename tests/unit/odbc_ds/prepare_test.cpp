@@ -3,11 +3,14 @@
 // connection's restrictions, the length limit, host errors, the credential
 // mask of the trace and the close of a cursor.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "ds_fixture.hpp"
+#include "base/util/byte_order.hpp"
 #include "odbcmsgids.hpp"
+#include "odbcpkg_cache.hpp"
 #include "odbcparse.hpp"
 #include "odbctrcd.hpp"
 #include "support/test_support.hpp"
@@ -262,6 +265,84 @@ TEST_F(PrepareTest, PackageThatCannotBeCreatedStopsPackageUse) {
   EXPECT_EQ(prepare(L"INSERT INTO T (A) VALUES (?)"), 0u);
   EXPECT_FALSE(conn().usesPackage);
   EXPECT_FALSE(s_->req.usesPackage);
+}
+
+}  // namespace
+}  // namespace dstest
+
+namespace dstest {
+namespace {
+
+TEST_F(PrepareTest, CachedPackageStatementNeedsNoPrepare) {
+  conn().usesPackage = true;
+  conn().package.library = "PKGLIB";
+  conn().package.name = "APPCCCC";
+  conn().package.numbers[1] = 1;  // use the package's cached statements
+  const std::wstring text = L"INSERT INTO T (A, B) VALUES (?, ?)";
+  ASSERT_EQ(prepare(text), 0u);
+  host.waitForEvents("sql_request", 3);
+  EXPECT_EQ(decoded("prepare_describe").size(), 1u);
+  // A later connection finds the package (-601) and reads its statements.
+  conn().req.packagePresent = false;
+  conn().req.packageCacheUnavailable = false;
+  ASSERT_EQ(prepare(text), 0u);
+  host.waitForEvents("package_info", 1);
+  host.waitForEvents("sql_request", 6);
+  EXPECT_EQ(decoded("prepare_describe").size(), 1u) << "a cache hit sends no prepare";
+  ASSERT_NE(s_->req.packageEntry, nullptr);
+  EXPECT_EQ(s_->state, STATEMENT_INFO::kPrepared);
+  SQLSMALLINT type = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  ASSERT_EQ(s_->describeParam(1, type, size, digits, nullable), 0u);
+  EXPECT_EQ(type, SQL_INTEGER);
+  ASSERT_EQ(s_->describeParam(2, type, size, digits, nullable), 0u);
+  EXPECT_EQ(type, SQL_VARCHAR);
+  // The block names the statement as the package has it.
+  const auto changes = decoded("change_rpb");
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(HostSim::text(changes.back(), "statement_name").substr(0, 8), std::string(s_->req.statementName));
+  // Another text is prepared on the host.
+  ASSERT_EQ(prepare(L"INSERT INTO T (A) VALUES (?)"), 0u);
+  host.waitForEvents("sql_request", 8);
+  EXPECT_EQ(decoded("prepare_describe").size(), 2u);
+  EXPECT_EQ(s_->req.packageEntry, nullptr);
+}
+
+TEST(PackageCache, EntriesPastTheReplyMakeTheWholeCacheUnused) {
+  auto build = [](std::uint16_t count, std::uint32_t textAt, std::uint32_t textBytes, std::uint32_t ll) {
+    std::vector<unsigned char> p(ll < 44 ? 44 : ll, 0);
+    tqz::base::putU32BE(p.data(), ll);
+    tqz::base::putU16BE(p.data() + 4, 0x380B);
+    tqz::base::putU16BE(p.data() + 10, 37);
+    tqz::base::putU16BE(p.data() + 30, count);
+    if (count > 0 && p.size() >= 44 + 64) {
+      std::memset(p.data() + 44, 0xC1, 18);
+      tqz::base::putU32BE(p.data() + 44 + 20, textAt);
+      tqz::base::putU32BE(p.data() + 44 + 24, textBytes);
+    }
+    return p;
+  };
+  auto name = [](const unsigned char*, std::size_t) { return std::wstring(L"A"); };
+  PackageCache cache;
+  auto good = build(1, 108, 4, 112);
+  ASSERT_EQ(odbcpkg::readPackageInfo(good.data(), cache, name), 0u);
+  ASSERT_EQ(cache.entries.size(), 1u);
+  EXPECT_EQ(cache.entries[0].textBytes, 4u);
+  EXPECT_EQ(good[44], 0xC1) << "the reply is not changed: names convert elsewhere";
+  EXPECT_EQ(odbcpkg::readPackageInfo(build(1, 108, 5, 112).data(), cache, name), odbcmsg::kMalformedReply);
+  EXPECT_TRUE(cache.entries.empty());
+  EXPECT_EQ(odbcpkg::readPackageInfo(build(1, 0xFFFFFFFFu, 2, 112).data(), cache, name), odbcmsg::kMalformedReply);
+  EXPECT_EQ(odbcpkg::readPackageInfo(build(2, 108, 4, 112).data(), cache, name), odbcmsg::kMalformedReply)
+      << "two entries do not fit";
+  EXPECT_EQ(odbcpkg::readPackageInfo(build(0, 0, 0, 43).data(), cache, name), odbcmsg::kMalformedReply);
+  // UTF-16 names of a Unicode package (a surrogate pair kept whole).
+  auto unicode = build(1, 108, 4, 112);
+  tqz::base::putU16BE(unicode.data() + 10, 1200);
+  const unsigned char n[] = {0, 'S', 0xD8, 0x3D, 0xDE, 0x00, 0, ' '};
+  std::memcpy(unicode.data() + 44, n, sizeof n);
+  std::memset(unicode.data() + 44 + sizeof n, 0, 18 - sizeof n);
+  ASSERT_EQ(odbcpkg::readPackageInfo(unicode.data(), cache, name), 0u);
+  EXPECT_EQ(cache.entries[0].name, std::wstring(L"S\U0001F600"));
 }
 
 }  // namespace
