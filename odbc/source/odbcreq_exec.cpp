@@ -124,6 +124,8 @@ unsigned int STATEMENT_INFO::execImmediate(const wchar_t* text, std::size_t byte
   if (rc == 0) rc = addVarStrParam(0x380B, cursorName, cursorLength);
   if (rc == 0 && remote) rc = addShortParam(0x3812, 6);
   if (rc != 0) return rc;
+  // After a CONNECT or DISCONNECT the blocks on the host are made anew.
+  if (remote) connection->req.blockResetPending = true;
   rc = executeReplyRule(sendRcvDataStream(currentReply()));
   if (rc == odbcmsg::kHostError) {
     odbcreq::sqlcaU32(currentReply().sqlca, odbcreq::kSqlcaErrd5, req.lastErrorRow);

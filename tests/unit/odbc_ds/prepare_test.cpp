@@ -345,5 +345,19 @@ TEST(PackageCache, EntriesPastTheReplyMakeTheWholeCacheUnused) {
   EXPECT_EQ(cache.entries[0].name, std::wstring(L"S\U0001F600"));
 }
 
+TEST_F(PrepareTest, AfterAConnectStatementBlocksAreMadeAnewAndCursorsRenamed) {
+  ASSERT_EQ(prepare(L"SELECT A FROM T"), 0u);
+  ASSERT_EQ(prepare(L"CONNECT TO OTHERDB", true), 0u);
+  EXPECT_TRUE(conn().req.remoteConnection);
+  ASSERT_EQ(prepare(L"SELECT A FROM T"), 0u);
+  host.waitForEvents("sql_request", 8);
+  EXPECT_EQ(decoded("create_rpb").size(), 2u);
+  EXPECT_EQ(decoded("delete_rpb").size(), 1u);
+  EXPECT_EQ(decoded("delete_ors").size(), 1u);
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "CRSR%04u", s_->statementHandleNumber);
+  EXPECT_EQ(HostSim::text(decoded("create_rpb")[1], "cursor_name"), std::string(expected));
+}
+
 }  // namespace
 }  // namespace dstest
