@@ -18,6 +18,8 @@ void CONNECT_INFO::resetDBCvars() {
   uncommittedWork = 0;
   dataSourceName.clear();
   systemName.clear();
+  libraryList.clear();
+  defaultPackageLibraryFromConnString = false;
   opt = Options{};
 }
 

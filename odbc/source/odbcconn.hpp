@@ -95,6 +95,32 @@ class CONNECT_INFO : public odbcComm {
     std::uint32_t MAXFIELDLEN = 32;              // kilobytes
     std::uint32_t DECFLOATERROROPTION = 0;
     std::uint32_t CONCURRENTACCESSRESOLUTION = 0;
+    // What the connect sequence reads.
+    std::uint16_t BLOCKSIZE = 256;               // kilobytes, 1-8192
+    std::uint16_t LAZYCLOSE = 0;
+    std::uint16_t LIBVIEW = 0;                   // 0-2
+    std::uint16_t REMARKS = 0;
+    std::uint16_t CONNTYPE = 0;                  // 0-2
+    std::uint16_t PREFETCH = 1;
+    std::uint16_t SSL = 2;                       // 0 clear, 1 TLS, 2 as configured
+    std::uint16_t SIGNON = 3;                    // 0-4
+    std::uint16_t SEARCHPATTERN = 1;
+    std::uint16_t BLOCKFETCH = 1;
+    std::uint32_t TRACE = 0;                     // host trace bits
+    std::uint32_t CCSID = 0;                     // client code page; 0 the process's
+    std::uint16_t StradaSQLSTATES = 0;
+    std::uint16_t ALLOWPROCCALLS = 0;
+    std::uint16_t EXTCOLINFO = 0;
+    std::uint32_t CATALOGOPTIONS = 3;
+    std::uint32_t XATXNTIMEOUT = 0;
+    std::uint32_t XALOCKTIMEOUT = 0;
+    std::uint16_t XALCS = 1;
+    std::uint16_t XMLCURIMPPARSE = 0;
+    std::uint16_t KEEPALIVE = 2;                 // 0 off, 1 on, 2 as configured
+    std::uint32_t TIMEOUT = 0xFFFFFFFFu;         // seconds; -1 leaves the system object's
+    std::uint32_t LOGINTIMEOUT = 0;              // seconds
+    std::uint16_t ConvertLiterals = 0;
+    std::uint16_t NoAdoptAuthority = 0;
     // Texts the keyword set keeps.
     std::string SORTTYPE = "0";
     std::string LANGUAGEID;
@@ -117,6 +143,8 @@ class CONNECT_INFO : public odbcComm {
   std::uint8_t uncommittedWork = 0;
   std::string dataSourceName;  // shown in diagnostics
   std::string systemName;      // shown in diagnostics
+  std::string libraryList;     // DBQ as the keyword set normalised it
+  bool defaultPackageLibraryFromConnString = false;  // DFTPKGLIB came from the connection string
   bool secondLevelText = false;  // ask the host for second-level texts of its errors
   MTS_INFO mts;
   Options opt;

@@ -79,6 +79,12 @@ constexpr unsigned int kDecFloatInexact = 30209;           // 01000
 constexpr unsigned int kDecFloatRounded = 30210;           // 01S07
 constexpr unsigned int kNonCharacterDataInPieces = 30211;  // HY019
 constexpr unsigned int kInternalError = 30212;             // HY000, an unexpected failure inside the driver
+constexpr unsigned int kKeywordValueTooLong = 30119;       // HY000, a connection keyword's value too long
+constexpr unsigned int kMalformedConnString = 30137;       // HY000
+constexpr unsigned int kNoSystemName = 30188;              // HY000
+constexpr unsigned int kSortTableMissing = 30191;          // HY000
+constexpr unsigned int kIniPasswordIgnored = 30220;        // 01000, odbc.ini's Password in a file others may read
+constexpr unsigned int kKeywordValueDropped = 30221;       // 01S00, a value not in the form its host command needs
 constexpr unsigned int kHostSqlca = 30995;                 // a host error whose SQLCA the caller passes
 
 }  // namespace odbcmsg
