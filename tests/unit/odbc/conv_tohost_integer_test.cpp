@@ -93,6 +93,18 @@ TEST_F(ConvToHostInteger, DecFloatIsRoundedByTheCoreLibraryWithAWarning) {
   const std::string want = numbersOracle({"rounded", "12345678901234567", "16"}).at(0).at(0);
   EXPECT_EQ(numbersOracle({"equal", back, want}).at(0).at(0), "1") << back << " vs " << want;
 
+  // The connection's rounding option reaches the core: 2 rounds down; one
+  // outside 0-6 refuses a value that needs rounding.
+  opt().DECFLOATROUNDMODE = 2;
+  const Sent down = sendStruct(SQL_C_SBIGINT, kHostDecFloat, v, 8);
+  EXPECT_EQ(down.states, "01S07");
+  const std::string wantDown =
+      numbersOracle({"rounded", "12345678901234567", "16", "exact", "ROUND_DOWN"}).at(0).at(0);
+  EXPECT_EQ(numbersOracle({"equal", decFloatText(down.field), wantDown}).at(0).at(0), "1") << decFloatText(down.field);
+  opt().DECFLOATROUNDMODE = -1;
+  EXPECT_NE(sendStruct(SQL_C_SBIGINT, kHostDecFloat, v, 8).rc, 0u);
+  opt().DECFLOATROUNDMODE = 0;
+
   // Every width of source reaches the core with its own type number.
   struct Case {
     std::int16_t cType;

@@ -269,10 +269,12 @@ def floats():
 
 
 def rounded():
-    """rounded VALUE PREC [double]: VALUE (read as a binary double when the
-    third argument is "double") rounded half-even to PREC digits."""
+    """rounded VALUE PREC [double|exact [MODE]]: VALUE (read as a binary
+    double for "double") rounded to PREC digits, half-even or by the decimal
+    module's MODE (ROUND_DOWN, ...)."""
     value = D(float(sys.argv[2])) if sys.argv[4:5] == ["double"] else D(sys.argv[2])
-    print(decimal.Context(prec=int(sys.argv[3])).create_decimal(value))
+    mode = getattr(decimal, sys.argv[5]) if len(sys.argv) > 5 else decimal.ROUND_HALF_EVEN
+    print(decimal.Context(prec=int(sys.argv[3]), rounding=mode).create_decimal(value))
 
 
 def equal():
