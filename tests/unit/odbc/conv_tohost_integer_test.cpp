@@ -56,6 +56,16 @@ TEST_F(ConvToHostInteger, ScaledRowsHoldTheValueTimesTenToTheScale) {
   s = sendStruct(SQL_C_SLONG, kHostSmallint, four_hundred, 2);
   EXPECT_EQ(s.states, "22003");
   EXPECT_EQ(s.field, untouched(2));
+  // A negative scale divides: the digits it drops are a cut value.
+  const std::int32_t v = 1234;
+  host.scale = -2;
+  s = sendStruct(SQL_C_SLONG, kHostInteger, v, 4);
+  EXPECT_EQ(s.states, "22001");
+  EXPECT_EQ(s.field, "0000000c");
+  const std::int32_t hundreds = 1200;
+  s = sendStruct(SQL_C_SLONG, kHostInteger, hundreds, 4);
+  EXPECT_EQ(s.states, "");
+  EXPECT_EQ(s.field, "0000000c");
 }
 
 TEST_F(ConvToHostInteger, ShortSourcesAndFixedTargetsAreRefusedUnwritten) {
