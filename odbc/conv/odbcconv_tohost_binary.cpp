@@ -90,8 +90,15 @@ ODBCCONV_BINARY_FIXED(INTEGER_WITH_SCALE, 4)
 ODBCCONV_BINARY_FIXED(BIGINT, 8)
 #undef ODBCCONV_BINARY_FIXED
 
+// The host's own DECFLOAT image: 8 bytes into a DECFLOAT(16) field, 16 into
+// a DECFLOAT(34) one. An image of the other width (or of none) would be read
+// as a different number: 22003, nothing written.
 unsigned int odbcConv_C_BINARY_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
   (void)appColumn;
+  if (sourceLength != targetLength) {
+    outLength = 0;
+    return refuseParam(statement, odbcmsg::kNumericOutOfRange);
+  }
   const CONNECT_INFO::Options& opt = statement.connection->opt;
   std::uint64_t out = 0;
   const std::uint32_t rc = tqzDbConvDecFloat(

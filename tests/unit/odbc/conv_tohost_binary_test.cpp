@@ -72,6 +72,39 @@ TEST_F(ConvToHostBinary, FixedWidthIntegersTakeOnlyBytesOfTheirWidth) {
   }
 }
 
+TEST_F(ConvToHostBinary, DecFloatTakesAWholeImageOfTheFieldsWidthOnly) {
+  // Images as the host holds them (decimal64 and decimal128 of 1.5, from
+  // the IEEE 754 densely packed layout): copied as they are.
+  const std::string d64 = "2234000000000015";
+  const std::string d128 = "2207c000000000000000000000000015";
+  const std::vector<unsigned char> v64 = bytesOfHex(d64);
+  const std::vector<unsigned char> v128 = bytesOfHex(d128);
+  host.sqlType = kHostDecFloat;
+  for (const auto* v : {&v64, &v128}) {
+    host.precision = v->size() == 8 ? 16 : 34;
+    const SQLLEN width = static_cast<SQLLEN>(v->size());
+    Sent s = send(SQL_C_BINARY, kHostDecFloat, v->data(), v->size(), width);
+    EXPECT_EQ(s.rc, 0u) << width;
+    EXPECT_EQ(s.states, "") << width;
+    EXPECT_EQ(s.field, hexOf(v->data(), v->size())) << width;
+    EXPECT_EQ(s.out, width);
+    EXPECT_TRUE(s.guardsIntact);
+  }
+  // An image of the other width, a cut one, one byte more, nothing: refused
+  // with nothing written, never read as another number.
+  struct Case {
+    const std::vector<unsigned char>* image;
+    std::size_t bytes;
+    SQLLEN room;
+  } wrong[] = {{&v64, 8, 16}, {&v128, 16, 8}, {&v64, 7, 8}, {&v128, 15, 16}, {&v128, 9, 8}, {&v64, 0, 8}};
+  for (const Case& c : wrong) {
+    const Sent s = send(SQL_C_BINARY, kHostDecFloat, c.image->data(), c.bytes, c.room);
+    EXPECT_EQ(s.states, "22003") << c.bytes << " bytes into " << c.room;
+    EXPECT_EQ(s.field, untouched(static_cast<std::size_t>(c.room))) << c.bytes << " bytes into " << c.room;
+    EXPECT_TRUE(s.guardsIntact);
+  }
+}
+
 TEST_F(ConvToHostBinary, TheBooleanByteIsF0OrF1AndNothingElse) {
   for (unsigned char b : {0xF0, 0xF1}) {
     const Sent s = send(SQL_C_BINARY, kHostBoolean, &b, 1, 1);

@@ -70,6 +70,38 @@ TEST_F(ConvToHostText, CodePageRowsEqualIconvWithTheFieldsPad) {
   }
 }
 
+TEST_F(ConvToHostText, AHostColumnKeepsItsConverterUntilACcsidChanges) {
+  const std::string value = "abc";
+  appText(app, SQL_C_CHAR, 1208);
+  hostText(host, kHostChar, 37, 4);
+  Sent s = send(SQL_C_CHAR, kHostChar, value.data(), value.size(), 4);
+  ASSERT_EQ(s.field, hexOfString(iconvOf("abc", "UTF-8", "CP037")) + "40");
+  PiNlConverter* first = host.toHostConverter;
+  ASSERT_NE(first, nullptr);
+  s = send(SQL_C_CHAR, kHostChar, value.data(), value.size(), 4);
+  EXPECT_EQ(host.toHostConverter, first);
+  EXPECT_EQ(s.field, hexOfString(iconvOf("abc", "UTF-8", "CP037")) + "40");
+
+  // A new host CCSID, a new application CCSID and a graphic row (other pad,
+  // no shift handling) each take their own converter and the right bytes.
+  hostText(host, kHostChar, 1208, 4);
+  s = send(SQL_C_CHAR, kHostChar, value.data(), value.size(), 4);
+  EXPECT_EQ(s.field, "61626320");
+  appText(app, SQL_C_WCHAR, 1202);
+  const std::string wide = utf16le(value);
+  s = send(SQL_C_WCHAR, kHostChar, wide.data(), wide.size(), 4);
+  EXPECT_EQ(s.field, "61626320");
+  hostText(host, kHostGraphic, 1200, 8);
+  s = send(SQL_C_WCHAR, kHostGraphic, wide.data(), wide.size(), 8);
+  EXPECT_EQ(s.field, "0061006200630020");
+  // The other direction's converter is a separate one.
+  EXPECT_EQ(host.converter, nullptr);
+  // An unknown CCSID keeps nothing and is 07006.
+  hostText(host, kHostChar, 4242, 4);
+  s = send(SQL_C_CHAR, kHostChar, value.data(), value.size(), 4);
+  EXPECT_EQ(s.states.substr(0, 5), "07006");
+}
+
 TEST_F(ConvToHostText, HexTextBecomesBytesInBothWidths) {
   struct Case {
     std::int16_t hostType;
