@@ -1,5 +1,6 @@
 #include "odbcconv_tohost_numhelp.hpp"
 
+#include <charconv>
 #include <cstring>
 
 #include "odbcconn.hpp"
@@ -133,20 +134,14 @@ unsigned int storeBoolean(STATEMENT_INFO& statement, bool value, unsigned char* 
 }
 
 std::size_t integerText(Wide v, char* out) {
-  char digits[40];
-  std::size_t n = 0;
-  const bool negative = v < 0;
-  unsigned __int128 m = negative ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(v)
-                                 : static_cast<unsigned __int128>(v);
-  do {
-    digits[n++] = static_cast<char>('0' + static_cast<int>(m % 10));
-    m /= 10;
-  } while (m != 0);
-  std::size_t len = 0;
-  if (negative) out[len++] = '-';
-  while (n > 0) out[len++] = digits[--n];
-  out[len] = '\0';
-  return len;
+  // Every C integer fits one of the two 64-bit forms; their conversions
+  // avoid the slow 128-bit division.
+  const auto r = v >= 0 && v <= static_cast<Wide>(UINT64_MAX)
+                     ? std::to_chars(out, out + 40, static_cast<std::uint64_t>(v))
+                 : v >= INT64_MIN ? std::to_chars(out, out + 40, static_cast<std::int64_t>(v))
+                                  : std::to_chars(out, out + 40, static_cast<std::int64_t>(INT64_MIN));
+  *r.ptr = '\0';
+  return static_cast<std::size_t>(r.ptr - out);
 }
 
 }  // namespace odbcconv::tohost::num

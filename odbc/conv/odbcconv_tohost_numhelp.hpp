@@ -80,8 +80,9 @@ unsigned int toDecFloat(STATEMENT_INFO& statement, std::int32_t coreCType, const
 unsigned int storeBoolean(STATEMENT_INFO& statement, bool value, unsigned char* target, SQLLEN targetLength,
                           SQLLEN& outLength);
 
-// Decimal text of an integer (no leading zeros, '-' for a negative value)
-// into `out` of at least 41 bytes, NUL-terminated; returns its length.
+// Decimal text of a value of a C integer type (no leading zeros, '-' for a
+// negative value) into `out` of at least 41 bytes, NUL-terminated; returns
+// its length.
 std::size_t integerText(Wide v, char* out);
 
 }  // namespace odbcconv::tohost::num
