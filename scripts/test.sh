@@ -48,6 +48,7 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "odbcds/fuzz_host_message tests/fuzz/odbcds/corpus/host_message" \
            "download/fuzz_table_reply tests/fuzz/download/corpus" \
            "xa/fuzz_xa_reply tests/fuzz/xa/corpus" \
+           "xa/fuzz_xa_open_string tests/fuzz/xa/corpus_open" \
            "odbcds/fuzz_desc_basic tests/fuzz/odbcds/corpus/desc_basic" \
            "odbcds/fuzz_desc_sx tests/fuzz/odbcds/corpus/desc_sx" \
            "odbcds/fuzz_desc_markers tests/fuzz/odbcds/corpus/desc_markers" \

@@ -35,6 +35,27 @@ struct _tqz_DateTime {
 };
 #endif
 
+/* A user's administration record (tqzCO_GetAppAdminInfoW): packed, 137
+   bytes; the caller sets size to 137 first. The dates follow the host's
+   sign-on reply or the sign-on cache; a date or ID not known stays zero. */
+#ifndef TQZ_APPADMININFOW_DEFINED
+#define TQZ_APPADMININFOW_DEFINED
+#pragma pack(push, 1)
+struct tqz_AppAdminInfoW {
+  uint32_t size;
+  struct _tqz_DateTime userProfileUsage;
+  struct _tqz_DateTime functionUsage;
+  struct _tqz_DateTime functionHierarchy;
+  struct _tqz_DateTime localizedProfile;
+  struct _tqz_DateTime centralizedProfile;
+  wchar_t localizedProfileID[11];
+  wchar_t centralizedProfileID[11];
+  int32_t adminSystemIndicator;
+  uint8_t adminProfileType;
+};
+#pragma pack(pop)
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -336,6 +357,99 @@ TQZ_API unsigned int tqzCO_RcToMsg2W(const wchar_t* systemName, const wchar_t* u
                                      wchar_t* buffer, unsigned long* length);
 TQZ_API unsigned int tqzCO_RcToMsgW(unsigned long systemHandle, unsigned int code, wchar_t* buffer,
                                     unsigned long* length);
+
+/* ---- A forms: the functions above with text in the ANSI code page, which
+   on this platform is the same as the process code page; each gives what its
+   plain twin gives (a null text stays null). */
+TQZ_API unsigned int tqzCO_CreateSysListHandleEnvA(unsigned long* listHandle, unsigned long errorHandle,
+                                                   const char* environment);
+TQZ_API unsigned int tqzCO_GetDefaultSysNameA(char* buffer, unsigned long bufferLength,
+                                              unsigned long* neededLength, unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_GetNextSysNameA(unsigned long listHandle, char* buffer, unsigned long bufferLength,
+                                           unsigned long* neededLength);
+TQZ_API unsigned int tqzCO_GetConnectedSysNameA(char* buffer, unsigned long* length, unsigned long index);
+TQZ_API unsigned int tqzCO_IsSystemConfiguredA(const char* systemName);
+TQZ_API unsigned int tqzCO_IsSystemConfiguredEnvA(const char* systemName, const char* environment);
+TQZ_API unsigned int tqzCO_IsSystemConnectedA(const char* systemName);
+TQZ_API unsigned int tqzCO_GetUserIDA(const char* systemName, char* userID, unsigned int type,
+                                      unsigned long* length);
+TQZ_API unsigned int tqzCO_GetActiveConversationsA(const char* systemName);
+TQZ_API unsigned int tqzCO_GetHostVersionA(const char* systemName, unsigned int* version, unsigned int* release);
+TQZ_API unsigned int tqzCO_GetEnvironmentNameA(char* buffer, unsigned long* length, unsigned long index);
+TQZ_API unsigned int tqzCO_GetActiveEnvironmentA(char* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_CanModifySystemListEnvA(const char* environment);
+TQZ_API unsigned int tqzCO_CreateSystemA(const char* systemName, unsigned long* systemHandle);
+TQZ_API unsigned int tqzCO_CreateSystemLikeA(unsigned long systemHandle, const char* systemName,
+                                             unsigned long* newHandle);
+TQZ_API unsigned int tqzCO_SetUserIDExA(unsigned long systemHandle, const char* userID);
+TQZ_API unsigned int tqzCO_GetUserIDExA(unsigned long systemHandle, char* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_SetPasswordA(unsigned long systemHandle, const char* password);
+TQZ_API unsigned int tqzCO_VerifyUserIDPasswordA(unsigned long systemHandle, const char* userID,
+                                                 const char* password, unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_ChangePasswordA(unsigned long systemHandle, const char* userID, const char* oldPassword,
+                                           const char* newPassword, unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_GetSystemNameA(unsigned long systemHandle, char* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_SetIPAddressA(unsigned long systemHandle, const char* address);
+TQZ_API unsigned int tqzCO_GetIPAddressA(unsigned long systemHandle, char* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_GetDescriptionA(unsigned long systemHandle, char* buffer, unsigned long* length);
+
+/* ---- W forms: 4-byte wide text. Text results: *length counts bytes on entry;
+   (characters + 1) x 4 are needed, and when *length is smaller it receives
+   that need and the result is 111. GetDefaultUserIDW fills TQZCO_USERID_SIZE
+   characters at most, GetUserIDPasswordW TQZCO_USERID_SIZE and
+   TQZCO_PASSWORD_CHARS. */
+#define TQZCO_PASSWORD_CHARS 257 /* a password and its terminator, wide */
+TQZ_API unsigned int tqzCO_GetSystemNameW(unsigned long systemHandle, wchar_t* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_GetUserIDExW(unsigned long systemHandle, wchar_t* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_GetDescriptionW(unsigned long systemHandle, wchar_t* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_SetUserIDExW(unsigned long systemHandle, const wchar_t* userID);
+TQZ_API unsigned int tqzCO_SetPasswordW(unsigned long systemHandle, const wchar_t* password);
+TQZ_API unsigned int tqzCO_SetDescriptionW(unsigned long systemHandle, const wchar_t* description);
+TQZ_API unsigned int tqzCO_SetResourceTextW(unsigned long systemHandle, unsigned long resourceSignon,
+                                            const wchar_t* text);
+TQZ_API unsigned int tqzCO_GetDefaultUserIDW(unsigned long systemHandle, wchar_t* buffer);
+TQZ_API unsigned int tqzCO_SetDefaultUserIDW(unsigned long systemHandle, const wchar_t* userID);
+TQZ_API unsigned int tqzCO_GetUserIDPasswordW(unsigned long systemHandle, wchar_t* userID, wchar_t* password);
+TQZ_API unsigned int tqzCO_CreateSystemW(const wchar_t* systemName, unsigned long* systemHandle);
+TQZ_API unsigned int tqzCO_CreateSystemLikeW(unsigned long systemHandle, const wchar_t* systemName,
+                                             unsigned long* newHandle);
+TQZ_API unsigned int tqzCO_VerifyUserIDPasswordW(unsigned long systemHandle, const wchar_t* userID,
+                                                 const wchar_t* password, unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_ChangePasswordW(unsigned long systemHandle, const wchar_t* userID,
+                                           const wchar_t* oldPassword, const wchar_t* newPassword,
+                                           unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_SetIPAddressW(unsigned long systemHandle, const wchar_t* address);
+TQZ_API unsigned int tqzCO_GetIPAddressW(unsigned long systemHandle, wchar_t* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_ConnectTCPW(unsigned long systemHandle, const wchar_t* serverName, unsigned int port);
+
+/* Configured and connected systems and environments, W forms. They answer
+   as their plain twins above, with wide names, and return text by the rule
+   of this section; GetNextSysNameW gives the same name again after 111. */
+TQZ_API unsigned int tqzCO_CreateSysListHandleEnvW(unsigned long* listHandle, unsigned long errorHandle,
+                                                   const wchar_t* environment);
+TQZ_API unsigned int tqzCO_GetNextSysNameW(unsigned long listHandle, wchar_t* buffer, unsigned long* length);
+/* 6002 without a default system (buffer made empty when it holds one character). */
+TQZ_API unsigned int tqzCO_GetDefaultSysNameW(wchar_t* buffer, unsigned long* length, unsigned long errorHandle);
+TQZ_API unsigned int tqzCO_GetConnectedSysNameW(wchar_t* buffer, unsigned long* length, unsigned long index);
+TQZ_API unsigned int tqzCO_IsSystemConfiguredW(const wchar_t* systemName);
+TQZ_API unsigned int tqzCO_IsSystemConfiguredEnvW(const wchar_t* systemName, const wchar_t* environment);
+TQZ_API unsigned int tqzCO_IsSystemConnectedW(const wchar_t* systemName);
+TQZ_API unsigned int tqzCO_GetUserIDW(const wchar_t* systemName, wchar_t* userID, unsigned int type,
+                                      unsigned long* length);
+TQZ_API unsigned int tqzCO_GetActiveConversationsW(const wchar_t* systemName);
+TQZ_API unsigned int tqzCO_GetHostVersionW(const wchar_t* systemName, unsigned int* version, unsigned int* release);
+TQZ_API unsigned int tqzCO_GetEnvironmentNameW(wchar_t* buffer, unsigned long* length, unsigned long index);
+TQZ_API unsigned int tqzCO_GetActiveEnvironmentW(wchar_t* buffer, unsigned long* length);
+TQZ_API unsigned int tqzCO_CanModifySystemListEnvW(const wchar_t* environment);
+/* A new system object for systemName with the settings of environment (null
+   or empty: the active one); its handle goes to *systemHandle. 4010 for a
+   null systemHandle; 6008, with nothing made, when the environment does not
+   exist; the codes of tqzCO_CreateSystem otherwise. */
+TQZ_API unsigned int tqzCO_LoadPersistentConfigW(const wchar_t* environment, unsigned long* systemHandle,
+                                                 const wchar_t* systemName);
+/* 4010, 4014 for a null info, 4011 when info->size is not 137; the codes of
+   tqzCO_GetAdminTimeStamps otherwise. */
+TQZ_API unsigned int tqzCO_GetAppAdminInfoW(unsigned long systemHandle, struct tqz_AppAdminInfoW* info);
 
 #ifdef __cplusplus
 }

@@ -24,6 +24,16 @@ TQZ_API unsigned int tqzNL_ANSICodePageGet(unsigned long* codePage);
 TQZ_API unsigned int tqzNL_HostCCSIDGet(const char* systemName, unsigned long* ccsid);
 TQZ_API unsigned int tqzNL_GetHostCCSID(const char* systemName, unsigned long* ccsid);
 TQZ_API unsigned int tqzNL_CodePageToCCSID(long codePage, unsigned long* ccsid, unsigned long errorHandle);
+TQZ_API unsigned int tqzNL_CCSIDToCodePage(unsigned long ccsid, unsigned long* codePage, unsigned long errorHandle);
+/* The code pages of tqzNL_CodePageGet and tqzNL_ANSICodePageGet; 4014 for a
+   null codePage, also in the error handle. */
+TQZ_API unsigned int tqzNL_GetCodePage(unsigned long* codePage, unsigned long errorHandle);
+TQZ_API unsigned int tqzNL_GetANSICodePage(unsigned long* codePage, unsigned long errorHandle);
+/* tqzNL_GetHostCCSID for a wide system name (narrowed in the process locale). */
+TQZ_API unsigned int tqzNL_GetHostCCSIDW(const wchar_t* systemName, unsigned long* ccsid);
+/* The double-byte CCSID that goes with a code page or CCSID; numbers the
+   library does not know get that of its single-byte default (0). */
+TQZ_API unsigned int tqzNL_GetMatchingDBCS(unsigned long codePage);
 
 /* Converters: a handle names one of the library's shared converters, which
    live until the process ends (deleting one does nothing). siso 0 or 1,
@@ -61,6 +71,23 @@ TQZ_API unsigned int tqzNL_ConvertCodePages(unsigned long sourceCcsid, unsigned 
 TQZ_API unsigned int tqzNL_LangGet(const char* basePath, char* buffer, unsigned int size);
 TQZ_API unsigned int tqzNL_LangGetW(const wchar_t* basePath, wchar_t* buffer, unsigned int size);
 TQZ_API unsigned int tqzNL_LangPathGet(const char* basePath, char* buffer, unsigned int size);
+/* Size in characters. */
+TQZ_API unsigned int tqzNL_LangPathGetW(const wchar_t* basePath, wchar_t* buffer, unsigned int size);
+/* Stores nlv as the language to use from the next process on (this process
+   keeps the one it found). 87 unless nlv is "mri" and four letters or digits. */
+TQZ_API unsigned int tqzNL_LangSaveW(const wchar_t* nlv);
+/* The name of a language ("English" for "mri2924"), from the message texts
+   when they are installed. 6 for an NLV the library does not know: buffer then
+   receives the characters after "mri" (or nothing when nlv does not start
+   with "mri"). Size in characters. */
+TQZ_API unsigned int tqzNL_LangNameW(const wchar_t* nlv, wchar_t* buffer, unsigned int size);
+/* The language folders below the base path ("mri" and four letters or digits,
+   in name order): the first gives a search handle, each next call the next
+   folder; at the end 6001, the search is closed and *handle set to 0. 6 for a
+   handle that names no search. Size in characters. */
+TQZ_API unsigned int tqzNL_LangFindFirstW(const wchar_t* basePath, wchar_t* buffer, unsigned int size,
+                                          unsigned long* handle);
+TQZ_API unsigned int tqzNL_LangFindNextW(wchar_t* buffer, unsigned int size, unsigned long* handle);
 /* The NLV in use copied into buffer (strncpy over size bytes); *needed, when
    given, receives its length + 1. 111 when the text and its terminator do not
    fit, 4014 for a null buffer. */
@@ -68,6 +95,30 @@ TQZ_API unsigned int tqzNL_GetLang(const char* basePath, char* buffer, unsigned 
                                    unsigned short* needed, unsigned long errorHandle);
 /* The NLV of LANG, else "mri2924"; buffer takes 8 bytes. 87 for null. */
 TQZ_API unsigned int tqzNL_LocaleToNlv(char* buffer);
+/* The same with an error handle and the copy rule of tqzNL_GetLang: the
+   language folder path, a language's name (6 with the fallback text for an
+   unknown one), the stored choice and the language search. */
+TQZ_API unsigned int tqzNL_GetLangPath(const char* basePath, char* buffer, unsigned short size,
+                                       unsigned short* needed, unsigned long errorHandle);
+TQZ_API unsigned int tqzNL_GetLangName(const char* nlv, char* buffer, unsigned short size, unsigned short* needed,
+                                       unsigned long errorHandle);
+TQZ_API unsigned int tqzNL_SaveLang(const char* nlv, unsigned long errorHandle);
+TQZ_API unsigned int tqzNL_FindFirstLang(const char* basePath, char* buffer, unsigned short size,
+                                         unsigned short* needed, unsigned long* handle, unsigned long errorHandle);
+TQZ_API unsigned int tqzNL_FindNextLang(char* buffer, unsigned short size, unsigned short* needed,
+                                        unsigned long* handle, unsigned long errorHandle);
+/* Wide forms: sizes and needed lengths count bytes, (characters + 1) x 4. */
+TQZ_API unsigned int tqzNL_GetLangW(const wchar_t* basePath, wchar_t* buffer, unsigned short size,
+                                    unsigned short* needed, unsigned long errorHandle);
+TQZ_API unsigned int tqzNL_GetLangPathW(const wchar_t* basePath, wchar_t* buffer, unsigned short size,
+                                        unsigned short* needed, unsigned long errorHandle);
+TQZ_API unsigned int tqzNL_GetLangNameW(const wchar_t* nlv, wchar_t* buffer, unsigned short size,
+                                        unsigned short* needed, unsigned long errorHandle);
+TQZ_API unsigned int tqzNL_SaveLangW(const wchar_t* nlv, unsigned long errorHandle);
+TQZ_API unsigned int tqzNL_FindFirstLangW(const wchar_t* basePath, wchar_t* buffer, unsigned short size,
+                                          unsigned short* needed, unsigned long* handle, unsigned long errorHandle);
+TQZ_API unsigned int tqzNL_FindNextLangW(wchar_t* buffer, unsigned short size, unsigned short* needed,
+                                         unsigned long* handle, unsigned long errorHandle);
 
 #ifdef __cplusplus
 }

@@ -4,8 +4,10 @@
 // code, argument checks that log message 4011, the system object held by its
 // handle for the length of the call, and the copy rules of text results.
 #include <cstring>
+#include <cwchar>
 #include <utility>
 
+#include "base/service/PiSvLogMessage.hpp"
 #include "base/service/PiSvMessage.hpp"
 #include "base/trace/PiSvDTrace.hpp"
 #include "base/trace/PiSvTrcData.hpp"
@@ -23,6 +25,8 @@ TQZ_EXPORT void logMessage(PiSvMessage* message, unsigned int messageId, const c
 // Raises message 8 (for code 8) or 111 (any other code) of the core message
 // file for the component "Administration", error class; returns code.
 TQZ_EXPORT unsigned int adReport_Simple_Error(unsigned int code, PiSvMessage* message);
+// The same for the component "Comm-API" (the W forms).
+TQZ_EXPORT unsigned int Report_Simple_Error(unsigned int code, PiSvMessage* message);
 // The hash of a narrow text: 0 for an empty one; otherwise, from 0, for
 // each byte c: hash = (hash << 6) ^ (hash & 0xFC000000) ^ c.
 TQZ_EXPORT unsigned int hashIt(const PiNlString& text);
@@ -48,6 +52,33 @@ class Held {
   PiCoSystem* object_ = nullptr;
   unsigned int rc_ = 0;
 };
+
+// The frame of the functions on a system object that take an error handle:
+// the handle's message is reset, held through the call and given the
+// messages raised when the call fails.
+template <typename Call>
+unsigned int withErrorHandle(unsigned long systemHandle, unsigned long errorHandle, Call call) {
+  service::ErrorHandleFrame frame(errorHandle);
+  Held held(systemHandle);
+  unsigned int rc = held.rc();
+  if (rc == 0) rc = call(*held.get());
+  return frame.finish(rc);
+}
+
+// The wide output rule: *length counts bytes; (characters + 1) x 4 are
+// needed, an absent text counts as empty. 4014 for a null buffer or length;
+// 111 with *length set to the need when it is smaller, nothing copied.
+inline unsigned int tryCopyW(const wchar_t* text, wchar_t* buffer, unsigned long* length) {
+  if (buffer == nullptr || length == nullptr) return rc::kNullPointer;
+  if (text == nullptr) text = L"";
+  const unsigned long needed = static_cast<unsigned long>((std::wcslen(text) + 1) * sizeof(wchar_t));
+  if (*length < needed) {
+    *length = needed;
+    return rc::kBufferOverflow;
+  }
+  std::memcpy(buffer, text, needed);
+  return 0;
+}
 
 // Runs body inside the call boundary and a trace scope named function.
 template <typename Body>

@@ -33,18 +33,6 @@ unsigned readCredentials(unsigned long systemHandle, SystemCredentials& credenti
   return 0;
 }
 
-// The frame of the six functions that take an error handle: the handle's
-// message is reset, held through the call and given the messages raised
-// when the call fails.
-template <typename Call>
-unsigned int withErrorHandle(unsigned long systemHandle, unsigned long errorHandle, Call call) {
-  service::ErrorHandleFrame frame(errorHandle);
-  Held held(systemHandle);
-  unsigned int rc = held.rc();
-  if (rc == 0) rc = call(*held.get());
-  return frame.finish(rc);
-}
-
 }  // namespace
 
 void installSystemObjects() { setCredentialsReader(&readCredentials); }

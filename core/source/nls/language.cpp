@@ -2,6 +2,10 @@
 // the mapping of the process locale to a language version.
 #include "nls/language.hpp"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -212,6 +216,23 @@ unsigned int langPathGet(const char* basePath, char* buffer, unsigned int size) 
   std::strncpy(buffer, narrow.c_str(), size);
   buffer[size - 1] = '\0';  // strncpy leaves a text that fills the buffer unterminated
   return 0;
+}
+
+std::vector<std::string> languageFolders(const char* basePath) {
+  char base[kPathChars + 1];
+  getMriBasePath(basePath, base, sizeof base);
+  std::vector<std::string> names;
+  DIR* folder = ::opendir(base);
+  if (folder == nullptr) return names;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (!isLanguageVersionName(name)) continue;
+    struct stat info;
+    if (::stat((std::string(base) + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) names.push_back(name);
+  }
+  ::closedir(folder);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 unsigned int localeToNlv(char* buffer) {

@@ -5,6 +5,7 @@
 // caller names another). The C interface's tqzNL_Lang* functions wrap these.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The message base path (the caller's when given and not empty, else the
 // install folder) ending in "/" (or ":"), cut to size - 1 characters. Returns 0.
@@ -29,6 +30,12 @@ unsigned int langPathGet(const char* basePath, char* buffer, unsigned int size);
 // (without its encoding, else its language part). The buffer takes 8 bytes.
 // 87 for a null buffer, else 0.
 unsigned int localeToNlv(char* buffer);
+
+// The language folders below the message base path (the install folder when
+// basePath is null or empty): directories named "mri" (any case) and four
+// letters or digits, in name order. Empty when there are none or the base
+// path cannot be read.
+std::vector<std::string> languageFolders(const char* basePath);
 
 // Whether text has the form of an NLV: "mri" and four letters or digits.
 // Anything else (a path, "..", an empty text) is never made part of a path.

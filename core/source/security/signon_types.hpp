@@ -23,8 +23,11 @@ struct _tqz_DateTime {
 #endif
 static_assert(sizeof(_tqz_DateTime) == 8, "a sign-on date is 8 bytes");
 
+// Packed, 137 bytes: the caller sets the size first. The public header
+// tqzco.h declares the same record for C callers under the same guard.
+#ifndef TQZ_APPADMININFOW_DEFINED
+#define TQZ_APPADMININFOW_DEFINED
 #pragma pack(push, 1)
-// Packed, 137 bytes: the caller sets the size first.
 struct tqz_AppAdminInfoW {
   std::uint32_t size;
   _tqz_DateTime userProfileUsage;
@@ -38,6 +41,7 @@ struct tqz_AppAdminInfoW {
   std::uint8_t adminProfileType;
 };
 #pragma pack(pop)
+#endif
 static_assert(sizeof(tqz_AppAdminInfoW) == 137, "the administration record is 137 bytes");
 
 namespace tqz::security {

@@ -52,6 +52,11 @@ int main(void) {
   check(memcmp(utf8, "Hi", 2) == 0, "converted text");
   unsigned long codePage = 0;
   check(tqzNL_CodePageGet(&codePage) == 0 && codePage != 0, "code page");
+  check(tqzNL_GetCodePage(NULL, 0) == 4014, "code page without output");
+  check(tqzNL_GetANSICodePage(&codePage, 0) == 0 && codePage != 0, "ANSI code page");
+  check(tqzNL_CCSIDToCodePage(943, &codePage, 0) == 0 && codePage == 932, "CCSID to code page");
+  check(tqzNL_GetMatchingDBCS(5026) == 4396, "matching double-byte CCSID");
+  check(tqzNL_GetHostCCSIDW(L"SYS", NULL) == 4014, "wide host CCSID without output");
   char nlv[8];
   check(tqzNL_LocaleToNlv(nlv) == 0 && strncmp(nlv, "mri", 3) == 0, "locale to NLV");
 
@@ -72,6 +77,16 @@ int main(void) {
   check(tqzCO_CloneSystemObject(0, NULL) == 4014, "clone without output");
   check(tqzCO_CloneSystemObject(0, &clone) == 4010 && clone == 0, "clone of no system");
   check(tqzCO_ConnectTCP(0, "velk-database", 8471) == 4010, "connect of no system");
+  check(tqzCO_CreateSystemA("SYS", NULL) == 4014, "A form: create without output");
+  check(tqzCO_IsSystemConfiguredA("NOSUCH") == 0, "A form: not configured");
+  check(tqzCO_IsSystemConfiguredW(L"NOSUCH") == 0, "W form: not configured");
+  struct tqz_AppAdminInfoW adminInfo;
+  check(sizeof adminInfo == 137, "administration record of 137 bytes");
+  adminInfo.size = sizeof adminInfo;
+  check(tqzCO_GetAppAdminInfoW(0, &adminInfo) == 4010, "administration record of no system");
+  unsigned long loaded = 5;
+  check(tqzCO_LoadPersistentConfigW(L"NOSUCHENV", &loaded, L"SYS") == 6008 && loaded == 0,
+        "configuration of an unknown environment");
   unsigned short port = 0;
   check(tqzCO_GetRemotePort(0, &port) == 4010, "port of no server");
   uint64_t clientSeed = 1, serverSeed = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ class PiCoSystem;
 class PiCoCallback;
 unsigned int tqzCO_FullVerify(PiCoSystem*, unsigned long, PiCoCallback*, int, const char*, unsigned long);
 #include "tqznl.h"
+#include "capi/tqznltrn.hpp"
 #include "tqzsv.h"
 #include "tqzsy.h"
 #include "tqzxa.h"
@@ -54,6 +56,7 @@ std::vector<Family> families() {
   static wchar_t wide[64];
   static unsigned long ul, ul2, ul3;
   static std::uint32_t u1, u2, u3;
+  static unsigned int ui;
   static std::uint64_t seed1, seed2;
   static unsigned short port;
   auto p = [](const void* ptr) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ptr)); };
@@ -77,6 +80,137 @@ std::vector<Family> families() {
       {"tqzNL_LangPathGet", [] { return tqzNL_LangPathGet(nullptr, text, sizeof text); }, 8, 8999},
       {"tqzNL_LocaleToNlv", [] { return tqzNL_LocaleToNlv(text); }, 8, 8999},
       {"tqzNL_GetLang", [] { return tqzNL_GetLang(nullptr, text, sizeof text, nullptr, 0); }, 8, 8999},
+      {"tqzNL_GetCodePage", [] { return tqzNL_GetCodePage(&ul, 0); }, 8, 8999},
+      {"tqzCO_GetSystemNameW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetSystemNameW(1, wide, &ul);
+       },
+       8, 8999},
+      {"tqzCO_CreateSystemW", [] { return tqzCO_CreateSystemW(L"SYS", &ul); }, 8, 8999},
+      {"tqzCO_SetIPAddressW", [] { return tqzCO_SetIPAddressW(1, L"127.0.0.1"); }, 8, 8999},
+      {"tqzCO_GetIPAddressW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetIPAddressW(1, wide, &ul);
+       },
+       8, 8999},
+      {"tqzCO_ConnectTCPW", [] { return tqzCO_ConnectTCPW(1, L"velk-database", 8471); }, 8, 8999},
+      {"tqzCO_GetUserIDPasswordW", [] { return tqzCO_GetUserIDPasswordW(1, wide, nullptr); }, 8, 8999},
+      {"tqzCO_VerifyUserIDPasswordW", [] { return tqzCO_VerifyUserIDPasswordW(1, L"U", L"P", 0); }, 8, 8999},
+      {"tqzCO_CreateSysListHandleEnvW", [] { return tqzCO_CreateSysListHandleEnvW(&ul, 0, L"E"); }, 8, 8999},
+      {"tqzCO_GetNextSysNameW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetNextSysNameW(1, wide, &ul);
+       },
+       8, 8999},
+      {"tqzCO_GetDefaultSysNameW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetDefaultSysNameW(wide, &ul, 0);
+       },
+       8, 8999},
+      {"tqzCO_GetConnectedSysNameW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetConnectedSysNameW(wide, &ul, 0);
+       },
+       8, 8999},
+      {"tqzCO_IsSystemConfiguredW", [] { return tqzCO_IsSystemConfiguredW(L"S"); }, 0, 0},
+      {"tqzCO_IsSystemConfiguredEnvW", [] { return tqzCO_IsSystemConfiguredEnvW(L"S", L"E"); }, 0, 0},
+      {"tqzCO_IsSystemConnectedW", [] { return tqzCO_IsSystemConnectedW(L"S"); }, 0, 0},
+      {"tqzCO_GetUserIDW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetUserIDW(L"S", wide, 0, &ul);
+       },
+       8, 8999},
+      {"tqzCO_GetActiveConversationsW", [] { return tqzCO_GetActiveConversationsW(L"S"); }, 0, 0},
+      {"tqzCO_GetHostVersionW", [] { return tqzCO_GetHostVersionW(L"S", &ui, &ui); }, 8, 8999},
+      {"tqzCO_GetEnvironmentNameW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetEnvironmentNameW(wide, &ul, 0);
+       },
+       8, 8999},
+      {"tqzCO_GetActiveEnvironmentW",
+       [] {
+         ul = sizeof wide;
+         return tqzCO_GetActiveEnvironmentW(wide, &ul);
+       },
+       8, 8999},
+      {"tqzCO_CanModifySystemListEnvW", [] { return tqzCO_CanModifySystemListEnvW(L"E"); }, 0, 0},
+      {"tqzCO_LoadPersistentConfigW", [] { return tqzCO_LoadPersistentConfigW(nullptr, &ul, L"S"); }, 8, 8999},
+      {"tqzCO_GetAppAdminInfoW",
+       [] {
+         static tqz_AppAdminInfoW info;
+         info.size = sizeof info;
+         return tqzCO_GetAppAdminInfoW(1, &info);
+       },
+       8, 8999},
+      {"tqzCO_GetSystemNameA",
+       [] {
+         ul = sizeof text;
+         return tqzCO_GetSystemNameA(1, text, &ul);
+       },
+       8, 8999},
+      {"tqzCO_CreateSystemA", [] { return tqzCO_CreateSystemA(nullptr, &ul); }, 8, 8999},
+      {"tqzCO_IsSystemConfiguredEnvA", [] { return tqzCO_IsSystemConfiguredEnvA("S", "E"); }, 8, 8999},
+      {"tqzCO_GetDefaultSysNameA", [] { return tqzCO_GetDefaultSysNameA(text, sizeof text, &ul, 0); }, 8, 8999},
+      {"tqzNL_GetANSICodePage", [] { return tqzNL_GetANSICodePage(&ul, 0); }, 8, 8999},
+      {"tqzNL_GetHostCCSIDW", [] { return tqzNL_GetHostCCSIDW(L"S", &ul); }, 8, 8999},
+      {"tqzNL_GetMatchingDBCS", [] { return std::uint64_t{tqzNL_GetMatchingDBCS(5026)}; }, 0, 0},
+      {"tqzNL_CCSIDToCodePage", [] { return tqzNL_CCSIDToCodePage(943, &ul, 0); }, 8, 8999},
+      {"PiNl_Convert_UNIZ_To_ASCIIZ", [] { return PiNl_Convert_UNIZ_To_ASCIIZ(0, L"a", sizeof text, text, nullptr); },
+       8, 8999},
+      {"PiNl_Convert_UNI_To_ASCII",
+       [] { return PiNl_Convert_UNI_To_ASCII(0, L"a", 1, sizeof text, text, nullptr); }, 8, 8999},
+      {"PiNl_Convert_ASCII_To_UNI",
+       [] { return PiNl_Convert_ASCII_To_UNI(0, "a", 1, wide, 64, &ui, nullptr); }, 8, 8999},
+      {"PiNl_Convert_ASCIIZ_To_UNIZ",
+       [] {
+         std::strcpy(text, "a");
+         return PiNl_Convert_ASCIIZ_To_UNIZ(0, text, nullptr);
+       },
+       8, 8999},
+      {"PiNl_Convert_ANSIZ_To_OEMZ", [] { return PiNl_Convert_ANSIZ_To_OEMZ("a", text, nullptr); }, 8, 8999},
+      {"PiNl_Convert_OEMZ_To_ANSIZ", [] { return PiNl_Convert_OEMZ_To_ANSIZ("a", text, nullptr); }, 8, 8999},
+      {"PiNl_Convert_OEM_To_ANSI", [] { return PiNl_Convert_OEM_To_ANSI("a", 1, text, nullptr); }, 8, 8999},
+      {"nlReport_Simple_Error", [] { return nlReport_Simple_Error(8, nullptr); }, 8, 8999},
+      {"tqzNL_LangPathGetW", [] { return tqzNL_LangPathGetW(nullptr, wide, 64); }, 8, 8999},
+      {"tqzNL_LangSaveW", [] { return tqzNL_LangSaveW(L"mri2924"); }, 8, 8999},
+      {"tqzNL_LangNameW", [] { return tqzNL_LangNameW(L"mri2924", wide, 64); }, 8, 8999},
+      {"tqzNL_LangFindFirstW", [] { return tqzNL_LangFindFirstW(nullptr, wide, 64, &ul); }, 8, 8999},
+      {"tqzNL_LangFindNextW",
+       [] {
+         ul = 1;
+         return tqzNL_LangFindNextW(wide, 64, &ul);
+       },
+       8, 8999},
+      {"tqzNL_GetLangPath", [] { return tqzNL_GetLangPath(nullptr, text, sizeof text, nullptr, 0); }, 8, 8999},
+      {"tqzNL_GetLangName", [] { return tqzNL_GetLangName("mri2924", text, sizeof text, nullptr, 0); }, 8, 8999},
+      {"tqzNL_SaveLang", [] { return tqzNL_SaveLang("mri2924", 0); }, 8, 8999},
+      {"tqzNL_FindFirstLang", [] { return tqzNL_FindFirstLang(nullptr, text, sizeof text, nullptr, &ul, 0); }, 8,
+       8999},
+      {"tqzNL_FindNextLang",
+       [] {
+         ul = 1;
+         return tqzNL_FindNextLang(text, sizeof text, nullptr, &ul, 0);
+       },
+       8, 8999},
+      {"tqzNL_GetLangW", [] { return tqzNL_GetLangW(nullptr, wide, sizeof wide, nullptr, 0); }, 8, 8999},
+      {"tqzNL_GetLangPathW", [] { return tqzNL_GetLangPathW(nullptr, wide, sizeof wide, nullptr, 0); }, 8, 8999},
+      {"tqzNL_GetLangNameW", [] { return tqzNL_GetLangNameW(L"mri2924", wide, sizeof wide, nullptr, 0); }, 8, 8999},
+      {"tqzNL_SaveLangW", [] { return tqzNL_SaveLangW(L"mri2924", 0); }, 8, 8999},
+      {"tqzNL_FindFirstLangW",
+       [] { return tqzNL_FindFirstLangW(nullptr, wide, sizeof wide, nullptr, &ul, 0); }, 8, 8999},
+      {"tqzNL_FindNextLangW",
+       [] {
+         ul = 1;
+         return tqzNL_FindNextLangW(wide, sizeof wide, nullptr, &ul, 0);
+       },
+       8, 8999},
       {"tqzBB_CompressRLE",
        [] {
          u1 = 2, u2 = sizeof out;

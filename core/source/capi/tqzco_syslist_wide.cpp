@@ -1,0 +1,345 @@
+// The W forms of the configured and connected systems, the environments and
+// the persistent configuration: wide names in, wide text out by the wide
+// output rule (lengths in bytes). They ask the configuration and the system
+// registry themselves, never through their plain twins.
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/service/PiBbHandleManager.hpp"
+#include "base/service/PiSvLogMessage.hpp"
+#include "base/util/PiNlString.hpp"
+#include "base/util/winapi.hpp"
+#include "capi/tqzco_frame.hpp"
+#include "capi/tqzco_syslist.hpp"
+#include "comm/PiCoSystemConfig.hpp"
+#include "platform/export.hpp"
+#include "signon/PiSySecurity.hpp"
+#include "tqzco.h"
+
+using tqz::capi::badArgument;
+using tqz::capi::Held;
+using tqz::capi::traced;
+using tqz::capi::tryCopyW;
+
+namespace {
+
+bool isEmpty(const wchar_t* text) { return text == nullptr || text[0] == L'\0'; }
+
+// The wide twin of the narrow list creation: a snapshot of the systems of
+// one environment (null: the active one) under a new list handle.
+unsigned int createSysListHandleW(unsigned long* listHandle, const wchar_t* environment,
+                                  tqz::service::ErrorHandleFrame& frame, const char* functionName) {
+  if (listHandle == nullptr) {
+    badArgument(frame.message(), 1, functionName);
+    return frame.finish(tqz::rc::kNullPointer);
+  }
+  auto set = std::make_unique<_SYSTEM_SET>();
+  PiCoSystemConfig config;
+  const unsigned int rc = static_cast<unsigned int>(config.getConfigSystemListW(set->systems, environment));
+  if (rc != 0) return frame.finish(rc);
+  set->next = 0;
+  *listHandle = systemSetHndlManager.getHandle(set.get());
+  set.release();
+  return 0;
+}
+
+// 0 when the named environment exists, 6008 when it does not, or the
+// configuration's own code.
+unsigned int environmentMustExist(PiCoSystemConfig& config, const wchar_t* environment) {
+  unsigned long found = 0;
+  if (unsigned int rc = config.environmentExistsW(environment, found)) return rc;
+  return found != 0 ? 0u : tqz::rc::kEnvironmentUnknown;
+}
+
+bool configured(const wchar_t* systemName, const wchar_t* environment) {
+  if (isEmpty(systemName)) return false;
+  PiCoSystemConfig config;
+  unsigned long found = 0;
+  return config.getSystemStatusW(systemName, PiCoScfg_Configured, found, environment) == 0 && found != 0;
+}
+
+// The frame of the functions that answer true or false: a failure inside
+// is false, never a code that reads as true.
+template <typename Body>
+unsigned int answer(const char* function, Body&& body) noexcept {
+  return tqz::boundary::guardedOr<unsigned int>(function, 0, 0, [&]() -> unsigned int {
+    unsigned int result = 0;
+    PiSvDTrace scope(dTraceCO1, PiSvDTrace::UInt, &result, function);
+    result = body();
+    return result;
+  });
+}
+
+// 4011 and 4014 for a null buffer (position 1) or length (position 2).
+unsigned int needBufferAndLength(const void* buffer, const void* length, const char* function) {
+  if (buffer == nullptr) {
+    badArgument(nullptr, 1, function);
+    return tqz::rc::kNullPointer;
+  }
+  if (length == nullptr) {
+    badArgument(nullptr, 2, function);
+    return tqz::rc::kNullPointer;
+  }
+  return 0;
+}
+
+// The user ID a new connection to a configured system would use, by its
+// default-user mode.
+unsigned int configuredUserW(const wchar_t* systemName, PiNlWString& user) {
+  if (!configured(systemName, nullptr)) return tqz::rc::kNotConfigured;
+  PiCoSystemConfig config;
+  unsigned long mode = 0;
+  config.getDefaultUserModeW(systemName, mode);
+  if (mode == 1) return config.getUserIDW(systemName, user, PiCoScfg_DefaultUserID, nullptr);
+  if (mode == 3) {
+    char name[257] = {};
+    unsigned int size = sizeof name;
+    if (tqz::winapi::GetUserName(name, &size) != 0) {
+      for (char* c = name; *c != '\0'; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+      user = PiNlString::other(name);
+    }
+  }
+  return 0;
+}
+
+// The user ID of the first signed-on system object of that name.
+unsigned int signedOnUserW(const wchar_t* systemName, PiNlWString& user) {
+  for (unsigned long index = 1;; ++index) {
+    PiCoSystem* object = nullptr;
+    if (PiCoSystem::getObjectW(systemName, &object, 0, index) != 0) return tqz::rc::kValueNotKnown;
+    const bool validated = object->isValidated();
+    if (validated) {
+      wchar_t id[PiSySecurity::kMaxUserID + 1] = {};
+      object->getUserIDW(id);
+      user = id;
+    }
+    PiCoSystem::releaseObject(object);
+    if (validated) return 0;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+TQZ_EXPORT unsigned int tqzCO_CreateSysListHandleEnvW(unsigned long* listHandle, unsigned long errorHandle,
+                                                      const wchar_t* environment) {
+  static constexpr char kName[] = "tqzCO_CreateSysListHandleEnvW";
+  return traced(kName, [&]() -> unsigned int {
+    tqz::service::ErrorHandleFrame frame(errorHandle);
+    if (isEmpty(environment)) return createSysListHandleW(listHandle, nullptr, frame, kName);
+    if (listHandle == nullptr) return createSysListHandleW(listHandle, nullptr, frame, kName);
+    PiCoSystemConfig config;
+    if (unsigned int rc = environmentMustExist(config, environment)) return frame.finish(rc);
+    return createSysListHandleW(listHandle, environment, frame, kName);
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetNextSysNameW(unsigned long listHandle, wchar_t* buffer, unsigned long* length) {
+  static constexpr char kName[] = "tqzCO_GetNextSysNameW";
+  return traced(kName, [&]() -> unsigned int {
+    unsigned int rc = 0;
+    if (buffer == nullptr) {
+      badArgument(nullptr, 2, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (length == nullptr) {
+      badArgument(nullptr, 3, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (rc != 0) return rc;
+    auto held = systemSetHndlManager.hold(listHandle);
+    if (!held) {
+      badArgument(nullptr, 1, kName);
+      return tqz::rc::kBadHandle;
+    }
+    _SYSTEM_SET& set = *held;
+    if (set.next >= set.systems.size()) return tqz::rc::kEndOfList;
+    // Too small: the same name comes again on the next call.
+    rc = tryCopyW(set.systems[set.next].c_str(), buffer, length);
+    if (rc == 0) ++set.next;
+    return rc;
+  });
+}
+
+// Without a default system: 6002, and the buffer made empty when it holds
+// a terminator, as the plain twin does.
+TQZ_EXPORT unsigned int tqzCO_GetDefaultSysNameW(wchar_t* buffer, unsigned long* length, unsigned long errorHandle) {
+  static constexpr char kName[] = "tqzCO_GetDefaultSysNameW";
+  return traced(kName, [&]() -> unsigned int {
+    tqz::service::ErrorHandleFrame frame(errorHandle);
+    unsigned int rc = 0;
+    if (buffer == nullptr) {
+      badArgument(frame.message(), 1, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (length == nullptr) {
+      badArgument(frame.message(), 2, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (rc != 0) return frame.finish(rc);
+    PiCoSystemConfig config;
+    PiNlWString name;
+    config.getDefaultSystemNameW(name, nullptr);
+    if (name.empty()) {
+      if (*length >= sizeof(wchar_t)) buffer[0] = L'\0';
+      return frame.finish(tqz::rc::kNoDefaultSystem);
+    }
+    return frame.finish(tryCopyW(name.c_str(), buffer, length));
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetConnectedSysNameW(wchar_t* buffer, unsigned long* length, unsigned long index) {
+  static constexpr char kName[] = "tqzCO_GetConnectedSysNameW";
+  return traced(kName, [&]() -> unsigned int {
+    if (unsigned int rc = needBufferAndLength(buffer, length, kName)) return rc;
+    PiCoSystem* object = nullptr;
+    if (PiCoSystem::getObject(static_cast<const char*>(nullptr), &object, 2, index + 1) != 0)
+      return tqz::rc::kEndOfList;
+    const unsigned int rc = tryCopyW(object->getSystemNameW(), buffer, length);
+    PiCoSystem::releaseObject(object);
+    return rc;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_IsSystemConfiguredW(const wchar_t* systemName) {
+  return answer("tqzCO_IsSystemConfiguredW", [&] { return configured(systemName, nullptr) ? 1u : 0u; });
+}
+
+TQZ_EXPORT unsigned int tqzCO_IsSystemConfiguredEnvW(const wchar_t* systemName, const wchar_t* environment) {
+  return answer("tqzCO_IsSystemConfiguredEnvW", [&] {
+    return configured(systemName, isEmpty(environment) ? nullptr : environment) ? 1u : 0u;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_IsSystemConnectedW(const wchar_t* systemName) {
+  return answer("tqzCO_IsSystemConnectedW", [&]() -> unsigned int {
+    if (systemName == nullptr) return 0;
+    PiCoSystem* object = nullptr;
+    if (PiCoSystem::getObjectW(systemName, &object, 2, 1) != 0) return 0;
+    PiCoSystem::releaseObject(object);
+    return 1;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetUserIDW(const wchar_t* systemName, wchar_t* userID, unsigned int type,
+                                         unsigned long* length) {
+  static constexpr char kName[] = "tqzCO_GetUserIDW";
+  return traced(kName, [&]() -> unsigned int {
+    unsigned int rc = 0;
+    if (systemName == nullptr) {
+      badArgument(nullptr, 1, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (userID == nullptr) {
+      badArgument(nullptr, 2, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (length == nullptr) {
+      badArgument(nullptr, 4, kName);
+      rc = tqz::rc::kNullPointer;
+    }
+    if (type >= 2) {
+      badArgument(nullptr, 3, kName);
+      rc = tqz::rc::kInvalidParameter;
+    }
+    if (rc != 0) return rc;
+    PiNlWString user;
+    rc = type == 1 ? signedOnUserW(systemName, user) : configuredUserW(systemName, user);
+    if (rc != 0) return rc;
+    return tryCopyW(user.c_str(), userID, length);
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetActiveConversationsW(const wchar_t* systemName) {
+  return tqz::boundary::guardedOr<unsigned int>("tqzCO_GetActiveConversationsW", 0, 0, [&]() -> unsigned int {
+    if (systemName == nullptr) return 0;
+    unsigned int total = 0;
+    PiCoSystem* object = nullptr;
+    for (unsigned long index = 1; PiCoSystem::getObjectW(systemName, &object, 2, index) == 0; ++index) {
+      unsigned long count = 0;
+      object->isConnected(PiCoSystem::kAllServices, &count);
+      total += static_cast<unsigned int>(count);
+      PiCoSystem::releaseObject(object);
+    }
+    return total;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetHostVersionW(const wchar_t* systemName, unsigned int* version,
+                                              unsigned int* release) {
+  return traced("tqzCO_GetHostVersionW", [&]() -> unsigned int {
+    if (systemName == nullptr) return tqz::rc::kNullPointer;
+    if (tqzCO_IsSystemConfiguredW(systemName) == 0) return tqz::rc::kNotConfigured;
+    unsigned long handle = 0;
+    if (unsigned int rc = tqzCO_CreateSystemW(systemName, &handle)) return rc;
+    const unsigned int rc = tqzCO_GetHostVRM(handle, version, release, nullptr);
+    tqzCO_DeleteSystem(handle);
+    return rc;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetEnvironmentNameW(wchar_t* buffer, unsigned long* length, unsigned long index) {
+  static constexpr char kName[] = "tqzCO_GetEnvironmentNameW";
+  return traced(kName, [&]() -> unsigned int {
+    if (unsigned int rc = needBufferAndLength(buffer, length, kName)) return rc;
+    PiCoSystemConfig config;
+    PiNlWString name;
+    const unsigned int rc = config.getEnvironmentW(index, name);
+    if (rc == tqz::rc::kNoSuchEnvironment) return tqz::rc::kEndOfList;
+    if (rc != 0) return rc;
+    if (name.empty()) return tqz::rc::kEndOfList;
+    return tryCopyW(name.c_str(), buffer, length);
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetActiveEnvironmentW(wchar_t* buffer, unsigned long* length) {
+  static constexpr char kName[] = "tqzCO_GetActiveEnvironmentW";
+  return traced(kName, [&]() -> unsigned int {
+    if (unsigned int rc = needBufferAndLength(buffer, length, kName)) return rc;
+    PiCoSystemConfig config;
+    PiNlWString name;
+    if (unsigned int rc = config.getCurrentEnvironmentW(name)) return rc;
+    return tryCopyW(name.c_str(), buffer, length);
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_CanModifySystemListEnvW(const wchar_t* environment) {
+  return answer("tqzCO_CanModifySystemListEnvW", [&]() -> unsigned int {
+    PiCoSystemConfig config;
+    unsigned long mandated = 0;
+    config.environmentIsMandatedW(environment, mandated);
+    return mandated == 0 ? 1 : 0;
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_LoadPersistentConfigW(const wchar_t* environment, unsigned long* systemHandle,
+                                                    const wchar_t* systemName) {
+  static constexpr char kName[] = "tqzCO_LoadPersistentConfigW";
+  return traced(kName, [&]() -> unsigned int {
+    if (systemHandle == nullptr) {
+      badArgument(nullptr, 2, kName);
+      return tqz::rc::kBadHandle;
+    }
+    *systemHandle = 0;
+    const wchar_t* where = isEmpty(environment) ? nullptr : environment;
+    if (where != nullptr) {
+      PiCoSystemConfig config;
+      if (unsigned int rc = environmentMustExist(config, where)) return rc;
+    }
+    PiCoSystem* object = nullptr;
+    if (unsigned int rc = PiCoSystem::createW(&object, systemName != nullptr ? systemName : L"", where)) return rc;
+    return PiCoSystem::getHandle(object, systemHandle);
+  });
+}
+
+TQZ_EXPORT unsigned int tqzCO_GetAppAdminInfoW(unsigned long systemHandle, tqz_AppAdminInfoW* info) {
+  return traced("tqzCO_GetAppAdminInfoW", [&]() -> unsigned int {
+    Held held(systemHandle);
+    return held.rc() != 0 ? held.rc() : held->getAppAdminInfoW(info);
+  });
+}
+
+}  // extern "C"
