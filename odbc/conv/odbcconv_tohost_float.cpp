@@ -33,7 +33,7 @@ using odbcconv::tohost::refuseParam;
 
 struct Value {
   bool single;
-  float f;
+  float f;   // a FLOAT's own value
   double d;  // the value, widened for a FLOAT
 };
 
@@ -104,8 +104,7 @@ unsigned int floatingToHost(ODBCCONV_TOHOST_ARGS, bool single, HName host) {
     std::memcpy(&v.f, source, 4);
     v.d = v.f;
   } else {
-    std::memcpy(&v.d, source, 8);
-    v.f = static_cast<float>(v.d);
+    std::memcpy(&v.d, source, 8);  // v.f unused: a DOUBLE is narrowed only with its range checked
   }
   switch (host) {
     case HName::SMALLINT: case HName::INTEGER: case HName::BIGINT:
