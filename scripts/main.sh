@@ -23,3 +23,20 @@ trap 'rm -rf "$demo_home"' EXIT
 echo
 echo "running $dist/bin/tqztrc:"
 HOME="$demo_home" "$dist/bin/tqztrc"
+
+# tqzping checks the servers of a host; with no real host here it checks the
+# simulated one the tests use (it binds the standard ports of a loopback
+# address of its own, which needs root). The host stops at the end of its
+# input.
+echo
+echo "running $dist/bin/tqzping against the simulated host:"
+coproc HOSTSIM { PYTHONPATH="$top/tests/hostsim" /usr/bin/python3 -m hostsim --log "$demo_home/hostsim.log" 2>&1; }
+if read -r ready address <&"${HOSTSIM[0]}" && [ "$ready" = READY ]; then
+  status=0
+  HOME="$demo_home" "$dist/bin/tqzping" "$address" || status=$?
+  echo "tqzping exit status: $status"
+else
+  echo "the simulated host did not start (it needs root for its ports); tqzping not run"
+fi
+eval "exec ${HOSTSIM[1]}>&-"
+wait "$HOSTSIM_PID" || true

@@ -6,16 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,68 +19,9 @@
 #include "comm/PiCoParms.hpp"
 #include "comm/PiCoSockets.hpp"
 #include "comm/SYSTEMPARMS.hpp"
-#include "platform/build_config.hpp"
-
-extern char** environ;
+#include "echo_peer_process.hpp"
 
 namespace {
-
-// The peer, started once for the program; it ends when its input closes.
-class EchoPeer {
- public:
-  EchoPeer() {
-    char pattern[] = "/tmp/tqzbench.XXXXXX";
-    root_ = ::mkdtemp(pattern);
-    std::filesystem::create_directories(root_ + "/home");
-    std::filesystem::create_directories(root_ + "/install/etc");
-    ::setenv("HOME", (root_ + "/home").c_str(), 1);
-    tqz::platform::setInstallDirForTesting(root_ + "/install");
-    ::signal(SIGPIPE, SIG_IGN);
-
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(TQZ_ECHO_PEER), nullptr};
-    int rc = posix_spawn(&pid_, TQZ_ECHO_PEER, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    toPeer_ = in[1];
-    if (rc != 0) return;
-    char line[32] = {};
-    std::size_t have = 0;
-    while (have < sizeof line - 1) {
-      ssize_t n = ::read(out[0], line + have, 1);
-      if (n <= 0 || line[have] == '\n') break;
-      ++have;
-    }
-    ::close(out[0]);
-    port_ = static_cast<unsigned int>(std::atoi(line));
-  }
-  ~EchoPeer() {
-    if (toPeer_ >= 0) ::close(toPeer_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  unsigned int port() const { return port_; }
-
- private:
-  std::string root_;
-  pid_t pid_ = -1;
-  int toPeer_ = -1;
-  unsigned int port_ = 0;
-};
-
-EchoPeer& peer() {
-  static EchoPeer instance;
-  return instance;
-}
 
 std::vector<unsigned char> request(std::uint16_t id, std::size_t total, std::uint32_t bulkSize = 0) {
   std::vector<unsigned char> out(total, 'q');
@@ -158,7 +94,7 @@ bool plainWrite(int fd, const unsigned char* at, std::size_t length) {
 }
 
 void BM_RoundTrip100_Layer(benchmark::State& state) {
-  LayerConnection c(peer().port());
+  LayerConnection c(tqzbench::peer().port());
   if (c.socket->connect() != 0) return state.SkipWithError("connect failed");
   std::vector<unsigned char> out = request(1, 100);
   std::vector<unsigned char> in(100);
@@ -174,7 +110,7 @@ void BM_RoundTrip100_Layer(benchmark::State& state) {
 BENCHMARK(BM_RoundTrip100_Layer)->UseRealTime();
 
 void BM_RoundTrip100_PlainSocket(benchmark::State& state) {
-  int fd = plainConnect(peer().port());
+  int fd = plainConnect(tqzbench::peer().port());
   if (fd < 0) return state.SkipWithError("connect failed");
   std::vector<unsigned char> out = request(1, 100);
   std::vector<unsigned char> in(100);
@@ -194,7 +130,7 @@ constexpr std::size_t kChunk = 1 << 20;
 
 void BM_Reply_Layer(benchmark::State& state) {
   const std::uint32_t size = static_cast<std::uint32_t>(state.range(0)) << 20;
-  LayerConnection c(peer().port());
+  LayerConnection c(tqzbench::peer().port());
   if (c.socket->connect() != 0) return state.SkipWithError("connect failed");
   std::vector<unsigned char> out = request(2, 24, size);
   std::vector<unsigned char> in(kChunk);
@@ -217,7 +153,7 @@ BENCHMARK(BM_Reply_Layer)->RangeMultiplier(4)->Range(1, 64)->Unit(benchmark::kMi
 
 void BM_Reply_PlainRecv(benchmark::State& state) {
   const std::uint32_t size = static_cast<std::uint32_t>(state.range(0)) << 20;
-  int fd = plainConnect(peer().port());
+  int fd = plainConnect(tqzbench::peer().port());
   if (fd < 0) return state.SkipWithError("connect failed");
   std::vector<unsigned char> out = request(2, 24, size);
   std::vector<unsigned char> in(kChunk);

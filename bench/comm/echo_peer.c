@@ -4,7 +4,9 @@
  * length first) and answers:
  *   request ID 1: the same data stream back;
  *   request ID 2: a reply of 20 + N bytes, N being the big-endian u32 that
- *                 follows the header.
+ *                 follows the header;
+ *   request ID 0x7FFF: nothing (the connection test's frames that are not
+ *                 echoed); every other ID, 0x7FFE included, comes back.
  * It ends when its standard input is closed. */
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -75,6 +77,8 @@ static void* serve(void* arg) {
         size -= piece;
       }
       if (size > 0) break;
+    } else if (id == 0x7FFF) {
+      continue;
     } else if (writeAll(fd, request, length) != 0) {
       break;
     }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "odbc_bench_frame.hpp"
 #include "odbcconv.hpp"
@@ -419,8 +420,11 @@ BENCHMARK(BM_Dispatch_DECFLOAT16_to_CHAR);
 // fill most, beside glibc iconv of the same text.
 namespace {
 
+// forgetConverter: the host column drops its converter before each value,
+// so every value looks one up again (the cost the kept converter saves).
 void sent(benchmark::State& state, std::int16_t cType, std::int16_t hostType, const void* source,
-          SQLLEN sourceLength, SQLLEN targetLength, std::int16_t precision, std::int16_t scale) {
+          SQLLEN sourceLength, SQLLEN targetLength, std::int16_t precision, std::int16_t scale,
+          bool forgetConverter = false) {
   STATEMENT_INFO& st = statement();
   COLUMN_INFO host, app;
   host.precision = precision;
@@ -429,11 +433,12 @@ void sent(benchmark::State& state, std::int16_t cType, std::int16_t hostType, co
   host.sqlType = hostType;
   app.ccsid = 1208;
   app.cType = cType;
-  unsigned char target[64];
+  unsigned char target[320];
   SQLLEN out = 0;
   const auto* bytes = static_cast<const unsigned char*>(source);
   measure(state, [&] {
     benchmark::DoNotOptimize(bytes);
+    if (forgetConverter) host.toHostConverter = nullptr;
     benchmark::DoNotOptimize(
         odbcConvCtoSQL(st, cType, hostType, bytes, target, sourceLength, targetLength, app, host, out));
     st.errList.yesclear();
@@ -456,6 +461,21 @@ void BM_CtoSQL_CHAR20_to_CHAR20_CCSID37(benchmark::State& state) {
   sent(state, SQL_C_CHAR, 452, kText20, 20, 20, 0, 0);
 }
 BENCHMARK(BM_CtoSQL_CHAR20_to_CHAR20_CCSID37);
+void BM_CtoSQL_CHAR20_to_CHAR20_CCSID37_LookupPerValue(benchmark::State& state) {
+  sent(state, SQL_C_CHAR, 452, kText20, 20, 20, 0, 0, true);
+}
+BENCHMARK(BM_CtoSQL_CHAR20_to_CHAR20_CCSID37_LookupPerValue);
+// The longest text the number record takes, as text and as a number.
+const std::string kText318(318, '7');
+const std::string kNumber318 = "0." + std::string(316, '7');
+void BM_CtoSQL_CHAR318_to_CHAR318_CCSID37(benchmark::State& state) {
+  sent(state, SQL_C_CHAR, 452, kText318.data(), 318, 318, 0, 0);
+}
+BENCHMARK(BM_CtoSQL_CHAR318_to_CHAR318_CCSID37);
+void BM_CtoSQL_CHAR318_to_FLOAT8(benchmark::State& state) {
+  sent(state, SQL_C_CHAR, 480, kNumber318.data(), 318, 8, 0, 0);
+}
+BENCHMARK(BM_CtoSQL_CHAR318_to_FLOAT8);
 void BM_CtoSQL_TYPE_TIMESTAMP_to_TIMESTAMP(benchmark::State& state) {
   const SQL_TIMESTAMP_STRUCT ts{2024, 2, 29, 10, 20, 30, 123456000};
   sent(state, SQL_C_TYPE_TIMESTAMP, 392, &ts, sizeof ts, 26, 0, 0);

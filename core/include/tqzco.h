@@ -56,6 +56,16 @@ struct tqz_AppAdminInfoW {
 #pragma pack(pop)
 #endif
 
+/* The library's own system and status-callback objects, which C callers
+   only pass along (tqzCO_FullVerify). */
+#ifdef __cplusplus
+class PiCoSystem;
+class PiCoCallback;
+#else
+typedef struct PiCoSystem PiCoSystem;
+typedef struct PiCoCallback PiCoCallback;
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -158,6 +168,15 @@ TQZ_API unsigned int tqzCO_CreateSystemLike(unsigned long systemHandle, const ch
 /* Verifies service (1-18, 101 every service, 200 the default set) on a copy
    of the object; the object itself is not changed. 8406 for another value. */
 TQZ_API unsigned int tqzCO_Verify(unsigned long systemHandle, unsigned long service, unsigned long errorHandle);
+/* Verifies on a copy of system (user ID and password copied only when
+   copyCredentials is non-zero): service 1-18 that service, 0 (or a non-zero
+   port) the one named by serviceName or the port, 101 every service, 200 the
+   default set. Each step is reported to callback when one is given, and a
+   cancel code set in it stops the run with 8013. 0 when every service
+   connected, 8408 when some did, 4019 when none did, 8406 for another service
+   value, 4014 for a null system. */
+TQZ_API unsigned int tqzCO_FullVerify(PiCoSystem* system, unsigned long service, PiCoCallback* callback,
+                                      int copyCredentials, const char* serviceName, unsigned long port);
 /* service 100: any, 101: all (*count receives how many); count may be null. */
 TQZ_API unsigned int tqzCO_IsConnected(unsigned long systemHandle, unsigned long service, unsigned long* count);
 TQZ_API unsigned int tqzCO_Signon(unsigned long systemHandle, unsigned long errorHandle);

@@ -107,11 +107,12 @@ def read_exactly(sock, count):
     return b"".join(chunks)
 
 
-def read_stream(sock, max_length=MAX_STREAM_LENGTH):
+def read_stream(sock, max_length=MAX_STREAM_LENGTH, first_head=None):
     """The next whole data stream from the socket, or None at an orderly
     close between streams. The declared length is checked before anything
-    is read or allocated for it."""
-    head = read_exactly(sock, HEADER_LENGTH)
+    is read or allocated for it. first_head: the stream's header when the
+    caller has read it already."""
+    head = first_head if first_head is not None else read_exactly(sock, HEADER_LENGTH)
     if head is None:
         return None
     header = Header.parse(head)

@@ -15,6 +15,7 @@ import time
 from . import behaviours as bh
 from . import central
 from . import dbserver
+from . import echo
 from . import framing
 from . import services
 from . import signon
@@ -301,8 +302,14 @@ class Host:
     def _frames(self, conn):
         held = []
         batch = int(conn.behaviour.get("batch", 2)) if conn.behaviour.action == "reverse" else 0
+        first = framing.read_exactly(conn.sock, framing.HEADER_LENGTH)
+        if first is None:
+            return "peer closed"
+        if echo.is_echo_connection(first):
+            return echo.serve(conn, first)
         while True:
-            stream = framing.read_stream(conn.sock)
+            stream = framing.read_stream(conn.sock, first_head=first)
+            first = None
             if stream is None:
                 return "peer closed"
             # The replay mode measures the client: its requests are not logged.

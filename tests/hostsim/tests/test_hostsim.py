@@ -124,6 +124,42 @@ class HostTest(unittest.TestCase):
             got = [framing.read_stream(s).header.request_id for _ in requests]
         self.assertEqual(got, [2, 1, 0])
 
+    def echo_frame(self, size, request_id):
+        body = b""
+        if size > 20:
+            body = bytes([ord("A") + size % 26]) * (size - 21) + b"#"
+        return struct.pack(">IHHI4sHH", size, 0, 0xFFFF, 0, b"\0" * 4, 0, request_id) + body
+
+    def test_echo_connection_returns_7ffe_frames_byte_for_byte_and_drops_7fff(self):
+        frames = [self.echo_frame(20, 0x7FFE), self.echo_frame(21, 0x7FFF), self.echo_frame(300, 0x7FFE)]
+        with self.connect(8471) as s:
+            s.sendall(b"".join(frames))
+            got = recv_exactly(s, 20 + 300)
+            s.settimeout(0.3)
+            with self.assertRaises(socket.timeout):
+                s.recv(1)
+        self.assertEqual(got, frames[0] + frames[2])
+        logged = self.wait_for("echo", 3)
+        self.assertEqual([(e["length"], e["request_id"], e["filler"], e["final"]) for e in logged],
+                         [(20, 0x7FFE, "", ""), (21, 0x7FFF, "", "#"), (300, 0x7FFE, chr(ord("A") + 300 % 26), "#")])
+        self.assertTrue(all(e["uniform"] for e in logged))
+
+    def test_echo_connection_refuses_a_length_outside_its_bounds_and_another_request(self):
+        for bad in (struct.pack(">IHHI4sHH", 19, 0, 0xFFFF, 0, b"\0" * 4, 0, 0x7FFE),
+                    self.echo_frame(20, 0x7FFE) + struct.pack(">IHHI4sHH", 16 * 1024 * 1024 + 1, 0, 0xFFFF, 0,
+                                                              b"\0" * 4, 0, 0x7FFE),
+                    self.echo_frame(20, 0x7FFE) + self.echo_frame(20, 0x1234)):
+            before = len(self.log("frame_error"))
+            with self.connect(8471) as s:
+                s.sendall(bad)
+                s.settimeout(5)
+                try:
+                    while s.recv(4096):
+                        pass
+                except ConnectionResetError:
+                    pass
+            self.assertEqual(len(self.wait_for("frame_error", before + 1)), before + 1)
+
     def test_length_below_the_header_ends_the_connection(self):
         with self.connect(8471) as s:
             s.sendall(struct.pack(">IHHI4sHH", 10, 0, 0xE007, 0, b"\0" * 4, 0, 0))

@@ -87,6 +87,7 @@ int main(void) {
   unsigned long loaded = 5;
   check(tqzCO_LoadPersistentConfigW(L"NOSUCHENV", &loaded, L"SYS") == 6008 && loaded == 0,
         "configuration of an unknown environment");
+  check(tqzCO_FullVerify(NULL, 200, NULL, 0, NULL, 0) == 4014, "verification of no system");
   unsigned short port = 0;
   check(tqzCO_GetRemotePort(0, &port) == 4010, "port of no server");
   uint64_t clientSeed = 1, serverSeed = 1;

@@ -14,10 +14,6 @@
 #include "tqzcf.h"
 #include "tqzco.h"
 #include "tqzdbconv.h"
-
-class PiCoSystem;
-class PiCoCallback;
-unsigned int tqzCO_FullVerify(PiCoSystem*, unsigned long, PiCoCallback*, int, const char*, unsigned long);
 #include "tqznl.h"
 #include "capi/tqznltrn.hpp"
 #include "tqzsv.h"
