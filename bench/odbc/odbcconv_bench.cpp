@@ -495,3 +495,53 @@ void BM_Iconv_UTF8_to_CP037(benchmark::State& state) {
   iconv_close(cd);
 }
 BENCHMARK(BM_Iconv_UTF8_to_CP037);
+
+// Application numbers through odbcConvCtoSQL, beside the bare steps they
+// build on (BM_BareByteSwap32, BM_ToCharsOfADouble, BM_SnprintfOfADouble and
+// the integer text below).
+namespace {
+const std::int32_t kParamSlong = -1234567890;
+const double kParamDouble = 12345.678;
+const SQL_NUMERIC_STRUCT kParamNumeric{31, 5, 1, {0x4E, 0xF3, 0x30, 0xA6, 0x4B, 0x9B, 0xB6, 0x01}};  // 1234567890123.45678
+}  // namespace
+
+void BM_CtoSQL_SLONG_to_INTEGER(benchmark::State& state) {
+  sent(state, SQL_C_SLONG, 496, &kParamSlong, 4, 4, 0, 0);
+}
+BENCHMARK(BM_CtoSQL_SLONG_to_INTEGER);
+void BM_CtoSQL_SLONG_to_CHAR11_CCSID37(benchmark::State& state) {
+  sent(state, SQL_C_SLONG, 452, &kParamSlong, 4, 11, 0, 0);
+}
+BENCHMARK(BM_CtoSQL_SLONG_to_CHAR11_CCSID37);
+void BM_CtoSQL_DOUBLE_to_FLOAT8(benchmark::State& state) {
+  sent(state, SQL_C_DOUBLE, 480, &kParamDouble, 8, 8, 0, 0);
+}
+BENCHMARK(BM_CtoSQL_DOUBLE_to_FLOAT8);
+void BM_CtoSQL_DOUBLE_to_PACKED_15_2(benchmark::State& state) {
+  sent(state, SQL_C_DOUBLE, 484, &kParamDouble, 8, 8, 15, 2);
+}
+BENCHMARK(BM_CtoSQL_DOUBLE_to_PACKED_15_2);
+void BM_CtoSQL_NUMERIC_to_PACKED_31_5(benchmark::State& state) {
+  sent(state, SQL_C_NUMERIC, 484, &kParamNumeric, sizeof kParamNumeric, 16, 31, 5);
+}
+BENCHMARK(BM_CtoSQL_NUMERIC_to_PACKED_31_5);
+void BM_ToCharsOfAnInt(benchmark::State& state) {
+  std::int32_t v = kParamSlong;
+  char text[16];
+  measure(state, [&] {
+    benchmark::DoNotOptimize(v);
+    benchmark::DoNotOptimize(std::to_chars(text, text + sizeof text, v).ptr);
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_ToCharsOfAnInt);
+void BM_SnprintfOfAnInt(benchmark::State& state) {
+  std::int32_t v = kParamSlong;
+  char text[16];
+  measure(state, [&] {
+    benchmark::DoNotOptimize(v);
+    benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%ld", static_cast<long>(v)));
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_SnprintfOfAnInt);

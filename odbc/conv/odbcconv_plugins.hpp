@@ -22,6 +22,7 @@
 #include "odbcconv_sqlspecial.hpp"
 #include "odbcconv_fromhost.hpp"
 #include "odbcconv_tohost.hpp"
+#include "odbcconv_tohost_numbers.hpp"
 
 namespace odbcconv {
 
@@ -48,6 +49,10 @@ constexpr ConvMember pluggedCtoSQL(CName family, HName host) {
   switch (family) {
     case CName::CHAR: case CName::WCHAR: case CName::BINARY: case CName::TYPE_DATE: case CName::TYPE_TIME: case CName::TYPE_TIMESTAMP:
       return toHostFromC(family, host);
+    case CName::BIT: case CName::NUMERIC: case CName::STINYINT: case CName::UTINYINT: case CName::SSHORT:
+    case CName::USHORT: case CName::SLONG: case CName::ULONG: case CName::SBIGINT: case CName::UBIGINT:
+    case CName::FLOAT: case CName::DOUBLE:
+      return toHostFromNumber(family, host);
     default:
       return odbcConv_Unsupported;
   }
