@@ -16,6 +16,7 @@
 #include "odbcerr.hpp"
 #include "odbcmts.hpp"
 #include "odbcpkg.hpp"
+#include "odbcstmtattr.hpp"
 
 class ENVIRONMENT_INFO;
 class STATEMENT_INFO;
@@ -166,6 +167,8 @@ class CONNECT_INFO : public odbcComm {
   std::string dbmsVersion;               // "07.01.0000"
   unsigned char serverJob[32] = {};      // job name 10, user 10, number 6 (EBCDIC), and 6 more bytes
   bool hostVersionUnknown = false;       // the core library did not know the host's version at connect
+  // ---- what new statements start from (statement options set on the connection)
+  STATEMENT_ATTRIBUTES stmtDefaults;
   // ---- what descriptors read
   std::uint32_t defaultBindType = 0;     // connection option SQL_BIND_TYPE
   std::uint32_t dbcsCCSID = 13488;       // CCSID of the host's graphic data by default

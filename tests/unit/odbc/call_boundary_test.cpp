@@ -116,6 +116,18 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
        [&] { return odbcapi::SQLGetInfo(dbc, SQL_DRIVER_ODBC_VER, state, sizeof state, nullptr); }},
       {"odbcapi.SQLGetInfoW", SQL_HANDLE_DBC,
        [&] { return odbcapi::SQLGetInfoW(dbc, SQL_DRIVER_ODBC_VER, wstate, sizeof wstate, nullptr); }},
+      {"odbcapi.SQLSetStmtAttr", SQL_HANDLE_STMT,
+       [&] { return odbcapi::cow_SQLSetStmtAttr(spare, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(1), 0); }},
+      {"odbcapi.SQLSetStmtAttr", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLSetStmtAttr(spare, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(1), 0); }},
+      {"odbcapi.SQLSetStmtAttrW", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLSetStmtAttrW(spare, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(1), 0); }},
+      {"odbcapi.SQLGetStmtAttr", SQL_HANDLE_STMT,
+       [&] { return odbcapi::cow_SQLGetStmtAttr(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
+      {"odbcapi.SQLGetStmtAttr", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLGetStmtAttr(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
+      {"odbcapi.SQLGetStmtAttrW", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLGetStmtAttrW(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
   };
   for (bool badAlloc : {true, false}) {
     for (const Call& call : calls) {
@@ -143,7 +155,7 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
       if (std::string(call.seam) == "odbcapi.SQLAllocHandle") {
         EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, out), SQL_SUCCESS);
       }
-      if (call.type == SQL_HANDLE_STMT) spare = alloc(SQL_HANDLE_STMT, dbc);
+      if (std::string(call.seam) == "odbcapi.SQLFreeHandle") spare = alloc(SQL_HANDLE_STMT, dbc);
     }
   }
   EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, spare), SQL_SUCCESS);
