@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "odbc_bench_frame.hpp"
 #include "odbcconv.hpp"
@@ -414,3 +415,83 @@ void BM_Dispatch_DECFLOAT16_to_CHAR(benchmark::State& state) {
 BENCHMARK(BM_Dispatch_DECFLOAT16_to_CHAR);
 
 }  // namespace
+
+// Application values through odbcConvCtoSQL into the host fields parameters
+// fill most, beside glibc iconv of the same text.
+namespace {
+
+// forgetConverter: the host column drops its converter before each value,
+// so every value looks one up again (the cost the kept converter saves).
+void sent(benchmark::State& state, std::int16_t cType, std::int16_t hostType, const void* source,
+          SQLLEN sourceLength, SQLLEN targetLength, std::int16_t precision, std::int16_t scale,
+          bool forgetConverter = false) {
+  STATEMENT_INFO& st = statement();
+  COLUMN_INFO host, app;
+  host.precision = precision;
+  host.scale = scale;
+  host.ccsid = 37;
+  host.sqlType = hostType;
+  app.ccsid = 1208;
+  app.cType = cType;
+  unsigned char target[320];
+  SQLLEN out = 0;
+  const auto* bytes = static_cast<const unsigned char*>(source);
+  measure(state, [&] {
+    benchmark::DoNotOptimize(bytes);
+    if (forgetConverter) host.toHostConverter = nullptr;
+    benchmark::DoNotOptimize(
+        odbcConvCtoSQL(st, cType, hostType, bytes, target, sourceLength, targetLength, app, host, out));
+    st.errList.yesclear();
+    benchmark::ClobberMemory();
+  });
+}
+
+const char kParamDecimal[] = "12345.67";
+const char kText20[] = "Parameter text of 20";
+
+}  // namespace
+
+void BM_CtoSQL_CHAR_to_PACKED_15_2(benchmark::State& state) {
+  sent(state, SQL_C_CHAR, 484, kParamDecimal, 8, 8, 15, 2);
+}
+BENCHMARK(BM_CtoSQL_CHAR_to_PACKED_15_2);
+void BM_CtoSQL_CHAR_to_INTEGER(benchmark::State& state) { sent(state, SQL_C_CHAR, 496, "1234567", 7, 4, 0, 0); }
+BENCHMARK(BM_CtoSQL_CHAR_to_INTEGER);
+void BM_CtoSQL_CHAR20_to_CHAR20_CCSID37(benchmark::State& state) {
+  sent(state, SQL_C_CHAR, 452, kText20, 20, 20, 0, 0);
+}
+BENCHMARK(BM_CtoSQL_CHAR20_to_CHAR20_CCSID37);
+void BM_CtoSQL_CHAR20_to_CHAR20_CCSID37_LookupPerValue(benchmark::State& state) {
+  sent(state, SQL_C_CHAR, 452, kText20, 20, 20, 0, 0, true);
+}
+BENCHMARK(BM_CtoSQL_CHAR20_to_CHAR20_CCSID37_LookupPerValue);
+// The longest text the number record takes, as text and as a number.
+const std::string kText318(318, '7');
+const std::string kNumber318 = "0." + std::string(316, '7');
+void BM_CtoSQL_CHAR318_to_CHAR318_CCSID37(benchmark::State& state) {
+  sent(state, SQL_C_CHAR, 452, kText318.data(), 318, 318, 0, 0);
+}
+BENCHMARK(BM_CtoSQL_CHAR318_to_CHAR318_CCSID37);
+void BM_CtoSQL_CHAR318_to_FLOAT8(benchmark::State& state) {
+  sent(state, SQL_C_CHAR, 480, kNumber318.data(), 318, 8, 0, 0);
+}
+BENCHMARK(BM_CtoSQL_CHAR318_to_FLOAT8);
+void BM_CtoSQL_TYPE_TIMESTAMP_to_TIMESTAMP(benchmark::State& state) {
+  const SQL_TIMESTAMP_STRUCT ts{2024, 2, 29, 10, 20, 30, 123456000};
+  sent(state, SQL_C_TYPE_TIMESTAMP, 392, &ts, sizeof ts, 26, 0, 0);
+}
+BENCHMARK(BM_CtoSQL_TYPE_TIMESTAMP_to_TIMESTAMP);
+void BM_Iconv_UTF8_to_CP037(benchmark::State& state) {
+  iconv_t cd = iconv_open("CP037", "UTF-8");
+  char out[32];
+  measure(state, [&] {
+    char* in = const_cast<char*>(kText20);
+    std::size_t inLeft = 20;
+    char* o = out;
+    std::size_t outLeft = sizeof out;
+    benchmark::DoNotOptimize(iconv(cd, &in, &inLeft, &o, &outLeft));
+    benchmark::ClobberMemory();
+  });
+  iconv_close(cd);
+}
+BENCHMARK(BM_Iconv_UTF8_to_CP037);

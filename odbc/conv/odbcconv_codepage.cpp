@@ -192,11 +192,21 @@ unsigned int STATEMENT_INFO::convertToHostCodePage(const unsigned char* source, 
                    hostColumn.xmlEncodingFlag2 != 0;
   const unsigned long targetCcsid = xml ? 1208 : hostColumn.ccsid;
   const PiNlConverter::PADINFO pad = padOf(padType);
-  PiNlConverter* converter =
-      PiNlConverter::getMeAConverter(appColumn.ccsid, targetCcsid, flag == 1, pad, connection->system, 0);
-  if (!usable(converter)) {
-    errList.vstoreError(odbcmsg::kRestrictedDataType, currentColumn);
-    return odbcmsg::kRestrictedDataType;
+  const bool siso = flag == 1;
+
+  // The host column keeps its converter: no look-up per value.
+  PiNlConverter* converter = hostColumn.toHostConverter;
+  if (converter == nullptr || hostColumn.toHostSourceCcsid != appColumn.ccsid ||
+      hostColumn.toHostTargetCcsid != targetCcsid || converter->siso() != siso ||
+      converter->padInfo().type != pad.type) {
+    converter = PiNlConverter::getMeAConverter(appColumn.ccsid, targetCcsid, siso, pad, connection->system, 0);
+    if (!usable(converter)) {
+      errList.vstoreError(odbcmsg::kRestrictedDataType, currentColumn);
+      return odbcmsg::kRestrictedDataType;
+    }
+    hostColumn.toHostConverter = converter;
+    hostColumn.toHostSourceCcsid = appColumn.ccsid;
+    hostColumn.toHostTargetCcsid = static_cast<std::uint32_t>(targetCcsid);
   }
   PiSvMessage message;
   PiNlConversionDetail detail;

@@ -42,13 +42,13 @@ const std::array<std::uint16_t, 13>& cumulativeDays(int year) {
   return isLeapYear(year) ? tqz::hostconv::leapYearDays : tqz::hostconv::nonLeapYearDays;
 }
 
-bool validDate(int year, int month, int day) {
-  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
-}
-
 int fullYear(int twoDigits) { return twoDigits < 40 ? 2000 + twoDigits : 1900 + twoDigits; }
 
 }  // namespace
+
+bool validDate(int year, int month, int day) {
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+}
 
 char dateSeparator(unsigned int code) {
   switch (code) {

@@ -35,6 +35,8 @@ std::size_t dateTextLength(unsigned int format);
 // Gregorian leap years and days of a month (0 for a month outside 1-12).
 bool isLeapYear(int year);
 int daysInMonth(int year, int month);
+// A day of the calendar between years 1 and 9999.
+bool validDate(int year, int month, int day);
 
 // The connection's date format into target (kDateTextSize bytes),
 // NUL-terminated. Returns 0; 30019 for a two-digit-year format (0-3) and a

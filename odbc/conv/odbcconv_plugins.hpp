@@ -21,6 +21,7 @@
 #include "odbcconv_sqlchar.hpp"
 #include "odbcconv_sqlspecial.hpp"
 #include "odbcconv_fromhost.hpp"
+#include "odbcconv_tohost.hpp"
 
 namespace odbcconv {
 
@@ -44,8 +45,9 @@ constexpr ConvMember pluggedSQLtoC(HName family, CName c) {
 
 // C to host members by the C type (the family) and the host part of their name.
 constexpr ConvMember pluggedCtoSQL(CName family, HName host) {
-  (void)host;
   switch (family) {
+    case CName::CHAR: case CName::WCHAR: case CName::BINARY: case CName::TYPE_DATE: case CName::TYPE_TIME: case CName::TYPE_TIMESTAMP:
+      return toHostFromC(family, host);
     default:
       return odbcConv_Unsupported;
   }

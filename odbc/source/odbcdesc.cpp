@@ -81,6 +81,9 @@ COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   converterSourceCcsid = 0;
   converterTargetCcsid = 0;
   conversionDetail = PiNlConversionDetail{};
+  toHostConverter = nullptr;
+  toHostSourceCcsid = 0;
+  toHostTargetCcsid = 0;
   nameLength = other.nameLength;
   std::memcpy(name, other.name, sizeof name);
   for (DescText* t : {&typeName, &baseColumnName, &baseTableName, &label, &schemaName, &tableName}) t->reset();
@@ -99,6 +102,9 @@ void COLUMN_INFO::clearForDescribe() {
   converterSourceCcsid = 0;
   converterTargetCcsid = 0;
   conversionDetail = PiNlConversionDetail{};
+  toHostConverter = nullptr;
+  toHostSourceCcsid = 0;
+  toHostTargetCcsid = 0;
   type = 0;
   parameterType = 0;
   dataPtr = nullptr;

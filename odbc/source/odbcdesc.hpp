@@ -131,6 +131,11 @@ struct COLUMN_INFO {
   std::uint32_t converterSourceCcsid = 0;
   std::uint32_t converterTargetCcsid = 0;
   PiNlConversionDetail conversionDetail{};
+  // The other way, for a parameter: the converter of application text into
+  // this host field, with its CCSID pair (its siso and pad are its own).
+  PiNlConverter* toHostConverter = nullptr;
+  std::uint32_t toHostSourceCcsid = 0;
+  std::uint32_t toHostTargetCcsid = 0;
 
   // ---- names
   std::uint64_t nameLength = 0;          // bytes, 4 per character

@@ -121,8 +121,10 @@ unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, 
   // The intermediate text takes up to twice the source; a source length no
   // memory can hold that much for is refused before anything is read.
   if (sourceLength > UINT64_MAX / 2) return tqz::rc::kNotEnoughMemory;
+  // On the stack up to 512 source bytes, so a parameter of the driver's
+  // longest numeric text (318 characters) needs no heap per value.
   std::uint64_t size = 2 * sourceLength;
-  tqz::nls::ScratchBuffer<256> buffer(size);
+  tqz::nls::ScratchBuffer<1024> buffer(size);
   if (!buffer.ok()) return tqz::rc::kNotEnoughMemory;
   unsigned char* mid = buffer.data();
   PiNlConversionDetail one;

@@ -246,10 +246,12 @@ TEST(Process, WaitforWithTheLargestTimeoutsWaitsForTheEnd) {
     pid_t pid = startChild(100);
     ASSERT_GT(pid, 0);
     PiCoProcess child(static_cast<std::uint32_t>(pid));
-    auto start = Clock::now();
     EXPECT_EQ(child.waitfor(timeout), 0u);
-    EXPECT_GE(msSince(start), 50) << "returned before the process ended";
-    ::waitpid(pid, nullptr, 0);
+    // Asked of the kernel rather than of a clock: on a loaded machine the
+    // child may have slept most of its time before the wait even began.
+    int status = -1;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), pid) << "returned before the process ended";
+    if (status == -1) ::waitpid(pid, nullptr, 0);
   }
 }
 

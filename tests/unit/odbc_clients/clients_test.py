@@ -163,7 +163,7 @@ class Clients(unittest.TestCase):
 
     def test_pyodbc_connects_at_every_password_level(self):
         for level in range(5):
-            password = "Pässwort4" if level == 4 else PASSWORD
+            password = "Mémoire42" if level == 4 else PASSWORD
             self.host.command(cmd="security", level=level, users={USER: password})
             out = self.run_client([PYTHON, "-c", PYODBC_CONNECT, self.conn_string(PWD=password)])
             self.assertTrue(out.stdout.startswith("connected"), "level %d: %s" % (level, out.stdout + out.stderr))

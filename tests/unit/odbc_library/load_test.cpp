@@ -86,6 +86,16 @@ TEST(DriverLibrary, LoadsInAFreshProcessAndAnswersThroughItsExports) {
   EXPECT_EQ(native, 30041);
   EXPECT_EQ(release(SQL_HANDLE_ENV, env), SQL_SUCCESS);
   EXPECT_EQ(release(SQL_HANDLE_ENV, env), SQL_INVALID_HANDLE);
+  // The XA switch a transaction manager asks the driver for: the core
+  // library's, and -5 (XAER_INVAL) for a null out pointer.
+  using GetSwitch = int (*)(unsigned long, void**);
+  auto getSwitch = reinterpret_cast<GetSwitch>(dlsym(lib, "GetXaSwitch"));
+  ASSERT_NE(getSwitch, nullptr);
+  void* sw = nullptr;
+  EXPECT_EQ(getSwitch(0, &sw), 0);
+  EXPECT_NE(sw, nullptr);
+  EXPECT_EQ(sw, dlsym(lib, "g_tqzGlobalXASwitch"));
+  EXPECT_EQ(getSwitch(0, nullptr), -5);
   EXPECT_EQ(dlclose(lib), 0);
 }
 
