@@ -68,6 +68,7 @@ constexpr unsigned int kNoDialogs = 30183;                 // IM008
 constexpr unsigned int kStatementNotFreed = 30184;         // HY000
 constexpr unsigned int kTimeoutExpired = 30189;            // HYT00
 constexpr unsigned int kHostError = 30176;                 // a host error of the last reply
+constexpr unsigned int kCommittedBeforeAutocommit = 30122;  // 01000, warning
 constexpr unsigned int kMalformedReply = 30187;            // HY000, a reply that breaks the layout
 constexpr unsigned int kDescIpdAfterPrepare = 30193;       // HY000
 constexpr unsigned int kDtcNotSupported = 30195;           // HY000
