@@ -46,6 +46,8 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "odbcds/fuzz_parse_data_stream tests/fuzz/odbcds/corpus/data_stream" \
            "odbcds/fuzz_server_attributes tests/fuzz/odbcds/corpus/server_attributes" \
            "odbcds/fuzz_host_message tests/fuzz/odbcds/corpus/host_message" \
+           "odbcds/fuzz_sql_parser tests/fuzz/odbcds/corpus/sql_parser" \
+           "odbcds/fuzz_sql_replies tests/fuzz/odbcds/corpus/sql_replies" \
            "download/fuzz_table_reply tests/fuzz/download/corpus" \
            "xa/fuzz_xa_reply tests/fuzz/xa/corpus" \
            "xa/fuzz_xa_open_string tests/fuzz/xa/corpus_open" \

@@ -17,6 +17,7 @@
 #include "odbcmts.hpp"
 #include "odbcpkg.hpp"
 #include "odbcstmtattr.hpp"
+#include "odbcreq.hpp"
 
 class ENVIRONMENT_INFO;
 class STATEMENT_INFO;
@@ -174,6 +175,17 @@ class CONNECT_INFO : public odbcComm {
   std::uint32_t dbcsCCSID = 13488;       // CCSID of the host's graphic data by default
   bool datalinkAsType = false;           // connection attribute 1006: DATALINK reports its own type
   bool servingCatalog = false;           // a catalog function is running on the connection
+  // ---- what the statement requests read and keep (odbcreq.hpp)
+  ConnectionRequestState req;
+  // Package requests (odbcreq_pkg.cpp), sent on the given object's data
+  // stream. 0 or the message number stored on this connection.
+  unsigned int createPkg(odbcComm& comm);
+  unsigned int setPkgAttribute(odbcComm& comm, std::uint16_t value);
+  unsigned int getPkgInfo(odbcComm& comm, ParameterPointers& pp);
+  // The cached statement with this text, or null (also when no cache is kept).
+  const PackageCacheEntry* cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& comm);
+  // Whether the PKG setting asks for the package's cached statements.
+  bool wantsPackageCache() const;
 
   // ---- connect, disconnect, host commands (odbcconnect*.cpp, odbchostcmd.cpp)
   // SQLConnect, SQLDriverConnect and SQLBrowseConnect once their keyword set

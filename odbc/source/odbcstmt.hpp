@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "odbccomm.hpp"
 #include "odbcds_reply.hpp"
 #include "odbcdesc.hpp"
 #include "odbcerr.hpp"
 #include "odbcstmtattr.hpp"
+#include "odbcreq.hpp"
 
 class CONNECT_INFO;
 
@@ -76,6 +78,7 @@ class STATEMENT_INFO : public odbcComm {
   // Cursor attributes and limits (from the connection's defaults), and
   // whether the application set the cursor sensitivity.
   STATEMENT_ATTRIBUTES attrs;
+  std::uint32_t& cursorType = attrs.cursorType;  // the name the statement requests read
   bool cursorSensitivitySet = false;
   // What the conversions read: the client CCSID and the date and time
   // format codes in effect for the statement's data.
@@ -148,6 +151,74 @@ class STATEMENT_INFO : public odbcComm {
   std::uint16_t resultKind = 0;
   std::uint32_t parseFlags = 0;           // 0x04 INSERT, 0x40 MERGE: datetime parameters keep a character type
 
+  // ---- requests to the database server (odbcreq_*.cpp). Each returns 0 or
+  // the message number it stored.
+  StatementRequestState req;
+  // The read-only rule and the server cursor type the requests send.
+  bool isReadOnlyCursor() const;
+  std::uint16_t calculateServerCursorTypeToUse();
+  unsigned int createSQLRPB();
+  // A null name is not sent.
+  unsigned int changeSQLRPB(const char* statementName, std::size_t nameLength, const char* cursor,
+                            std::size_t cursorLength);
+  unsigned int deleteSQLRPB();
+  unsigned int createPMDesc(const unsigned char* format, std::size_t length);
+  unsigned int deletePMDesc();
+  unsigned int deleteORS();
+  unsigned int prepDesc(const wchar_t* text, std::size_t bytes);
+  unsigned int flowExecute(const unsigned char* data, std::size_t length, std::uint32_t extraBits);
+  unsigned int execImmediate(const wchar_t* text, std::size_t bytes);
+  unsigned int odbcOpen(const unsigned char* data, std::size_t length);
+  // asWarning: a host failure is stored as a warning and returned with the warning bit.
+  unsigned int odbcClose(std::uint8_t reason, bool asWarning = false);
+  unsigned int setCursorPos(std::uint16_t orientation, std::int32_t offset);
+  // A piece of a LOB parameter through its locator: start and length count
+  // characters for a double-byte locator, else bytes; the data is already in
+  // the column's host type and CCSID.
+  unsigned int writeLOBData(std::uint32_t locator, std::uint32_t start, std::uint32_t length,
+                            const unsigned char* hostData, std::size_t bytes, std::uint16_t ccsid);
+  void updateBlockingFactor(std::uint16_t orientation);
+  // A result set made ready for fetching: rows 0 takes the row count from
+  // the reply's result data and the row length from its data format.
+  unsigned int odbcPrepareForFetch(std::uint16_t subKind, std::uint32_t rows, std::uint32_t rowLengthGiven);
+  void updateRowsProcessedPtr();
+  // ---- prepare (odbcprep.cpp, odbcprep_describe.cpp)
+  // The statement text parsed, checked, named and prepared (or, for a simple
+  // statement run by SQLExecDirect, executed) on the host. internalCall is
+  // set only by catalog functions that call host procedures.
+  unsigned int prepare(const wchar_t* text, std::size_t bytes, bool internalCall);
+  unsigned int prepareStmt(const wchar_t* text, std::size_t bytes, bool internalCall);
+  unsigned int odbcPrePrepare(const wchar_t* text, std::size_t bytes, bool internalCall);
+  bool isThisStmtGoingInPackage() const;
+  bool IsStmtPrepAndExecType() const;
+  bool IsStmtPrepareable();
+  unsigned int describeParam(unsigned int number, SQLSMALLINT& type, SQLULEN& size, SQLSMALLINT& digits,
+                             SQLSMALLINT& nullable);
+  unsigned int closeCursor(std::uint8_t reason);
+  // The text that was sent to the host at the last prepare.
+  std::wstring preparedText;
+  bool noScan = false;                  // SQL_ATTR_NOSCAN: the text goes as the application gave it
+  std::uint32_t paramsetSize = 1;       // SQL_ATTR_PARAMSET_SIZE
+
+  // The rules that read the current reply, apart from the exchange (a fuzz
+  // target feeds them bytes): execute and execute immediate (438 and 443
+  // without a message, pending codes, rows of a block INSERT; rc is the
+  // exchange's result), and open. Every fixed offset is checked against its
+  // parameter's LL first (30187).
+  unsigned int executeReplyRule(unsigned int rc);
+  unsigned int openReplyRule(bool prefetch);
+  // Whether the open would prefetch, with the reason it would not (null when it would).
+  bool prefetchWanted(const char** reason) const;
+
  private:
+  // Starts a statement request: both result-set handles and the block's
+  // handle carry the statement's number, the marker descriptor's handle
+  // too when pmHandle is set.
+  unsigned int beginStatementRequest(std::uint16_t requestID, std::uint32_t bitmap, std::size_t estimate,
+                                     bool pmHandle = false);
+  unsigned int addRpbCommon(bool create, const char* statementName, std::size_t nameLength, const char* cursor,
+                            std::size_t cursorLength);
+
+  std::string savedCursorName_;  // the application's, while CRSR names stand in for a remote connection
   DESCRIPTOR_INFO* current_[4] = {&appRowDesc, &appParamDesc, &impRowDesc, &impParamDesc};
 };

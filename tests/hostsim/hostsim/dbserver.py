@@ -30,6 +30,8 @@ import time
 
 from . import framing
 from . import rle
+from . import sqlexec
+from . import sqlrequests
 
 SERVER_ID = 0xE004
 REPLY_ID = 0x2800
@@ -165,6 +167,7 @@ class Database:
         self.forced = []       # [request_id or None, class, rc, count, texts]
         self.malformed = []    # [request_id or None, mode, count, params]
         self._replay_reply = None
+        self.engine = sqlexec.SqlEngine()
 
     def configure(self, request):
         with self.lock:
@@ -196,6 +199,8 @@ class Database:
                 if mode not in MALFORMED_MODES:
                     raise ValueError("unknown malformed mode %r" % mode)
                 self.malformed.append([m.pop("request_id", None), mode, int(m.pop("count", 1)), m])
+            if "sql" in request:
+                self.engine.setup(request["sql"])
             if request.get("clear"):
                 self.forced = []
                 self.malformed = []
@@ -237,6 +242,7 @@ class Database:
         conn.log("db_request", request_id=request_id, bitmap=template[0:4], compressed=compressed,
                  expanded_length=len(data), count=struct.unpack_from(">H", template, 18)[0],
                  handles=template[8:12], codepoints=" ".join("%04X" % cp for cp, _ in params))
+        fields = sqlrequests.handle(conn, request_id, template, params, self.ccsid)
         if request_id == END_OF_JOB:
             conn.log("end_of_job", length=stream.header.length)
             return None
@@ -257,6 +263,10 @@ class Database:
             body = self._host_message(conn, template)
         elif self.echo:
             body = b"".join(item(cp, b) for cp, b in params)
+        if not forced:
+            answered = sqlexec.handle(self.engine, conn, request_id, template, fields)
+            if answered is not None:
+                cls, rc, body = answered
         reply = self._reply(conn, stream, template, cls, rc, body)
         # A client that keeps its queue from request to reply never sends
         # the next request before this reply has gone out.

@@ -1,0 +1,351 @@
+"""SQL on the database server, answered from SQLite: prepare and describe
+(0x1803), execute immediate (0x1806, 0x1809) and execute (0x1805) of a
+prepared statement, with the SQLCA and host message texts of their errors.
+
+The SQL the client sends is the host's dialect; before SQLite sees it, a
+few shims turn it into SQLite's: library-qualified table names (LIB/TABLE
+and LIB.TABLE after FROM, INTO, UPDATE, JOIN, TABLE) lose their library;
+strip(x, t) becomes rtrim(x); timestamp(a) + (n) unit becomes
+tqz_tsadd(a, n, unit); timestampdiff(code, char(timestamp(b) -
+timestamp(a))) becomes tqz_tsdiff(code, b, a); timestamp(x) reads a host
+timestamp text ("2024-02-29-10.11.12.000000") or an ISO one. The functions
+work with Python's datetime.
+
+Descriptions: a SELECT's data format (0x380C, basic) comes from the
+declared types of a temporary view over the statement (markers as NULL);
+the parameter-marker format (0x3813, SX) gives each marker the type of the
+column it meets (INSERT ... (c1, c2) VALUES (?, ?), or c op ?), else
+VARCHAR(254).
+
+SQLCA (0x3807, 142 bytes from the LL, when bitmap byte 0 bit 0x02 asks):
+"SQLCA   " in CCSID 37, length 136, SQLCODE (i32 at 18), SQLERRML and
+SQLERRMC (the error's token), SQLERRP "QSQLITE ", SQLERRD(1..6) at 102
+(SQLERRD(3), the rows done, at 110), SQLWARN (11), SQLSTATE (5, at 137).
+SQL errors reply class 1 with the SQLCODE as return code (+100 too) and
+keep "SQL%04d" with first- and second-level texts for 0x1F00.
+
+Packages (0x180F): the first create of a library and name succeeds, each
+later one is class 1 / -601 (it exists), for every connection of the instance.
+
+Setup: {"cmd": "database", "sql": ["CREATE TABLE ...", ...]} runs
+statements; every instance has one SQLite database shared by its
+connections.
+"""
+import datetime
+import re
+import sqlite3
+import struct
+import threading
+
+from . import formats
+
+SQLITE_ERRORS = [  # (pattern in SQLite's message, SQLCODE, SQLSTATE, first-level text)
+    ("no such table", -204, "42704", "%s in *LIBL type *FILE not found."),
+    ("no such column", -206, "42703", "Column or global variable %s not found."),
+    ("syntax error", -104, "42601", "Token %s was not valid."),
+    ("incomplete input", -104, "42601", "Token %s was not valid."),
+    ("UNIQUE constraint failed", -803, "23505", "Duplicate key value specified for %s."),
+    ("NOT NULL constraint failed", -407, "23502", "Null values not allowed in column or variable %s."),
+    ("already exists", -601, "42710", "%s already exists."),
+]
+SECOND_LEVEL = "Cause . . . . . :   The host could not run the statement: %s. Recovery  . . . :   Correct it."
+
+# Statements SQLite has no form of: prepared unchecked, run as successes.
+NOT_SQLITE = re.compile(r"(?is)\s*(CALL|CONNECT|DISCONNECT|RELEASE|SET\s+CONNECTION)\b")
+
+UNITS = {"microseconds": "microseconds", "seconds": "seconds", "minutes": "minutes", "hours": "hours",
+         "days": "days", "months": "months", "years": "years"}
+
+
+def _parse_ts(text):
+    if text is None:
+        return None
+    t = str(text).strip()
+    m = re.match(r"(\d{4})-(\d{2})-(\d{2})(?:[- T](\d{2})[.:](\d{2})[.:](\d{2})(?:\.(\d{1,12}))?)?$", t)
+    if not m:
+        raise ValueError("not a timestamp: %r" % t)
+    y, mo, d, h, mi, s, f = m.groups()
+    micro = int((f or "0")[:6].ljust(6, "0"))
+    return datetime.datetime(int(y), int(mo), int(d), int(h or 0), int(mi or 0), int(s or 0), micro)
+
+
+def _fmt(ts):
+    return ts.strftime("%Y-%m-%d-%H.%M.%S.%f")
+
+
+def _add_months(ts, n):
+    months = ts.year * 12 + ts.month - 1 + n
+    year, month = divmod(months, 12)
+    day = min(ts.day, [31, 29 if year % 4 == 0 and (year % 100 or year % 400 == 0) else 28, 31, 30, 31, 30,
+                       31, 31, 30, 31, 30, 31][month])
+    return ts.replace(year=year, month=month + 1, day=day)
+
+
+def tsadd(ts, n, unit):
+    t = _parse_ts(ts)
+    n = int(n)
+    if unit in ("months", "years"):
+        return _fmt(_add_months(t, n * (12 if unit == "years" else 1)))
+    return _fmt(t + datetime.timedelta(**{unit: n}))
+
+
+def tsdiff(code, later, earlier):
+    b, a = _parse_ts(later), _parse_ts(earlier)
+    delta = b - a
+    micro = delta.days * 86400 * 10 ** 6 + delta.seconds * 10 ** 6 + delta.microseconds
+    months = (b.year - a.year) * 12 + b.month - a.month - (1 if (b.day, b.time()) < (a.day, a.time()) else 0)
+    per = {1: 1, 2: 10 ** 6, 4: 60 * 10 ** 6, 8: 3600 * 10 ** 6, 16: 86400 * 10 ** 6, 32: 7 * 86400 * 10 ** 6}
+    code = int(code)
+    if code in per:
+        return int(micro / per[code])
+    return {64: months, 128: int(months / 3), 256: int(months / 12)}.get(code)
+
+
+def translate(sql):
+    """The host's SQL in SQLite's dialect (see the module's docstring)."""
+    s = re.sub(r"(?i)\b(FROM|INTO|UPDATE|JOIN|TABLE)\s+[A-Za-z_][\w$#@]*[/.]([A-Za-z_][\w$#@]*)", r"\1 \2", sql)
+    s = re.sub(r"strip\(((?:[^()]|\([^()]*\))*?), t\)", r"rtrim(\1)", s)
+    s = re.sub(r"timestampdiff\((-?\d+), char\(timestamp\(((?:[^()]|\([^()]*\))*)\) - "
+               r"timestamp\(((?:[^()]|\([^()]*\))*)\)\)\)", r"tqz_tsdiff(\1, \2, \3)", s)
+    s = re.sub(r"timestamp\(((?:[^()]|\([^()]*\))*)\) \+ \(((?:[^()]|\([^()]*\))*?)\) "
+               r"(microseconds|seconds|minutes|hours|days|months|years)", r"tqz_tsadd(\1, \2, '\3')", s)
+    s = re.sub(r"\btimestamp\(", "tqz_timestamp(", s)
+    return s
+
+
+def _column_type(declared):
+    """Host column description of an SQLite declared type."""
+    d = (declared or "").upper()
+    m = re.match(r"(\w+)\s*(?:\((\d+)(?:\s*,\s*(\d+))?\))?", d)
+    name, a, b = (m.group(1), m.group(2), m.group(3)) if m else ("", None, None)
+    if name in ("INTEGER", "INT"):
+        return {"type": 496, "length": 4}
+    if name == "SMALLINT":
+        return {"type": 500, "length": 2}
+    if name == "BIGINT":
+        return {"type": 492, "length": 8}
+    if name in ("DOUBLE", "FLOAT"):
+        return {"type": 480, "length": 8}
+    if name == "REAL":
+        return {"type": 480, "length": 4}
+    if name in ("DECIMAL", "DEC"):
+        p, s = int(a or 5), int(b or 0)
+        return {"type": 484, "length": p // 2 + 1, "precision": p, "scale": s}
+    if name == "NUMERIC":
+        p, s = int(a or 5), int(b or 0)
+        return {"type": 488, "length": p, "precision": p, "scale": s}
+    if name == "CHAR" or name == "CHARACTER":
+        return {"type": 452, "length": int(a or 1), "ccsid": 37}
+    if name == "DATE":
+        return {"type": 384, "length": 10, "ccsid": 37}
+    if name == "TIME":
+        return {"type": 388, "length": 8, "ccsid": 37}
+    if name == "TIMESTAMP":
+        return {"type": 392, "length": 26, "ccsid": 37}
+    n = int(a) if a and name == "VARCHAR" else 254
+    return {"type": 448, "length": n + 2, "ccsid": 37}
+
+
+class SqlEngine:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.db = sqlite3.connect(":memory:", check_same_thread=False, isolation_level=None)
+        self.db.create_function("tqz_tsadd", 3, tsadd)
+        self.db.create_function("tqz_tsdiff", 3, tsdiff)
+        self.db.create_function("tqz_timestamp", 1, lambda t: None if t is None else _fmt(_parse_ts(t)))
+        self.db.create_function("char", 1, lambda v: None if v is None else str(v))
+        self.packages = set()
+        self.package_statements = {}  # (library, name): [(statement name, text, SQLDA)]
+        self.db.create_function("ln", 1, lambda v: None if v is None else __import__("math").log(v))
+
+    def setup(self, statements):
+        with self.lock:
+            for sql in statements:
+                self.db.execute(sql)
+
+    # ---- descriptions
+
+    def describe(self, sql):
+        """Result columns of a SELECT as host column descriptions."""
+        view_sql = re.sub(r"\?", "NULL", translate(sql))
+        with self.lock:
+            self.db.execute("DROP VIEW IF EXISTS temp._tqz_describe")
+            self.db.execute("CREATE TEMP VIEW _tqz_describe AS " + view_sql)
+            try:
+                info = self.db.execute("PRAGMA temp.table_info(_tqz_describe)").fetchall()
+            finally:
+                self.db.execute("DROP VIEW IF EXISTS temp._tqz_describe")
+        cols = []
+        for _, name, declared, _, _, _ in info:
+            col = _column_type(declared)
+            col["name"] = name.upper()
+            col["nullable"] = True
+            cols.append(col)
+        return cols
+
+    def _column_types(self):
+        out = {}
+        with self.lock:
+            tables = [r[0] for r in self.db.execute("SELECT name FROM sqlite_master WHERE type = 'table'")]
+            for t in tables:
+                for _, name, declared, _, _, _ in self.db.execute("PRAGMA table_info(%s)" % t):
+                    out.setdefault(name.upper(), declared)
+                    out.setdefault(t.upper() + "." + name.upper(), declared)
+        return out
+
+    def markers(self, sql):
+        """Each marker's description: the column it meets, else VARCHAR."""
+        types = self._column_types()
+        met = []
+        m = re.search(r"(?is)INSERT\s+INTO\s+[\w$#@/.]+\s*\(([^)]*)\)\s*VALUES\s*\(([^)]*)\)", sql)
+        if m:
+            names = [c.strip().upper() for c in m.group(1).split(",")]
+            values = [v.strip() for v in m.group(2).split(",")]
+            met = [names[i] if i < len(names) else None for i, v in enumerate(values) if v == "?"]
+        else:
+            for q in re.finditer(r"\?", sql):
+                before = re.search(r"([\w$#@]+)\s*(?:=|<>|<=|>=|<|>|LIKE)\s*$", sql[:q.start()], re.I)
+                met.append(before.group(1).upper() if before else None)
+        cols = []
+        for name in met:
+            col = _column_type(types.get(name) if name else "VARCHAR(254)")
+            col["direction"] = "I"
+            col["nullable"] = True
+            cols.append(col)
+        return cols
+
+    def run(self, sql):
+        """Runs a statement; (rows done, the first row of a SELECT or None)."""
+        with self.lock:
+            cur = self.db.execute(translate(sql))
+            first = cur.fetchone() if cur.description else None
+            return (cur.rowcount if cur.rowcount >= 0 else 0), first
+
+
+def error_of(exc):
+    """(SQLCODE, SQLSTATE, token, message ID, first-level, second-level) of an SQLite error."""
+    text = str(exc)
+    for pattern, code, state, first in SQLITE_ERRORS:
+        if pattern in text:
+            token = text.split(":", 1)[1].strip() if ":" in text else text
+            token = token.replace("near ", "").strip('"')
+            return code, state, token.upper(), "SQL%04d" % abs(code), first % token.upper(), SECOND_LEVEL % text
+    return -901, "58004", text, "SQL0901", "SQL system error.", SECOND_LEVEL % text
+
+
+def sqlca(code=0, state="00000", token="", rows=0, errd2=0):
+    body = bytearray(136)
+    body[0:8] = "SQLCA   ".encode("cp037")
+    struct.pack_into(">ii", body, 8, 136, code)
+    tok = token.encode("cp037")[:70]
+    struct.pack_into(">H", body, 16, len(tok))
+    body[18:18 + len(tok)] = tok
+    body[88:96] = "QSQLITE ".encode("cp037")
+    struct.pack_into(">iiiiii", body, 96, 0, errd2, rows, 0, 0, 0)
+    body[120:131] = b"\x40" * 11
+    body[131:136] = state.encode("cp037")
+    return formats.param(0x3807, bytes(body))
+
+
+def handle(engine, conn, request_id, template, fields):
+    """(class, return code, reply body) of a statement request the engine
+    answers, or None for one it leaves to the generic reply."""
+    # A request without SQL text is no statement (the data-stream tests
+    # exchange such plain requests): the generic reply answers it.
+    if engine is None or fields is None or (request_id not in (0x1805, 0x180F, 0x1815) and "sql" not in fields):
+        return None
+    want_sqlca = bool(template[0] & 0x02)
+    handle_no = fields["rpb_handle"]
+    prepared = conn.state.setdefault("prepared", {})
+    if request_id == 0x1815:
+        key = (fields.get("package_library"), fields.get("package_name"))
+        with engine.lock:
+            kept = list(engine.package_statements.get(key, []))
+        conn.log("package_info", library=key[0], name=key[1], statements=len(kept))
+        return 0, 0, package_info(kept)
+    if request_id == 0x180F:
+        key = (fields.get("package_library"), fields.get("package_name"))
+        with engine.lock:
+            exists = key in engine.packages
+            engine.packages.add(key)
+        conn.log("package_create", library=key[0], name=key[1], exists=exists)
+        return (1, -601, b"") if exists else (0, 0, b"")
+    try:
+        if request_id == 0x1803:
+            sql = fields.get("sql") or ""
+            prepared[handle_no] = sql
+            body = b""
+            if fields["data_format"]:
+                body += formats.basic_format(engine.describe(sql))
+            if fields["pm_format"]:
+                body += formats.sx_format(engine.markers(sql), cp=0x3813)
+            if not fields["data_format"] and not NOT_SQLITE.match(sql):
+                # Names and tables are checked without a data format too.
+                _explain(engine, sql)
+            _keep_in_package(engine, conn, handle_no, sql, fields)
+            return 0, 0, body + (sqlca() if want_sqlca else b"")
+        if request_id in (0x1806, 0x1809, 0x1805):
+            sql = fields.get("sql") if request_id != 0x1805 else prepared.get(handle_no)
+            if sql is None:
+                return None
+            if NOT_SQLITE.match(sql):
+                conn.log("sql_run", sql=sql, rows=0, simulated=True)
+                return 0, 0, sqlca() if want_sqlca else b""
+            rows, _ = engine.run(sql)
+            conn.log("sql_run", sql=sql, rows=rows)
+            if rows == 0 and re.match(r"(?is)\s*(DELETE|UPDATE)\b", sql):
+                return 1, 100, sqlca(100, "02000", "", 0) if want_sqlca else b""
+            return 0, 0, sqlca(0, "00000", "", rows) if want_sqlca else b""
+    except (sqlite3.Error, ValueError) as exc:
+        code, state, token, message_id, first, second = error_of(exc)
+        conn.state["error_texts"] = (message_id, first, second)
+        conn.log("sql_error", sqlite=str(exc), sqlcode=code, sqlstate=state)
+        return 1, code, sqlca(code, state, token) if want_sqlca else b""
+    return None
+
+
+def _explain(engine, sql):
+    with engine.lock:
+        engine.db.execute("EXPLAIN " + re.sub(r"\?", "NULL", translate(sql)))
+    return True
+
+
+def _keep_in_package(engine, conn, handle_no, sql, fields):
+    """A statement prepared under a block that names a package goes into it,
+    with the SQLDA of its result columns (a SELECT) or of its markers."""
+    block = conn.state.get("rpb", {}).get(handle_no, {})
+    if block.get("package_use") != 1 or NOT_SQLITE.match(sql):
+        return
+    key = (block.get("package_library"), block.get("package_name"))
+    select = re.match(r"(?is)\s*(SELECT|WITH|VALUES)\b", sql) is not None
+    cols = engine.describe(sql) if select else engine.markers(sql)
+    for c in cols:
+        c["sqlda_length"] = c["length"] - 2 if c["type"] == 448 else c["length"]
+    with engine.lock:
+        kept = engine.package_statements.setdefault(key, [])
+        if all(text != sql for _, text, _ in kept):
+            kept.append((block.get("statement_name") or "", sql, formats.sqlda(cols)))
+
+
+def package_info(statements, ccsid=37):
+    """The 0x380B parameter: CCSID at 10, count at 30, 64-byte entries from
+    44 (name at 0, text offset and length at 20 and 24, SQLDA offset and
+    length at 28 and 32; offsets from the LL), then texts and SQLDAs."""
+    head = 44 + 64 * len(statements)
+    entries = bytearray()
+    data = bytearray()
+    for name, text, sqlda in statements:
+        e = bytearray(64)
+        e[0:18] = name.encode("cp037")[:18].ljust(18, b"\x40")
+        raw = text.encode("utf-16-be" if ccsid in (1200, 13488) else "cp037")
+        struct.pack_into(">II", e, 20, head + len(data), len(raw))
+        data += raw
+        struct.pack_into(">II", e, 28, head + len(data), len(sqlda))
+        data += sqlda
+        entries += e
+    p = bytearray(44)
+    struct.pack_into(">H", p, 10, ccsid)
+    struct.pack_into(">H", p, 30, len(statements))
+    p += entries + data
+    struct.pack_into(">IH", p, 0, len(p), 0x380B)
+    return bytes(p)
