@@ -137,6 +137,42 @@ SQLRETURN SQL_API SQLDisconnect(SQLHDBC dbc) { return odbcapi::SQLDisconnect(dbc
 SQLRETURN SQL_API SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT completionType) {
   return odbcapi::SQLEndTran(handleType, handle, completionType);
 }
+SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetConnectAttr(dbc, attribute, value, length);
+}
+SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetConnectAttrW(dbc, attribute, value, length);
+}
+SQLRETURN SQL_API cow_SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::cow_SQLSetConnectAttr(dbc, attribute, value, length);
+}
+SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::SQLGetConnectAttr(dbc, attribute, value, bufferLength, length);
+}
+SQLRETURN SQL_API SQLGetConnectAttrW(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::SQLGetConnectAttrW(dbc, attribute, value, bufferLength, length);
+}
+SQLRETURN SQL_API cow_SQLGetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::cow_SQLGetConnectAttr(dbc, attribute, value, bufferLength, length);
+}
+SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetStmtAttr(stmt, attribute, value, length);
+}
+SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetStmtAttrW(stmt, attribute, value, length);
+}
+SQLRETURN SQL_API cow_SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::cow_SQLSetStmtAttr(stmt, attribute, value, length);
+}
+SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::SQLGetStmtAttr(stmt, attribute, value, bufferLength, length);
+}
+SQLRETURN SQL_API SQLGetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::SQLGetStmtAttrW(stmt, attribute, value, bufferLength, length);
+}
+SQLRETURN SQL_API cow_SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::cow_SQLGetStmtAttr(stmt, attribute, value, bufferLength, length);
+}
 SQLRETURN SQL_API SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
   return odbcapi::SQLGetInfo(dbc, type, value, bufferLength, length);
 }

@@ -16,6 +16,7 @@
 #include "odbcerr.hpp"
 #include "odbcmts.hpp"
 #include "odbcpkg.hpp"
+#include "odbcstmtattr.hpp"
 #include "odbcreq.hpp"
 
 class ENVIRONMENT_INFO;
@@ -167,6 +168,8 @@ class CONNECT_INFO : public odbcComm {
   std::string dbmsVersion;               // "07.01.0000"
   unsigned char serverJob[32] = {};      // job name 10, user 10, number 6 (EBCDIC), and 6 more bytes
   bool hostVersionUnknown = false;       // the core library did not know the host's version at connect
+  // ---- what new statements start from (statement options set on the connection)
+  STATEMENT_ATTRIBUTES stmtDefaults;
   // ---- what descriptors read
   std::uint32_t defaultBindType = 0;     // connection option SQL_BIND_TYPE
   std::uint32_t dbcsCCSID = 13488;       // CCSID of the host's graphic data by default
@@ -240,6 +243,36 @@ class CONNECT_INFO : public odbcComm {
   unsigned int infoValue(std::uint32_t infoType, InfoValue& out);
   // The wide twin's work: text in 4-byte characters, lengths in bytes.
   unsigned int getInfo(std::uint32_t infoType, void* buffer, std::uint32_t bufferLength, SQLSMALLINT* lengthOut);
+
+  // ---- connection attributes (odbcattr_conn.cpp). Text values are 4-byte
+  // wide characters, lengths in bytes (SQL_NTS: up to the terminator).
+  struct AttrValue {
+    enum Kind { kNumber32, kNumber64, kText } kind = kNumber32;
+    std::uint64_t number = 0;
+    std::wstring text;
+    bool narrowForOdbc2 = false;  // returned as narrow text to an ODBC 2 application
+  };
+  unsigned int setConnectAttr(std::int32_t attribute, void* value, long length);
+  // The value of an attribute, or a stored message id.
+  unsigned int connectAttrValue(std::int32_t attribute, AttrValue& out);
+  unsigned int getConnectAttr(std::int32_t attribute, void* out, long bufferLength, long& outLength);
+  // One set-server-attributes request with one code point; 30176 (stored)
+  // when the host refuses it.
+  unsigned int sendConAttrToHost(std::uint16_t codePoint, const std::wstring& value);
+  unsigned int sendConAttrToHost(std::uint16_t codePoint, std::uint16_t value);
+  unsigned int sendConAttrToHost(std::uint16_t codePoint, std::uint8_t value);
+  unsigned int setTranslateLib(const std::wstring& name);
+  // Applies a statement attribute to the defaults (when asked) and every
+  // statement, each under its own lock; stops at the first failure.
+  unsigned int applyToStatements(std::int32_t attribute, void* value, bool toDefaults);
+  std::uint32_t accessMode = 0;           // SQL_ATTR_ACCESS_MODE
+  std::uint32_t translateOptionValue = 0; // SQL_ATTR_TRANSLATE_OPTION
+  std::uint64_t quietMode = 0;            // SQL_ATTR_QUIET_MODE
+  bool ansiApplication = false;           // SQL_ATTR_ANSI_APP 1
+  bool enlistedInDtc = false;
+  bool xmlParse = false;                  // attribute 2146
+  std::uint32_t option2102 = 0, option2104 = 0, option2105 = 512, option2107 = 0, flag10001 = 0;
+  std::wstring translateLib;
 
   unsigned long systemHandle = 0;        // of the system object; 0 when not connected
   bool ownsSystem = false;               // this connection created the system object

@@ -120,8 +120,8 @@ unsigned int ERROR_LIST_INFO::getDiagField(int n, SQLSMALLINT identifier, SQLPOI
     case SQL_DIAG_CURSOR_ROW_COUNT: {
       SQLLEN rows = -1;
       if (statement != nullptr && (flags & kRowCountKnown)) {
-        const bool staticCursor = statement->cursorType == SQL_CURSOR_STATIC;
-        const bool sensitiveDynamic = statement->cursorType == SQL_CURSOR_DYNAMIC &&
+        const bool staticCursor = statement->attrs.cursorType == SQL_CURSOR_STATIC;
+        const bool sensitiveDynamic = statement->attrs.cursorType == SQL_CURSOR_DYNAMIC &&
                                       statement->connection->opt.CURSORSENSITIVITY == 1 &&
                                       !statement->cursorSensitivitySet;
         if (staticCursor || sensitiveDynamic) rows = statement->rowCount;

@@ -12,6 +12,7 @@
 #include "odbcds_reply.hpp"
 #include "odbcdesc.hpp"
 #include "odbcerr.hpp"
+#include "odbcstmtattr.hpp"
 #include "odbcreq.hpp"
 
 class CONNECT_INFO;
@@ -74,8 +75,10 @@ class STATEMENT_INFO : public odbcComm {
   bool fetchingRows = false;
   // The ODBC dynamic function code of the statement's SQL (set by the parser).
   std::int32_t statementKind = 0;
-  // Cursor type and whether the application set the cursor sensitivity.
-  std::uint32_t cursorType = SQL_CURSOR_FORWARD_ONLY;
+  // Cursor attributes and limits (from the connection's defaults), and
+  // whether the application set the cursor sensitivity.
+  STATEMENT_ATTRIBUTES attrs;
+  std::uint32_t& cursorType = attrs.cursorType;  // the name the statement requests read
   bool cursorSensitivitySet = false;
   // What the conversions read: the client CCSID and the date and time
   // format codes in effect for the statement's data.
@@ -92,6 +95,20 @@ class STATEMENT_INFO : public odbcComm {
   DESCRIPTOR_INFO impRowDesc;
   DESCRIPTOR_INFO impParamDesc;
   std::uint16_t rpbId = 0;
+
+  // ---- statement attributes (odbcattr_stmt.cpp): 0 or a stored message id.
+  unsigned int setAttr(int attribute, void* value, long length, ERROR_LIST_INFO& errors);
+  unsigned int getAttr(int attribute, void* out, long bufferLength, long& outLength);
+  // What the attributes store on the statement itself.
+  SQLUSMALLINT* rowStatusPtr = nullptr;   // SQL_ATTR_ROW_STATUS_PTR
+  SQLULEN* rowsFetchedPtr = nullptr;      // SQL_ATTR_ROWS_FETCHED_PTR
+  std::uint64_t currentRowNumber = 0;     // SQL_ATTR_ROW_NUMBER once rows are fetched
+  bool metadataId = false;                // SQL_ATTR_METADATA_ID
+  std::uint32_t option2118 = 0;           // the driver's three-valued statement option
+  std::uint32_t option2459 = 0;
+  std::uint32_t option1014 = 0;
+  std::uint32_t option2114 = 0;
+  bool flag2115 = false;
 
   // ---- descriptors (odbcdesc_bind.cpp)
   // The current descriptor of a role (10010 to 10013). An attached user

@@ -116,6 +116,30 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
        [&] { return odbcapi::SQLGetInfo(dbc, SQL_DRIVER_ODBC_VER, state, sizeof state, nullptr); }},
       {"odbcapi.SQLGetInfoW", SQL_HANDLE_DBC,
        [&] { return odbcapi::SQLGetInfoW(dbc, SQL_DRIVER_ODBC_VER, wstate, sizeof wstate, nullptr); }},
+      {"odbcapi.SQLSetConnectAttr", SQL_HANDLE_DBC,
+       [&] { return odbcapi::cow_SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(0), 0); }},
+      {"odbcapi.SQLSetConnectAttr", SQL_HANDLE_DBC,
+       [&] { return odbcapi::SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(0), 0); }},
+      {"odbcapi.SQLSetConnectAttrW", SQL_HANDLE_DBC,
+       [&] { return odbcapi::SQLSetConnectAttrW(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(0), 0); }},
+      {"odbcapi.SQLGetConnectAttr", SQL_HANDLE_DBC,
+       [&] { return odbcapi::cow_SQLGetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, &version, 4, nullptr); }},
+      {"odbcapi.SQLGetConnectAttr", SQL_HANDLE_DBC,
+       [&] { return odbcapi::SQLGetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, &version, 4, nullptr); }},
+      {"odbcapi.SQLGetConnectAttrW", SQL_HANDLE_DBC,
+       [&] { return odbcapi::SQLGetConnectAttrW(dbc, SQL_ATTR_ACCESS_MODE, &version, 4, nullptr); }},
+      {"odbcapi.SQLSetStmtAttr", SQL_HANDLE_STMT,
+       [&] { return odbcapi::cow_SQLSetStmtAttr(spare, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(1), 0); }},
+      {"odbcapi.SQLSetStmtAttr", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLSetStmtAttr(spare, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(1), 0); }},
+      {"odbcapi.SQLSetStmtAttrW", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLSetStmtAttrW(spare, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(1), 0); }},
+      {"odbcapi.SQLGetStmtAttr", SQL_HANDLE_STMT,
+       [&] { return odbcapi::cow_SQLGetStmtAttr(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
+      {"odbcapi.SQLGetStmtAttr", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLGetStmtAttr(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
+      {"odbcapi.SQLGetStmtAttrW", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLGetStmtAttrW(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
   };
   for (bool badAlloc : {true, false}) {
     for (const Call& call : calls) {
@@ -143,7 +167,7 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
       if (std::string(call.seam) == "odbcapi.SQLAllocHandle") {
         EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, out), SQL_SUCCESS);
       }
-      if (call.type == SQL_HANDLE_STMT) spare = alloc(SQL_HANDLE_STMT, dbc);
+      if (std::string(call.seam) == "odbcapi.SQLFreeHandle") spare = alloc(SQL_HANDLE_STMT, dbc);
     }
   }
   EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, spare), SQL_SUCCESS);

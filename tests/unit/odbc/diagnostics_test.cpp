@@ -486,7 +486,7 @@ TEST_F(Diagnostics, HeaderAndRecordFieldsAnswerAsDocumented) {
   EXPECT_EQ(odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, stmt_, 0, SQL_DIAG_CURSOR_ROW_COUNT, &rows, 0, &length),
             SQL_SUCCESS);
   EXPECT_EQ(rows, -1);  // forward-only cursor
-  s.cursorType = SQL_CURSOR_STATIC;
+  s.attrs.cursorType = SQL_CURSOR_STATIC;
   EXPECT_EQ(odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, stmt_, 0, SQL_DIAG_CURSOR_ROW_COUNT, &rows, 0, &length),
             SQL_SUCCESS);
   EXPECT_EQ(rows, 17);
