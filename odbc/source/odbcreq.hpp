@@ -70,7 +70,7 @@ struct ConnectionRequestState {
   std::uint16_t connType = 0;           // CONNTYPE
   std::uint16_t allowProcCalls = 0;     // ALLOWPROCCALLS
   std::uint32_t accessMode = 0;         // SQL_ATTR_ACCESS_MODE: 1 read-only
-  std::uint32_t txnIsolation = 1;       // the host's isolation value (Part 5.122 numbering)
+  std::uint32_t txnIsolation = 1;       // SQL_ATTR_TXN_ISOLATION as the connection holds it (SQL_TXN_* bits)
   std::uint16_t packageOption = 0;      // the package option value create package sends (0: none)
   bool remoteConnection = false;        // a CONNECT or DISCONNECT statement was sent
   bool blockResetPending = false;       // the next prepare creates the request parameter block anew
