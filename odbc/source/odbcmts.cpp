@@ -32,12 +32,18 @@ unsigned int MTS_INFO::EnlistInDTC(void*) { return odbcmsg::kDtcNotSupported; }
 
 namespace odbcmts {
 
-int GetXaSwitch(unsigned long, xa_switch_t** out) {
-  int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::Int, &rc, "odbcmts.GetXaSwitch");
-  if (out == nullptr) return rc = kXaInvalid;
-  *out = &g_tqzGlobalXASwitch;
-  return rc;
+int GetXaSwitch(unsigned long, xa_switch_t** out) noexcept {
+  // Exported to transaction managers: nothing may leave it as an exception
+  // (the trace can throw when memory runs out).
+  try {
+    int rc = 0;
+    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Int, &rc, "odbcmts.GetXaSwitch");
+    if (out == nullptr) return rc = kXaInvalid;
+    *out = &g_tqzGlobalXASwitch;
+    return rc;
+  } catch (...) {
+    return XAER_RMERR;
+  }
 }
 
 }  // namespace odbcmts

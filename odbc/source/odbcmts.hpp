@@ -10,7 +10,7 @@ struct xa_switch_t;
 namespace odbcmts {
 // The address of the core library's XA switch into *out; -5 (XAER_INVAL)
 // for a null out. The first argument is not used.
-int GetXaSwitch(unsigned long first, xa_switch_t** out);
+int GetXaSwitch(unsigned long first, xa_switch_t** out) noexcept;
 }  // namespace odbcmts
 
 class MTS_INFO {
