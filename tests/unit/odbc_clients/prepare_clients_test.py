@@ -285,6 +285,13 @@ class PrepareClients(unittest.TestCase):
             ("{call P(?)}", " call P(?) "),
             ("SELECT '{fn x}' FROM T -- {d '1'}", "SELECT '{fn x}' FROM T -- {d '1'}"),
             ("SELECT 'é' FROM T", "SELECT 'é' FROM T"),
+            ("SELECT {fn LENGTH(V)} FROM T", "SELECT   length(strip(V, t))  FROM T"),
+            ("VALUES {fn TIMESTAMPADD(SQL_TSI_WEEK, 2, TS)}", "VALUES   timestamp(TS) + (2*7) days "),
+            ("{?=call P(?)}", "  call P(?) "),
+            ("SELECT * FROM {oj T LEFT OUTER JOIN T X ON T.I=X.I}",
+             "SELECT * FROM   T LEFT OUTER JOIN T X ON T.I=X.I "),
+            ("SELECT * FROM T WHERE V LIKE 'a%' {escape '\\'}", "SELECT * FROM T WHERE V LIKE 'a%'  escape '\\' "),
+            ("VALUES {ts '2024-02-29 10:11:12'}", "VALUES   '2024-02-29-10.11.12.000000' "),
         ]
         for text, want in cases:
             with self.subTest(text=text):
@@ -303,7 +310,7 @@ class PrepareClients(unittest.TestCase):
         self.assertEqual(wide, (1, len(text.encode("utf-16-be")) // 2, "SELECT 'é"), lines)
         self.assertEqual([d[0] for d in self.diag(lines)], ["01004", "01004"], lines)
 
-    def test_rewritten_escapes_run_on_the_host_as_datetime_says(self):
+    def test_rewritten_escapes_run_on_the_host_as_python_says(self):
         start = datetime.datetime(2024, 1, 31, 10, 0, 0)
         cases = [
             ("SQL_TSI_MONTH", 1), ("SQL_TSI_DAY", 30), ("SQL_TSI_HOUR", -11), ("SQL_TSI_YEAR", 1),
@@ -314,6 +321,9 @@ class PrepareClients(unittest.TestCase):
                                      "{ts '2024-01-31 10:00:00'})})" % (100 + i, unit, n)))
         commands.append(("exec", "INSERT INTO T (I, DT) VALUES (200, {d '2024-02-29'})"))
         commands.append(("exec", "UPDATE T SET V = 'leap' WHERE DT = {d '2024-02-29'}"))
+        commands.append(("exec", "INSERT INTO T (I, S) VALUES (300, {fn TIMESTAMPDIFF(SQL_TSI_DAY, "
+                                 "{ts '2024-01-31 10:00:00'}, {ts '2024-03-01 10:00:00'})})"))
+        commands.append(("exec", "UPDATE T SET S = {fn LENGTH(V)} WHERE I = 3"))
         lines = self.client(*commands)
         self.assertEqual(self.rc(lines, "exec"), [0] * len(commands), lines)
         rows = dict(map(tuple, self.query("SELECT I, TS FROM T WHERE I >= 100 AND I < 200")))
@@ -329,6 +339,9 @@ class PrepareClients(unittest.TestCase):
             got = datetime.datetime.strptime(rows[100 + i], "%Y-%m-%d-%H.%M.%S.%f")
             self.assertEqual(got, want, unit)
         self.assertEqual(self.query("SELECT V FROM T WHERE I = 200"), [["leap"]])
+        days = (datetime.datetime(2024, 3, 1, 10) - datetime.datetime(2024, 1, 31, 10)).days
+        self.assertEqual(self.query("SELECT S FROM T WHERE I = 300"), [[days]])
+        self.assertEqual(self.query("SELECT S FROM T WHERE I = 3"), [[len("three".rstrip())]])
 
 
 if __name__ == "__main__":
