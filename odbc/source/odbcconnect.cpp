@@ -256,9 +256,9 @@ unsigned int CONNECT_INFO::attemptConnection(const ConnectKeywords& kw) {
   if (!libraries.noDefault && !libraries.defaultLibrary.empty()) defaultLibrary = libraries.defaultLibrary;
   rc = odbcsa::exchangeServerAttributes(*this, defaultLibrary.empty() ? nullptr : defaultLibrary.c_str());
   if (rc != 0) return rc;
-  takeRequestSettings();
   connectTick = tqz::winapi::GetTickCount();
   if ((rc = activateXA()) != 0) return rc;
+  takeRequestSettings();
   if (opt.TRUEAUTOCOMMIT == 2 && (rc = setTransactionIfNeeded()) != 0) {
     commDisconnect();
     return rc;

@@ -70,6 +70,10 @@ struct ConnectionRequestState {
   std::uint16_t prefetch = 0;           // PREFETCH
   std::uint16_t connType = 0;           // CONNTYPE
   std::uint16_t allowProcCalls = 0;     // ALLOWPROCCALLS
+  // The access mode and isolation as the connect left them; the requests
+  // read the connection's own attributes, which the application may change.
+  std::uint32_t accessMode = 0;
+  std::uint32_t txnIsolation = 1;
   std::uint16_t packageOption = 0;      // the package option value create package sends (0: none)
   bool remoteConnection = false;        // a CONNECT or DISCONNECT statement was sent
   bool blockResetPending = false;       // the next prepare creates the request parameter block anew
