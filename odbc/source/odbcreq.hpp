@@ -60,7 +60,7 @@ std::uint16_t serverCursorType(bool& scrollable, std::uint32_t sensitivity, bool
 }  // namespace odbcreq
 
 // The connection's settings and state the statement requests read. The
-// connection keywords fill the settings at connect (takeRequestSettings);
+// connection keywords fill the settings at connect (fillRequestState);
 // the access mode and isolation are read from the connection's attributes.
 struct ConnectionRequestState {
   std::uint16_t lazyClose = 0;          // LAZYCLOSE
