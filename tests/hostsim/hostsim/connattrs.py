@@ -17,8 +17,9 @@ stands in front of it and adds what the host does with them:
   XML parse (0x3843), XML declaration (0x3844) and the workload correlator
   (0x3831) are kept as the server's decode names them.
 
-Every one-code-point request is logged as connection_attribute (cp as
-"3824", name, value, kept). {"cmd": "connattrs", "refuse": {"3824": N}}
+Each code point of an attribute's request (one code point, or autocommit
+with its level) is logged as connection_attribute (cp as "3824", name,
+value, kept). {"cmd": "connattrs", "refuse": {"3824": N}}
 refuses the next N requests that carry that code point (an attribute's
 request: one code point, or autocommit with its level; -1: all until cleared):
 class 1, return code -7008, nothing kept, logged with kept false;
@@ -105,8 +106,8 @@ def register(host):
         # refused here.
         armed = [cp for cp in codepoints if len(codepoints) <= 2 and refusals.take(cp)]
         if armed:
-            cp = armed[0]
-            conn.log("connection_attribute", cp="%04X" % cp, name=_NAMES.get(cp, ""), kept=False)
+            for cp in codepoints:
+                conn.log("connection_attribute", cp="%04X" % cp, name=_NAMES.get(cp, "cp%04x" % cp), kept=False)
             template = bytes(stream.template)
             if not template[0] & 0x80:
                 return None
@@ -129,8 +130,7 @@ def register(host):
                 db.commit()  # autocommit turned on ends the pending work
             if before != on:
                 conn.log("host_autocommit", on=on, level=commit_level(attributes.get("commit_mode")))
-        if len(params) == 1:
-            cp = codepoints[0]
+        for cp in codepoints if len(codepoints) <= 2 else ():
             name = _NAMES.get(cp, "cp%04x" % cp)
             value = attributes.get(name)
             conn.log("connection_attribute", cp="%04X" % cp, name=name,

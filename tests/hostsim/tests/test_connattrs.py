@@ -98,9 +98,10 @@ class ConnAttrsTest(unittest.TestCase):
                 self.assertEqual(result(framing.read_stream(s)), want)
             # autocommit stayed as it was: the insert is committed
             self.assertEqual(self.committed(), [5])
-        kept = [(e["cp"], e["kept"]) for e in self.log("connection_attribute", 3)]
-        self.assertEqual(kept, [("3824", False), ("3839", False), ("3839", True)])
-        self.assertEqual(self.log("connection_attribute", 3)[2]["value"], "USERX")
+        # every code point of a refused request is logged as not kept
+        kept = [(e["cp"], e["kept"]) for e in self.log("connection_attribute", 4)]
+        self.assertEqual(kept, [("3824", False), ("380E", False), ("3839", False), ("3839", True)])
+        self.assertEqual(self.log("connection_attribute", 4)[3]["value"], "USERX")
 
 
 if __name__ == "__main__":
