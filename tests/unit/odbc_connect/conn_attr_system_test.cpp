@@ -1,6 +1,7 @@
 // Connection attributes beyond the connection's own members: the
 // application's system object (1005), the host job and default library read
 // back (2110, 2111, 2148) and the package library and name (2100, 2101).
+#include <cstring>
 #include <cwchar>
 
 #include "connect_fixture.hpp"
@@ -165,6 +166,43 @@ TEST_F(ConnectTest, PackageLibraryAndNameFollowTheirAttributes) {
   ASSERT_EQ(driverConnect(off, baseString() + "XDYNAMIC=0;"), SQL_SUCCESS);
   EXPECT_EQ(odbcapi::SQLSetConnectAttr(off, 2100, library, SQL_NTS), SQL_ERROR);
   EXPECT_EQ(firstState(SQL_HANDLE_DBC, off), "HY000");
+}
+
+}  // namespace
+}  // namespace connecttest
+
+namespace connecttest {
+namespace {
+
+// A client text with é and U+1F600 given in UTF-16: the host reads it in
+// its CCSID (é kept, the emoji substituted), the connection keeps it whole
+// and hands it back in the narrow form, cut on whole characters with the
+// bytes around the buffer untouched.
+TEST_F(ConnectTest, ClientTextsReachTheHostInItsCcsidAndReadBackWhole) {
+  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
+  const SQLWCHAR text[] = {'U', 's', 0x00E9, 'r', 0xD83D, 0xDE00, 0};
+  ASSERT_EQ(odbcapi::SQLSetConnectAttrW(dbc, 1281, const_cast<SQLWCHAR*>(text), SQL_NTS), SQL_SUCCESS)
+      << firstState(SQL_HANDLE_DBC, dbc);
+  const auto sent = host.waitForEvents("connection_attribute", 1);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(HostSim::text(sent.back(), "cp"), "3839");
+  // (the log's JSON escapes what is not ASCII)
+  EXPECT_EQ(HostSim::text(sent.back(), "value").substr(0, 9), "Us\\u00e9r");
+  const std::string whole = "Us\xC3\xA9r\xF0\x9F\x98\x80";  // 9 bytes in UTF-8
+  for (SQLINTEGER size : {1, 3, 4, 5, 6, 9, 10, 16}) {
+    unsigned char buf[24];
+    std::memset(buf, 0x5A, sizeof buf);
+    SQLINTEGER length = 0;
+    const SQLRETURN rc = odbcapi::SQLGetConnectAttr(dbc, 1281, buf + 4, size, &length);
+    EXPECT_EQ(rc, size > 9 ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO) << size;
+    EXPECT_EQ(length, 9) << size;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(buf[i], 0x5A) << size;
+    for (std::size_t i = 4 + static_cast<std::size_t>(size); i < sizeof buf; ++i) EXPECT_EQ(buf[i], 0x5A) << size;
+    const std::string got(reinterpret_cast<char*>(buf + 4));
+    EXPECT_EQ(whole.compare(0, got.size(), got), 0) << size;  // a whole-character prefix
+    EXPECT_TRUE(got.size() == 0 || got.size() == 1 || got.size() == 2 || got.size() == 4 || got.size() == 5 || got.size() == 9)
+        << size << " " << got.size();
+  }
 }
 
 }  // namespace
