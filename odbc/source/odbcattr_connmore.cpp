@@ -43,8 +43,7 @@ unsigned int CONNECT_INFO::setSystemObject(std::uint64_t objectHandle) {
   // driver's private object (another connection's), a deleted handle or a
   // number that names nothing is refused, and nothing changes.
   PiCoSystem* object = nullptr;
-  if (objectHandle == 0 || objectHandle > 0xFFFFFFFFu ||
-      PiCoSystem::getApplicationObject(static_cast<unsigned long>(objectHandle), &object) != 0)
+  if (PiCoSystem::getApplicationObject(static_cast<unsigned long>(objectHandle), &object) != 0)
     return rc = refuse(errList, odbcmsg::kDescOtherConnection);
   releaseAdoptedSystem();
   if (ownsSystem && systemHandle != 0) tqzCO_DeleteSystem(systemHandle);
