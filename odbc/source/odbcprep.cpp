@@ -69,6 +69,8 @@ unsigned int STATEMENT_INFO::prepare(const wchar_t* text, std::size_t bytes, boo
   returnValueMarker = (parseFlags & sqlflag::kReturnValue) != 0;
   if ((parseFlags & (sqlflag::kBlockInsert | sqlflag::kBlockMerge)) && req.markerCount > 0) --req.markerCount;
   preparedText = std::move(sent);
+  // Whether a procedure returns result sets is learnt anew by each statement.
+  callWithResultSets = false;
 
   rc = prepareStmt(preparedText.data(), preparedText.size() * sizeof(wchar_t), internalCall);
   if (rc != 0 && !odbcmsg::isWarning(rc) && !(errList.flags & ERROR_LIST_INFO::kNeedData)) {
@@ -103,7 +105,7 @@ unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t* text, std::size_t byt
   const auto k = static_cast<std::uint32_t>(statementKind);
   if (k != sqlkind::kSelect) {
     const bool call = k == sqlkind::kCall;
-    if (conn.req.accessMode == 1 && !(call && (conn.req.allowProcCalls != 0 || internalCall))) {
+    if (conn.accessMode == SQL_MODE_READ_ONLY && !(call && (conn.req.allowProcCalls != 0 || internalCall))) {
       rc = odbcmsg::kReadOnlyRefusesStatement;
     } else if (conn.req.connType == 2 && !(call && internalCall)) {
       rc = odbcmsg::kReadOnlyRefusesStatement;
@@ -191,7 +193,7 @@ unsigned int STATEMENT_INFO::prepareStmt(const wchar_t* text, std::size_t bytes,
         return rc = odbcmsg::kMalformedReply;
       }
       req.rowsAffected = rows;
-      errList.flags |= ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kRowCountKnown;
+      errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
       const bool nothingChanged = pp.errorClass == 1 && pp.returnCode == 100;
       if ((k == sqlkind::kUpdate || k == sqlkind::kDelete) && (rows == 0 || nothingChanged) &&
           errList.odbcVersion3) {
@@ -216,7 +218,7 @@ unsigned int STATEMENT_INFO::prepareStmt(const wchar_t* text, std::size_t bytes,
       }
     } else {
       req.rowsAffected = -1;
-      errList.flags |= ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kRowCountKnown;
+      errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
     }
     state = kPrepared;
     req.prepared = true;

@@ -196,6 +196,15 @@ unsigned int STATEMENT_INFO::openReplyRule(bool prefetch) {
     errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;
   }
+  // A procedure's result set is described by the open that reaches it.
+  if (callResults) {
+    if (pp.dataFormat == nullptr) {
+      traceLine("Expected data format but it was not present!");
+      errList.vstoreError(odbcmsg::kMalformedReply);
+      return rc = odbcmsg::kMalformedReply;
+    }
+    rc = odbcDescBldDescrFromDtaFmtStrm(impRowDesc, pp.dataFormat, nullptr);
+  }
   return rc;
 }
 
@@ -207,7 +216,7 @@ unsigned int STATEMENT_INFO::odbcClose(std::uint8_t reason, bool asWarning) {
   // A lazy close goes out with the next request: it asks for no reply, and
   // none is waited for; every other close asks for one and waits.
   const bool lazy = conn.req.lazyClose != 0 && !(parseFlags & sqlflag::kForUpdate) &&
-                    (isReadOnlyCursor() || callResults) && conn.req.txnIsolation <= 3;
+                    (isReadOnlyCursor() || callResults) && conn.txnIsolation <= SQL_TXN_READ_COMMITTED;
   rc = beginStatementRequest(odbcreq::kCloseCursor, lazy ? 0u : 0x80000000u, 48);
   if (rc == 0) rc = addByteParam(0x3810, reason);
   if (rc != 0) return rc;
@@ -260,7 +269,7 @@ unsigned int STATEMENT_INFO::odbcPrepareForFetch(std::uint16_t subKind, std::uin
     rowCount = pp.resultData != nullptr ? tqz::base::getU32BE(pp.resultData + 10) : 0;
     rowLength = tqz::base::getU32BE(pp.dataFormat + 18);
   }
-  errList.flags |= ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kRowCountKnown;
+  errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
   req.continuingBlock = false;
   req.subKind = subKind;
   req.cursorPosition = rowCount == 0 ? 2 : 0;

@@ -201,6 +201,13 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int describeParam(unsigned int number, SQLSMALLINT& type, SQLULEN& size, SQLSMALLINT& digits,
                              SQLSMALLINT& nullable);
   unsigned int closeCursor(std::uint8_t reason);
+  // ---- SQLExecDirect and the execution of a prepared statement (odbcexec_direct.cpp)
+  // The text is chars wide characters; a null text or 0 characters is 30038.
+  unsigned int execDirect(const wchar_t* text, std::size_t chars);
+  unsigned int odbcExecute();
+  // ---- SQLFreeStmt's SQL_UNBIND and SQL_RESET_PARAMS (odbcstmt_free.cpp)
+  unsigned int unbind();
+  unsigned int resetParams();
   // The text that was sent to the host at the last prepare.
   std::wstring preparedText;
   bool noScan = false;                  // SQL_ATTR_NOSCAN: the text goes as the application gave it

@@ -16,6 +16,8 @@ from . import connattrs
 from . import connectops
 from . import control
 from . import services
+from . import sqlprocs
+from . import sqlquery
 from . import xa
 from .host import Host
 from .requestlog import RequestLog
@@ -48,6 +50,8 @@ def start(log_path, address=None, ports=None, tries=200):
         central_tables.register(host)
         xa.register(host)
         connectops.register(host)
+        sqlquery.register(host)
+        sqlprocs.register(host)
         connattrs.register(host)
         try:
             host.open(wanted)
