@@ -117,6 +117,13 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, 
 SQLRETURN SQLGetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength,
                           SQLINTEGER* length) noexcept;
 
+// Parameters and execute (odbcapi_exec.cpp): no text, one form each.
+SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
+                           SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits, SQLPOINTER data,
+                           SQLLEN bufferLength, SQLLEN* strLenOrInd) noexcept;
+SQLRETURN SQLExecute(SQLHSTMT stmt) noexcept;
+SQLRETURN SQLNumParams(SQLHSTMT stmt, SQLSMALLINT* count) noexcept;
+
 // Not exported: what the statement-attribute entry point calls for
 // SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC and SQL_ATTR_IMP_PARAM_DESC
 // (a null descriptor handle goes back to the implicit descriptor).
