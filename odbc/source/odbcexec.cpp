@@ -153,17 +153,19 @@ unsigned int STATEMENT_INFO::execute() {
     tqz::base::putU32BE(format.data() + 4, sent);
     if (isError(rc = buildXParamFormat(format.data() + kFormatHeader, format.size() - kFormatHeader))) return rc;
     tqz::base::putU32BE(format.data() + 12, paramRowLength);
-    if (!paramFormatSent || !req.pmDescSent || format != paramFormatLastSent) {
-      if (isError(rc = createPMDesc(format.data(), format.size()))) return rc;
-      paramFormatLastSent.swap(format);
-      paramFormatSent = true;
-      paramValuesSize = 0;
-    }
+    // A value buffer too large for one request is refused before anything
+    // goes to the host.
     std::uint64_t valueBytes = 0;
     if (!valueBufferSize(sent, paramRowLength, rowsSent, valueBytes)) {
       errList.vstoreError(odbcmsg::kOutOfMemory);
       updateParmStatusArray(0, arraySize, false);
       return rc = odbcmsg::kOutOfMemory;
+    }
+    if (!paramFormatSent || !req.pmDescSent || format != paramFormatLastSent) {
+      if (isError(rc = createPMDesc(format.data(), format.size()))) return rc;
+      paramFormatLastSent.swap(format);
+      paramFormatSent = true;
+      paramValuesSize = 0;
     }
     if (paramValuesSize != valueBytes) {
       paramValues.reset(new (std::nothrow) unsigned char[valueBytes]);
