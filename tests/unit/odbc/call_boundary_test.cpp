@@ -151,6 +151,13 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
       {"odbcapi.SQLFreeStmt", SQL_HANDLE_STMT, [&] { return odbcapi::SQLFreeStmt(spare, SQL_CLOSE); }},
       {"odbcapi.SQLFreeStmt", SQL_HANDLE_STMT, [&] { return odbcapi::SQLFreeStmt(spare, SQL_UNBIND); }},
       {"odbcapi.SQLFreeStmt", SQL_HANDLE_STMT, [&] { return odbcapi::SQLFreeStmt(spare, SQL_RESET_PARAMS); }},
+      {"odbcapi.SQLBindParameter", SQL_HANDLE_STMT,
+       [&] {
+         return odbcapi::SQLBindParameter(spare, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &version, 0,
+                                          nullptr);
+       }},
+      {"odbcapi.SQLExecute", SQL_HANDLE_STMT, [&] { return odbcapi::SQLExecute(spare); }},
+      {"odbcapi.SQLNumParams", SQL_HANDLE_STMT, [&] { return odbcapi::SQLNumParams(spare, &columns); }},
       {"odbcapi.SQLNativeSql", SQL_HANDLE_DBC,
        [&] { return odbcapi::SQLNativeSql(dbc, sql, SQL_NTS, nullptr, 0, &textLength); }},
       {"odbcapi.SQLNativeSql", SQL_HANDLE_DBC,
