@@ -250,7 +250,11 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
     // declared maximum (the format then follows the value).
     const bool actual = (a.type == SQL_C_CHAR || a.type == SQL_C_BINARY) && declared != 0 && !declaredOnly &&
                         !(insertLike && rows > 1);
-    if (actual && host != kXml && host != kType2452 && !isLocatorType(host)) {
+    // Only a varying-length field follows the value; fixed ones keep theirs.
+    const bool varying = host == kVarchar || host == kLongVarchar || host == kVargraphic || host == kLongVargraphic ||
+                         host == kDatalink || host == kRowid || host == kVarbinary || host == kBlob ||
+                         host == kClob || host == kDbclob;
+    if (actual && varying) {
       std::uint64_t n = declared;
       const SQLLEN* len = paramOctetLengthAt(a, 0);
       if (a.flags & COLUMN_INFO::kDataAtExec) {

@@ -84,7 +84,7 @@ TEST_F(ExecuteTest, AnInsertSendsFormatAndValuesAndTheHostStoresTheRow) {
   ASSERT_EQ(bind(3, SQL_C_CHAR, SQL_DECIMAL, c, sizeof c, &nts, 9, 2), SQL_SUCCESS);
   ASSERT_EQ(bind(4, SQL_C_CHAR, SQL_CHAR, e, sizeof e, &nts, 4), SQL_SUCCESS);
   ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << state();
-  EXPECT_EQ(rows("SELECT A, B, C, E FROM T"), R"([[7, "h\u00e9llo", "-1234.50", "ab"]])");
+  EXPECT_EQ(rows("SELECT A, B, C, E FROM T"), R"([[7, "h\u00e9llo", "-1234.50", "ab  "]])");
   auto formats = host.events("param_format");
   ASSERT_EQ(formats.size(), 1u);
   EXPECT_EQ(HostSim::text(formats[0], "types"), "497,449,485,453");
@@ -335,6 +335,81 @@ TEST_F(ExecuteTest, ExecuteBeforePrepareIsAFunctionSequenceError) {
   ASSERT_EQ(prepare(L"INSERT INTO T (A, B) VALUES (?, ?)"), 0u);
   EXPECT_EQ(odbcapi::SQLNumParams(stmt, &n), SQL_SUCCESS);
   EXPECT_EQ(n, 2);
+}
+
+// Each natural C type into the column that suits it, and NULL of each.
+TEST_F(ExecuteTest, EveryCTypeConvertsIntoItsHostColumn) {
+  SQL_NUMERIC_STRUCT numeric{};
+  numeric.precision = 9;
+  numeric.scale = 2;
+  numeric.sign = 1;
+  numeric.val[0] = 0x39;  // 12345 little-endian
+  numeric.val[1] = 0x30;
+  SQL_TIMESTAMP_STRUCT ts{2024, 2, 29, 23, 59, 58, 123456000};
+  SQL_DATE_STRUCT date{2024, 2, 29};
+  const SQLWCHAR wide[] = {'w', 0xEF, 'd', 'e', 0};
+  struct Case {
+    const char* column;
+    SQLSMALLINT cType;
+    SQLSMALLINT sqlType;
+    std::vector<unsigned char> value;
+    const char* stored;  // the SQLite value as JSON
+  };
+  auto bytesOf = [](const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    return std::vector<unsigned char>(b, b + n);
+  };
+  const std::int8_t tiny = -5;
+  const std::uint8_t utiny = 200;
+  const std::int16_t shortValue = -300;
+  const std::uint16_t ushort = 60000;
+  const std::int32_t slong = -2000000000;
+  const std::uint32_t ulong = 4000000000u;
+  const std::int64_t big = (std::int64_t{1} << 40) + 3;
+  const float f = 1.5f;
+  const double d = 2.25;
+  const unsigned char bit = 1;
+  const char text[] = "98.7";
+  const char tsText[] = "2024-02-29 23:59:58.5";
+  const Case cases[] = {
+      {"G", SQL_C_STINYINT, SQL_SMALLINT, bytesOf(&tiny, 1), "-5"},
+      {"G", SQL_C_UTINYINT, SQL_SMALLINT, bytesOf(&utiny, 1), "200"},
+      {"G", SQL_C_SSHORT, SQL_SMALLINT, bytesOf(&shortValue, 2), "-300"},
+      {"H", SQL_C_USHORT, SQL_BIGINT, bytesOf(&ushort, 2), "60000"},
+      {"H", SQL_C_SLONG, SQL_BIGINT, bytesOf(&slong, 4), "-2000000000"},
+      {"H", SQL_C_ULONG, SQL_BIGINT, bytesOf(&ulong, 4), "4000000000"},
+      {"H", SQL_C_SBIGINT, SQL_BIGINT, bytesOf(&big, 8), "1099511627779"},
+      {"F", SQL_C_FLOAT, SQL_DOUBLE, bytesOf(&f, 4), "1.5"},
+      {"F", SQL_C_DOUBLE, SQL_DOUBLE, bytesOf(&d, 8), "2.25"},
+      {"G", SQL_C_BIT, SQL_SMALLINT, bytesOf(&bit, 1), "1"},
+      {"C", SQL_C_NUMERIC, SQL_DECIMAL, bytesOf(&numeric, sizeof numeric), "\"123.45\""},
+      {"C", SQL_C_CHAR, SQL_DECIMAL, bytesOf(text, sizeof text), "\"98.70\""},
+      {"B", SQL_C_WCHAR, SQL_WVARCHAR, bytesOf(wide, sizeof wide), "\"w\\u00efde\""},
+      {"D", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, bytesOf(&ts, sizeof ts), "\"2024-02-29-23.59.58.123456\""},
+      {"D", SQL_C_TYPE_DATE, SQL_TYPE_TIMESTAMP, bytesOf(&date, sizeof date), "\"2024-02-29-00.00.00.000000\""},
+      {"D", SQL_C_CHAR, SQL_TYPE_TIMESTAMP, bytesOf(tsText, sizeof tsText), "\"2024-02-29-23.59.58.500000\""},
+  };
+  SQLINTEGER key = 0;
+  for (const Case& c : cases) {
+    for (bool null : {false, true}) {
+      SCOPED_TRACE(std::string(c.column) + " C type " + std::to_string(c.cType) + (null ? " NULL" : ""));
+      ++key;
+      const std::wstring column(c.column, c.column + std::strlen(c.column));
+      ASSERT_EQ(prepare(L"INSERT INTO T (A, " + column + L") VALUES (?, ?)"), 0u);
+      std::vector<unsigned char> value = c.value;
+      SQLLEN ind = null ? SQL_NULL_DATA
+                        : (c.cType == SQL_C_CHAR || c.cType == SQL_C_WCHAR) ? SQL_NTS
+                                                                            : static_cast<SQLLEN>(value.size());
+      ASSERT_EQ(bind(1, SQL_C_SLONG, SQL_INTEGER, &key, 0, nullptr), SQL_SUCCESS);
+      ASSERT_EQ(bind(2, c.cType, c.sqlType, value.data(), static_cast<SQLLEN>(value.size()), &ind, 26,
+                     c.cType == SQL_C_NUMERIC ? 2 : 0),
+                SQL_SUCCESS);
+      ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << textOf(stmt);
+      EXPECT_EQ(rows("SELECT " + std::string(c.column) + " FROM T WHERE A = " + std::to_string(key)),
+                "[[" + std::string(null ? "null" : c.stored) + "]]");
+    }
+  }
+  EXPECT_EQ(count("param_error"), 0u);
 }
 
 }  // namespace
