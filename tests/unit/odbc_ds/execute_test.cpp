@@ -412,5 +412,33 @@ TEST_F(ExecuteTest, EveryCTypeConvertsIntoItsHostColumn) {
   EXPECT_EQ(count("param_error"), 0u);
 }
 
+// A value fills its field to the last byte and no further: the field
+// behind it keeps its own value, and one byte more is refused.
+TEST_F(ExecuteTest, AValueFillsItsFieldAndNeverTheNext) {
+  database(R"x("sql": ["CREATE TABLE V (K INTEGER, S VARCHAR(10), U VARGRAPHIC(4), N INTEGER)"])x");
+  ASSERT_EQ(prepare(L"INSERT INTO V (K, S, U, N) VALUES (?, ?, ?, ?)"), 0u);
+  SQLINTEGER k = 1, n = 77;
+  char text[12] = "0123456789";
+  SQLINTEGER number = -123;  // four characters into a VARGRAPHIC(4)
+  SQLLEN nts = SQL_NTS;
+  ASSERT_EQ(bind(1, SQL_C_SLONG, SQL_INTEGER, &k, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(bind(2, SQL_C_CHAR, SQL_VARCHAR, text, sizeof text, &nts, 10), SQL_SUCCESS);
+  ASSERT_EQ(bind(3, SQL_C_SLONG, SQL_WVARCHAR, &number, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(bind(4, SQL_C_SLONG, SQL_INTEGER, &n, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << textOf(stmt);
+  // (SQLite gives a VARGRAPHIC column numeric affinity: the text "-123" is kept as a number.)
+  EXPECT_EQ(rows("SELECT K, S, U, N FROM V"), R"([[1, "0123456789", -123, 77]])");
+  k = 2;
+  std::strcpy(text, "0123456789A");
+  EXPECT_EQ(odbcapi::SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(state(), "22001");
+  k = 3;
+  std::strcpy(text, "x");
+  number = -1234;
+  EXPECT_EQ(odbcapi::SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(state(), "22001");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM V"), "[[1]]");
+}
+
 }  // namespace
 }  // namespace dstest
