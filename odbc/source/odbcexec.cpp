@@ -101,8 +101,8 @@ unsigned int STATEMENT_INFO::execDirect(const wchar_t* text, std::size_t chars) 
   req.describeExtended = true;
   rc = prepare(text, chars * sizeof(wchar_t), false);
   if (isError(rc)) return rc;
-  // A simple statement ran at prepare (execute immediate).
-  if (req.requestKind == 2) return rc = 0;
+  // A simple statement ran at prepare (execute immediate): odbcExecute only
+  // settles the state.
   return rc = odbcExecute();
 }
 
@@ -212,7 +212,9 @@ unsigned int STATEMENT_INFO::execute() {
     req.rowsAffected = counted ? static_cast<std::int64_t>(rows) : -1;
     errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
     if (counted) {
-      if ((k == sqlkind::kUpdate || k == sqlkind::kDelete) && errList.odbcVersion3 && rows == 0) {
+      const bool nothingChanged = pp.errorClass == 1 && pp.returnCode == 100;
+      if ((k == sqlkind::kUpdate || k == sqlkind::kDelete) && errList.odbcVersion3 && (rows == 0 || nothingChanged)) {
+        req.rowsAffected = 0;
         errList.flags |= ERROR_LIST_INFO::kNoData | ERROR_LIST_INFO::kRecords;
         errList.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kWarningStored);
       }
