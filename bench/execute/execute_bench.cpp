@@ -100,7 +100,7 @@ void BM_Insert10000Rows(benchmark::State& state) {
   const auto paramset = static_cast<int>(state.range(0));
   tqztest::HostSim host;
   host.command(R"("cmd": "security", "level": 2, "users": {"benchuser": "Secret12"})");
-  host.command(R"("cmd": "database", "sql": ["CREATE TABLE T (A INTEGER, B VARCHAR(20))"])");
+  host.command(R"x("cmd": "database", "sql": ["CREATE TABLE T (A INTEGER, B VARCHAR(20))"])x");
   PiCoSystem* system = nullptr;
   PiCoSystem::create(&system, host.address().c_str(), nullptr);
   system->setPortLookupMode(2);
