@@ -182,6 +182,14 @@ SQLRETURN SQL_API SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, 
 SQLRETURN SQL_API cow_SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
   return odbcapi::cow_SQLGetInfo(dbc, type, value, bufferLength, length);
 }
+SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
+                                   SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
+                                   SQLPOINTER data, SQLLEN bufferLength, SQLLEN* strLenOrInd) {
+  return odbcapi::SQLBindParameter(stmt, parameter, ioType, cType, sqlType, columnSize, decimalDigits, data,
+                                   bufferLength, strLenOrInd);
+}
+SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt) { return odbcapi::SQLExecute(stmt); }
+SQLRETURN SQL_API SQLNumParams(SQLHSTMT stmt, SQLSMALLINT* count) { return odbcapi::SQLNumParams(stmt, count); }
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
   return odbcapi::SQLPrepare(stmt, text, length);
 }

@@ -117,6 +117,13 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, 
 SQLRETURN SQLGetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength,
                           SQLINTEGER* length) noexcept;
 
+// Parameters and execute (odbcapi_exec.cpp): no text, one form each.
+SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
+                           SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits, SQLPOINTER data,
+                           SQLLEN bufferLength, SQLLEN* strLenOrInd) noexcept;
+SQLRETURN SQLExecute(SQLHSTMT stmt) noexcept;
+SQLRETURN SQLNumParams(SQLHSTMT stmt, SQLSMALLINT* count) noexcept;
+
 // Prepare and direct execution; text lengths in the form's unit.
 SQLRETURN cow_SQLPrepare(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) noexcept;
 SQLRETURN SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) noexcept;

@@ -44,6 +44,7 @@ import struct
 import threading
 
 from . import formats
+from . import params
 from . import sqlprocs
 
 SQLITE_ERRORS = [  # (pattern in SQLite's message, SQLCODE, SQLSTATE, first-level text)
@@ -122,6 +123,9 @@ def translate(sql):
 
 def _column_type(declared):
     """Host column description of an SQLite declared type."""
+    extra = params.column_type(declared)
+    if extra is not None:
+        return extra
     d = (declared or "").upper()
     m = re.match(r"(\w+)\s*(?:\((\d+)(?:\s*,\s*(\d+))?\))?", d)
     name, a, b = (m.group(1), m.group(2), m.group(3)) if m else ("", None, None)
@@ -175,6 +179,7 @@ class SqlEngine:
         self.path = path
         self.db = self._open(path)
         self.packages = set()
+        self.last_changes = 0
         self.package_statements = {}  # (library, name): [(statement name, text, SQLDA)]
 
     @staticmethod
@@ -271,11 +276,32 @@ class SqlEngine:
                 met.append(before.group(1).upper() if before else None)
         cols = []
         for name in met:
-            col = _column_type(types.get(name) if name else "VARCHAR(254)")
+            col = params.marker_column(_column_type(types.get(name) if name else "VARCHAR(254)"))
             col["direction"] = "I"
             col["nullable"] = True
             cols.append(col)
         return cols
+
+    def query(self, sql):
+        """Rows of a query for a test; bytes as hexadecimal text."""
+        with self.lock:
+            return [[v.hex() if isinstance(v, bytes) else v for v in row] for row in self.db.execute(sql)]
+
+    def run_params(self, sql, values, db=None, commit=False):
+        """Runs a statement with marker values (params.py: one row)."""
+        db, lock = self._on(db)
+        with lock:
+            db.execute(translate(sql), values)
+            self.last_changes = db.execute("SELECT changes()").fetchone()[0]
+            if commit and db.in_transaction:
+                db.commit()
+
+    def defaults(self, table, db=None):
+        """The declared defaults of a table's columns, by upper-case name."""
+        db, lock = self._on(db)
+        with lock:
+            return {name.upper(): default for _, name, _, _, default, _ in
+                    db.execute("PRAGMA table_info(%s)" % table) if default is not None}
 
     def run(self, sql, db=None, commit=False):
         """Runs a statement; (rows done, the first row of a SELECT or None).
@@ -367,6 +393,8 @@ def handle(engine, conn, request_id, template, fields):
             sql = fields.get("sql") if request_id != 0x1805 else prepared.get(handle_no)
             if sql is None:
                 return None
+            if request_id == 0x1805 and "parameter_data" in fields:
+                return params.execute(engine, conn, sql, fields, want_sqlca, sqlca, error_of)
             if NOT_SQLITE.match(sql):
                 conn.log("sql_run", sql=sql, rows=0, simulated=True)
                 sets = sqlprocs.result_sets(engine, conn, handle_no, sql) if hasattr(engine, "procedures") else 0

@@ -82,6 +82,9 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
     const char* seam;
     SQLSMALLINT type;  // where the record goes (0: none is stored)
     std::function<SQLRETURN()> run;
+    // What the call gives once nothing throws (a statement that was never
+    // prepared cannot execute: HY010).
+    SQLRETURN after = SQL_SUCCESS;
   };
   SQLINTEGER version = 0;
   SQLHANDLE out = SQL_NULL_HANDLE;
@@ -151,6 +154,13 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
       {"odbcapi.SQLFreeStmt", SQL_HANDLE_STMT, [&] { return odbcapi::SQLFreeStmt(spare, SQL_CLOSE); }},
       {"odbcapi.SQLFreeStmt", SQL_HANDLE_STMT, [&] { return odbcapi::SQLFreeStmt(spare, SQL_UNBIND); }},
       {"odbcapi.SQLFreeStmt", SQL_HANDLE_STMT, [&] { return odbcapi::SQLFreeStmt(spare, SQL_RESET_PARAMS); }},
+      {"odbcapi.SQLBindParameter", SQL_HANDLE_STMT,
+       [&] {
+         return odbcapi::SQLBindParameter(spare, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &version, 0,
+                                          nullptr);
+       }},
+      {"odbcapi.SQLExecute", SQL_HANDLE_STMT, [&] { return odbcapi::SQLExecute(spare); }, SQL_ERROR},
+      {"odbcapi.SQLNumParams", SQL_HANDLE_STMT, [&] { return odbcapi::SQLNumParams(spare, &columns); }, SQL_ERROR},
       {"odbcapi.SQLNativeSql", SQL_HANDLE_DBC,
        [&] { return odbcapi::SQLNativeSql(dbc, sql, SQL_NTS, nullptr, 0, &textLength); }},
       {"odbcapi.SQLNativeSql", SQL_HANDLE_DBC,
@@ -180,7 +190,7 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
         EXPECT_EQ(records.back().state, badAlloc ? "HY001" : "HY000");
       }
       // The handles work as before.
-      EXPECT_EQ(call.run(), SQL_SUCCESS);
+      EXPECT_EQ(call.run(), call.after);
       if (std::string(call.seam) == "odbcapi.SQLAllocHandle") {
         EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, out), SQL_SUCCESS);
       }
