@@ -29,6 +29,7 @@ import threading
 import time
 
 from . import framing
+from . import procs
 from . import rle
 from . import sqlexec
 from . import sqlrequests
@@ -243,6 +244,7 @@ class Database:
                  expanded_length=len(data), count=struct.unpack_from(">H", template, 18)[0],
                  handles=template[8:12], codepoints=" ".join("%04X" % cp for cp, _ in params))
         fields = sqlrequests.handle(conn, request_id, template, params, self.ccsid)
+        procs.observe(conn, request_id, fields, params)
         if request_id == END_OF_JOB:
             conn.log("end_of_job", length=stream.header.length)
             return None
@@ -264,7 +266,9 @@ class Database:
         elif self.echo:
             body = b"".join(item(cp, b) for cp, b in params)
         if not forced:
-            answered = sqlexec.handle(self.engine, conn, request_id, template, fields)
+            answered = procs.handle(self.engine, conn, request_id, template, fields, params)
+            if answered is None:
+                answered = sqlexec.handle(self.engine, conn, request_id, template, fields)
             if answered is not None:
                 cls, rc, body = answered
         reply = self._reply(conn, stream, template, cls, rc, body)

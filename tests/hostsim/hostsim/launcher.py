@@ -13,6 +13,7 @@ import sys
 
 from . import central_tables
 from . import connectops
+from . import procs
 from . import control
 from . import services
 from . import xa
@@ -47,6 +48,7 @@ def start(log_path, address=None, ports=None, tries=200):
         central_tables.register(host)
         xa.register(host)
         connectops.register(host)
+        procs.register(host)
         try:
             host.open(wanted)
         except OSError as e:
