@@ -32,6 +32,10 @@ with body one of the Python functions of BODIES:
             it (INOUT keeps its own when there is none);
   "signal"  SIGNAL SQLSTATE "state" (default 75001) with "text";
   "results" return value "return", result sets "sql" (a list of SELECTs).
+{"cmd": "procedure", "lob_markers": "inline"} describes LOB markers as
+BLOB and CLOB values sent in the value row instead of locators.
+{"cmd": "query", "sql": ..., "digest": true} answers the rows of a SELECT
+(see query) so a test reads back what the host stored.
 {"cmd": "procedure", "misreply": "no_result_data" | "no_sqlca" | "short_row"
 | "bad_column_count" | "bad_indicator_size" | "bad_prefix" | "clear"} breaks
 the next CALL replies.
@@ -378,8 +382,13 @@ class Procedures:
     def __init__(self):
         self.table = {}
         self.misreply = None
+        self.lob_markers = "locator"
 
     def configure(self, request):
+        if "lob_markers" in request:
+            if request["lob_markers"] not in ("locator", "inline"):
+                raise ValueError("lob_markers is locator or inline")
+            self.lob_markers = request["lob_markers"]
         if "misreply" in request:
             mode = request["misreply"]
             if mode != "clear" and mode not in MISREPLIES:
@@ -578,7 +587,7 @@ def handle(engine, conn, request_id, template, fields, params):
         sql = fields.get("sql") or ""
         cols = describe_call(procs, sql)
         if cols is None:
-            cols = _lob_markers(engine, conn, sql) if fields.get("pm_format") else None
+            cols = _lob_markers(engine, conn, sql, procs.lob_markers) if fields.get("pm_format") else None
             if cols is None:
                 return None
         conn.state.setdefault("prepared", {})[fields["rpb_handle"]] = sql
@@ -599,9 +608,10 @@ def handle(engine, conn, request_id, template, fields, params):
     return None
 
 
-def _lob_markers(engine, conn, sql):
+def _lob_markers(engine, conn, sql, mode):
     """The markers of a statement with a BLOB or CLOB column among the
-    columns they meet, those described as locators; None without one."""
+    columns they meet, those described as locators (mode "locator") or as
+    BLOB and CLOB values sent inline ("inline"); None without one."""
     cols = engine.markers(sql)
     declared = engine._column_types()  # pylint: disable=protected-access
     met = _met_columns(sql)
@@ -615,6 +625,9 @@ def _lob_markers(engine, conn, sql):
             continue
         lob = column_of(declared[name])
         ccsid = lob.get("ccsid", 37)
+        if mode == "inline":
+            out.append(dict(lob, nullable=True, direction="I"))
+            continue
         out.append({"type": LOCATOR_BLOB if kind == "BLOB" else LOCATOR_CLOB, "length": 4, "ccsid": ccsid,
                     "lob_max": lob["lob_max"], "locator": new_locator(conn, kind, ccsid), "nullable": True,
                     "direction": "I"})
@@ -634,6 +647,31 @@ def _met_columns(sql):
     return out
 
 
+def query(engine, request):
+    """{"cmd": "query", "sql": ...}: the rows of a SELECT on the instance's
+    database, each value as JSON, bytes as {"hex": ...}; with "digest" true
+    bytes and texts longer than 64 become {"length": n, "sha256": ...} (of
+    the bytes, or of the text in UTF-8)."""
+    import hashlib
+    with engine.lock:
+        rows = engine.db.execute(request["sql"]).fetchall()
+    out = []
+    for row in rows:
+        values = []
+        for v in row:
+            raw = v if isinstance(v, bytes) else v.encode("utf-8") if isinstance(v, str) else None
+            if raw is not None and request.get("digest") and len(v) > 64:
+                values.append({"length": len(v), "sha256": hashlib.sha256(raw).hexdigest()})
+            elif isinstance(v, bytes):
+                values.append({"hex": v.hex()})
+            elif isinstance(v, decimal.Decimal):
+                values.append(str(v))
+            else:
+                values.append(v)
+        out.append(values)
+    return {"rows": out}
+
+
 def register(host):
     engine = host.database.engine
     procs = Procedures()
@@ -642,4 +680,5 @@ def register(host):
     if controls is None:
         controls = host.controls = {}
     controls["procedure"] = procs.configure
+    controls["query"] = lambda request: query(engine, request)
     return procs

@@ -94,6 +94,26 @@ class LocatorTest(unittest.TestCase):
         self.assertEqual(procs.locator_value(conn, blob), b"abcde")
 
 
+class LobMarkerTest(unittest.TestCase):
+    def test_lob_columns_are_described_as_locators_or_inline_values(self):
+        engine = sqlexec.SqlEngine()
+        engine.setup(["CREATE TABLE L (ID INTEGER, B BLOB(2M), C CLOB(1M))"])
+        conn = FakeConn()
+        sql = "INSERT INTO L (ID, B, C) VALUES (?, ?, ?)"
+        cols = procs._lob_markers(engine, conn, sql, "locator")
+        self.assertEqual([c["type"] for c in cols], [496, 960, 964])
+        self.assertEqual([c.get("lob_max") for c in cols], [None, 2 * 1048576, 1048576])
+        self.assertNotEqual(cols[1]["locator"], cols[2]["locator"])
+        self.assertEqual(procs.locator_value(conn, cols[1]["locator"]), b"")
+        cols = procs._lob_markers(engine, conn, sql, "inline")
+        self.assertEqual([(c["type"], c["length"]) for c in cols], [(496, 4), (404, 2 * 1048576 + 4),
+                                                                   (408, 1048576 + 4)])
+        self.assertIsNone(procs._lob_markers(engine, conn, "INSERT INTO L (ID) VALUES (?)", "locator"))
+        engine.setup(["INSERT INTO L VALUES (1, x'00ff', 'abc')"])
+        rows = procs.query(engine, {"sql": "SELECT ID, B, C FROM L"})["rows"]
+        self.assertEqual(rows, [[1, {"hex": "00ff"}, "abc"]])
+
+
 class CallTest(unittest.TestCase):
     def setUp(self):
         self.engine = sqlexec.SqlEngine()
