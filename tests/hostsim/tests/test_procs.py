@@ -97,7 +97,7 @@ class LocatorTest(unittest.TestCase):
 class LobMarkerTest(unittest.TestCase):
     def test_lob_columns_are_described_as_locators_or_inline_values(self):
         engine = sqlexec.SqlEngine()
-        engine.setup(["CREATE TABLE L (ID INTEGER, B BLOB(2M), C CLOB(1M))"])
+        engine.setup(["CREATE TABLE L (ID INTEGER, B BLOB(2097152), C CLOB(1048576))"])
         conn = FakeConn()
         sql = "INSERT INTO L (ID, B, C) VALUES (?, ?, ?)"
         cols = procs._lob_markers(engine, conn, sql, "locator")
