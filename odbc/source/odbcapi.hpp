@@ -117,6 +117,12 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, 
 SQLRETURN SQLGetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength,
                           SQLINTEGER* length) noexcept;
 
+// Data at execution (odbcapi_dae.cpp): no text, the forms behave alike.
+SQLRETURN SQLParamData(SQLHSTMT stmt, SQLPOINTER* token) noexcept;
+SQLRETURN cow_SQLParamData(SQLHSTMT stmt, SQLPOINTER* token) noexcept;
+SQLRETURN SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) noexcept;
+SQLRETURN cow_SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) noexcept;
+
 // Not exported: what the statement-attribute entry point calls for
 // SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC and SQL_ATTR_IMP_PARAM_DESC
 // (a null descriptor handle goes back to the implicit descriptor).

@@ -8,6 +8,7 @@
 
 #include "odbcconn.hpp"
 #include "odbcconv.hpp"
+#include "odbcexec_dae.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
 #include "odbctrcd.hpp"
@@ -32,7 +33,9 @@ void DescText::assign(const wchar_t* text, std::size_t chars) {
 
 // ---------------------------------------------------------------- records
 
-COLUMN_INFO::~COLUMN_INFO() = default;
+// The data-at-execution buffer goes with its record too: a statement freed
+// inside a data-at-execution sequence leaves nothing behind.
+COLUMN_INFO::~COLUMN_INFO() { odbcexec::freeDataAtExecBuffer(*this); }
 
 COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   if (this == &other) return *this;
@@ -62,11 +65,11 @@ COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   xmlEncodingFlag2 = other.xmlEncodingFlag2;
   xmlWideKinds = other.xmlWideKinds;
   xmlBinaryKinds = other.xmlBinaryKinds;
-  dataAtExecBuffer = nullptr;
-  dataAtExecCapacity = 0;
+  odbcexec::freeDataAtExecBuffer(*this);
   flags = other.flags;
   ulDataLen_ = other.ulDataLen_;
   locator = other.locator;
+  lobWritten = other.lobWritten;
   doubleByte = other.doubleByte;
   nullable = other.nullable;
   nullGiven = other.nullGiven;

@@ -115,6 +115,7 @@ struct COLUMN_INFO {
   std::uint32_t flags = 0;               // kBound and the execute code's bits
   std::uint32_t ulDataLen_ = 0;
   std::uint32_t locator = 0;             // LOB locator of a parameter
+  std::uint32_t lobWritten = 0;          // host units SQLPutData wrote through the locator so far
   std::uint8_t doubleByte = 0;
   std::uint8_t nullable = 0;
   std::uint8_t nullGiven = 0;

@@ -149,8 +149,9 @@ unsigned int STATEMENT_INFO::writeLOBData(std::uint32_t locator, std::uint32_t s
   if (bytes > 0xFFFFFFFFu - 8) return rc = odbcmsg::kInvalidBufferLength;
   rc = beginStatementRequest(odbcreq::kWriteLob, kReplyBitmap, 80 + bytes);
   if (rc == 0) rc = addLongParam(0x3818, locator);
-  if (rc == 0) rc = addLongParam(0x3819, start);
-  if (rc == 0) rc = addLongParam(0x381A, length);
+  // The length first, then the offset: the order and meaning of LOB retrieve.
+  if (rc == 0) rc = addLongParam(0x3819, length);
+  if (rc == 0) rc = addLongParam(0x381A, start);
   // The data: its CCSID, then the bytes (the LL gives their length).
   unsigned char* at = rc == 0 ? reserve(8 + bytes) : nullptr;
   if (rc == 0 && at == nullptr) rc = odbcmsg::kOutOfMemory;
