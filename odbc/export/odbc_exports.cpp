@@ -190,6 +190,14 @@ SQLRETURN SQL_API SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) {
 SQLRETURN SQL_API cow_SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) {
   return odbcapi::cow_SQLPutData(stmt, data, length);
 }
+SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
+                                   SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
+                                   SQLPOINTER data, SQLLEN bufferLength, SQLLEN* strLenOrInd) {
+  return odbcapi::SQLBindParameter(stmt, parameter, ioType, cType, sqlType, columnSize, decimalDigits, data,
+                                   bufferLength, strLenOrInd);
+}
+SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt) { return odbcapi::SQLExecute(stmt); }
+SQLRETURN SQL_API SQLNumParams(SQLHSTMT stmt, SQLSMALLINT* count) { return odbcapi::SQLNumParams(stmt, count); }
 // The core library's XA switch for a transaction manager; -5 for a null out.
 int GetXaSwitch(unsigned long first, xa_switch_t** out) { return odbcmts::GetXaSwitch(first, out); }
 

@@ -122,6 +122,12 @@ SQLRETURN SQLParamData(SQLHSTMT stmt, SQLPOINTER* token) noexcept;
 SQLRETURN cow_SQLParamData(SQLHSTMT stmt, SQLPOINTER* token) noexcept;
 SQLRETURN SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) noexcept;
 SQLRETURN cow_SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) noexcept;
+// Parameters and execute (odbcapi_exec.cpp): no text, one form each.
+SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
+                           SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits, SQLPOINTER data,
+                           SQLLEN bufferLength, SQLLEN* strLenOrInd) noexcept;
+SQLRETURN SQLExecute(SQLHSTMT stmt) noexcept;
+SQLRETURN SQLNumParams(SQLHSTMT stmt, SQLSMALLINT* count) noexcept;
 
 // Not exported: what the statement-attribute entry point calls for
 // SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC and SQL_ATTR_IMP_PARAM_DESC

@@ -3,6 +3,7 @@
 #include "odbcdesc.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -70,6 +71,8 @@ COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   ulDataLen_ = other.ulDataLen_;
   locator = other.locator;
   lobWritten = other.lobWritten;
+  sendType = other.sendType;
+  hostLength = other.hostLength;
   doubleByte = other.doubleByte;
   nullable = other.nullable;
   nullGiven = other.nullGiven;

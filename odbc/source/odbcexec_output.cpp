@@ -82,6 +82,7 @@ unsigned int STATEMENT_INFO::prmOutput() {
     currentRow = 0;
     currentColumn = number;
     a.bytesReturned = 0;
+    p.bytesReturned = 0;  // the host side counts what a piecewise read handed out
     const unsigned int converted = odbcConvSQLtoC(*this, hostType, cType, source, target,
                                                   static_cast<SQLLEN>(sourceLength), room, p, a, out);
     traceOutput(number, cType, 0, room, out, converted);

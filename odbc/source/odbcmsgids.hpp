@@ -98,5 +98,8 @@ constexpr unsigned int kKeywordValueDropped = 30221;       // 01S00, a value not
 constexpr unsigned int kHostSqlca = 30995;                 // a host error whose SQLCA the caller passes
 constexpr unsigned int kDataAtExecTooLong = 30124;        // 22001, a value sent in parts reaches 2^31 bytes
 constexpr unsigned int kPiecesNotValid = 30144;           // HY020, a part after NULL, or NULL after a part
+constexpr unsigned int kParameterCountMismatch = 30007;  // 07002, fewer bound records than markers
+constexpr unsigned int kParameterNotBound = 30190;       // 07002, a marker without a bound record
+constexpr unsigned int kParameterTypeNotSent = 30245;    // HY000, a parameter's host type cannot be sent
 
 }  // namespace odbcmsg

@@ -200,8 +200,12 @@ class Database:
                 if mode not in MALFORMED_MODES:
                     raise ValueError("unknown malformed mode %r" % mode)
                 self.malformed.append([m.pop("request_id", None), mode, int(m.pop("count", 1)), m])
+            if "file" in request:
+                self.engine.use_file(request["file"])
             if "sql" in request:
                 self.engine.setup(request["sql"])
+            if "query" in request:
+                return {"rows": self.engine.query(request["query"])}
             if request.get("clear"):
                 self.forced = []
                 self.malformed = []
@@ -244,7 +248,6 @@ class Database:
                  expanded_length=len(data), count=struct.unpack_from(">H", template, 18)[0],
                  handles=template[8:12], codepoints=" ".join("%04X" % cp for cp, _ in params))
         fields = sqlrequests.handle(conn, request_id, template, params, self.ccsid)
-        procs.observe(conn, request_id, fields, params)
         if request_id == END_OF_JOB:
             conn.log("end_of_job", length=stream.header.length)
             return None

@@ -4,11 +4,9 @@ own reading.
 Procedures. A table of Python functions, one per procedure name, each with
 its parameters (mode IN, OUT or INOUT and a declared type). Prepare and
 describe (0x1803) of "CALL name(args)" describes each marker from the
-parameter it meets (direction 'I', 'O' or 'B'); execute (0x1805) decodes the
-value row the client sent with the format it created (0x1E00, CP 0x381E:
-16-byte header, 64-byte entries: type at 2, length at 4, scale at 8,
-precision at 10, CCSID at 12, direction at 14), runs the function and
-answers:
+parameter it meets (direction 'I', 'O' or 'B'); execute (0x1805) reads the
+value row with the format the client created (0x1E00) through the shared
+decoder (params.py), runs the function and answers:
   SQLCA      SQLERRD(1) (offset 102 from the LL) the return value,
              SQLERRD(2) (106) the number of result sets;
   0x380E     one row of the output values when a marker is OUT or INOUT:
@@ -32,8 +30,9 @@ with body one of the Python functions of BODIES:
             it (INOUT keeps its own when there is none);
   "signal"  SIGNAL SQLSTATE "state" (default 75001) with "text";
   "results" return value "return", result sets "sql" (a list of SELECTs).
-{"cmd": "procedure", "lob_markers": "inline"} describes LOB markers as
-BLOB and CLOB values sent in the value row instead of locators.
+{"cmd": "procedure", "lob_markers": "locator"} describes LOB markers as
+locators instead of BLOB and CLOB values sent in the value row ("inline",
+the default).
 {"cmd": "query", "sql": ..., "digest": true} answers the rows of a SELECT
 (see query) so a test reads back what the host stored.
 {"cmd": "procedure", "misreply": "no_result_data" | "no_sqlca" | "short_row"
@@ -54,13 +53,13 @@ import re
 import struct
 
 from . import formats
+from . import params
 from . import sqlexec
 
 LOCATOR_BLOB = 960
 LOCATOR_CLOB = 964
 LOCATOR_DBCLOB = 968
 
-IN_DIRECTIONS = (0xF0, 0xC9)
 MISREPLIES = {"no_result_data", "no_sqlca", "short_row", "bad_column_count", "bad_indicator_size", "bad_prefix"}
 
 
@@ -96,39 +95,12 @@ def lob_kind(declared):
     return m.group(1).upper() if m else None
 
 
-# ---- the client's parameter-marker format and value rows
-
-def read_pm_format(body):
-    """Entries of a parameter-marker format (CP 0x381E body); ValueError
-    when the count or row length does not fit what is there."""
-    if len(body) < 16:
-        raise ValueError("format of %d bytes" % len(body))
-    count, row_length = struct.unpack_from(">I", body, 4)[0], struct.unpack_from(">I", body, 12)[0]
-    if 16 + 64 * count > len(body):
-        raise ValueError("%d entries do not fit %d bytes" % (count, len(body)))
-    entries = []
-    at = 0
-    for i in range(count):
-        e = body[16 + 64 * i:16 + 64 * (i + 1)]
-        t, length, scale, precision, ccsid = struct.unpack_from(">HIHHH", e, 2)
-        entries.append({"type": t & 0xFFFE, "nullable": bool(t & 1), "length": length, "scale": scale,
-                        "precision": precision, "ccsid": ccsid, "direction": e[14], "offset": at})
-        at += length
-    if at != row_length:
-        raise ValueError("row length %d, entries give %d" % (row_length, at))
-    return entries
+# ---- output values in the client's format
 
 
 def _text_codec(ccsid):
     from . import sqlrequests
     return sqlrequests.CODECS.get(ccsid, "cp037")
-
-
-def unpack_decimal(raw, scale):
-    nibbles = [n for b in raw for n in (b >> 4, b & 0xF)]
-    digits = "".join(str(n) for n in nibbles[:-1])
-    sign = -1 if (raw[-1] & 0xF) in (0xB, 0xD) else 1
-    return decimal.Decimal(sign * int(digits or "0")).scaleb(-scale)
 
 
 def pack_decimal(value, precision, scale, length):
@@ -144,84 +116,6 @@ def zoned_decimal(value, scale, length):
     out = bytearray(0xF0 | int(c) for c in digits)
     out[-1] = (0xD0 if q < 0 else 0xF0) | (out[-1] & 0x0F)
     return bytes(out)
-
-
-def unzone_decimal(raw, scale):
-    digits = "".join(str(b & 0x0F) for b in raw)
-    sign = -1 if (raw[-1] >> 4) in (0xB, 0xD) else 1
-    return decimal.Decimal(sign * int(digits or "0")).scaleb(-scale)
-
-
-def decode_value(entry, raw, conn=None):
-    """The Python value of one field of the value row."""
-    t, ccsid = entry["type"], entry["ccsid"]
-    if t == 496:
-        return struct.unpack(">i", raw[:4])[0]
-    if t == 500:
-        return struct.unpack(">h", raw[:2])[0]
-    if t == 492:
-        return struct.unpack(">q", raw[:8])[0]
-    if t == 480:
-        return struct.unpack(">f" if entry["length"] == 4 else ">d", raw[:entry["length"]])[0]
-    if t == 484:
-        return unpack_decimal(raw, entry["scale"])
-    if t == 488:
-        return unzone_decimal(raw, entry["scale"])
-    if t in (452, 384, 388, 392):
-        return raw.decode(_text_codec(ccsid)).rstrip(" ") if t == 452 else raw.decode(_text_codec(ccsid))
-    if t in (448, 456):
-        n = struct.unpack_from(">H", raw)[0]
-        return raw[2:2 + n].decode(_text_codec(ccsid))
-    if t in (464, 472):
-        n = struct.unpack_from(">H", raw)[0]
-        return raw[2:2 + 2 * n].decode("utf-16-be")
-    if t == 468:
-        return raw.decode("utf-16-be")
-    if t in (908,):
-        n = struct.unpack_from(">H", raw)[0]
-        return bytes(raw[2:2 + n])
-    if t == 912:
-        return bytes(raw)
-    if t in (404, 408, 412):
-        n = struct.unpack_from(">I", raw)[0]
-        data = bytes(raw[4:4 + n * (2 if t == 412 else 1)])
-        return data if t == 404 else data.decode("utf-16-be" if t == 412 else _text_codec(ccsid))
-    if t in (LOCATOR_BLOB, LOCATOR_CLOB, LOCATOR_DBCLOB):
-        number = struct.unpack(">I", raw[:4])[0]
-        return locator_value(conn, number)
-    raise ValueError("no reading of host type %d" % t)
-
-
-def decode_rows(entries, data, conn=None):
-    """Rows of (value or None) of a value buffer: 20-byte header (rows at 4,
-    count at 8, indicator length at 10, row length at 16), the indicators
-    row after row, then the rows. Indicator -5 and -7 read as the strings
-    'DEFAULT' and 'UNASSIGNED'."""
-    if len(data) < 20:
-        raise ValueError("value buffer of %d bytes" % len(data))
-    rows, count, ind_len, row_length = (struct.unpack_from(">I", data, 4)[0], struct.unpack_from(">H", data, 8)[0],
-                                        struct.unpack_from(">H", data, 10)[0], struct.unpack_from(">I", data, 16)[0])
-    if count != len(entries) or ind_len != 2:
-        raise ValueError("count %d / indicator length %d against %d entries" % (count, ind_len, len(entries)))
-    rows_at = 20 + 2 * count * rows
-    if rows_at + row_length * rows > len(data):
-        raise ValueError("%d rows of %d bytes do not fit" % (rows, row_length))
-    out = []
-    for r in range(rows):
-        values = []
-        for i, e in enumerate(entries):
-            ind = struct.unpack_from(">h", data, 20 + 2 * (r * count + i))[0]
-            if ind == -1:
-                values.append(None)
-            elif ind == -5:
-                values.append("DEFAULT")
-            elif ind == -7:
-                values.append("UNASSIGNED")
-            else:
-                at = rows_at + r * row_length + e["offset"]
-                values.append(decode_value(e, bytes(data[at:at + e["length"]]), conn))
-        out.append(values)
-    return out
 
 
 def _hex_or(value):
@@ -382,7 +276,7 @@ class Procedures:
     def __init__(self):
         self.table = {}
         self.misreply = None
-        self.lob_markers = "locator"
+        self.lob_markers = "inline"
 
     def configure(self, request):
         if "lob_markers" in request:
@@ -479,14 +373,27 @@ def _ts_text(value):
     return value
 
 
+def _number(entry, value):
+    """Decimal text of the shared decoder as a number the bodies can add."""
+    if isinstance(value, str) and entry["type"] in (484, 488, 492, 496, 500):
+        return decimal.Decimal(value)
+    return value
+
+
 def run_call(procs, engine, conn, fields, template, want_sqlca):
     """(class, return code, body) of an execute of a prepared CALL."""
     sql = conn.state.get("prepared", {}).get(fields["rpb_handle"])
     call = parse_call(sql)
     proc = procs.table[call[0]]
-    entries = conn.state.get("pm_formats", {}).get(fields["pm_handle"], []) if fields.get("parameter_data") else []
-    data = bytes.fromhex(fields.get("parameter_data", ""))
-    sent = decode_rows(entries, data, conn)[0] if entries else []
+    entries, sent = [], []
+    if fields.get("parameter_data"):
+        kept = conn.state.get("pm", {}).get(fields["pm_handle"])
+        if kept is None:
+            raise ValueError("value buffer without a marker format")
+        entries, row_length = kept
+        rows = params.decode_values(entries, row_length, bytes.fromhex(fields["parameter_data"]))
+        sent = [_number(e, locator_value(conn, int(v)) if isinstance(v, params.Locator) else v)
+                for e, (_, v) in zip(entries, rows[0])] if rows else []
     args = []
     markers = iter(zip(entries, sent))
     marker_of_param = {}
@@ -495,7 +402,7 @@ def run_call(procs, engine, conn, fields, template, want_sqlca):
             k = len(marker_of_param)
             marker_of_param[i] = k
             _, value = next(markers, (None, None))
-            args.append(None if mode == "OUT" or value in ("DEFAULT", "UNASSIGNED") else value)
+            args.append(None if mode == "OUT" else value)
         else:
             args.append(_literal(arg))
     outputs = {}
@@ -509,13 +416,13 @@ def run_call(procs, engine, conn, fields, template, want_sqlca):
     sets = result.get("result_sets", [])
     conn.state.setdefault("call_results", {})[fields["rpb_handle"]] = list(sets)
     body = b""
-    out_markers = [k for k, e in enumerate(entries) if e["direction"] not in IN_DIRECTIONS]
+    out_markers = [k for k, e in enumerate(entries) if e["direction"] != "in"]
     misreply = procs.misreply
     if out_markers and misreply != "no_result_data":
         row = bytearray(sum(e["length"] for e in entries))
         indicators = bytearray()
         for k, e in enumerate(entries):
-            if e["direction"] in IN_DIRECTIONS:
+            if e["direction"] == "in":
                 indicators += struct.pack(">h", 0)
                 continue
             param = next((i for i, m in marker_of_param.items() if m == k), None)
@@ -560,19 +467,6 @@ def open_call_results(engine, conn, fields):
     return (1, 100, body) if not rows and fields.get("prefetch") else (0, 0, body)
 
 
-def observe(conn, request_id, fields, params):
-    """Keeps the parameter-marker format a client creates (0x1E00), whether
-    or not the request asks for a reply."""
-    if request_id != 0x1E00 or fields is None:
-        return
-    body = next((b for cp, b in params if cp == 0x381E), None)
-    if body is not None:
-        try:
-            conn.state.setdefault("pm_formats", {})[fields["pm_handle"]] = read_pm_format(body)
-        except ValueError as exc:
-            conn.log("pm_format_error", reason=str(exc))
-
-
 def handle(engine, conn, request_id, template, fields, params):
     """(class, return code, body) of a request this module answers, or None
     to leave it to the statement engine."""
@@ -587,7 +481,8 @@ def handle(engine, conn, request_id, template, fields, params):
         sql = fields.get("sql") or ""
         cols = describe_call(procs, sql)
         if cols is None:
-            cols = _lob_markers(engine, conn, sql, procs.lob_markers) if fields.get("pm_format") else None
+            locators = fields.get("pm_format") and procs.lob_markers == "locator"
+            cols = _lob_markers(engine, conn, sql, procs.lob_markers) if locators else None
             if cols is None:
                 return None
         conn.state.setdefault("prepared", {})[fields["rpb_handle"]] = sql
@@ -600,7 +495,7 @@ def handle(engine, conn, request_id, template, fields, params):
             return None
         try:
             return run_call(procs, engine, conn, fields, template, want_sqlca)
-        except (ValueError, KeyError, struct.error, decimal.InvalidOperation) as exc:
+        except (ValueError, KeyError, struct.error, decimal.InvalidOperation) as exc:  # ParamError too
             conn.log("procedure_error", reason=str(exc))
             return 1, -302, sqlexec.sqlca(-302, "22023", "") if want_sqlca else b""
     if request_id in (0x1804, 0x180E):

@@ -7,7 +7,7 @@ import decimal
 import struct
 import unittest
 
-from hostsim import procs, sqlexec
+from hostsim import params, procs, sqlexec
 
 
 class FakeConn:
@@ -43,33 +43,21 @@ def param(cp, body):
 
 
 class CodecTest(unittest.TestCase):
-    def test_values_round_trip_through_the_host_forms(self):
+    def test_output_values_read_back_through_the_shared_decoder(self):
         cases = [({"type": 496, "length": 4}, -7, struct.pack(">i", -7)),
                  ({"type": 500, "length": 2}, 300, struct.pack(">h", 300)),
                  ({"type": 492, "length": 8}, 2 ** 40, struct.pack(">q", 2 ** 40)),
                  ({"type": 480, "length": 8}, 0.5, struct.pack(">d", 0.5)),
-                 ({"type": 484, "length": 4, "precision": 7, "scale": 2}, decimal.Decimal("-123.45"),
-                  bytes.fromhex("0012345D")),
-                 ({"type": 488, "length": 5, "scale": 1}, decimal.Decimal("12.3"), bytes.fromhex("F0F0F1F2F3")),
+                 ({"type": 484, "length": 4, "precision": 7, "scale": 2}, "-123.45", bytes.fromhex("0012345D")),
+                 ({"type": 488, "length": 5, "scale": 1}, "12.3", bytes.fromhex("F0F0F1F2F3")),
                  ({"type": 448, "length": 12, "ccsid": 37}, "é x", struct.pack(">H", 3) + "é x".encode("cp037")),
                  ({"type": 464, "length": 10, "ccsid": 1200}, "中\U0001F600",
                   struct.pack(">H", 3) + "中\U0001F600".encode("utf-16-be")),
-                 ({"type": 404, "length": 20}, b"\x00\xff", struct.pack(">I", 2) + b"\x00\xff")]
+                 ({"type": 404, "length": 20, "ccsid": 65535}, b"\x00\xff", struct.pack(">I", 2) + b"\x00\xff")]
         for entry, value, wire in cases:
             entry = dict({"scale": 0, "precision": 0, "ccsid": 0}, **entry)
             self.assertEqual(procs.encode_value(entry, value), wire, entry)
-            self.assertEqual(procs.decode_value(entry, wire.ljust(entry["length"], b"\0")), value, entry)
-
-    def test_value_rows_read_with_the_clients_format(self):
-        fmt = pm_format([(497, 4, 0, 0, 0, 0xF0), (449, 22, 0, 0, 37, 0xF0), (485, 3, 2, 5, 0, 0xF0)])
-        entries = procs.read_pm_format(fmt)
-        self.assertEqual([e["offset"] for e in entries], [0, 4, 26])
-        data = value_buffer(entries, [0, -1, -5], [struct.pack(">i", 9), bytes(22), bytes(3)])
-        self.assertEqual(procs.decode_rows(entries, data), [[9, None, "DEFAULT"]])
-        with self.assertRaises(ValueError):
-            procs.decode_rows(entries, data[:-1])
-        with self.assertRaises(ValueError):
-            procs.read_pm_format(fmt[:-1])
+            self.assertEqual(params.decode_value(entry, wire.ljust(entry["length"], b"\0")), value, entry)
 
 
 class LocatorTest(unittest.TestCase):
@@ -124,7 +112,7 @@ class CallTest(unittest.TestCase):
     def prepare_and_run(self, sql, entries, indicators, fields):
         self.conn.state["prepared"] = {1: sql}
         fmt = pm_format(entries)
-        procs.observe(self.conn, 0x1E00, {"pm_handle": 1}, [(0x381E, fmt)])
+        params.keep_format(self.conn, {"pm_handle": 1}, [(0x381E, fmt)])
         data = value_buffer(entries, indicators, fields)
         template = bytes([0x82, 0, 0, 0]) + bytes(16)
         return procs.handle(self.engine, self.conn, 0x1805, template,

@@ -271,7 +271,7 @@ class OutputTest : public DaeTest {
     Bytes b(14, 0);
     tqz::base::putU32BE(b.data(), static_cast<std::uint32_t>(inout));
     tqz::base::putU16BE(b.data() + 4, static_cast<std::uint16_t>(varbinary.size()));
-    std::memcpy(b.data() + 6, varbinary.data(), varbinary.size());
+    if (!varbinary.empty()) std::memcpy(b.data() + 6, varbinary.data(), varbinary.size());
     return b;
   }
 
@@ -293,6 +293,14 @@ TEST_F(OutputTest, ReturnValueInoutAndOutReachTheirBuffersAndNoFurther) {
   EXPECT_EQ(hexOf(out_, sizeof out_), "01020304eeeeeeee");  // 4 bytes of room, the rest untouched
   EXPECT_EQ(outInd_, 6);
   EXPECT_EQ(takeStates(), "01004");
+  // The same reply read again gives the same values: nothing of the last
+  // read (the bytes a piecewise read handed out) carries over.
+  std::memset(out_, 0xEE, sizeof out_);
+  ret_ = 0;
+  EXPECT_EQ(stmt().prmOutput(), 0u);
+  EXPECT_EQ(ret_, 42);
+  EXPECT_EQ(hexOf(out_, sizeof out_), "01020304eeeeeeee");
+  takeStates();
 }
 
 TEST_F(OutputTest, NullOutputsAreMinusOne) {
