@@ -77,6 +77,8 @@ unsigned int STATEMENT_INFO::odbcExecute() {
     restore();
     return rc;
   }
+  // A warning is on the list; the call itself succeeded.
+  rc = 0;
   const auto k = static_cast<std::uint32_t>(statementKind);
   state = (k == sqlkind::kSelect || (k == sqlkind::kCall && callWithResultSets)) ? kResultOpen : kExecuted;
   return rc;
@@ -91,17 +93,17 @@ unsigned int STATEMENT_INFO::execDirect(const wchar_t* text, std::size_t chars) 
   }
   req.execDirect = true;
   rowsSent = 1;
-  if (chars == 0) {
-    errList.vstoreError(odbcmsg::kInvalidBufferLength, 0);
+  if (text == nullptr || chars == 0) {
+    errList.vstoreError(odbcmsg::kInvalidBufferLength);
     return rc = odbcmsg::kInvalidBufferLength;
   }
   if (!IsStmtPrepareable()) return rc = odbcmsg::kInvalidCursorState;
   req.describeExtended = true;
   rc = prepare(text, chars * sizeof(wchar_t), false);
   if (isError(rc)) return rc;
-  const unsigned int prepared = rc;
-  rc = odbcExecute();
-  return rc != 0 ? rc : prepared;
+  // A simple statement ran at prepare (execute immediate).
+  if (req.requestKind == 2) return rc = 0;
+  return rc = odbcExecute();
 }
 
 unsigned int STATEMENT_INFO::execute() {
@@ -153,17 +155,19 @@ unsigned int STATEMENT_INFO::execute() {
     tqz::base::putU32BE(format.data() + 4, sent);
     if (isError(rc = buildXParamFormat(format.data() + kFormatHeader, format.size() - kFormatHeader))) return rc;
     tqz::base::putU32BE(format.data() + 12, paramRowLength);
-    if (!paramFormatSent || !req.pmDescSent || format != paramFormatLastSent) {
-      if (isError(rc = createPMDesc(format.data(), format.size()))) return rc;
-      paramFormatLastSent.swap(format);
-      paramFormatSent = true;
-      paramValuesSize = 0;
-    }
+    // A value buffer too large for one request is refused before anything
+    // goes to the host.
     std::uint64_t valueBytes = 0;
     if (!valueBufferSize(sent, paramRowLength, rowsSent, valueBytes)) {
       errList.vstoreError(odbcmsg::kOutOfMemory);
       updateParmStatusArray(0, arraySize, false);
       return rc = odbcmsg::kOutOfMemory;
+    }
+    if (!paramFormatSent || !req.pmDescSent || format != paramFormatLastSent) {
+      if (isError(rc = createPMDesc(format.data(), format.size()))) return rc;
+      paramFormatLastSent.swap(format);
+      paramFormatSent = true;
+      paramValuesSize = 0;
     }
     if (paramValuesSize != valueBytes) {
       paramValues.reset(new (std::nothrow) unsigned char[valueBytes]);
@@ -299,20 +303,4 @@ void STATEMENT_INFO::updateParmStatusArray(std::uint64_t done, std::uint64_t row
 
 void STATEMENT_INFO::setInTransaction() {
   if (!connection->autocommit) connection->uncommittedWork = 1;
-}
-
-unsigned int STATEMENT_INFO::resetParams() {
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcexec.resetParams");
-  DESCRIPTOR_INFO& app = apd();
-  for (std::size_t i = 0; i < app.records.allocated(); ++i) {
-    COLUMN_INFO& a = app.records[i];
-    a.flags = 0;
-    std::free(a.dataAtExecBuffer);
-    a.dataAtExecBuffer = nullptr;
-    a.dataAtExecCapacity = 0;
-    a.ulDataLen_ = 0;
-  }
-  app.records.count = 0;
-  paramFormatSent = false;
-  return 0;
 }

@@ -55,9 +55,15 @@ inline bool isLocatorType(std::int16_t t) {
   return t == kBlobLocator || t == kClobLocator || t == kDbclobLocator;
 }
 
-// Indicator values that pass without a value.
-constexpr long kDefaultParam = -5;   // SQL_DEFAULT_PARAM
-constexpr long kColumnIgnore = -7;   // SQL_COLUMN_IGNORE
+// Indicator values that pass without a value: SQL_DEFAULT_PARAM, and
+// SQL_COLUMN_IGNORE (-6 in ODBC's headers; -7, the host's own indicator of
+// an unassigned value, is taken as the same). The host reads -5 and -7.
+constexpr long kDefaultParam = -5;
+constexpr long kColumnIgnore = -6;
+constexpr long kUnassigned = -7;
+inline bool isDefaultOrIgnore(long v) { return v == kDefaultParam || v == kColumnIgnore || v == kUnassigned; }
+// The indicator the host reads for an application's indicator.
+inline std::int16_t wireIndicator(long v) { return static_cast<std::int16_t>(v == kColumnIgnore ? kUnassigned : v); }
 
 // Whether an octet length or indicator asks for data at execution
 // (SQL_DATA_AT_EXEC or SQL_LEN_DATA_AT_EXEC(n)).

@@ -196,8 +196,7 @@ unsigned int STATEMENT_INFO::validateParameters() {
         }
         a.flags |= COLUMN_INFO::kDataAtExec;
         errList.flags |= ERROR_LIST_INFO::kNeedData | ERROR_LIST_INFO::kRecords;
-      } else if (!fixed && indicator <= -4 && indicator >= -99 && indicator != kDefaultParam &&
-                 indicator != kColumnIgnore) {
+      } else if (!fixed && indicator <= -4 && indicator >= -99 && !isDefaultOrIgnore(indicator)) {
         traceIndicator(i, r, a.type, bindOffset, ind);
         errList.vstoreError(odbcmsg::kInvalidBufferLength, i);
         return rc = odbcmsg::kInvalidBufferLength;
@@ -253,7 +252,11 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
     const std::uint16_t direction = p.parameterType != 0 ? p.parameterType : a.parameterType;
     const bool actual = (a.type == SQL_C_CHAR || a.type == SQL_C_BINARY) && declared != 0 && !declaredOnly &&
                         !(insertLike && rows > 1) && direction == SQL_PARAM_INPUT;
-    if (actual && host != kXml && host != kType2452 && !isLocatorType(host)) {
+    // Only a varying-length field follows the value; fixed ones keep theirs.
+    const bool varying = host == kVarchar || host == kLongVarchar || host == kVargraphic || host == kLongVargraphic ||
+                         host == kDatalink || host == kRowid || host == kVarbinary || host == kBlob ||
+                         host == kClob || host == kDbclob;
+    if (actual && varying) {
       std::uint64_t n = declared;
       const SQLLEN* len = paramOctetLengthAt(a, 0);
       if (a.flags & COLUMN_INFO::kDataAtExec) {
@@ -354,9 +357,8 @@ unsigned int STATEMENT_INFO::setParamValues(unsigned char* indicators, unsigned 
       if (direction == SQL_PARAM_OUTPUT) continue;
       const SQLLEN* ind = paramIndicatorAt(a, r);
       const long indicator = ind != nullptr ? static_cast<long>(*ind) : 0;
-      if (a.nullGiven || indicator == SQL_NULL_DATA || indicator == kDefaultParam || indicator == kColumnIgnore) {
-        tqz::base::putU16BE(indAt + 2 * j,
-                            static_cast<std::uint16_t>(static_cast<std::int16_t>(a.nullGiven ? -1 : indicator)));
+      if (a.nullGiven || indicator == SQL_NULL_DATA || isDefaultOrIgnore(indicator)) {
+        tqz::base::putU16BE(indAt + 2 * j, static_cast<std::uint16_t>(wireIndicator(a.nullGiven ? -1 : indicator)));
         continue;
       }
       unsigned char* target = rowAt + p.rowOffset;

@@ -197,6 +197,9 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int describeParam(unsigned int number, SQLSMALLINT& type, SQLULEN& size, SQLSMALLINT& digits,
                              SQLSMALLINT& nullable);
   unsigned int closeCursor(std::uint8_t reason);
+  // ---- SQLFreeStmt's SQL_UNBIND and SQL_RESET_PARAMS (odbcstmt_free.cpp)
+  unsigned int unbind();
+  unsigned int resetParams();
   // The text that was sent to the host at the last prepare.
   std::wstring preparedText;
   bool noScan = false;                  // SQL_ATTR_NOSCAN: the text goes as the application gave it
@@ -212,7 +215,8 @@ class STATEMENT_INFO : public odbcComm {
   // returns 0 or the message id it posted.
   // SQLExecute, and SQLExecDirect after its prepare.
   unsigned int odbcExecute();
-  // SQLExecDirect: the text in 4-byte characters, its length in characters.
+  // SQLExecDirect: the text in 4-byte characters, its length in characters
+  // (a null text or 0 characters is 30038).
   unsigned int execDirect(const wchar_t* text, std::size_t chars);
   unsigned int validateParameters();
   unsigned int execute();
@@ -232,7 +236,6 @@ class STATEMENT_INFO : public odbcComm {
   void updateParmStatusArray(std::uint64_t done, std::uint64_t rows, bool failed,
                              std::uint16_t before = SQL_PARAM_SUCCESS);
   void setInTransaction();
-  unsigned int resetParams();
   // The markers sent to the host: the return value of ?=CALL is not.
   std::uint32_t sentParameterCount() const { return req.markerCount - (returnValueMarker && req.markerCount > 0 ? 1u : 0u); }
   // Record number of the first sent marker.

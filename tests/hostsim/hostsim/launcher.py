@@ -16,6 +16,7 @@ from . import connectops
 from . import procs
 from . import control
 from . import services
+from . import sqlquery
 from . import xa
 from .host import Host
 from .requestlog import RequestLog
@@ -49,6 +50,7 @@ def start(log_path, address=None, ports=None, tries=200):
         xa.register(host)
         connectops.register(host)
         procs.register(host)
+        sqlquery.register(host)
         try:
             host.open(wanted)
         except OSError as e:

@@ -42,6 +42,8 @@ HOST_NAMES = {384: "DATE", 388: "TIME", 392: "TIMESTAMP", 404: "BLOB", 408: "CLO
               996: "DECFLOAT", 2436: "BOOLEAN"}
 DIRECTIONS = {0xF0: "in", 0xC9: "in", 0xF2: "inout", 0xC2: "inout", 0xF1: "out", 0xD6: "out"}
 DEFAULT, IGNORE = -5, -7
+# Host decimals run to 63 digits.
+CONTEXT = decimal.Context(prec=80)
 
 
 class Locator(int):
@@ -88,6 +90,15 @@ def column_type(declared):
     return None
 
 
+def marker_column(col):
+    """A marker that meets a TIMESTAMP column is described as the host's
+    TIMESTAMP(6): its entry carries the precision (26) at offset 8 and the
+    fraction digits (6) at offset 10, the reverse of a decimal's order."""
+    if col.get("type") == 392 and "precision" not in col and "scale" not in col:
+        col["scale"], col["precision"] = 26, 6
+    return col
+
+
 def decode_format(body):
     """The parameters of a marker format: a list of dicts."""
     if len(body) < 16:
@@ -116,12 +127,12 @@ def decode_format(body):
 
 def _packed(raw, scale):
     digits = "".join("%d%d" % (b >> 4, b & 15) for b in raw[:-1]) + str(raw[-1] >> 4)
-    if any(not c.isdigit() or int(c) > 9 for c in digits):
+    if any(b >> 4 > 9 for b in raw) or any(b & 15 > 9 for b in raw[:-1]):
         raise ParamError("packed decimal with a nibble above 9: %s" % raw.hex())
     sign = raw[-1] & 15
     if sign < 10:
         raise ParamError("packed decimal without a sign nibble: %s" % raw.hex())
-    value = decimal.Decimal(int(digits)).scaleb(-scale)
+    value = decimal.Decimal(int(digits)).scaleb(-scale, context=CONTEXT)
     return -value if sign in (0xB, 0xD) else value
 
 
@@ -131,12 +142,12 @@ def _zoned(raw, scale):
         if (b & 15) > 9:
             raise ParamError("zoned decimal with a digit above 9: %s" % raw.hex())
         digits += str(b & 15)
-    value = decimal.Decimal(int(digits)).scaleb(-scale)
+    value = decimal.Decimal(int(digits)).scaleb(-scale, context=CONTEXT)
     return -value if (raw[-1] >> 4) in (0xB, 0xD) else value
 
 
 def _decimal_text(value, scale):
-    return str(value.quantize(decimal.Decimal(1).scaleb(-scale))) if scale else str(int(value))
+    return str(value.quantize(decimal.Decimal(1).scaleb(-scale), context=CONTEXT)) if scale else str(int(value))
 
 
 def _text(raw, ccsid):
@@ -170,7 +181,8 @@ def decode_value(p, raw):
         return bytes(raw)
     if t in (500, 496, 492):
         value = struct.unpack(">" + {2: "h", 4: "i", 8: "q"}[n], raw)[0]
-        return value if not p["scale"] else _decimal_text(decimal.Decimal(value).scaleb(-p["scale"]), p["scale"])
+        return value if not p["scale"] else _decimal_text(decimal.Decimal(value).scaleb(-p["scale"], context=CONTEXT),
+                                                          p["scale"])
     if t == 480:
         return struct.unpack(">f" if n == 4 else ">d", raw)[0]
     if t == 484:
@@ -331,7 +343,7 @@ def execute(engine, conn, sql, fields, want_sqlca, sqlca, error_of):
             raise ParamError("value buffer without a marker format")
         fmt, row_length = fmt_entry
         rows = decode_values(fmt, row_length, body)
-    except ParamError as e:
+    except (ParamError, ArithmeticError, UnicodeDecodeError, struct.error) as e:
         conn.log("param_error", stage="values", reason=str(e))
         return 1, -313, sqlca(-313, "07001", "") if want_sqlca else b""
     conn.log("param_values", rows=len(rows), count=len(fmt),

@@ -216,7 +216,7 @@ class SqlEngine:
                 met.append(before.group(1).upper() if before else None)
         cols = []
         for name in met:
-            col = _column_type(types.get(name) if name else "VARCHAR(254)")
+            col = params.marker_column(_column_type(types.get(name) if name else "VARCHAR(254)"))
             col["direction"] = "I"
             col["nullable"] = True
             cols.append(col)
