@@ -233,10 +233,8 @@ def _num(v):
 
 def body_set(proc, args, outputs):
     for i, (mode, _) in enumerate(proc["params"]):
-        if mode != "IN" and i < len(proc.get("outputs", [])) and proc["outputs"][i] is not None:
+        if mode != "IN" and i < len(proc.get("outputs", [])):
             outputs[i] = proc["outputs"][i]
-        elif mode == "OUT" and i < len(proc.get("outputs", [])):
-            outputs[i] = None
     return {"return": proc.get("return", 0)}
 
 

@@ -39,6 +39,8 @@ def diag(stmt):
     n = ctypes.c_short()
     if odbc.SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, ctypes.byref(native), text, 1024, ctypes.byref(n)) != 0:
         return "", 0
+    if "--texts" in sys.argv:
+        print(json.dumps({"case": "diag", "text": text.value.decode(errors="replace")}), flush=True)
     return state.value.decode(), native.value
 
 
@@ -94,9 +96,11 @@ def put_data_table(cs):
         rc = odbc.SQLExecute(stmt)
         got = ctypes.c_void_p()
         rc2 = odbc.SQLParamData(stmt, ctypes.byref(got))
-        steps = [odbc.SQLPutData(stmt, ctypes.cast(d, ctypes.c_void_p) if d is not None else None, n)
+        steps = [odbc.SQLPutData(stmt, ctypes.cast(ctypes.pointer(d) if isinstance(d, ctypes.c_int) else d,
+                                                   ctypes.c_void_p) if d is not None else None, n)
                  for d, n in before]
-        last = odbc.SQLPutData(stmt, ctypes.cast(data, ctypes.c_void_p) if data is not None else None, length)
+        last = odbc.SQLPutData(stmt, ctypes.cast(ctypes.pointer(data) if isinstance(data, ctypes.c_int) else data,
+                                                 ctypes.c_void_p) if data is not None else None, length)
         out(case=name, execute=rc, param_data=rc2, token_ok=got.value == ctypes.addressof(token), before=steps,
             rc=last, state=diag(stmt)[0])
     # Outside need data: a statement that was never executed.

@@ -35,7 +35,11 @@ class DaeCall(unittest.TestCase):
     def test_put_data_refusals_through_the_driver_manager(self):
         self.sql("CREATE TABLE T2 (A INTEGER, B VARCHAR(100))")
         got = self.run_scenario("put_data_table")
-        expect = {"null_after_part": "HY020", "fixed_second_part": "HY019", "null_pointer_length_5": "HY009",
+        # unixODBC's driver manager answers three of them itself (NULL after a
+        # part as HY011, a null pointer with a length as HY009, a call outside
+        # the dialogue as HY010); the driver's own answers to those are
+        # checked at its entry points (tests/unit/odbc/dae_output_test.cpp).
+        expect = {"null_after_part": "HY011", "fixed_second_part": "HY019", "null_pointer_length_5": "HY009",
                   "two_gigabytes": "22001", "outside_need_data": "HY010"}
         for case, state in expect.items():
             with self.subTest(case):
