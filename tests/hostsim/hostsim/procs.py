@@ -44,8 +44,9 @@ a locator (960, 964) with the maximum at 26 and a locator number of the
 connection at 17 (formats.sx_format). Write LOB data (0x1817) fills it: CP
 0x3818 the locator, CP 0x3819 the length, CP 0x381A the offset (as in LOB
 retrieve), CP 0x381D the CCSID (u16) and the data; logged as `lob_write`.
-At execute the value of a locator marker (4 bytes) stands for what was
-written, read as bytes (BLOB) or as text in its CCSID (CLOB).
+A write at offset 0 begins a new value. At execute the value of a locator
+marker (4 bytes) stands for what was written, read as bytes (BLOB) or as
+text in its CCSID (CLOB).
 """
 import datetime
 import decimal
@@ -217,6 +218,8 @@ def write_lob(conn, params):
         if not problems:
             if entry["kind"] != "BLOB":
                 entry["ccsid"] = ccsid
+            if offset == 0:
+                entry["data"] = bytearray()  # a write at the start begins a new value
             entry["data"][offset * unit:offset * unit + len(raw)] = raw
     conn.log("lob_write", locator=locator, length=length, offset=offset, ok=not problems,
              total=len(entry["data"]) if entry else None, problems="; ".join(problems))

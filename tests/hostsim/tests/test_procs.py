@@ -73,13 +73,17 @@ class LocatorTest(unittest.TestCase):
         self.assertEqual(self.write(conn, blob, 3, 0, 65535, b"abc"), (0, 0))
         self.assertEqual(self.write(conn, blob, 2, 3, 65535, b"de"), (0, 0))
         self.assertEqual(procs.locator_value(conn, blob), b"abcde")
+        # A new value from the start replaces the old one whole.
+        self.assertEqual(self.write(conn, blob, 2, 0, 65535, b"xy"), (0, 0))
+        self.assertEqual(procs.locator_value(conn, blob), b"xy")
+        self.assertEqual(self.write(conn, blob, 3, 2, 65535, b"cde"), (0, 0))
         self.assertEqual(self.write(conn, clob, 2, 0, 1200, "中é".encode("utf-16-be")), (0, 0))
         self.assertEqual(procs.locator_value(conn, clob), "中é")
         # Length and offset read the other way round do not fit.
         self.assertEqual(self.write(conn, blob, 5, 2, 65535, b"xy"), (1, -423))
         self.assertEqual(self.write(conn, blob, 1, 99, 65535, b"x"), (1, -423))
         self.assertEqual(self.write(conn, 12345, 1, 0, 65535, b"x"), (1, -423))
-        self.assertEqual(procs.locator_value(conn, blob), b"abcde")
+        self.assertEqual(procs.locator_value(conn, blob), b"xycde")
 
 
 class LobMarkerTest(unittest.TestCase):
