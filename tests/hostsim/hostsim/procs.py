@@ -408,7 +408,7 @@ def run_call(procs, engine, conn, fields, template, want_sqlca):
             args.append(_literal(arg))
     outputs = {}
     result = BODIES[proc["body"]](proc, args, outputs)
-    conn.log("procedure_call", name=call[0], arguments=repr(args), outputs=repr(outputs),
+    conn.log("procedure_run", name=call[0], arguments=repr(args), outputs=repr(outputs),
              result=repr({k: v for k, v in result.items()}))
     if "signal" in result:
         state, text = result["signal"]
@@ -471,7 +471,7 @@ def open_call_results(engine, conn, fields):
 def handle(engine, conn, request_id, template, fields, params):
     """(class, return code, body) of a request this module answers, or None
     to leave it to the statement engine."""
-    procs = getattr(engine, "procedures", None)
+    procs = getattr(engine, "call_procedures", None)
     if fields is None or procs is None:
         return None
     if request_id == 0x1817:
@@ -571,7 +571,7 @@ def query(engine, request):
 def register(host):
     engine = host.database.engine
     procs = Procedures()
-    engine.procedures = procs
+    engine.call_procedures = procs
     controls = getattr(host, "controls", None)
     if controls is None:
         controls = host.controls = {}

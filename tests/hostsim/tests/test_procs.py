@@ -110,7 +110,7 @@ class CallTest(unittest.TestCase):
     def setUp(self):
         self.engine = sqlexec.SqlEngine()
         self.procs = procs.Procedures()
-        self.engine.procedures = self.procs
+        self.engine.call_procedures = self.procs
         self.conn = FakeConn()
 
     def prepare_and_run(self, sql, entries, indicators, fields):

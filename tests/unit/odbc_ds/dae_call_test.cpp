@@ -190,7 +190,7 @@ TEST_F(DaeCallTest, ReturnValueInoutAndOutComeBackFromTheProcedure) {
   EXPECT_EQ(inout, 15);
   EXPECT_STREQ(out, "sum=5");
   EXPECT_EQ(outInd, 5);
-  const auto calls = host.events("procedure_call");
+  const auto calls = host.events("procedure_run");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(HostSim::text(calls[0], "arguments"), "[5, 10, None]");
 }
