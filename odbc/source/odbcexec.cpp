@@ -101,8 +101,8 @@ unsigned int STATEMENT_INFO::execDirect(const wchar_t* text, std::size_t chars) 
   req.describeExtended = true;
   rc = prepare(text, chars * sizeof(wchar_t), false);
   if (isError(rc)) return rc;
-  // A simple statement ran at prepare (execute immediate).
-  if (req.requestKind == 2) return rc = 0;
+  // A simple statement ran at prepare (execute immediate): odbcExecute only
+  // settles the state.
   return rc = odbcExecute();
 }
 
@@ -133,67 +133,18 @@ unsigned int STATEMENT_INFO::execute() {
       updateParmStatusArray(0, arraySize, false);
       return rc = odbcmsg::kNotSupported;
     }
-    rowsSent = static_cast<std::uint32_t>(std::min<std::uint64_t>(arraySize, 0xFFFFFFFFu));
-    if (rowsSent != arraySize) {
-      errList.vstoreError(odbcmsg::kOutOfMemory);
-      return rc = odbcmsg::kOutOfMemory;
-    }
-    // The marker format, built every time and sent when it differs from the
-    // one the host holds (a length that follows the value changes it).
-    std::uint64_t formatBytes = 0;
-    if (!formatSize(sent, formatBytes)) {
-      errList.vstoreError(odbcmsg::kOutOfMemory);
-      return rc = odbcmsg::kOutOfMemory;
-    }
     std::vector<unsigned char> format;
-    try {
-      format.assign(formatBytes, 0);
-    } catch (const std::bad_alloc&) {
-      errList.vstoreError(odbcmsg::kOutOfMemory);
-      return rc = odbcmsg::kOutOfMemory;
-    }
-    tqz::base::putU32BE(format.data() + 4, sent);
-    if (isError(rc = buildXParamFormat(format.data() + kFormatHeader, format.size() - kFormatHeader))) return rc;
-    tqz::base::putU32BE(format.data() + 12, paramRowLength);
-    // A value buffer too large for one request is refused before anything
-    // goes to the host.
-    std::uint64_t valueBytes = 0;
-    if (!valueBufferSize(sent, paramRowLength, rowsSent, valueBytes)) {
-      errList.vstoreError(odbcmsg::kOutOfMemory);
-      updateParmStatusArray(0, arraySize, false);
-      return rc = odbcmsg::kOutOfMemory;
-    }
+    std::size_t valueBytes = 0;
+    if (isError(rc = buildParamData(format, valueBytes))) return rc;
+    // The format is sent when it differs from the one the host holds (a
+    // length that follows the value changes it).
     if (!paramFormatSent || !req.pmDescSent || format != paramFormatLastSent) {
       if (isError(rc = createPMDesc(format.data(), format.size()))) return rc;
       paramFormatLastSent.swap(format);
       paramFormatSent = true;
-      paramValuesSize = 0;
     }
-    if (paramValuesSize != valueBytes) {
-      paramValues.reset(new (std::nothrow) unsigned char[valueBytes]);
-      paramValuesSize = paramValues != nullptr ? static_cast<std::uint32_t>(valueBytes) : 0;
-    }
-    if (paramValues == nullptr) {
-      errList.vstoreError(odbcmsg::kOutOfMemory);
-      updateParmStatusArray(0, arraySize, false);
-      return rc = odbcmsg::kOutOfMemory;
-    }
-    unsigned char* buffer = paramValues.get();
-    std::memset(buffer, 0, valueBytes);
-    tqz::base::putU32BE(buffer + 4, rowsSent);
-    tqz::base::putU16BE(buffer + 8, static_cast<std::uint16_t>(sent));
-    tqz::base::putU16BE(buffer + 10, 2);
-    tqz::base::putU32BE(buffer + 16, paramRowLength);
-    rc = setParamValues(buffer + kValueHeader, buffer + kValueHeader + std::uint64_t{2} * sent * rowsSent);
-    if (isError(rc)) {
-      // Nothing was sent: the row that failed is the error, none ran.
-      const std::uint64_t failedRow = req.paramsProcessed == 0 ? 0 : req.paramsProcessed - 1;
-      updateParmStatusArray(failedRow, arraySize, true, SQL_PARAM_UNUSED);
-      setInTransaction();
-      return rc;
-    }
-    values = buffer;
-    valuesLength = static_cast<std::size_t>(valueBytes);
+    values = paramValues.get();
+    valuesLength = valueBytes;
   }
   if (connection->opt.QUERYTIMEOUT == 2 && static_cast<std::int64_t>(req.queryTimeout) != req.timeoutSent) {
     if (isError(rc = changeSQLRPB(nullptr, 0, nullptr, 0))) return rc;
@@ -261,7 +212,9 @@ unsigned int STATEMENT_INFO::execute() {
     req.rowsAffected = counted ? static_cast<std::int64_t>(rows) : -1;
     errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
     if (counted) {
-      if ((k == sqlkind::kUpdate || k == sqlkind::kDelete) && errList.odbcVersion3 && rows == 0) {
+      const bool nothingChanged = pp.errorClass == 1 && pp.returnCode == 100;
+      if ((k == sqlkind::kUpdate || k == sqlkind::kDelete) && errList.odbcVersion3 && (rows == 0 || nothingChanged)) {
+        req.rowsAffected = 0;
         errList.flags |= ERROR_LIST_INFO::kNoData | ERROR_LIST_INFO::kRecords;
         errList.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kWarningStored);
       }
@@ -283,6 +236,66 @@ unsigned int STATEMENT_INFO::execute() {
   updateParmStatusArray(done, rowsSent, failed);
   if (req.requestKind == 4) currentReply().freeServerDataStream();
   setInTransaction();
+  return rc;
+}
+
+unsigned int STATEMENT_INFO::buildParamData(std::vector<unsigned char>& format, std::size_t& valueLength) {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.buildParamData");
+  const std::uint32_t sent = sentParameterCount();
+  const std::uint64_t arraySize = apd().arraySize == 0 ? 1 : apd().arraySize;
+  rowsSent = static_cast<std::uint32_t>(std::min<std::uint64_t>(arraySize, 0xFFFFFFFFu));
+  if (rowsSent != arraySize) {
+    errList.vstoreError(odbcmsg::kOutOfMemory);
+    return rc = odbcmsg::kOutOfMemory;
+  }
+  // The marker format, built every time.
+  std::uint64_t formatBytes = 0;
+  if (!formatSize(sent, formatBytes)) {
+    errList.vstoreError(odbcmsg::kOutOfMemory);
+    return rc = odbcmsg::kOutOfMemory;
+  }
+  try {
+    format.assign(formatBytes, 0);
+  } catch (const std::bad_alloc&) {
+    errList.vstoreError(odbcmsg::kOutOfMemory);
+    return rc = odbcmsg::kOutOfMemory;
+  }
+  tqz::base::putU32BE(format.data() + 4, sent);
+  if (isError(rc = buildXParamFormat(format.data() + kFormatHeader, format.size() - kFormatHeader))) return rc;
+  tqz::base::putU32BE(format.data() + 12, paramRowLength);
+  // A value buffer too large for one request is refused before anything
+  // goes to the host.
+  std::uint64_t valueBytes = 0;
+  if (!valueBufferSize(sent, paramRowLength, rowsSent, valueBytes)) {
+    errList.vstoreError(odbcmsg::kOutOfMemory);
+    updateParmStatusArray(0, arraySize, false);
+    return rc = odbcmsg::kOutOfMemory;
+  }
+  if (paramValuesSize != valueBytes) {
+    paramValues.reset(new (std::nothrow) unsigned char[valueBytes]);
+    paramValuesSize = paramValues != nullptr ? static_cast<std::uint32_t>(valueBytes) : 0;
+  }
+  if (paramValues == nullptr) {
+    errList.vstoreError(odbcmsg::kOutOfMemory);
+    updateParmStatusArray(0, arraySize, false);
+    return rc = odbcmsg::kOutOfMemory;
+  }
+  unsigned char* buffer = paramValues.get();
+  std::memset(buffer, 0, valueBytes);
+  tqz::base::putU32BE(buffer + 4, rowsSent);
+  tqz::base::putU16BE(buffer + 8, static_cast<std::uint16_t>(sent));
+  tqz::base::putU16BE(buffer + 10, 2);
+  tqz::base::putU32BE(buffer + 16, paramRowLength);
+  rc = setParamValues(buffer + kValueHeader, buffer + kValueHeader + std::uint64_t{2} * sent * rowsSent);
+  if (isError(rc)) {
+    // Nothing was sent: the row that failed is the error, none ran.
+    const std::uint64_t failedRow = req.paramsProcessed == 0 ? 0 : req.paramsProcessed - 1;
+    updateParmStatusArray(failedRow, arraySize, true, SQL_PARAM_UNUSED);
+    setInTransaction();
+    return rc;
+  }
+  valueLength = static_cast<std::size_t>(valueBytes);
   return rc;
 }
 

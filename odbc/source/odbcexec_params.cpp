@@ -23,6 +23,19 @@ constexpr std::uint32_t kDebugDeclaredLengths = 0x40;
 
 bool isText(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_C_WCHAR; }
 
+// Bytes of the length prefix in front of a sent value.
+std::uint32_t prefixBytes(std::int16_t host) {
+  switch (host) {
+    case kVarchar: case kLongVarchar: case kVargraphic: case kLongVargraphic: case kDatalink: case kRowid:
+    case kVarbinary:
+      return 2;
+    case kBlob: case kClob: case kDbclob: case kXml:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
 // Bytes of a NUL-terminated text, in 2-byte units for wide text, never past
 // limit bytes (a negative limit: unbounded).
 std::uint64_t textLength(const void* data, std::int16_t cType, std::int64_t limit) {
@@ -391,8 +404,12 @@ unsigned int STATEMENT_INFO::setParamValues(unsigned char* indicators, unsigned 
       } else {
         std::int16_t convType = p.sendType;
         if (a.type == SQL_C_TYPE_TIMESTAMP && p.type == SQL_CHAR) convType = kTimestamp;
+        // The conversions fill the data behind a length prefix and take the
+        // data's room as the target length.
         SQLLEN out = 0;
-        rc = odbcConvCtoSQL(*this, a.type, convType, source, target, sourceLength, p.hostLength, a, p, out);
+        const std::uint32_t prefix = prefixBytes(p.sendType);
+        rc = odbcConvCtoSQL(*this, a.type, convType, source, target, sourceLength,
+                            p.hostLength >= prefix ? p.hostLength - prefix : 0, a, p, out);
       }
       if (rc != 0 && !odbcmsg::isWarning(rc)) {
         req.paramsProcessed = static_cast<std::uint32_t>(r + 1);

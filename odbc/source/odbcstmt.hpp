@@ -220,6 +220,9 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int execDirect(const wchar_t* text, std::size_t chars);
   unsigned int validateParameters();
   unsigned int execute();
+  // The marker format (built anew) and the value buffer (paramValues, kept
+  // while its size holds) of the bound parameters; nothing is sent.
+  unsigned int buildParamData(std::vector<unsigned char>& format, std::size_t& valueLength);
   // Fills the 64-byte entries of the marker format (bytes: the room behind
   // the 16-byte header) and sets paramRowLength.
   unsigned int buildXParamFormat(unsigned char* entries, std::size_t bytes);

@@ -412,5 +412,75 @@ TEST_F(ExecuteTest, EveryCTypeConvertsIntoItsHostColumn) {
   EXPECT_EQ(count("param_error"), 0u);
 }
 
+// A value fills its field to the last byte and no further: the field
+// behind it keeps its own value, and one byte more is refused.
+TEST_F(ExecuteTest, AValueFillsItsFieldAndNeverTheNext) {
+  database(R"x("sql": ["CREATE TABLE V (K INTEGER, S VARCHAR(10), U VARGRAPHIC(4), N INTEGER)"])x");
+  ASSERT_EQ(prepare(L"INSERT INTO V (K, S, U, N) VALUES (?, ?, ?, ?)"), 0u);
+  SQLINTEGER k = 1, n = 77;
+  char text[12] = "0123456789";
+  SQLINTEGER number = -123;  // four characters into a VARGRAPHIC(4)
+  SQLLEN nts = SQL_NTS;
+  ASSERT_EQ(bind(1, SQL_C_SLONG, SQL_INTEGER, &k, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(bind(2, SQL_C_CHAR, SQL_VARCHAR, text, sizeof text, &nts, 10), SQL_SUCCESS);
+  ASSERT_EQ(bind(3, SQL_C_SLONG, SQL_WVARCHAR, &number, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(bind(4, SQL_C_SLONG, SQL_INTEGER, &n, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << textOf(stmt);
+  // (SQLite gives a VARGRAPHIC column numeric affinity: the text "-123" is kept as a number.)
+  EXPECT_EQ(rows("SELECT K, S, U, N FROM V"), R"([[1, "0123456789", -123, 77]])");
+  k = 2;
+  std::strcpy(text, "0123456789A");
+  EXPECT_EQ(odbcapi::SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(state(), "22001");
+  k = 3;
+  std::strcpy(text, "x");
+  number = -1234;
+  EXPECT_EQ(odbcapi::SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(state(), "22001");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM V"), "[[1]]");
+}
+
+TEST_F(ExecuteTest, ARowThatCannotBeConvertedStopsTheArrayBeforeAnythingIsSent) {
+  ASSERT_EQ(prepare(L"INSERT INTO T (A, C) VALUES (?, ?)"), 0u);
+  SQLINTEGER a[3] = {1, 2, 3};
+  char c[3][8] = {"1.5", "x!", "2.5"};
+  SQLLEN nts[3] = {SQL_NTS, SQL_NTS, SQL_NTS};
+  SQLULEN processed = 0;
+  SQLUSMALLINT status[3] = {99, 99, 99};
+  ASSERT_EQ(setAttr(SQL_ATTR_PARAMSET_SIZE, 3), SQL_SUCCESS);
+  ASSERT_EQ(setPtr(SQL_ATTR_PARAMS_PROCESSED_PTR, &processed), SQL_SUCCESS);
+  ASSERT_EQ(setPtr(SQL_ATTR_PARAM_STATUS_PTR, status), SQL_SUCCESS);
+  ASSERT_EQ(bind(1, SQL_C_SLONG, SQL_INTEGER, a, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(bind(2, SQL_C_CHAR, SQL_DECIMAL, c, 8, nts, 9, 2), SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(state(), "22018");
+  EXPECT_EQ(processed, 2u);
+  EXPECT_EQ(std::vector<int>(status, status + 3), (std::vector<int>{7, 5, 7})) << "no row ran";
+  EXPECT_EQ(count("sql_request", 0x1805), 0u);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM T"), "[[0]]");
+}
+
+TEST_F(ExecuteTest, ExecDirectRunsAStatementWithMarkersThroughItsEntryPoint) {
+  SQLINTEGER a = 11;
+  char b[] = "direct";
+  SQLLEN nts = SQL_NTS;
+  statement();
+  ASSERT_EQ(bind(1, SQL_C_SLONG, SQL_INTEGER, &a, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(bind(2, SQL_C_CHAR, SQL_VARCHAR, b, sizeof b, &nts, 20), SQL_SUCCESS);
+  SQLCHAR sql[] = "INSERT INTO T (A, B) VALUES (?, ?)";
+  ASSERT_EQ(odbcapi::SQLExecDirect(stmt, sql, SQL_NTS), SQL_SUCCESS) << textOf(stmt);
+  SQLLEN n = 0;
+  ASSERT_EQ(odbcapi::SQLRowCount(stmt, &n), SQL_SUCCESS);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(rows("SELECT A, B FROM T"), R"([[11, "direct"]])");
+  // Run directly, never prepared for the application: SQLExecute refuses.
+  EXPECT_EQ(odbcapi::SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(state(), "HY010");
+  // SQL_RESET_PARAMS lets the bindings go: the markers are unbound again.
+  ASSERT_EQ(odbcapi::SQLFreeStmt(stmt, SQL_RESET_PARAMS), SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLExecDirect(stmt, sql, SQL_NTS), SQL_ERROR);
+  EXPECT_EQ(state(), "07002");
+}
+
 }  // namespace
 }  // namespace dstest
