@@ -182,6 +182,14 @@ SQLRETURN SQL_API SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, 
 SQLRETURN SQL_API cow_SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
   return odbcapi::cow_SQLGetInfo(dbc, type, value, bufferLength, length);
 }
+SQLRETURN SQL_API SQLParamData(SQLHSTMT stmt, SQLPOINTER* token) { return odbcapi::SQLParamData(stmt, token); }
+SQLRETURN SQL_API cow_SQLParamData(SQLHSTMT stmt, SQLPOINTER* token) { return odbcapi::cow_SQLParamData(stmt, token); }
+SQLRETURN SQL_API SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) {
+  return odbcapi::SQLPutData(stmt, data, length);
+}
+SQLRETURN SQL_API cow_SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) {
+  return odbcapi::cow_SQLPutData(stmt, data, length);
+}
 SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
                                    SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
                                    SQLPOINTER data, SQLLEN bufferLength, SQLLEN* strLenOrInd) {

@@ -117,6 +117,11 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, 
 SQLRETURN SQLGetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength,
                           SQLINTEGER* length) noexcept;
 
+// Data at execution (odbcapi_dae.cpp): no text, the forms behave alike.
+SQLRETURN SQLParamData(SQLHSTMT stmt, SQLPOINTER* token) noexcept;
+SQLRETURN cow_SQLParamData(SQLHSTMT stmt, SQLPOINTER* token) noexcept;
+SQLRETURN SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) noexcept;
+SQLRETURN cow_SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) noexcept;
 // Parameters and execute (odbcapi_exec.cpp): no text, one form each.
 SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
                            SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits, SQLPOINTER data,

@@ -9,6 +9,7 @@
 
 #include "odbcconn.hpp"
 #include "odbcconv.hpp"
+#include "odbcexec_dae.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
 #include "odbctrcd.hpp"
@@ -33,9 +34,9 @@ void DescText::assign(const wchar_t* text, std::size_t chars) {
 
 // ---------------------------------------------------------------- records
 
-// The data-at-execution buffer is the execute code's (std::malloc'd); a
-// record that goes while one is held frees it.
-COLUMN_INFO::~COLUMN_INFO() { std::free(dataAtExecBuffer); }
+// The data-at-execution buffer goes with its record too: a statement freed
+// inside a data-at-execution sequence leaves nothing behind.
+COLUMN_INFO::~COLUMN_INFO() { odbcexec::freeDataAtExecBuffer(*this); }
 
 COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   if (this == &other) return *this;
@@ -65,12 +66,11 @@ COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   xmlEncodingFlag2 = other.xmlEncodingFlag2;
   xmlWideKinds = other.xmlWideKinds;
   xmlBinaryKinds = other.xmlBinaryKinds;
-  std::free(dataAtExecBuffer);
-  dataAtExecBuffer = nullptr;
-  dataAtExecCapacity = 0;
+  odbcexec::freeDataAtExecBuffer(*this);
   flags = other.flags;
   ulDataLen_ = other.ulDataLen_;
   locator = other.locator;
+  lobWritten = other.lobWritten;
   sendType = other.sendType;
   hostLength = other.hostLength;
   doubleByte = other.doubleByte;

@@ -120,6 +120,7 @@ struct COLUMN_INFO {
   std::uint32_t flags = 0;               // kBound and the execute code's bits
   std::uint32_t ulDataLen_ = 0;
   std::uint32_t locator = 0;             // LOB locator of a parameter
+  std::uint32_t lobWritten = 0;          // host units SQLPutData wrote through the locator so far
   // A sent parameter: the host type and length it goes with in the marker
   // format (its offset in the row is rowOffset).
   std::int16_t sendType = 0;

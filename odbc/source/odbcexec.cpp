@@ -317,15 +317,3 @@ void STATEMENT_INFO::updateParmStatusArray(std::uint64_t done, std::uint64_t row
 void STATEMENT_INFO::setInTransaction() {
   if (!connection->autocommit) connection->uncommittedWork = 1;
 }
-
-unsigned int STATEMENT_INFO::handlePMLocator() {
-  // LOB values sent ahead through their locators come with the LOB work;
-  // until then a locator parameter goes with the locator the host gave.
-  return 0;
-}
-
-unsigned int STATEMENT_INFO::prmOutput() {
-  // Output parameters of a CALL are read from the reply by the CALL work;
-  // until then none are moved.
-  return 0;
-}

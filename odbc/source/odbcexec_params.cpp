@@ -260,9 +260,11 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
     std::int16_t precision = p.precision;
     std::int16_t scale = p.scale;
     // The value's length at hand, for character and binary data with a
-    // declared maximum (the format then follows the value).
+    // declared maximum (the format then follows the value). Not for a value
+    // that comes back: the host writes an output into the field as sent.
+    const std::uint16_t direction = p.parameterType != 0 ? p.parameterType : a.parameterType;
     const bool actual = (a.type == SQL_C_CHAR || a.type == SQL_C_BINARY) && declared != 0 && !declaredOnly &&
-                        !(insertLike && rows > 1);
+                        !(insertLike && rows > 1) && direction == SQL_PARAM_INPUT;
     // Only a varying-length field follows the value; fixed ones keep theirs.
     const bool varying = host == kVarchar || host == kLongVarchar || host == kVargraphic || host == kLongVargraphic ||
                          host == kDatalink || host == kRowid || host == kVarbinary || host == kBlob ||
@@ -336,7 +338,6 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
     putU16BE(e + 8, static_cast<std::uint16_t>(scale));
     putU16BE(e + 10, static_cast<std::uint16_t>(precision));
     putU16BE(e + 12, p.ccsid);
-    const std::uint16_t direction = p.parameterType != 0 ? p.parameterType : a.parameterType;
     switch (direction) {
       case SQL_PARAM_INPUT_OUTPUT: e[14] = fromPackage ? 0xC2 : 0xF2; break;
       case SQL_PARAM_OUTPUT: e[14] = fromPackage ? 0xD6 : 0xF1; break;

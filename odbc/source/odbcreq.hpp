@@ -39,6 +39,7 @@ constexpr std::size_t kPmHandle = 36;
 // The SQLCA parameter, offsets from its LL: everything up to SQLSTATE.
 constexpr std::size_t kSqlcaLength = 142;
 constexpr std::size_t kSqlcaCode = 18;
+constexpr std::size_t kSqlcaErrd1 = 102;  // the return value of a CALL
 constexpr std::size_t kSqlcaErrd2 = 106;  // result sets of a CALL; rows of a static cursor
 constexpr std::size_t kSqlcaErrd3 = 110;  // rows done
 constexpr std::size_t kSqlcaErrd4 = 114;

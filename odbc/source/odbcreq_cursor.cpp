@@ -153,7 +153,7 @@ unsigned int STATEMENT_INFO::openReplyRule(bool prefetch) {
         return rc = odbcmsg::kMalformedReply;
       }
       if (word == 0) {
-        errList.vstoreError(code < 0 ? odbcmsg::kHostSqlca : odbcmsg::warning(odbcmsg::kHostSqlca));
+        errList.vstoreError(code < 0 ? odbcmsg::kHostSqlca : odbcmsg::warning(odbcmsg::kHostSqlca), pp.sqlca);
         if (code < 0) return rc = odbcmsg::kHostSqlca;
       }
     } else if (code < 0) {

@@ -65,10 +65,11 @@ unsigned int STATEMENT_INFO::executeReplyRule(unsigned int rc) {
     if (word == 0) {
       req.rowsAffected = -1;
       if (code < 0) {
-        errList.vstoreError(odbcmsg::kHostSqlca);
+        // The SQLCA goes with the record: its SQLSTATE and SQLCODE are the diagnostic's.
+        errList.vstoreError(odbcmsg::kHostSqlca, pp.sqlca);
         return odbcmsg::kHostSqlca;
       }
-      errList.vstoreError(odbcmsg::warning(odbcmsg::kHostSqlca));
+      errList.vstoreError(odbcmsg::warning(odbcmsg::kHostSqlca), pp.sqlca);
       return 0;
     }
   }
@@ -156,8 +157,9 @@ unsigned int STATEMENT_INFO::writeLOBData(std::uint32_t locator, std::uint32_t s
   if (bytes > 0xFFFFFFFFu - 8) return rc = odbcmsg::kInvalidBufferLength;
   rc = beginStatementRequest(odbcreq::kWriteLob, kReplyBitmap, 80 + bytes);
   if (rc == 0) rc = addLongParam(0x3818, locator);
-  if (rc == 0) rc = addLongParam(0x3819, start);
-  if (rc == 0) rc = addLongParam(0x381A, length);
+  // The length first, then the offset: the order and meaning of LOB retrieve.
+  if (rc == 0) rc = addLongParam(0x3819, length);
+  if (rc == 0) rc = addLongParam(0x381A, start);
   // The data: its CCSID, then the bytes (the LL gives their length).
   unsigned char* at = rc == 0 ? reserve(8 + bytes) : nullptr;
   if (rc == 0 && at == nullptr) rc = odbcmsg::kOutOfMemory;

@@ -180,9 +180,9 @@ class STATEMENT_INFO : public odbcComm {
   // asWarning: a host failure is stored as a warning and returned with the warning bit.
   unsigned int odbcClose(std::uint8_t reason, bool asWarning = false);
   unsigned int setCursorPos(std::uint16_t orientation, std::int32_t offset);
-  // A piece of a LOB parameter through its locator: start and length count
-  // characters for a double-byte locator, else bytes; the data is already in
-  // the column's host type and CCSID.
+  // A piece of a LOB parameter through its locator: start (CP 0x381A) and
+  // length (CP 0x3819) count characters for a double-byte locator, else
+  // bytes; the data is already in the column's host type and CCSID.
   unsigned int writeLOBData(std::uint32_t locator, std::uint32_t start, std::uint32_t length,
                             const unsigned char* hostData, std::size_t bytes, std::uint16_t ccsid);
   void updateBlockingFactor(std::uint16_t orientation);
@@ -211,6 +211,12 @@ class STATEMENT_INFO : public odbcComm {
   bool noScan = false;                  // SQL_ATTR_NOSCAN: the text goes as the application gave it
   std::uint32_t paramsetSize = 1;       // SQL_ATTR_PARAMSET_SIZE
 
+  // ---- data at execution (odbcexec_dae.cpp). 0 or the message id posted.
+  // SQLParamData: the token of the next parameter that needs data, or null
+  // once the statement ran.
+  unsigned int paramData(void*& token);
+  // SQLPutData: one part of the current parameter's value.
+  unsigned int putData(const void* data, SQLLEN length);
   // ---- execute and parameters (odbcexec.cpp, odbcexec_params.cpp). Each
   // returns 0 or the message id it posted.
   // SQLExecute, and SQLExecDirect after its prepare.

@@ -72,3 +72,24 @@ write("desc_sqlda", "twins", formats.sqlda(columns, twins=True))
 rows_cols = [{"type": 496, "length": 4}, {"type": 448, "length": 12, "ccsid": 37}, {"type": 496, "length": 4}]
 write("desc_rows", "variable", formats.result_data(
     rows_cols, [[b"\0\0\0\1", b"\0\2AB", b"\0\0\0\2"], [None, b"\0\0", b"\0\0\0\3"]], variable=True))
+
+# The outputs of a CALL (fuzz_prm_output): 21 bytes choosing the statement
+# (pick, then five bytes a marker: C type, SQL type and direction, room,
+# host type and row offset, length), then the reply with its result data
+# and SQLCA as the host's procedures build them.
+from hostsim import procs, sqlexec  # noqa: E402
+
+call_entries = [{"type": 496, "length": 4, "scale": 0, "precision": 0, "ccsid": 0, "direction": 0xF2, "offset": 0},
+                {"type": 448, "length": 22, "scale": 0, "precision": 0, "ccsid": 37, "direction": 0xF1,
+                 "offset": 4}]
+call_row = procs.encode_value(call_entries[0], 41) + procs.encode_value(call_entries[1], "sum=1").ljust(22, b"\0")
+call_result = formats.param(0x380E, struct.pack(">IIHH", 0, 1, 2, 2) + bytes(10) + struct.pack(">hh", 0, 0) + call_row)
+call_sqlca = bytearray(sqlexec.sqlca())
+struct.pack_into(">i", call_sqlca, 102, 7)
+# pick 0x05: two markers and a return value; marker 2 INOUT INTEGER into
+# SQL_C_SLONG, marker 3 OUT VARCHAR into 30 bytes of SQL_C_CHAR.
+head = bytes([0x06]) + bytes([2, 0x10, 4, 0, 4]) + bytes([2, 0x10, 4, 0, 4]) + bytes([0, 0x11, 30, 7 << 2 | 1, 22]) + bytes(5)
+write("prm_output", "call", head + reply(call_result + bytes(call_sqlca)))
+write("prm_output", "nulls", head + reply(formats.param(0x380E, struct.pack(">IIHH", 0, 1, 2, 2) + bytes(10) +
+                                                      struct.pack(">hh", -1, -1) + bytes(26)) + bytes(call_sqlca)))
+write("prm_output", "no_result_data", head + reply(bytes(call_sqlca)))

@@ -86,8 +86,8 @@ def handle(host, line):
             return {"ok": True, "stop": True}
         extra = getattr(host, "controls", {}).get(cmd)
         if extra is not None:
-            extra(request)
-            return {"ok": True}
+            answer = extra(request)
+            return dict(answer or {}, ok=True)
         return {"ok": False, "error": "unknown command %r" % cmd}
     except Exception as e:  # the answer carries any failure to the test
         return {"ok": False, "error": "%s: %s" % (type(e).__name__, e)}

@@ -29,6 +29,7 @@ import threading
 import time
 
 from . import framing
+from . import procs
 from . import rle
 from . import sqlexec
 from . import sqlrequests
@@ -268,7 +269,9 @@ class Database:
         elif self.echo:
             body = b"".join(item(cp, b) for cp, b in params)
         if not forced:
-            answered = sqlexec.handle(self.engine, conn, request_id, template, fields)
+            answered = procs.handle(self.engine, conn, request_id, template, fields, params)
+            if answered is None:
+                answered = sqlexec.handle(self.engine, conn, request_id, template, fields)
             if answered is not None:
                 cls, rc, body = answered
         reply = self._reply(conn, stream, template, cls, rc, body)

@@ -14,6 +14,7 @@ import sys
 from . import central_tables
 from . import connattrs
 from . import connectops
+from . import procs
 from . import control
 from . import services
 from . import sqlprocs
@@ -50,6 +51,7 @@ def start(log_path, address=None, ports=None, tries=200):
         central_tables.register(host)
         xa.register(host)
         connectops.register(host)
+        procs.register(host)
         sqlquery.register(host)
         sqlprocs.register(host)
         connattrs.register(host)

@@ -46,6 +46,11 @@ DEFAULT, IGNORE = -5, -7
 CONTEXT = decimal.Context(prec=80)
 
 
+class Locator(int):
+    """The 4-byte locator a LOB marker sends; execute reads what was written
+    through it (procs.py)."""
+
+
 class ParamError(ValueError):
     """A format or value buffer the host cannot read."""
 
@@ -186,6 +191,8 @@ def decode_value(p, raw):
         return _decimal_text(_zoned(raw, p["scale"]), p["scale"])
     if t == 2436:
         return 1 if raw[0] else 0
+    if t in (960, 964, 968):
+        return Locator(struct.unpack(">I", raw[:4])[0])
     raise ParamError("no reading of host type %d" % t)
 
 
@@ -348,7 +355,7 @@ def execute(engine, conn, sql, fields, want_sqlca, sqlca, error_of):
         if text is None:
             done += 1
             continue
-        values = [row[k][1] for k in kept]
+        values = [_written(conn, row[k][1]) for k in kept]
         try:
             engine.run_params(text, values, engine.session(conn),
                               commit=conn.state.get("host_autocommit") is None)
@@ -364,6 +371,13 @@ def execute(engine, conn, sql, fields, want_sqlca, sqlca, error_of):
         return 1, 100, sqlca(100, "02000", "", 0) if want_sqlca else b""
     count = changed if len(rows) == 1 else done
     return 0, 0, sqlca(0, "00000", "", count) if want_sqlca else b""
+
+
+def _written(conn, value):
+    if not isinstance(value, Locator):
+        return value
+    from . import procs  # procs reads this module: imported when first needed
+    return procs.locator_value(conn, int(value))
 
 
 def _show(indicator, value):

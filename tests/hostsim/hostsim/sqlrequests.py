@@ -5,7 +5,7 @@ result set (delete 0x1F01), prepare and describe (0x1803), execute
 (0x1805), execute immediate (0x1806, 0x1809 for CONNECT and DISCONNECT),
 open and describe (0x1804), open, describe and fetch (0x180E), fetch
 (0x180B), close (0x180A), create package (0x180F) and write LOB data
-(0x1817: locator, start, length, the data with its CCSID in front).
+(0x1817: locator, length, start, the data with its CCSID in front).
 
 Every such request is logged as `sql_request` with its `name`, the bitmap
 bits it asks for (`reply`, `data_format`, `pm_format`, `ext_col_info`,
@@ -71,7 +71,7 @@ def decode(request_id, template, params, job_ccsid):
         elif cp == 0x3818:
             out["locator"] = struct.unpack_from(">I", body)[0] if len(body) == 4 else None
         elif cp in (0x3819, 0x381A) and request_id == 0x1817:
-            out["lob_start" if cp == 0x3819 else "lob_length"] = struct.unpack_from(">I", body)[0] if len(body) == 4 else None
+            out["lob_length" if cp == 0x3819 else "lob_start"] = struct.unpack_from(">I", body)[0] if len(body) == 4 else None
         elif cp == 0x381E:
             out["pm_format_length"] = len(body)
         elif cp == 0x381F:

@@ -617,7 +617,9 @@ TEST_F(RequestTest, PrepareForFetchTakesRowsFromTheReplyWithinItsParameters) {
 
 TEST_F(RequestTest, WriteLobDataCarriesLocatorRangeAndData) {
   const unsigned char data[] = {0xC1, 0xC2, 0xC3};
-  ASSERT_EQ(s_->writeLOBData(0x01020304u, 5, 3, data, sizeof data, 37), 0u);
+  // No such locator on this connection: the host refuses the write, and
+  // its request is read all the same.
+  EXPECT_EQ(s_->writeLOBData(0x01020304u, 5, 3, data, sizeof data, 37), odbcmsg::kHostError);
   const std::string r = waitDecoded("write_lob");
   EXPECT_EQ(HostSim::text(r, "reply"), "true");
   EXPECT_EQ(HostSim::number(r, "locator"), 0x01020304);

@@ -1,0 +1,170 @@
+"""Checks of the procedures behind CALL and the LOB locators of the simulated
+database server: the client's format and value row read back, output rows
+laid out as the driver reads them, SIGNAL, and 0x1817 writes (CP 0x3819 the
+length, 0x381A the offset)."""
+
+import decimal
+import struct
+import unittest
+
+from hostsim import params, procs, sqlexec
+
+
+class FakeConn:
+    def __init__(self):
+        self.state = {}
+        self.events = []
+
+    def log(self, event, **members):
+        self.events.append((event, members))
+
+
+def pm_format(entries):
+    """A client's parameter-marker format: (type, length, scale, precision, ccsid, direction)."""
+    body = bytearray(16)
+    struct.pack_into(">I", body, 4, len(entries))
+    struct.pack_into(">I", body, 12, sum(e[1] for e in entries))
+    for t, length, scale, precision, ccsid, direction in entries:
+        e = bytearray(64)
+        struct.pack_into(">HHIHHH", e, 0, 64, t, length, scale, precision, ccsid)
+        e[14] = direction
+        body += e
+    return bytes(body)
+
+
+def value_buffer(entries, indicators, fields):
+    row = b"".join(fields)
+    head = struct.pack(">IIHHII", 0, 1, len(entries), 2, 0, len(row))
+    return head + b"".join(struct.pack(">h", i) for i in indicators) + row
+
+
+def param(cp, body):
+    return struct.pack(">IH", 6 + len(body), cp) + body
+
+
+class CodecTest(unittest.TestCase):
+    def test_output_values_read_back_through_the_shared_decoder(self):
+        cases = [({"type": 496, "length": 4}, -7, struct.pack(">i", -7)),
+                 ({"type": 500, "length": 2}, 300, struct.pack(">h", 300)),
+                 ({"type": 492, "length": 8}, 2 ** 40, struct.pack(">q", 2 ** 40)),
+                 ({"type": 480, "length": 8}, 0.5, struct.pack(">d", 0.5)),
+                 ({"type": 484, "length": 4, "precision": 7, "scale": 2}, "-123.45", bytes.fromhex("0012345D")),
+                 ({"type": 488, "length": 5, "scale": 1}, "12.3", bytes.fromhex("F0F0F1F2F3")),
+                 ({"type": 448, "length": 12, "ccsid": 37}, "é x", struct.pack(">H", 3) + "é x".encode("cp037")),
+                 ({"type": 464, "length": 10, "ccsid": 1200}, "中\U0001F600",
+                  struct.pack(">H", 3) + "中\U0001F600".encode("utf-16-be")),
+                 ({"type": 404, "length": 20, "ccsid": 65535}, b"\x00\xff", struct.pack(">I", 2) + b"\x00\xff")]
+        for entry, value, wire in cases:
+            entry = dict({"scale": 0, "precision": 0, "ccsid": 0}, **entry)
+            self.assertEqual(procs.encode_value(entry, value), wire, entry)
+            self.assertEqual(params.decode_value(entry, wire.ljust(entry["length"], b"\0")), value, entry)
+
+
+class LocatorTest(unittest.TestCase):
+    def write(self, conn, locator, length, offset, ccsid, data):
+        return procs.write_lob(conn, [(0x3818, struct.pack(">I", locator)), (0x3819, struct.pack(">I", length)),
+                                      (0x381A, struct.pack(">I", offset)),
+                                      (0x381D, struct.pack(">H", ccsid) + data)])
+
+    def test_parts_land_at_their_offsets_and_a_wrong_length_is_refused(self):
+        conn = FakeConn()
+        blob = procs.new_locator(conn, "BLOB", 65535)
+        clob = procs.new_locator(conn, "CLOB", 37)
+        self.assertEqual(self.write(conn, blob, 3, 0, 65535, b"abc"), (0, 0))
+        self.assertEqual(self.write(conn, blob, 2, 3, 65535, b"de"), (0, 0))
+        self.assertEqual(procs.locator_value(conn, blob), b"abcde")
+        # A new value from the start replaces the old one whole.
+        self.assertEqual(self.write(conn, blob, 2, 0, 65535, b"xy"), (0, 0))
+        self.assertEqual(procs.locator_value(conn, blob), b"xy")
+        self.assertEqual(self.write(conn, blob, 3, 2, 65535, b"cde"), (0, 0))
+        self.assertEqual(self.write(conn, clob, 2, 0, 1200, "中é".encode("utf-16-be")), (0, 0))
+        self.assertEqual(procs.locator_value(conn, clob), "中é")
+        # Length and offset read the other way round do not fit.
+        self.assertEqual(self.write(conn, blob, 5, 2, 65535, b"xy"), (1, -423))
+        self.assertEqual(self.write(conn, blob, 1, 99, 65535, b"x"), (1, -423))
+        self.assertEqual(self.write(conn, 12345, 1, 0, 65535, b"x"), (1, -423))
+        self.assertEqual(procs.locator_value(conn, blob), b"xycde")
+
+
+class LobMarkerTest(unittest.TestCase):
+    def test_lob_columns_are_described_as_locators_or_inline_values(self):
+        engine = sqlexec.SqlEngine()
+        engine.setup(["CREATE TABLE L (ID INTEGER, B BLOB(2097152), C CLOB(1048576))"])
+        conn = FakeConn()
+        sql = "INSERT INTO L (ID, B, C) VALUES (?, ?, ?)"
+        cols = procs._lob_markers(engine, conn, sql, "locator")
+        self.assertEqual([c["type"] for c in cols], [496, 960, 964])
+        self.assertEqual([c.get("lob_max") for c in cols], [None, 2 * 1048576, 1048576])
+        self.assertNotEqual(cols[1]["locator"], cols[2]["locator"])
+        self.assertEqual(procs.locator_value(conn, cols[1]["locator"]), b"")
+        cols = procs._lob_markers(engine, conn, sql, "inline")
+        self.assertEqual([(c["type"], c["length"]) for c in cols], [(496, 4), (404, 2 * 1048576 + 4),
+                                                                   (408, 1048576 + 4)])
+        self.assertIsNone(procs._lob_markers(engine, conn, "INSERT INTO L (ID) VALUES (?)", "locator"))
+        engine.setup(["INSERT INTO L VALUES (1, x'00ff', 'abc')"])
+        rows = procs.query(engine, {"sql": "SELECT ID, B, C FROM L"})["rows"]
+        self.assertEqual(rows, [[1, {"hex": "00ff"}, "abc"]])
+
+
+class CallTest(unittest.TestCase):
+    def setUp(self):
+        self.engine = sqlexec.SqlEngine()
+        self.procs = procs.Procedures()
+        self.engine.call_procedures = self.procs
+        self.conn = FakeConn()
+
+    def prepare_and_run(self, sql, entries, indicators, fields):
+        self.conn.state["prepared"] = {1: sql}
+        fmt = pm_format(entries)
+        params.keep_format(self.conn, {"pm_handle": 1}, [(0x381E, fmt)])
+        data = value_buffer(entries, indicators, fields)
+        template = bytes([0x82, 0, 0, 0]) + bytes(16)
+        return procs.handle(self.engine, self.conn, 0x1805, template,
+                            {"rpb_handle": 1, "pm_handle": 1, "parameter_data": data.hex()}, [])
+
+    def test_inout_and_out_come_back_in_the_row_with_the_return_value(self):
+        self.procs.configure({"name": "P", "params": [["IN", "INTEGER"], ["INOUT", "INTEGER"],
+                                                      ["OUT", "VARCHAR(20)"], ["OUT", "INTEGER"]],
+                              "body": "inc"})
+        cols = procs.describe_call(self.procs, "CALL LIB.P(?, ?, ?, 5)")
+        self.assertEqual([(c["type"], c["direction"]) for c in cols], [(496, "I"), (496, "B"), (448, "O")])
+        entries = [(497, 4, 0, 0, 0, 0xF0), (497, 4, 0, 0, 0, 0xF2), (449, 22, 0, 0, 37, 0xF1)]
+        cls, rc, body = self.prepare_and_run("CALL LIB.P(?, ?, ?, 5)", entries, [0, 0, 0],
+                                             [struct.pack(">i", 3), struct.pack(">i", 10), bytes(22)])
+        self.assertEqual((cls, rc), (0, 0))
+        ll, cp = struct.unpack_from(">IH", body)
+        self.assertEqual(cp, 0x380E)
+        result = body[:ll]
+        self.assertEqual(struct.unpack_from(">IHH", result, 10), (1, 2, 3))
+        self.assertEqual(struct.unpack_from(">hhh", result, 26), (0, 0, 0))
+        row = result[32:]
+        self.assertEqual(struct.unpack_from(">i", row, 4)[0], 13)
+        n = struct.unpack_from(">H", row, 8)[0]
+        self.assertEqual(row[10:10 + n].decode("cp037"), "sum=3")
+        sqlca = body[ll:]
+        self.assertEqual(struct.unpack_from(">IH", sqlca), (142, 0x3807))
+        self.assertEqual(struct.unpack_from(">ii", sqlca, 102), (3, 0))
+
+    def test_signal_answers_minus_438_with_the_state_in_the_sqlca(self):
+        self.procs.configure({"name": "S", "params": [], "body": "signal", "state": "75001", "text": "NO"})
+        cls, rc, body = self.prepare_and_run("CALL S", [], [], [])
+        self.assertEqual((cls, rc), (1, -438))
+        self.assertEqual(struct.unpack_from(">i", body, 18)[0], -438)
+        self.assertEqual(body[137:142].decode("cp037"), "75001")
+
+    def test_result_sets_are_counted_and_opened_in_turn(self):
+        self.engine.setup(["CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (1)"])
+        self.procs.configure({"name": "R", "params": [], "body": "results",
+                              "sql": ["SELECT A FROM T", "SELECT A FROM T WHERE A > 5"]})
+        cls, rc, body = self.prepare_and_run("CALL R()", [], [], [])
+        self.assertEqual(struct.unpack_from(">i", body, 106)[0], 2)
+        template = bytes([0x86, 0, 0, 0]) + bytes(16)
+        first = procs.handle(self.engine, self.conn, 0x180E, template, {"rpb_handle": 1, "prefetch": True}, [])
+        self.assertEqual(first[:2], (0, 0))
+        second = procs.handle(self.engine, self.conn, 0x180E, template, {"rpb_handle": 1, "prefetch": True}, [])
+        self.assertEqual(second[:2], (1, 100))
+        self.assertIsNone(procs.handle(self.engine, self.conn, 0x180E, template, {"rpb_handle": 1}, []))
+
+
+if __name__ == "__main__":
+    unittest.main()

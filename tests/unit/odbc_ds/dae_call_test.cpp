@@ -1,0 +1,328 @@
+// Data at execution, LOB locators and CALL against the simulated host: 1 MB
+// BLOB and CLOB values sent in parts (inline and through locators, each part
+// a write LOB data request) and read back from the host's SQLite by digest;
+// the return value, INOUT and OUT parameters of procedures in the host's
+// procedure table delivered into C types; SIGNAL; result sets; replies
+// without what the outputs need.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ds_fixture.hpp"
+#include "odbcmsgids.hpp"
+#include "platform/hash.hpp"
+
+namespace dstest {
+namespace {
+
+using tqztest::HostSim;
+
+std::string hex(const unsigned char* p, std::size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out += digits[p[i] >> 4];
+    out += digits[p[i] & 15];
+  }
+  return out;
+}
+
+std::string sha256(const std::string& data) {
+  unsigned char d[tqz::platform::kSha256Size];
+  EXPECT_TRUE(tqz::platform::sha256({{data.data(), data.size()}}, d));
+  return hex(d, sizeof d);
+}
+
+class DaeCallTest : public DsTest {
+ protected:
+  void SetUp() override {
+    DsTest::SetUp();
+    database(R"x("sql": ["CREATE TABLE L (ID INTEGER PRIMARY KEY, B BLOB(2097152), C CLOB(2097152))", )x"
+             R"x("CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)"])x");
+    connect();
+    s_ = &statement();
+  }
+  unsigned int prepare(const std::wstring& text) {
+    s_->req.execDirect = false;
+    s_->errList.yesclear();
+    return s_->prepare(text.data(), text.size() * sizeof(wchar_t), false);
+  }
+  std::string state(SQLINTEGER* native = nullptr) {
+    SQLCHAR st[6] = {};
+    SQLINTEGER n = 0;
+    SQLCHAR text[512];
+    SQLSMALLINT length = 0;
+    if (odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, st, &n, text, sizeof text, &length) != SQL_SUCCESS) {
+      return "";
+    }
+    if (native != nullptr) *native = n;
+    return reinterpret_cast<char*>(st);
+  }
+  // The host's answer to a query, digests for long values.
+  std::string rows(const std::string& query) {
+    const std::string answer = host.command(R"("cmd": "query", "digest": true, "sql": ")" + query + "\"");
+    const auto at = answer.find("\"rows\": ");
+    return at == std::string::npos ? answer : answer.substr(at + 8, answer.find("]]", at) + 2 - at - 8);
+  }
+  void procedure(const std::string& members) { host.command(R"("cmd": "procedure", )" + members); }
+  // Sends each waiting parameter's value (by token) in parts of `part` bytes.
+  SQLRETURN feed(const std::vector<std::pair<void*, const std::string*>>& values, std::size_t part) {
+    SQLPOINTER token = nullptr;
+    SQLRETURN rc;
+    while ((rc = odbcapi::SQLParamData(stmt, &token)) == SQL_NEED_DATA) {
+      const std::string* value = nullptr;
+      for (const auto& v : values) {
+        if (v.first == token) value = v.second;
+      }
+      if (value == nullptr) return SQL_ERROR;
+      for (std::size_t at = 0; at < value->size(); at += part) {
+        const std::size_t n = std::min(part, value->size() - at);
+        const SQLRETURN put = odbcapi::SQLPutData(stmt, const_cast<char*>(value->data() + at), static_cast<SQLLEN>(n));
+        if (put != SQL_SUCCESS) return put;
+      }
+    }
+    return rc;
+  }
+  STATEMENT_INFO* s_ = nullptr;
+};
+
+std::string pattern(std::size_t n, unsigned seed, bool text) {
+  std::string out(n, '\0');
+  unsigned x = seed;
+  for (char& c : out) {
+    x = x * 1103515245u + 12345u;
+    c = text ? static_cast<char>('a' + (x >> 16) % 26) : static_cast<char>(x >> 16);
+  }
+  return out;
+}
+
+TEST_F(DaeCallTest, MegabyteBlobAndClobSentInPartsReachTheTableInlineAndThroughLocators) {
+  const std::string blob = pattern(1 << 20, 7, false);
+  const std::string clob = pattern(1 << 20, 9, true);
+  for (const char* mode : {"inline", "locator"}) {
+    SCOPED_TRACE(mode);
+    procedure(std::string(R"("lob_markers": ")") + mode + "\"");
+    const int id = std::string(mode) == "inline" ? 1 : 2;
+    ASSERT_EQ(prepare(L"INSERT INTO L (ID, B, C) VALUES (?, ?, ?)"), 0u);
+    SQLINTEGER key = id;
+    SQLLEN blobInd = SQL_LEN_DATA_AT_EXEC(1 << 20);
+    SQLLEN clobInd = SQL_DATA_AT_EXEC;
+    char blobToken = 0;
+    char clobToken = 0;
+    ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr),
+              SQL_SUCCESS);
+    ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 2097152, 0,
+                                        &blobToken, 0, &blobInd),
+              SQL_SUCCESS);
+    ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 2097152, 0,
+                                        &clobToken, 0, &clobInd),
+              SQL_SUCCESS);
+    const std::size_t writesBefore = host.events("lob_write").size();
+    ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_NEED_DATA) << state();
+    ASSERT_EQ(feed({{&blobToken, &blob}, {&clobToken, &clob}}, 64 * 1024), SQL_SUCCESS) << state();
+    const auto writes = host.events("lob_write");
+    if (std::string(mode) == "locator") {
+      ASSERT_EQ(writes.size() - writesBefore, 32u);  // 16 parts of each value
+      for (std::size_t i = writesBefore; i < writes.size(); ++i) {
+        EXPECT_EQ(HostSim::text(writes[i], "ok"), "true") << writes[i];
+        EXPECT_EQ(HostSim::number(writes[i], "length"), 65536);
+        EXPECT_EQ(HostSim::number(writes[i], "offset") % 65536, 0);
+      }
+    } else {
+      EXPECT_EQ(writes.size(), writesBefore);
+    }
+    EXPECT_EQ(rows("SELECT ID, B, C FROM L WHERE ID = " + std::to_string(id)),
+              "[[" + std::to_string(id) + R"(, {"length": 1048576, "sha256": ")" + sha256(blob) +
+                  R"("}, {"length": 1048576, "sha256": ")" + sha256(clob) + R"("}]])");
+  }
+}
+
+TEST_F(DaeCallTest, LocatorParametersBoundWholeAreWrittenAheadOfTheExecute) {
+  procedure(R"("lob_markers": "locator")");
+  const std::string blob = pattern(300000, 3, false);
+  ASSERT_EQ(prepare(L"INSERT INTO L (ID, B) VALUES (?, ?)"), 0u);
+  SQLINTEGER key = 5;
+  SQLLEN length = static_cast<SQLLEN>(blob.size());
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr),
+            SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 2097152, 0,
+                                      const_cast<char*>(blob.data()), length, &length),
+            SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << state();
+  const auto writes = host.events("lob_write");
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(HostSim::number(writes[0], "length"), 300000);
+  EXPECT_EQ(HostSim::number(writes[0], "offset"), 0);
+  const auto requests = host.events("sql_request");
+  std::string order;
+  for (const std::string& r : requests) {
+    const std::string name = HostSim::text(r, "name");
+    if (name == "write_lob" || name == "execute") order += name + " ";
+  }
+  EXPECT_EQ(order, "write_lob execute ");
+  EXPECT_EQ(rows("SELECT ID, B FROM L"),
+            R"([[5, {"length": 300000, "sha256": ")" + sha256(blob) + R"("}]])");
+}
+
+TEST_F(DaeCallTest, ReturnValueInoutAndOutComeBackFromTheProcedure) {
+  procedure(R"j("name": "P", "params": [["IN", "INTEGER"], ["INOUT", "INTEGER"], ["OUT", "VARCHAR(30)"]], )j"
+            R"("body": "inc")");
+  ASSERT_EQ(prepare(L"{?=call P(?, ?, ?)}"), 0u);
+  SQLINTEGER ret = -1;
+  SQLINTEGER in = 5;
+  SQLINTEGER inout = 10;
+  char out[31] = {};
+  SQLLEN retInd = 0;
+  SQLLEN inoutInd = 0;
+  SQLLEN outInd = 0;
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &ret, 0, &retInd),
+            SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &in, 0, nullptr),
+            SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 3, SQL_PARAM_INPUT_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &inout, 0,
+                                      &inoutInd),
+            SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 4, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 30, 0, out, sizeof out,
+                                      &outInd),
+            SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << state();
+  EXPECT_EQ(ret, 5);
+  EXPECT_EQ(inout, 15);
+  EXPECT_STREQ(out, "sum=5");
+  EXPECT_EQ(outInd, 5);
+  const auto calls = host.events("procedure_run");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(HostSim::text(calls[0], "arguments"), "[5, 10, None]");
+}
+
+// One OUT parameter of each declared type, delivered into a C type.
+struct OutCase {
+  const char* declared;
+  const char* value;  // JSON
+  SQLSMALLINT cType;
+  SQLSMALLINT sqlType;
+  std::string expect;  // the buffer's bytes as text, or "NULL"
+};
+
+std::string shown(SQLSMALLINT cType, const unsigned char* buffer, SQLLEN ind) {
+  if (ind == SQL_NULL_DATA) return "NULL";
+  switch (cType) {
+    case SQL_C_CHAR: return std::string(reinterpret_cast<const char*>(buffer));
+    case SQL_C_SLONG: { SQLINTEGER v; std::memcpy(&v, buffer, 4); return std::to_string(v); }
+    case SQL_C_SSHORT: { SQLSMALLINT v; std::memcpy(&v, buffer, 2); return std::to_string(v); }
+    case SQL_C_SBIGINT: { long long v; std::memcpy(&v, buffer, 8); return std::to_string(v); }
+    case SQL_C_DOUBLE: { double v; std::memcpy(&v, buffer, 8); char t[40]; std::snprintf(t, sizeof t, "%.17g", v); return t; }
+    case SQL_C_TYPE_TIMESTAMP: {
+      SQL_TIMESTAMP_STRUCT t;
+      std::memcpy(&t, buffer, sizeof t);
+      char s[64];
+      std::snprintf(s, sizeof s, "%04d-%02u-%02u %02u:%02u:%02u.%09u", t.year, t.month, t.day, t.hour, t.minute,
+                    t.second, static_cast<unsigned>(t.fraction));
+      return s;
+    }
+    case SQL_C_NUMERIC: {
+      SQL_NUMERIC_STRUCT n;
+      std::memcpy(&n, buffer, sizeof n);
+      unsigned long long v = 0;
+      for (int i = 15; i >= 0; --i) v = v * 256 + n.val[i];
+      return std::string(n.sign ? "" : "-") + std::to_string(v) + "e-" + std::to_string(n.scale);
+    }
+    default: return hex(buffer, static_cast<std::size_t>(ind));
+  }
+}
+
+TEST_F(DaeCallTest, OutputsOfEachTypeReachEachCType) {
+  // Expected values from the C library's and ODBC's own forms of them.
+  const std::vector<OutCase> cases = {
+      {"INTEGER", "1234", SQL_C_SLONG, SQL_INTEGER, "1234"},
+      {"INTEGER", "1234", SQL_C_CHAR, SQL_VARCHAR, "1234"},
+      {"INTEGER", "-7", SQL_C_SSHORT, SQL_SMALLINT, "-7"},
+      {"INTEGER", "1234", SQL_C_DOUBLE, SQL_DOUBLE, "1234"},
+      {"BIGINT", "9007199254740993", SQL_C_SBIGINT, SQL_BIGINT, "9007199254740993"},
+      {"DECIMAL(10,2)", "\"-12.34\"", SQL_C_CHAR, SQL_DECIMAL, "-12.34"},
+      {"DECIMAL(10,2)", "\"-12.34\"", SQL_C_DOUBLE, SQL_DECIMAL, "-12.34"},
+      // The application descriptor's scale of SQL_C_NUMERIC is 0 unless set.
+      {"DECIMAL(10,2)", "\"-12.34\"", SQL_C_NUMERIC, SQL_DECIMAL, "-12e-0"},
+      {"DOUBLE", "0.5", SQL_C_DOUBLE, SQL_DOUBLE, "0.5"},
+      {"DOUBLE", "0.5", SQL_C_CHAR, SQL_VARCHAR, "0.5"},
+      {"VARCHAR(30)", "\"h\\u00e9llo\"", SQL_C_CHAR, SQL_VARCHAR, "h\xC3\xA9llo"},
+      {"VARCHAR(30)", "\"AB\"", SQL_C_BINARY, SQL_VARBINARY, "c1c2"},
+      {"TIMESTAMP", "\"2024-02-29-10.11.12.123456\"", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+       "2024-02-29 10:11:12.123456000"},
+      {"INTEGER", "null", SQL_C_SLONG, SQL_INTEGER, "NULL"},
+      {"VARCHAR(30)", "null", SQL_C_CHAR, SQL_VARCHAR, "NULL"},
+  };
+  int n = 0;
+  for (const OutCase& c : cases) {
+    SCOPED_TRACE(std::string(c.declared) + " " + c.value + " as C type " + std::to_string(c.cType));
+    const std::string name = "O" + std::to_string(++n);
+    procedure(R"("name": ")" + name + R"(", "params": [["OUT", ")" + c.declared + R"("]], "body": "set", )"
+              R"("outputs": [)" + c.value + "]");
+    const std::wstring text = L"CALL " + std::wstring(name.begin(), name.end()) + L"(?)";
+    ASSERT_EQ(prepare(text), 0u);
+    unsigned char buffer[64];
+    std::memset(buffer, 0, sizeof buffer);
+    SQLLEN ind = 0;
+    ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_OUTPUT, c.cType, c.sqlType, 30, 2, buffer, 40, &ind),
+              SQL_SUCCESS);
+    const SQLRETURN rc = odbcapi::SQLExecute(stmt);
+    std::string why;
+    for (const char* e : {"procedure_error", "param_error", "param_format"}) {
+      for (const std::string& line : host.events(e)) why += line + "\n";
+    }
+    // A conversion may add its warning (01S07 for -12.34 as a double).
+    ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << state() << "\n" << why;
+    EXPECT_EQ(shown(c.cType, buffer, ind), c.expect) << why;
+  }
+}
+
+TEST_F(DaeCallTest, SignalledStateIsTheDiagnosticsWithNativeMinus438) {
+  procedure(R"("name": "S", "params": [["IN", "INTEGER"]], "body": "signal", "state": "75001", "text": "NO GOOD")");
+  ASSERT_EQ(prepare(L"CALL S(?)"), 0u);
+  SQLINTEGER in = 1;
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &in, 0, nullptr),
+            SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLExecute(stmt), SQL_ERROR);
+  SQLINTEGER native = 0;
+  EXPECT_EQ(state(&native), "75001");
+  EXPECT_EQ(native, -438);
+}
+
+TEST_F(DaeCallTest, ProcedureWithResultSetsLeavesTheFirstOpenForFetching) {
+  procedure(R"("name": "R", "params": [], "body": "results", "sql": ["SELECT A FROM T", "SELECT A FROM T"])");
+  ASSERT_EQ(prepare(L"CALL R"), 0u);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << state();
+  EXPECT_EQ(s_->state, STATEMENT_INFO::kResultOpen);
+  EXPECT_TRUE(s_->callWithResultSets);
+  EXPECT_EQ(s_->req.resultSetsLeft, 1u);
+  const auto opened = host.events("procedure_result_set");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(HostSim::number(opened[0], "left"), 1);
+}
+
+TEST_F(DaeCallTest, ReplyWithoutWhatTheOutputsNeedIs30187) {
+  procedure(R"j("name": "Q", "params": [["INOUT", "INTEGER"], ["OUT", "VARCHAR(10)"]], "body": "set", )j"
+            R"("outputs": [3, "abc"], "return": 9)");
+  for (const char* misreply : {"no_result_data", "no_sqlca", "short_row", "bad_column_count", "bad_indicator_size",
+                               "bad_prefix"}) {
+    SCOPED_TRACE(misreply);
+    procedure(std::string(R"("misreply": ")") + misreply + "\"");
+    ASSERT_EQ(prepare(L"{?=call Q(?, ?)}"), 0u);
+    SQLINTEGER ret = -1;
+    SQLINTEGER inout = 1;
+    char out[11] = "untouched";
+    SQLLEN outInd = 77;
+    odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &ret, 0, nullptr);
+    odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_INPUT_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &inout, 0, nullptr);
+    odbcapi::SQLBindParameter(stmt, 3, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, out, sizeof out, &outInd);
+    EXPECT_EQ(odbcapi::SQLExecute(stmt), SQL_ERROR);
+    EXPECT_EQ(state(), "HY000");
+    EXPECT_STREQ(out, "untouched");
+    EXPECT_EQ(outInd, 77);
+    EXPECT_EQ(inout, 1);
+  }
+  procedure(R"("misreply": "clear")");
+}
+
+}  // namespace
+}  // namespace dstest
