@@ -35,7 +35,7 @@ void FetchState::reset() {
   orientation = kNext;
   offset = 0;
   endOfData = 0;
-  shortBlock = oneRowMode = openBlock = cursorClosed = firstRowset = getDataUsed = lobKept = false;
+  shortBlock = oneRowMode = openBlock = cursorClosed = firstRowset = getDataUsed = lobKept = crossed = false;
   rowsOnRecord = false;
   rowStatus.clear();
   getDataDone.clear();
@@ -108,8 +108,12 @@ unsigned int STATEMENT_INFO::fetchScroll(std::uint16_t orientation, long offset)
   state = kFetched;
   DESCRIPTOR_INFO& a = ard();
   DESCRIPTOR_INFO& i = ird();
+  // The statement attributes keep these pointers on the statement; the
+  // descriptor fields serve an application that set them there.
+  SQLULEN* rows = rowsFetchedPtr != nullptr ? rowsFetchedPtr : i.rowsProcessedPtr;
+  SQLUSMALLINT* status = rowStatusPtr != nullptr ? rowStatusPtr : i.arrayStatusPtr;
   return rc = doFetch(static_cast<std::uint32_t>(std::min<std::uint64_t>(a.arraySize, 0xFFFFFFFFu)), orientation,
-                      offset, i.rowsProcessedPtr, i.arrayStatusPtr);
+                      offset, rows, status);
 }
 
 unsigned int STATEMENT_INFO::extendedFetch(std::uint16_t orientation, long offset, SQLULEN* rowCountOut,
@@ -223,8 +227,8 @@ unsigned int STATEMENT_INFO::doFetch(std::uint32_t rowsetSize, std::uint16_t ori
   if (statusArray != nullptr) std::copy(fetch.rowStatus.begin(), fetch.rowStatus.end(), statusArray);
   if (!across) fetch.position = std::min(fetch.block.rows, firstRowInBlock + rowset);
   // SQLGetData reads the first row of the rowset (the row taken, for a rowset of 1).
-  fetch.getDataRow = across ? 0 : firstRowInBlock;
-  fetch.rowsOnRecord = !across || fetch.block.rows != 0;
+  fetch.getDataRow = fetch.crossed ? 0 : firstRowInBlock;
+  fetch.rowsOnRecord = !fetch.crossed || fetch.block.rows != 0;
   if (fetch.getDataUsed) {
     for (std::uint64_t n = 1; n <= impRowDesc.records.count; ++n) impRowDesc.records[n].bytesReturned = 0;
     fetch.getDataUsed = false;
@@ -324,6 +328,7 @@ unsigned int STATEMENT_INFO::odbcExtFetch() {
   }
   const std::uint32_t rowset = fetch.oneRowMode ? 1 : fetch.rowsetSize;
   req.requestedRows = rowset;
+  fetch.shortBlock = false;
   const std::size_t cursorLength = std::char_traits<char>::length(cursorName);
   const std::uint32_t bitmap = (connection->opt.StradaSQLSTATES != 0 ? 0x86u : 0x84u) << 24;
   rc = beginStatementRequest(odbcreq::kFetch, bitmap, 80 + 2 * cursorLength);

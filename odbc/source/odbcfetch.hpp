@@ -63,6 +63,7 @@ struct FetchState {
   bool firstRowset = false;
   bool getDataUsed = false;
   bool lobKept = false;
+  bool crossed = false;              // this rowset went on into another block
   bool rowsOnRecord = false;         // a block's rows are on record (a row exists for SQLGetData)
   std::vector<SQLUSMALLINT> rowStatus;
   // SQLGetData: per column (index = column number) whether its value was

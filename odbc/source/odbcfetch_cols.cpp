@@ -113,8 +113,9 @@ unsigned int STATEMENT_INFO::goOverBoundCols(long bindOffset) {
   const bool cursorSubKind = req.subKind == 1 || req.subKind == 8 || req.subKind == 9;
   const bool oneRowAllowed = !fetch.oneRowMode || (connection->opt.DEBUG & 0x1000) != 0;
   const bool partial = fetch.shortBlock || (!req.scrollable && cursorSubKind && rowset > 1 && left < rowset && oneRowAllowed);
-  const std::uint32_t first = partial ? left : rowset;
+  const std::uint32_t first = partial ? std::min(left, rowset) : rowset;
   fetch.rowsPlaced = 0;
+  fetch.crossed = false;
   for (unsigned long n = 1; n <= columns; ++n) {
     impRowDesc.records[n].bytesReturned = 0;
     COLUMN_INFO& app = a.records[n];
@@ -145,6 +146,7 @@ unsigned int STATEMENT_INFO::goOverBoundCols(long bindOffset) {
       failed = true;
       break;
     }
+    fetch.crossed = true;
     if (fetch.block.rows == 0) break;
     if ((rc = processRemainingRows(columns, bindOffset)) != 0) return rc;
     placed = fetch.rowsPlaced;

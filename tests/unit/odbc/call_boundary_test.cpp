@@ -7,6 +7,7 @@
 
 #include "odbc_boundary.hpp"
 #include "odbc_test_util.hpp"
+#include "odbcapi_fetch.hpp"
 #include "odbcmsgids.hpp"
 
 namespace {
@@ -140,6 +141,8 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
        [&] { return odbcapi::SQLGetStmtAttr(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
       {"odbcapi.SQLGetStmtAttrW", SQL_HANDLE_STMT,
        [&] { return odbcapi::SQLGetStmtAttrW(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
+      {"odbcapi.SQLBindCol", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLBindCol(spare, 1, SQL_C_SLONG, &version, 0, nullptr); }},
   };
   for (bool badAlloc : {true, false}) {
     for (const Call& call : calls) {
