@@ -200,9 +200,4 @@ SQLRETURN SQLColAttributeW(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT fiel
                       stringLength, number);
 }
 
-SQLRETURN unbindColumns(SQLHSTMT stmt) noexcept {
-  return odbcentry::call("odbcapi.SQLFreeStmt", stmt, kKindStmt,
-                         [&](odbcObject& object) { return static_cast<STATEMENT_INFO&>(object).unbind(); });
-}
-
 }  // namespace odbcapi

@@ -35,7 +35,4 @@ SQLRETURN SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field
 SQLRETURN SQLColAttributeW(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
                            SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) noexcept;
 
-// SQLFreeStmt with SQL_UNBIND (the other options are the close's).
-SQLRETURN unbindColumns(SQLHSTMT stmt) noexcept;
-
 }  // namespace odbcapi

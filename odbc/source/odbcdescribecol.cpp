@@ -1,6 +1,5 @@
 // What the application asks of a result column (SQLDescribeCol,
-// SQLColAttribute) from the implementation row descriptor, and the unbinding
-// of every column (SQLFreeStmt with SQL_UNBIND).
+// SQLColAttribute), answered from the implementation row descriptor.
 #include <cstring>
 
 #include "odbcconn.hpp"
@@ -153,13 +152,4 @@ unsigned int STATEMENT_INFO::colAttribute(unsigned long column, unsigned int fie
   rc = i.getField(static_cast<int>(column), static_cast<int>(field), text, static_cast<int>(bufferLength), out, errList);
   if (rc == 0 || odbcmsg::isWarning(rc)) stringLength = static_cast<short>(out > 0x7FFF ? 0x7FFF : out);
   return rc;
-}
-
-unsigned int STATEMENT_INFO::unbind() {
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcfetch.unbind");
-  DESCRIPTOR_INFO& a = ard();
-  for (std::uint64_t n = a.records.count; n >= 1; --n) {
-    if (n < a.records.allocated()) a.records[static_cast<std::size_t>(n)].dataPtr = nullptr;
-  }
-  return a.setCount(0, errList);
 }

@@ -196,6 +196,13 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int describeParam(unsigned int number, SQLSMALLINT& type, SQLULEN& size, SQLSMALLINT& digits,
                              SQLSMALLINT& nullable);
   unsigned int closeCursor(std::uint8_t reason);
+  // ---- SQLExecDirect and the execution of a prepared statement (odbcexec_direct.cpp)
+  // The text is chars wide characters; a null text or 0 characters is 30038.
+  unsigned int execDirect(const wchar_t* text, std::size_t chars);
+  unsigned int odbcExecute();
+  // ---- SQLFreeStmt's SQL_UNBIND and SQL_RESET_PARAMS (odbcstmt_free.cpp)
+  unsigned int unbind();
+  unsigned int resetParams();
   // The text that was sent to the host at the last prepare.
   std::wstring preparedText;
   bool noScan = false;                  // SQL_ATTR_NOSCAN: the text goes as the application gave it
@@ -235,7 +242,6 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int colAttribute(unsigned long column, unsigned int field, wchar_t* text, long bufferLength,
                             short& stringLength, SQLLEN* number);
   unsigned int fetchBaseNamesFromAlias();
-  unsigned int unbind();
   // Positions a scrollable host cursor for an orientation other than NEXT
   // before the fetch request (odbcfetch_scroll.cpp); absoluteRow > 0 asks
   // the fetch itself for that row. 0, 30176 for the end, or a failure.
