@@ -1,9 +1,23 @@
-// LOB values by their locators (request 0x1816).
+// LOB values by their locators (request 0x1816): a bound LOB column of a
+// fetched row, and SQLGetData of a LOB column in parts (whole values of at
+// most odbcfetch::kLobCacheLimit kept in fetch.lobValue for the following
+// parts). Not built yet: each refuses with HYC00.
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
 
 unsigned int STATEMENT_INFO::fetchRtvLOBData(std::uint32_t, std::uint32_t, std::uint32_t) {
-  // LOB values by locator are not fetched yet.
+  errList.vstoreError(odbcmsg::kNotSupported);
+  return odbcmsg::kNotSupported;
+}
+
+unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO&, COLUMN_INFO&, const unsigned char*, SQLLEN, unsigned char*,
+                                           SQLLEN, SQLLEN&) {
+  errList.vstoreError(odbcmsg::kNotSupported);
+  return odbcmsg::kNotSupported;
+}
+
+unsigned int STATEMENT_INFO::getLobData(std::uint32_t, COLUMN_INFO&, COLUMN_INFO&, const unsigned char*, SQLLEN, char*,
+                                        long, long*, std::uint8_t&) {
   errList.vstoreError(odbcmsg::kNotSupported);
   return odbcmsg::kNotSupported;
 }

@@ -134,9 +134,8 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
     return rc;
   }
   if (isLocator(h.sqlType)) {
-    // LOB values by locator: fetchRtvLOBData (odbcgetdata_lob.cpp).
-    errList.vstoreError(odbcmsg::kNotSupported);
-    return rc = odbcmsg::kNotSupported;
+    return rc = getLobData(static_cast<std::uint32_t>(column), h, app, value, bytes, target, bufferLength, indicator,
+                           done);
   }
   const SQLLEN length = odbcconv::isCTypeFixedLength(cType) ? static_cast<SQLLEN>(odbcconv::getCTypeLength(cType))
                                                              : static_cast<SQLLEN>(bufferLength);

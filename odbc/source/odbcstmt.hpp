@@ -235,8 +235,16 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int getColData(unsigned long column, COLUMN_INFO& appColumn, long bindOffset, unsigned int endRow,
                           char* data, unsigned int firstRow);
   unsigned int odbcGetData(unsigned long column, short cType, char* target, long bufferLength, long* indicator);
-  // A part of a LOB value through its locator into the second reply record.
+  // LOB values by locator (odbcfetch_lob.cpp): a part through its locator
+  // into the second reply record; a bound LOB column of one row (value: the
+  // 4-byte locator in the block; out: the output length); SQLGetData of a
+  // LOB column (state: 0 nothing handed out yet, 1 parts handed out, 2 all).
   unsigned int fetchRtvLOBData(std::uint32_t locator, std::uint32_t length, std::uint32_t offset);
+  unsigned int boundLobValue(COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn, const unsigned char* value,
+                             SQLLEN bytes, unsigned char* target, SQLLEN bufferLength, SQLLEN& outLength);
+  unsigned int getLobData(std::uint32_t column, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn,
+                          const unsigned char* value, SQLLEN bytes, char* target, long bufferLength, long* indicator,
+                          std::uint8_t& state);
   unsigned int describeCol(unsigned long column, wchar_t* name, short nameChars, short& nameLength, short& type,
                            SQLULEN& size, short& digits, short& nullable);
   unsigned int colAttribute(unsigned long column, unsigned int field, wchar_t* text, long bufferLength,
