@@ -235,11 +235,10 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int getColData(unsigned long column, COLUMN_INFO& appColumn, long bindOffset, unsigned int endRow,
                           char* data, unsigned int firstRow);
   unsigned int odbcGetData(unsigned long column, short cType, char* target, long bufferLength, long* indicator);
-  // LOB values by locator (odbcfetch_lob.cpp): a part through its locator
-  // into the second reply record; a bound LOB column of one row (value: the
-  // 4-byte locator in the block; out: the output length); SQLGetData of a
-  // LOB column (state: 0 nothing handed out yet, 1 parts handed out, 2 all).
-  unsigned int fetchRtvLOBData(std::uint32_t locator, std::uint32_t length, std::uint32_t offset);
+  // LOB columns by locator (odbcgetdata_lob.cpp): a bound LOB column of one
+  // row (value: the 4-byte locator in the block; out: the output length);
+  // SQLGetData of a LOB column (state: 0 nothing handed out yet, 1 parts
+  // handed out, 2 all).
   unsigned int boundLobValue(COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn, const unsigned char* value,
                              SQLLEN bytes, unsigned char* target, SQLLEN bufferLength, SQLLEN& outLength);
   unsigned int getLobData(std::uint32_t column, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn,
@@ -251,7 +250,7 @@ class STATEMENT_INFO : public odbcComm {
                             short& stringLength, SQLLEN* number);
   unsigned int fetchBaseNamesFromAlias();
   // Positions a scrollable host cursor for an orientation other than NEXT
-  // before the fetch request (odbcfetch_scroll.cpp); absoluteRow > 0 asks
+  // before the fetch request (odbcfetch_orient.cpp); absoluteRow > 0 asks
   // the fetch itself for that row. 0, 30176 for the end, or a failure.
   unsigned int positionForFetch(std::uint32_t& absoluteRow);
   // The block in the current reply becomes the one rows are taken from

@@ -1,14 +1,10 @@
-// LOB values by their locators (request 0x1816): a bound LOB column of a
-// fetched row, and SQLGetData of a LOB column in parts (whole values of at
-// most odbcfetch::kLobCacheLimit kept in fetch.lobValue for the following
-// parts). Not built yet: each refuses with HYC00.
+// LOB columns of fetched rows, read through their locators (request 0x1816,
+// fetchRtvLOBData): a bound LOB column, and SQLGetData of a LOB column in
+// parts (whole values of at most odbcfetch::kLobCacheLimit kept in
+// fetch.lobValue for the following parts). Not built yet: each refuses with
+// HYC00.
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
-
-unsigned int STATEMENT_INFO::fetchRtvLOBData(std::uint32_t, std::uint32_t, std::uint32_t) {
-  errList.vstoreError(odbcmsg::kNotSupported);
-  return odbcmsg::kNotSupported;
-}
 
 unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO&, COLUMN_INFO&, const unsigned char*, SQLLEN, unsigned char*,
                                            SQLLEN, SQLLEN&) {
