@@ -67,10 +67,11 @@ Session::~Session() {
   odbcapi::SQLFreeHandle(SQL_HANDLE_ENV, env_);
 }
 
-Result Session::read(Mode mode) {
+Result Session::read(Mode mode, bool compression) {
   Result out;
   const std::size_t blocksBefore = host_->events("block").size();
   const SQLULEN arraySize = mode == Mode::Arrays ? 1000 : 1;
+  check(odbcapi::SQLSetStmtAttr(stmt_, 2106, reinterpret_cast<SQLPOINTER>(compression ? 1 : 0), 0), "compression");
   check(odbcapi::SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(arraySize), 0),
         "array size");
   SQLULEN fetched = 0;
