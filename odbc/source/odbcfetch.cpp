@@ -246,13 +246,14 @@ unsigned int STATEMENT_INFO::doFetch(std::uint32_t rowsetSize, std::uint16_t ori
 }
 
 unsigned int STATEMENT_INFO::fillExtReceivingBuffer() {
+  // Rows left in the block: nothing to do but note the open's block as begun
+  // (no trace scope on this path, which every fetch of a row takes).
+  if (fetch.position < fetch.block.rows) {
+    fetch.openBlock = false;
+    return 0;
+  }
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcfetch.fillExtReceivingBuffer");
-  const bool usedUp = fetch.position >= fetch.block.rows;
-  if (!usedUp) {
-    fetch.openBlock = false;
-    return rc;
-  }
   const bool end = (!req.scrollable && (fetch.cursorClosed || closingCode(lastReturnCode) ||
                                         (singleBlockKind(req.subKind) && fetch.block.rowData != nullptr))) ||
                    !cursorKind(req.subKind) || req.hostCursorClosed;
