@@ -96,5 +96,8 @@ constexpr unsigned int kSortTableMissing = 30191;          // HY000
 constexpr unsigned int kIniPasswordIgnored = 30220;        // 01000, odbc.ini's Password in a file others may read
 constexpr unsigned int kKeywordValueDropped = 30221;       // 01S00, a value not in the form its host command needs
 constexpr unsigned int kHostSqlca = 30995;                 // a host error whose SQLCA the caller passes
+constexpr unsigned int kInvalidCursorName = 30024;         // 34000
+constexpr unsigned int kDuplicateCursorName = 30115;       // 3C000
+constexpr unsigned int kOperationFailed = 30306;           // HY000
 
 }  // namespace odbcmsg

@@ -11,8 +11,10 @@ the claim on the address.
 import os
 import sys
 
+from . import cancel
 from . import central_tables
 from . import connectops
+from . import lob
 from . import control
 from . import services
 from . import xa
@@ -47,6 +49,8 @@ def start(log_path, address=None, ports=None, tries=200):
         central_tables.register(host)
         xa.register(host)
         connectops.register(host)
+        cancel.register(host)
+        lob.register(host)
         try:
             host.open(wanted)
         except OSError as e:

@@ -47,6 +47,7 @@ SQLITE_ERRORS = [  # (pattern in SQLite's message, SQLCODE, SQLSTATE, first-leve
     ("UNIQUE constraint failed", -803, "23505", "Duplicate key value specified for %s."),
     ("NOT NULL constraint failed", -407, "23502", "Null values not allowed in column or variable %s."),
     ("already exists", -601, "42710", "%s already exists."),
+    ("interrupted", -952, "57014", "Processing of the SQL statement ended by a cancel (%s)."),
 ]
 SECOND_LEVEL = "Cause . . . . . :   The host could not run the statement: %s. Recovery  . . . :   Correct it."
 
