@@ -72,3 +72,9 @@ write("desc_sqlda", "twins", formats.sqlda(columns, twins=True))
 rows_cols = [{"type": 496, "length": 4}, {"type": 448, "length": 12, "ccsid": 37}, {"type": 496, "length": 4}]
 write("desc_rows", "variable", formats.result_data(
     rows_cols, [[b"\0\0\0\1", b"\0\2AB", b"\0\0\0\2"], [None, b"\0\0", b"\0\0\0\3"]], variable=True))
+
+# LOB reads (0x1816): the length asked (u32) in front of the reply.
+for name, asked, length, data in (("piece", 5, 5, b"\xc1" * 5), ("short_last", 100, 3, b"abc"),
+                                   ("length_only", 0, 123456, b""), ("too_long", 2, 3, b"xyz")):
+    body = dbserver.item(0x380F, struct.pack(">HI", 37, length) + data)
+    write("lob_reply", name, struct.pack(">I", asked) + reply(body))
