@@ -3,6 +3,7 @@
 // one runs inside the call boundary. The version script (tqzodbc.map) keeps
 // everything else local.
 #include "odbcapi.hpp"
+#include "odbcapi_fetch.hpp"
 #include "odbcmts.hpp"
 
 #pragma GCC visibility push(default)
@@ -205,8 +206,87 @@ SQLRETURN SQL_API SQLMoreResults(SQLHSTMT stmt) { return odbcapi::SQLMoreResults
 SQLRETURN SQL_API SQLSetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLINT operation, SQLUSMALLINT lockType) {
   return odbcapi::SQLSetPos(stmt, row, operation, lockType);
 }
+SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
+  return odbcapi::SQLPrepare(stmt, text, length);
+}
+SQLRETURN SQL_API SQLPrepareW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) {
+  return odbcapi::SQLPrepareW(stmt, text, length);
+}
+SQLRETURN SQL_API cow_SQLPrepare(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) {
+  return odbcapi::cow_SQLPrepare(stmt, text, length);
+}
+SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
+  return odbcapi::SQLExecDirect(stmt, text, length);
+}
+SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) {
+  return odbcapi::SQLExecDirectW(stmt, text, length);
+}
+SQLRETURN SQL_API cow_SQLExecDirect(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) {
+  return odbcapi::cow_SQLExecDirect(stmt, text, length);
+}
+SQLRETURN SQL_API SQLNativeSql(SQLHDBC dbc, SQLCHAR* in, SQLINTEGER inLength, SQLCHAR* out, SQLINTEGER bufferLength, SQLINTEGER* outLength) {
+  return odbcapi::SQLNativeSql(dbc, in, inLength, out, bufferLength, outLength);
+}
+SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC dbc, SQLWCHAR* in, SQLINTEGER inLength, SQLWCHAR* out, SQLINTEGER bufferLength, SQLINTEGER* outLength) {
+  return odbcapi::SQLNativeSqlW(dbc, in, inLength, out, bufferLength, outLength);
+}
+SQLRETURN SQL_API cow_SQLNativeSql(SQLHDBC dbc, wchar_t* in, SQLINTEGER inLength, wchar_t* out, SQLINTEGER bufferLength, SQLINTEGER* outLength) {
+  return odbcapi::cow_SQLNativeSql(dbc, in, inLength, out, bufferLength, outLength);
+}
+SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT stmt, SQLSMALLINT* count) { return odbcapi::SQLNumResultCols(stmt, count); }
+SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+  return odbcapi::SQLDescribeParam(stmt, number, type, size, digits, nullable);
+}
+SQLRETURN SQL_API SQLRowCount(SQLHSTMT stmt, SQLLEN* count) { return odbcapi::SQLRowCount(stmt, count); }
+SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) { return odbcapi::SQLFreeStmt(stmt, option); }
+SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT stmt) { return odbcapi::SQLCloseCursor(stmt); }
 // The core library's XA switch for a transaction manager; -5 for a null out.
 int GetXaSwitch(unsigned long first, xa_switch_t** out) { return odbcmts::GetXaSwitch(first, out); }
+
+// Binding, fetching and describing result columns.
+SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
+                             SQLLEN bufferLength, SQLLEN* indicator) {
+  return odbcapi::SQLBindCol(stmt, column, targetType, target, bufferLength, indicator);
+}
+SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt) { return odbcapi::SQLFetch(stmt); }
+SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset) {
+  return odbcapi::SQLFetchScroll(stmt, orientation, offset);
+}
+SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT stmt, SQLUSMALLINT orientation, SQLLEN offset, SQLULEN* rowCount,
+                                   SQLUSMALLINT* rowStatus) {
+  return odbcapi::SQLExtendedFetch(stmt, orientation, offset, rowCount, rowStatus);
+}
+SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
+                             SQLLEN bufferLength, SQLLEN* indicator) {
+  return odbcapi::SQLGetData(stmt, column, targetType, target, bufferLength, indicator);
+}
+SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLCHAR* name, SQLSMALLINT bufferLength,
+                                 SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
+                                 SQLSMALLINT* nullable) {
+  return odbcapi::SQLDescribeCol(stmt, column, name, bufferLength, nameLength, type, size, digits, nullable);
+}
+SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name, SQLSMALLINT bufferLength,
+                                  SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
+                                  SQLSMALLINT* nullable) {
+  return odbcapi::SQLDescribeColW(stmt, column, name, bufferLength, nameLength, type, size, digits, nullable);
+}
+SQLRETURN SQL_API cow_SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, wchar_t* name, SQLSMALLINT bufferLength,
+                                     SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
+                                     SQLSMALLINT* nullable) {
+  return odbcapi::cow_SQLDescribeCol(stmt, column, name, bufferLength, nameLength, type, size, digits, nullable);
+}
+SQLRETURN SQL_API SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                                  SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) {
+  return odbcapi::SQLColAttribute(stmt, column, field, text, bufferLength, stringLength, number);
+}
+SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                                   SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) {
+  return odbcapi::SQLColAttributeW(stmt, column, field, text, bufferLength, stringLength, number);
+}
+SQLRETURN SQL_API cow_SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                                      SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) {
+  return odbcapi::cow_SQLColAttribute(stmt, column, field, text, bufferLength, stringLength, number);
+}
 
 }  // extern "C"
 #pragma GCC visibility pop

@@ -44,6 +44,8 @@ constexpr unsigned int kOperationCancelled = 30071;        // HY008
 constexpr unsigned int kImplicitDescriptorFreed = 30072;   // HY017
 constexpr unsigned int kFractionalTruncation = 30074;      // 01S07
 constexpr unsigned int kInvalidRecordNumber = 30077;       // 07009
+constexpr unsigned int kNullWithoutIndicator = 30078;      // 22002
+constexpr unsigned int kLobTruncated = 30196;              // 01004, a value handed out in parts
 constexpr unsigned int kInvalidTimeFormat = 30079;         // 22007
 constexpr unsigned int kInvalidDateFormat = 30080;         // 22007
 constexpr unsigned int kHostSqlError = 30091;              // HY000, a host error without a mapping
@@ -99,5 +101,6 @@ constexpr unsigned int kHostSqlca = 30995;                 // a host error whose
 constexpr unsigned int kInvalidCursorName = 30024;         // 34000
 constexpr unsigned int kDuplicateCursorName = 30115;       // 3C000
 constexpr unsigned int kOperationFailed = 30306;           // HY000
+constexpr unsigned int kAllRowsFailed = 30255;             // HY000, no row of the rowset could be delivered
 
 }  // namespace odbcmsg

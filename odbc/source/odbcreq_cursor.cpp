@@ -128,7 +128,11 @@ unsigned int STATEMENT_INFO::odbcOpen(const unsigned char* data, std::size_t len
   if (rc != 0) return rc;
   rc = sendRcvDataStream(currentReply());
   if (rc != 0) return rc;
-  return rc = openReplyRule(prefetch);
+  rc = openReplyRule(prefetch);
+  if (rc == 0 || odbcmsg::isWarning(rc)) {
+    if (const unsigned int taken = cursorOpened(); taken != 0) rc = taken;
+  }
+  return rc;
 }
 
 unsigned int STATEMENT_INFO::openReplyRule(bool prefetch) {
@@ -196,6 +200,15 @@ unsigned int STATEMENT_INFO::openReplyRule(bool prefetch) {
     errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;
   }
+  // A procedure's result set is described by the open that reaches it.
+  if (callResults) {
+    if (pp.dataFormat == nullptr) {
+      traceLine("Expected data format but it was not present!");
+      errList.vstoreError(odbcmsg::kMalformedReply);
+      return rc = odbcmsg::kMalformedReply;
+    }
+    rc = odbcDescBldDescrFromDtaFmtStrm(impRowDesc, pp.dataFormat, nullptr);
+  }
   return rc;
 }
 
@@ -260,7 +273,7 @@ unsigned int STATEMENT_INFO::odbcPrepareForFetch(std::uint16_t subKind, std::uin
     rowCount = pp.resultData != nullptr ? tqz::base::getU32BE(pp.resultData + 10) : 0;
     rowLength = tqz::base::getU32BE(pp.dataFormat + 18);
   }
-  errList.flags |= ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kRowCountKnown;
+  errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
   req.continuingBlock = false;
   req.subKind = subKind;
   req.cursorPosition = rowCount == 0 ? 2 : 0;

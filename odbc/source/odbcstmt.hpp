@@ -13,6 +13,7 @@
 #include "odbcdesc.hpp"
 #include "odbcerr.hpp"
 #include "odbcfetch_lob.hpp"
+#include "odbcfetch.hpp"
 #include "odbcstmtattr.hpp"
 #include "odbcreq.hpp"
 
@@ -198,6 +199,13 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int describeParam(unsigned int number, SQLSMALLINT& type, SQLULEN& size, SQLSMALLINT& digits,
                              SQLSMALLINT& nullable);
   unsigned int closeCursor(std::uint8_t reason);
+  // ---- SQLExecDirect and the execution of a prepared statement (odbcexec_direct.cpp)
+  // The text is chars wide characters; a null text or 0 characters is 30038.
+  unsigned int execDirect(const wchar_t* text, std::size_t chars);
+  unsigned int odbcExecute();
+  // ---- SQLFreeStmt's SQL_UNBIND and SQL_RESET_PARAMS (odbcstmt_free.cpp)
+  unsigned int unbind();
+  unsigned int resetParams();
   // The text that was sent to the host at the last prepare.
   std::wstring preparedText;
   bool noScan = false;                  // SQL_ATTR_NOSCAN: the text goes as the application gave it
@@ -229,14 +237,52 @@ class STATEMENT_INFO : public odbcComm {
   // SQL_REFRESH of row 1: one positioned fetch of the rowset's first row
   // into the bound buffers (odbcfetch_scroll.cpp).
   unsigned int refreshFirstRow();
-  // One piece of a LOB through its locator (odbcfetch_lob.cpp): length and
-  // offset count characters when lobDoubleByte is set, else bytes; length 0
-  // asks for the LOB's length only. The reply stays in replies[1] and
-  // lobChunk points into it. 0 or a stored message id (30187 for a reply
-  // that is not held to what was asked).
-  unsigned int fetchRtvLOBData(std::uint32_t locator, std::uint32_t length, std::uint32_t offset);
+  // fetchRtvLOBData (odbcfetch_lob.cpp, declared below): length and offset
+  // count characters when lobDoubleByte is set, else bytes; length 0 asks for
+  // the LOB's length only. The reply stays in replies[1] and lobChunk points
+  // into it; 30187 for a reply that is not held to what was asked.
   bool lobDoubleByte = false;
   odbclob::LobChunk lobChunk;
+  // ---- fetch and get data (odbcfetch*.cpp, odbcgetdata.cpp, odbcdescribecol.cpp).
+  // Each returns 0 or the message id it stored; SQL_NO_DATA is the no-data flag.
+  odbcfetch::FetchState fetch;
+  // The open succeeded (odbcOpen): the fetch starts over, with the block a
+  // prefetch brought in the current reply.
+  unsigned int cursorOpened();
+  unsigned int fetchScroll(std::uint16_t orientation, long offset);
+  unsigned int extendedFetch(std::uint16_t orientation, long offset, SQLULEN* rowCount, SQLUSMALLINT* rowStatus);
+  unsigned int doFetch(std::uint32_t rowsetSize, std::uint16_t orientation, long offset, SQLULEN* rowsFetched,
+                       SQLUSMALLINT* rowStatus);
+  unsigned int fillExtReceivingBuffer();
+  unsigned int odbcExtFetch();
+  unsigned int goOverBoundCols(long bindOffset);
+  unsigned int processRemainingRows(unsigned long columns, long bindOffset);
+  unsigned int getColData(unsigned long column, COLUMN_INFO& appColumn, long bindOffset, unsigned int endRow,
+                          char* data, unsigned int firstRow);
+  unsigned int odbcGetData(unsigned long column, short cType, char* target, long bufferLength, long* indicator);
+  // A part of a LOB value through its locator into the second reply record.
+  unsigned int fetchRtvLOBData(std::uint32_t locator, std::uint32_t length, std::uint32_t offset);
+  unsigned int describeCol(unsigned long column, wchar_t* name, short nameChars, short& nameLength, short& type,
+                           SQLULEN& size, short& digits, short& nullable);
+  unsigned int colAttribute(unsigned long column, unsigned int field, wchar_t* text, long bufferLength,
+                            short& stringLength, SQLLEN* number);
+  unsigned int fetchBaseNamesFromAlias();
+  // Positions a scrollable host cursor for an orientation other than NEXT
+  // before the fetch request (odbcfetch_scroll.cpp); absoluteRow > 0 asks
+  // the fetch itself for that row. 0, 30176 for the end, or a failure.
+  unsigned int positionForFetch(std::uint32_t& absoluteRow);
+  // One positioning request (scroll option, offset cut to 32 bits keeping
+  // its sign): noRow when the host found no row there, a negative return
+  // code stored as the error.
+  unsigned int moveHostCursor(std::uint16_t option, std::int64_t offset, bool& noRow);
+  // The block in the current reply becomes the one rows are taken from
+  // (the records point into it). 0 or 30187.
+  unsigned int takeBlock();
+  // Where a column's value of a block row lies and how many bytes are
+  // readable there (null for NULL); false (30187 stored) when the block
+  // breaks its layout.
+  bool valueAt(COLUMN_INFO& hostColumn, std::uint32_t column, std::uint32_t row, const unsigned char*& value,
+               SQLLEN& bytes, bool& isNull);
 
  private:
   // Starts a statement request: both result-set handles and the block's

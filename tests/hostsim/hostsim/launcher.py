@@ -17,6 +17,7 @@ from . import connectops
 from . import lob
 from . import control
 from . import services
+from . import sqlquery
 from . import xa
 from .host import Host
 from .requestlog import RequestLog
@@ -51,6 +52,7 @@ def start(log_path, address=None, ports=None, tries=200):
         connectops.register(host)
         cancel.register(host)
         lob.register(host)
+        sqlquery.register(host)
         try:
             host.open(wanted)
         except OSError as e:
