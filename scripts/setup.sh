@@ -12,6 +12,7 @@ packages=(
   libpython3.11-testsuite
   llvm lld clang
   strace
+  valgrind
   locales
   netbase
 )

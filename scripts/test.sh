@@ -60,7 +60,8 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "capi/fuzz_insert_format tests/fuzz/capi/corpus" \
            "odbckwd/fuzz_connection_string tests/fuzz/odbckwd/corpus/conn_string" \
            "odbckwd/fuzz_library_list tests/fuzz/odbckwd/corpus/library_list" \
-           "odbcds/fuzz_lob_reply tests/fuzz/odbcds/corpus/lob_reply"; do
+           "odbcds/fuzz_lob_reply tests/fuzz/odbcds/corpus/lob_reply" \
+           "odbcds/fuzz_fetch_block tests/fuzz/odbcds/corpus/fetch_block"; do
   read -r target seeds <<<"$run"
   if ! "$fuzz_build/$target" -runs=0 "$seeds" >"$fuzz_build/seeds.log" 2>&1; then
     cat "$fuzz_build/seeds.log"

@@ -230,9 +230,13 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
       continue;
     }
     if (locator) {
-      // LOB values by locator are fetched in parts (odbcgetdata_lob.cpp).
-      errList.vstoreError(odbcmsg::kNotSupported);
-      status = kRowError;
+      SQLLEN out = 0;
+      if (boundLobValue(h, app, value, bytes, target, bufferLength, out) != 0) {
+        status = kRowError;
+        continue;
+      }
+      if (octetLength != nullptr) *octetLength = out;
+      if (indicator != nullptr && indicator != octetLength) *indicator = 0;
       continue;
     }
     const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;

@@ -4,6 +4,7 @@
 // out the next call is SQL_NO_DATA.
 #include <cstring>
 
+#include "base/util/byte_order.hpp"
 #include "odbcconn.hpp"
 #include "odbcconv.hpp"
 #include "odbcconv_types.hpp"
@@ -17,6 +18,32 @@ namespace {
 
 bool isLocator(std::int16_t sqlType) {
   return sqlType == 960 || sqlType == 964 || sqlType == 968 || sqlType == 2452;
+}
+
+// Whether what is left of a value with a length prefix is nothing.
+bool remainingIsEmpty(const COLUMN_INFO& h, const unsigned char* value, SQLLEN bytes) {
+  std::uint64_t declared = 0;
+  switch (h.sqlType) {
+    case 448: case 456: case 908: case 396:
+      if (bytes < 2) return true;
+      declared = tqz::base::getU16BE(value);
+      break;
+    case 464: case 472:
+      if (bytes < 2) return true;
+      declared = 2ull * tqz::base::getU16BE(value);
+      break;
+    case 404: case 408: case 988:
+      if (bytes < 4) return true;
+      declared = tqz::base::getU32BE(value);
+      break;
+    case 412:
+      if (bytes < 4) return true;
+      declared = 2ull * tqz::base::getU32BE(value);
+      break;
+    default:
+      return false;
+  }
+  return declared <= h.bytesReturned;
 }
 
 // Whether a C type can take a value in parts.
@@ -84,8 +111,9 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
   currentRow = fetch.getDataRow;
   currentColumn = static_cast<std::uint32_t>(column);
   if (fetch.getDataDone.size() <= column) fetch.getDataDone.resize(ird.records.count + 1, 0);
+  // 0: nothing of the value handed out yet, 1: parts handed out, 2: all of it.
   std::uint8_t& done = fetch.getDataDone[column];
-  if (done != 0) {
+  if (done == 2) {
     errList.flags |= ERROR_LIST_INFO::kNoData;
     return rc = 0;
   }
@@ -102,17 +130,35 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
     }
     *indicator = SQL_NULL_DATA;
     if (terminator != 0 && bufferLength >= static_cast<long>(terminator)) std::memset(target, 0, terminator);
-    done = 1;
+    done = 2;
     return rc;
   }
   if (isLocator(h.sqlType)) {
-    // LOB values by locator: fetchRtvLOBData (odbcgetdata_lob.cpp).
-    errList.vstoreError(odbcmsg::kNotSupported);
-    return rc = odbcmsg::kNotSupported;
+    return rc = getLobData(static_cast<std::uint32_t>(column), h, app, value, bytes, target, bufferLength, indicator,
+                           done);
   }
   const SQLLEN length = odbcconv::isCTypeFixedLength(cType) ? static_cast<SQLLEN>(odbcconv::getCTypeLength(cType))
                                                              : static_cast<SQLLEN>(bufferLength);
-  const bool firstPart = h.bytesReturned == 0;
+  const bool firstPart = done == 0;
+  if (firstPart) h.bytesReturned = 0;
+  if (cType != SQL_C_BINARY && piecewise(cType) && length <= static_cast<SQLLEN>(terminator)) {
+    // Room for the terminator at most: the length still to come is
+    // measured and nothing is taken from the value.
+    if (remainingIsEmpty(h, value, bytes)) {
+      if (length >= static_cast<SQLLEN>(terminator) && terminator != 0) std::memset(target, 0, terminator);
+      if (indicator != nullptr) *indicator = 0;
+      done = 2;
+      return rc;
+    }
+    const std::uint32_t returnedBefore = h.bytesReturned;
+    SQLLEN out = 0;
+    const unsigned int measured = odbcConvSQLtoC(*this, h.sqlType, cType, value, nullptr, bytes, 0, h, app, out);
+    h.bytesReturned = returnedBefore;
+    if (measured != 0 && !odbcmsg::isWarning(measured)) return rc = measured;
+    if (length >= static_cast<SQLLEN>(terminator) && terminator != 0) std::memset(target, 0, terminator);
+    if (indicator != nullptr) *indicator = out;
+    return rc;
+  }
   const std::uint32_t returnedBefore = h.bytesReturned;
   SQLLEN out = 0;
   const unsigned int converted =
@@ -123,10 +169,11 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
     return rc = converted;
   }
   if (indicator != nullptr) *indicator = out;
+  done = 1;
   // A part that took nothing of a value already begun: everything was returned.
   if (!firstPart && h.bytesReturned == returnedBefore) {
     errList.flags |= ERROR_LIST_INFO::kNoData;
-    done = 1;
+    done = 2;
     return rc = 0;
   }
   bool more = false;
@@ -134,6 +181,6 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
     const SQLLEN room = length - static_cast<SQLLEN>(terminator);
     more = out == SQL_NO_TOTAL || out > (room < 0 ? 0 : room);
   }
-  if (!more) done = 1;
+  if (!more) done = 2;
   return rc;
 }

@@ -237,10 +237,12 @@ class STATEMENT_INFO : public odbcComm {
   // SQL_REFRESH of row 1: one positioned fetch of the rowset's first row
   // into the bound buffers (odbcfetch_scroll.cpp).
   unsigned int refreshFirstRow();
-  // fetchRtvLOBData (odbcfetch_lob.cpp, declared below): length and offset
-  // count characters when lobDoubleByte is set, else bytes; length 0 asks for
-  // the LOB's length only. The reply stays in replies[1] and lobChunk points
-  // into it; 30187 for a reply that is not held to what was asked.
+  // A piece of a LOB through its locator (odbcfetch_lob.cpp): length and
+  // offset count characters when lobDoubleByte is set, else bytes; length 0
+  // asks for the LOB's length only. The reply stays in replies[1] and
+  // lobChunk points into it; 30187 for a reply that is not held to what was
+  // asked.
+  unsigned int fetchRtvLOBData(std::uint32_t locator, std::uint32_t length, std::uint32_t offset);
   bool lobDoubleByte = false;
   odbclob::LobChunk lobChunk;
   // ---- fetch and get data (odbcfetch*.cpp, odbcgetdata.cpp, odbcdescribecol.cpp).
@@ -260,15 +262,22 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int getColData(unsigned long column, COLUMN_INFO& appColumn, long bindOffset, unsigned int endRow,
                           char* data, unsigned int firstRow);
   unsigned int odbcGetData(unsigned long column, short cType, char* target, long bufferLength, long* indicator);
-  // A part of a LOB value through its locator into the second reply record.
-  unsigned int fetchRtvLOBData(std::uint32_t locator, std::uint32_t length, std::uint32_t offset);
+  // LOB columns by locator (odbcgetdata_lob.cpp): a bound LOB column of one
+  // row (value: the 4-byte locator in the block; out: the output length);
+  // SQLGetData of a LOB column (state: 0 nothing handed out yet, 1 parts
+  // handed out, 2 all).
+  unsigned int boundLobValue(COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn, const unsigned char* value,
+                             SQLLEN bytes, unsigned char* target, SQLLEN bufferLength, SQLLEN& outLength);
+  unsigned int getLobData(std::uint32_t column, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn,
+                          const unsigned char* value, SQLLEN bytes, char* target, long bufferLength, long* indicator,
+                          std::uint8_t& state);
   unsigned int describeCol(unsigned long column, wchar_t* name, short nameChars, short& nameLength, short& type,
                            SQLULEN& size, short& digits, short& nullable);
   unsigned int colAttribute(unsigned long column, unsigned int field, wchar_t* text, long bufferLength,
                             short& stringLength, SQLLEN* number);
   unsigned int fetchBaseNamesFromAlias();
   // Positions a scrollable host cursor for an orientation other than NEXT
-  // before the fetch request (odbcfetch_scroll.cpp); absoluteRow > 0 asks
+  // before the fetch request (odbcfetch_orient.cpp); absoluteRow > 0 asks
   // the fetch itself for that row. 0, 30176 for the end, or a failure.
   unsigned int positionForFetch(std::uint32_t& absoluteRow);
   // One positioning request (scroll option, offset cut to 32 bits keeping
