@@ -280,8 +280,10 @@ unsigned int STATEMENT_INFO::fillExtReceivingBuffer() {
   if (rc == odbcmsg::kHostError) {
     if (lastErrorClass == 1 && lastReturnCode == 100) {
       if (req.scrollable) {
+        // RELATIVE 0 after the last row stays there.
         const bool forward = fetch.orientation == kNext ||
-                             ((fetch.orientation == kAbsolute || fetch.orientation == kRelative) && fetch.offset > 0);
+                             ((fetch.orientation == kAbsolute || fetch.orientation == kRelative) && fetch.offset > 0) ||
+                             (fetch.orientation == kRelative && fetch.offset == 0 && req.cursorPosition == kAfterLast);
         setCursorPos(forward ? 5 : 4, 0);
         req.cursorPosition = forward ? kAfterLast : kBeforeFirst;
       }
