@@ -37,6 +37,7 @@ import decimal
 import struct
 
 from . import formats
+from . import lob
 from . import scroll
 from . import sqlexec
 
@@ -72,6 +73,8 @@ def encode(col, value):
     if value is None:
         return None
     t, width = col["type"], col["length"]
+    if t in formats.LOCATORS:
+        return struct.pack(">I", lob.keep(_text(value, col), col.get("ccsid") or 37, t == 968))
     if t == 496:
         return struct.pack(">i", int(value))
     if t == 500:

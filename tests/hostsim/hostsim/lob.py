@@ -1,9 +1,8 @@
 """LOB values the host keeps behind locators, and the read of a piece of one
 (0x1816, retrieve LOB data).
 
-A result column whose values are longer than the connection's maximum field
-length (code point 0x3822 of the set-server-attributes request, 32 KB when
-not sent) goes out as a locator: a u32 that names the value here.
+A CLOB result column goes out as a locator (type 964, four bytes in the
+row): a u32 that names the value here.
 `new_locator(host, data, ccsid, double_byte)` keeps a value and gives its
 locator; `{"cmd": "lob", "put": {"locator": L, "text": T, "repeat": N,
 "ccsid": C, "hex": H, "double_byte": false}}` keeps one under a chosen
@@ -31,7 +30,6 @@ from . import dbserver
 from . import framing
 
 RETRIEVE_LOB = 0x1816
-DEFAULT_MAX_FIELD = 32 * 1024
 MODES = ("long", "length", "ll_short", "other_cp", "none")
 
 
@@ -149,14 +147,19 @@ class Lobs:
                              correlation=stream.header.correlation)
 
 
-def max_field_length(conn):
-    """The connection's maximum field length in bytes."""
-    return conn.state.get("attributes", {}).get("max_field_length") or DEFAULT_MAX_FIELD
+CURRENT = None  # the host's values, for the rows that send locators (blocks.py)
+
+
+def keep(data, ccsid, double_byte=False):
+    """A value of a result row kept behind a new locator."""
+    return CURRENT.new_locator(data, ccsid, double_byte)
 
 
 def register(host):
+    global CURRENT
     lobs = Lobs(host)
     host.lobs = lobs
+    CURRENT = lobs
     host.register(dbserver.SERVER_ID, lobs.handle, request_id=RETRIEVE_LOB)
     controls = getattr(host, "controls", None)
     if controls is None:

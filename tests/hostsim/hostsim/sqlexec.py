@@ -143,6 +143,8 @@ def _column_type(declared):
         return {"type": 388, "length": 8, "ccsid": 37}
     if name == "TIMESTAMP":
         return {"type": 392, "length": 26, "ccsid": 37}
+    if name == "CLOB":  # served by locator (lob.py)
+        return {"type": 964, "length": 4, "ccsid": 37, "lob_max": int(a or 1048576)}
     n = int(a) if a and name == "VARCHAR" else 254
     return {"type": 448, "length": n + 2, "ccsid": 37}
 

@@ -165,3 +165,42 @@ TEST_F(Position, WithCursorHoldAnOpenCursorFetchesOnAfterCommit) {
 
 }  // namespace
 }  // namespace fetchtest
+
+namespace fetchtest {
+namespace {
+
+// CLOB values by SQLGetData: a buffer of one byte tells the length, parts
+// join to the value (checked against what the host was given).
+class ClobGetData : public FetchTest {};
+
+TEST_F(ClobGetData, OneAndTwentyMegabyteClobsArriveInParts) {
+  database(R"x("sql": ["CREATE TABLE L (K INTEGER, C CLOB(30000000))", "INSERT INTO L VALUES (1, substr(replace(hex(zeroblob(34953)), '00', 'abcdefghijklmnopqrstuvwxyz0123'), 1, 1048576))", "INSERT INTO L VALUES (2, substr(replace(hex(zeroblob(699051)), '00', 'ZYXWVUTSRQPONMLKJIHGFEDCBA9876'), 1, 20971520))"])x");
+  ASSERT_EQ(open(L"SELECT C FROM L ORDER BY K"), 0u) << (states().empty() ? "" : states()[0]);
+  const std::string first = "abcdefghijklmnopqrstuvwxyz0123", second = "ZYXWVUTSRQPONMLKJIHGFEDCBA9876";
+  for (std::size_t size : {std::size_t{1} << 20, std::size_t{20} << 20}) {
+    SCOPED_TRACE(size);
+    ASSERT_EQ(fetch(), SQL_SUCCESS) << (states().empty() ? "" : states()[0]);
+    char one[1] = {'x'};
+    SQLLEN ind = 0;
+    EXPECT_EQ(getData(1, SQL_C_CHAR, one, 1, &ind), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(ind, static_cast<SQLLEN>(size));
+    EXPECT_EQ(states(), std::vector<std::string>{"01004"});
+    std::string joined;
+    std::vector<char> part(size == (1u << 20) ? 65537 : 3 << 20);
+    for (;;) {
+      const SQLRETURN rc = getData(1, SQL_C_CHAR, part.data(), static_cast<long>(part.size()), &ind);
+      if (rc == SQL_NO_DATA) break;
+      ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << (states().empty() ? "" : states()[0]);
+      ASSERT_EQ(static_cast<std::size_t>(ind), size - joined.size());
+      joined += part.data();
+    }
+    ASSERT_EQ(joined.size(), size);
+    const std::string& pattern = size == (1u << 20) ? first : second;
+    bool same = true;
+    for (std::size_t i = 0; i < size && same; ++i) same = joined[i] == pattern[i % pattern.size()];
+    EXPECT_TRUE(same);
+  }
+}
+
+}  // namespace
+}  // namespace fetchtest
