@@ -2,8 +2,9 @@
 // replaying one canned block, 100,000 rows of (INTEGER, VARCHAR(30),
 // DECIMAL(15,2), TIMESTAMP) into SQL_C_SLONG, CHAR, CHAR and
 // TYPE_TIMESTAMP: bound one row per fetch, bound arrays of 1,000 rows, and
-// SQLGetData per column. Counters: rows/s, fetch requests (round trips) per
-// read, and whether the checksum equals Python's over SQLite.
+// SQLGetData per column; the host's replies compressed (argument 1) or not
+// (0). Counters: rows/s, fetch requests (round trips) per read, and whether
+// the checksum equals Python's over SQLite.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,7 +26,7 @@ void run(benchmark::State& state, fetchbench::Mode mode) {
   fetchbench::Result last;
   const std::size_t before = s.fetchRequests();
   for (auto _ : state) {
-    last = s.read(mode);
+    last = s.read(mode, state.range(0) != 0);
     if (last.rows != kRows) {
       state.SkipWithError("wrong row count");
       return;
@@ -44,8 +45,8 @@ void BM_FetchBoundRow(benchmark::State& state) { run(state, fetchbench::Mode::Bo
 void BM_FetchBoundArrays1000(benchmark::State& state) { run(state, fetchbench::Mode::Arrays); }
 void BM_FetchGetData(benchmark::State& state) { run(state, fetchbench::Mode::GetData); }
 
-BENCHMARK(BM_FetchBoundRow)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FetchBoundArrays1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FetchGetData)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FetchBoundRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FetchBoundArrays1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FetchGetData)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -22,6 +22,21 @@ constexpr const char* kPassword = "Bench1234";
 constexpr int kTableRows = 5000;
 const char kQuery[] = "SELECT A, B, C, D FROM T ORDER BY A";
 
+// The DECIMAL(15,2) text back as a number, cheaply: the checksum is not
+// what the benchmark measures.
+double amount(const char* text) {
+  long whole = 0, cents = 0;
+  bool negative = *text == '-';
+  if (negative) ++text;
+  while (*text >= '0' && *text <= '9') whole = whole * 10 + (*text++ - '0');
+  if (*text == '.') {
+    ++text;
+    for (int i = 0; i < 2; ++i) cents = cents * 10 + ((*text >= '0' && *text <= '9') ? (*text++ - '0') : 0);
+  }
+  const double v = static_cast<double>(whole) + static_cast<double>(cents) / 100.0;
+  return negative ? -v : v;
+}
+
 void check(SQLRETURN rc, const char* what) {
   if (!SQL_SUCCEEDED(rc)) throw std::runtime_error(std::string(what) + " failed");
 }
@@ -67,10 +82,11 @@ Session::~Session() {
   odbcapi::SQLFreeHandle(SQL_HANDLE_ENV, env_);
 }
 
-Result Session::read(Mode mode) {
+Result Session::read(Mode mode, bool compression) {
   Result out;
   const std::size_t blocksBefore = host_->events("block").size();
   const SQLULEN arraySize = mode == Mode::Arrays ? 1000 : 1;
+  check(odbcapi::SQLSetStmtAttr(stmt_, 2106, reinterpret_cast<SQLPOINTER>(compression ? 1 : 0), 0), "compression");
   check(odbcapi::SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(arraySize), 0),
         "array size");
   SQLULEN fetched = 0;
@@ -102,7 +118,7 @@ Result Session::read(Mode mode) {
       fetched = 1;
     }
     for (SQLULEN i = 0; i < fetched; ++i) {
-      out.checksum += rowSum(v.a[i], v.ib[i] == SQL_NULL_DATA ? 0 : v.ib[i], std::atof(v.c[i]), v.d[i].second,
+      out.checksum += rowSum(v.a[i], v.ib[i] == SQL_NULL_DATA ? 0 : v.ib[i], amount(v.c[i]), v.d[i].second,
                              v.d[i].fraction / 1000);
     }
     out.rows += fetched;

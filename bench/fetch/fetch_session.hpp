@@ -29,8 +29,9 @@ class Session {
  public:
   explicit Session(std::uint64_t total);
   ~Session();
-  // One SELECT of every row, read in the mode.
-  Result read(Mode mode);
+  // One SELECT of every row, read in the mode; compression lets the host
+  // compress its replies (the statement's attribute 2106).
+  Result read(Mode mode, bool compression = true);
   // Python's checksum over the rows the host sends: the first block of
   // blockRows rows of the table, repeated up to `total` rows.
   double expected(std::uint64_t blockRows) const;

@@ -184,6 +184,8 @@ class CONNECT_INFO : public odbcComm {
   unsigned int getPkgInfo(odbcComm& comm, ParameterPointers& pp);
   // The cached statement with this text, or null (also when no cache is kept).
   const PackageCacheEntry* cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& comm);
+  // The keyword values the statement requests read, taken at connect.
+  void takeRequestSettings();
   // Whether the PKG setting asks for the package's cached statements.
   bool wantsPackageCache() const;
 

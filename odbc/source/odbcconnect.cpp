@@ -258,6 +258,7 @@ unsigned int CONNECT_INFO::attemptConnection(const ConnectKeywords& kw) {
   if (rc != 0) return rc;
   connectTick = tqz::winapi::GetTickCount();
   if ((rc = activateXA()) != 0) return rc;
+  takeRequestSettings();
   if (opt.TRUEAUTOCOMMIT == 2 && (rc = setTransactionIfNeeded()) != 0) {
     commDisconnect();
     return rc;

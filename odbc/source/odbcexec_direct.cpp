@@ -35,8 +35,6 @@ unsigned int STATEMENT_INFO::execDirect(const wchar_t* text, std::size_t chars) 
   req.describeExtended = true;
   rc = failureOnly(prepare(text, chars * sizeof(wchar_t), false));
   if (rc != 0) return rc;
-  // A simple statement ran at prepare (execute immediate).
-  if (req.requestKind == 2) return rc;
   return rc = odbcExecute();
 }
 
@@ -47,8 +45,13 @@ unsigned int STATEMENT_INFO::odbcExecute() {
     errList.vstoreError(odbcmsg::kInvalidCursorState);
     return rc = odbcmsg::kInvalidCursorState;
   }
-  if (!IsStmtPrepAndExecType()) return rc;
   const auto k = static_cast<std::uint32_t>(statementKind);
+  if (!IsStmtPrepAndExecType()) {
+    // Run at prepare by execute immediate; a procedure's first result set
+    // is open already.
+    state = (k == sqlkind::kSelect || (k == sqlkind::kCall && callWithResultSets)) ? kResultOpen : kExecuted;
+    return rc;
+  }
   const std::uint32_t sent = req.markerCount - (returnValueMarker && req.markerCount > 0 ? 1 : 0);
   if (sent > 0) {
     // Parameter values are not sent by this path yet: unbound markers are

@@ -248,14 +248,15 @@ unsigned int STATEMENT_INFO::doFetch(std::uint32_t rowsetSize, std::uint16_t ori
 }
 
 unsigned int STATEMENT_INFO::fillExtReceivingBuffer() {
+  // Rows left in the block: nothing to do but note the open's block as begun
+  // (no trace scope on this path, which every fetch of a row takes). A
+  // scrollable cursor's rowsets come from the host each time they move.
+  if (fetch.position < fetch.block.rows && fetch.orientation == kNext) {
+    fetch.openBlock = false;
+    return 0;
+  }
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcfetch.fillExtReceivingBuffer");
-  // A scrollable cursor's rowsets come from the host each time they move.
-  const bool usedUp = fetch.position >= fetch.block.rows || fetch.orientation != kNext;
-  if (!usedUp) {
-    fetch.openBlock = false;
-    return rc;
-  }
   const bool end = (!req.scrollable && (fetch.cursorClosed || closingCode(lastReturnCode) ||
                                         (singleBlockKind(req.subKind) && fetch.block.rowData != nullptr))) ||
                    !cursorKind(req.subKind) || req.hostCursorClosed;

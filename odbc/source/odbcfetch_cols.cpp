@@ -105,7 +105,6 @@ bool STATEMENT_INFO::valueAt(COLUMN_INFO& h, std::uint32_t column, std::uint32_t
 
 unsigned int STATEMENT_INFO::goOverBoundCols(long bindOffset) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcfetch.goOverBoundCols");
   DESCRIPTOR_INFO& a = ard();
   const unsigned long columns = static_cast<unsigned long>(std::min(a.records.count, impRowDesc.records.count));
   const std::uint32_t rowset = fetch.rowsetSize;

@@ -17,6 +17,7 @@ from . import connectops
 from . import lob
 from . import control
 from . import services
+from . import sqlprocs
 from . import sqlquery
 from . import xa
 from .host import Host
@@ -53,6 +54,7 @@ def start(log_path, address=None, ports=None, tries=200):
         cancel.register(host)
         lob.register(host)
         sqlquery.register(host)
+        sqlprocs.register(host)
         try:
             host.open(wanted)
         except OSError as e:
