@@ -63,6 +63,7 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "odbcattr/fuzz_attr_sequence tests/fuzz/odbcattr/corpus" \
            "odbcds/fuzz_prm_output tests/fuzz/odbcds/corpus/prm_output" \
            "odbcds/fuzz_param_values tests/fuzz/odbcds/corpus/param_values" \
+           "odbcds/fuzz_lob_reply tests/fuzz/odbcds/corpus/lob_reply" \
            "odbcds/fuzz_fetch_block tests/fuzz/odbcds/corpus/fetch_block"; do
   read -r target seeds <<<"$run"
   if ! "$fuzz_build/$target" -runs=0 "$seeds" >"$fuzz_build/seeds.log" 2>&1; then

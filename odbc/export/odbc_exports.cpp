@@ -199,6 +199,29 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMA
 }
 SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt) { return odbcapi::SQLExecute(stmt); }
 SQLRETURN SQL_API SQLNumParams(SQLHSTMT stmt, SQLSMALLINT* count) { return odbcapi::SQLNumParams(stmt, count); }
+SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT stmt, SQLCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength) {
+  return odbcapi::SQLGetCursorName(stmt, name, bufferLength, nameLength);
+}
+SQLRETURN SQL_API SQLGetCursorNameW(SQLHSTMT stmt, SQLWCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength) {
+  return odbcapi::SQLGetCursorNameW(stmt, name, bufferLength, nameLength);
+}
+SQLRETURN SQL_API cow_SQLGetCursorName(SQLHSTMT stmt, wchar_t* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength) {
+  return odbcapi::cow_SQLGetCursorName(stmt, name, bufferLength, nameLength);
+}
+SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT stmt, SQLCHAR* name, SQLSMALLINT nameLength) {
+  return odbcapi::SQLSetCursorName(stmt, name, nameLength);
+}
+SQLRETURN SQL_API SQLSetCursorNameW(SQLHSTMT stmt, SQLWCHAR* name, SQLSMALLINT nameLength) {
+  return odbcapi::SQLSetCursorNameW(stmt, name, nameLength);
+}
+SQLRETURN SQL_API cow_SQLSetCursorName(SQLHSTMT stmt, wchar_t* name, SQLSMALLINT nameLength) {
+  return odbcapi::cow_SQLSetCursorName(stmt, name, nameLength);
+}
+SQLRETURN SQL_API SQLCancel(SQLHSTMT stmt) { return odbcapi::SQLCancel(stmt); }
+SQLRETURN SQL_API SQLMoreResults(SQLHSTMT stmt) { return odbcapi::SQLMoreResults(stmt); }
+SQLRETURN SQL_API SQLSetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLINT operation, SQLUSMALLINT lockType) {
+  return odbcapi::SQLSetPos(stmt, row, operation, lockType);
+}
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
   return odbcapi::SQLPrepare(stmt, text, length);
 }

@@ -164,4 +164,17 @@ inline odbcKind kindOfHandleType(SQLSMALLINT handleType) {
   return handleType >= SQL_HANDLE_ENV && handleType <= SQL_HANDLE_DESC ? static_cast<odbcKind>(handleType)
                                                                        : kKindNone;
 }
+// Cursor names (lengths in the form's unit), cancel, more results, set position.
+SQLRETURN cow_SQLGetCursorName(SQLHSTMT stmt, wchar_t* name, SQLSMALLINT bufferLength,
+                               SQLSMALLINT* nameLength) noexcept;
+SQLRETURN SQLGetCursorName(SQLHSTMT stmt, SQLCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength) noexcept;
+SQLRETURN SQLGetCursorNameW(SQLHSTMT stmt, SQLWCHAR* name, SQLSMALLINT bufferLength,
+                            SQLSMALLINT* nameLength) noexcept;
+SQLRETURN cow_SQLSetCursorName(SQLHSTMT stmt, wchar_t* name, SQLSMALLINT nameLength) noexcept;
+SQLRETURN SQLSetCursorName(SQLHSTMT stmt, SQLCHAR* name, SQLSMALLINT nameLength) noexcept;
+SQLRETURN SQLSetCursorNameW(SQLHSTMT stmt, SQLWCHAR* name, SQLSMALLINT nameLength) noexcept;
+SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept;
+SQLRETURN SQLMoreResults(SQLHSTMT stmt) noexcept;
+SQLRETURN SQLSetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLINT operation, SQLUSMALLINT lockType) noexcept;
+
 }  // namespace odbcapi

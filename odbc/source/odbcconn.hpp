@@ -228,6 +228,11 @@ class CONNECT_INFO : public odbcComm {
   // browse or frees the statements; the second closes the host link.
   unsigned int disconnectPrepare();
   unsigned int disconnectFinish();
+  // Cancels the request the connection's host job is running, over an
+  // internal connection of its own (odbcconn_cancel.cpp). Runs without the
+  // connection's lock: it reads only what stays fixed while connected.
+  // 0 or a message id stored on this connection.
+  unsigned int cancel();
   // ---- end of transaction (odbctxn.cpp)
   unsigned int odbcCommit();
   unsigned int odbcRollback();

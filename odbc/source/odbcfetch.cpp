@@ -41,6 +41,7 @@ void FetchState::reset() {
   getDataDone.clear();
   lobValue.clear();
   lobColumn = 0;
+  hostRowsetRows = 0;
 }
 
 unsigned int STATEMENT_INFO::cursorOpened() {
@@ -94,6 +95,7 @@ unsigned int STATEMENT_INFO::takeBlock() {
     return odbcmsg::kMalformedReply;
   }
   fetch.rowsOnRecord = b.rows != 0;
+  fetch.hostRowsetRows = b.rows;
   return 0;
 }
 
@@ -247,8 +249,9 @@ unsigned int STATEMENT_INFO::doFetch(std::uint32_t rowsetSize, std::uint16_t ori
 
 unsigned int STATEMENT_INFO::fillExtReceivingBuffer() {
   // Rows left in the block: nothing to do but note the open's block as begun
-  // (no trace scope on this path, which every fetch of a row takes).
-  if (fetch.position < fetch.block.rows) {
+  // (no trace scope on this path, which every fetch of a row takes). A
+  // scrollable cursor's rowsets come from the host each time they move.
+  if (fetch.position < fetch.block.rows && fetch.orientation == kNext) {
     fetch.openBlock = false;
     return 0;
   }
@@ -278,8 +281,10 @@ unsigned int STATEMENT_INFO::fillExtReceivingBuffer() {
   if (rc == odbcmsg::kHostError) {
     if (lastErrorClass == 1 && lastReturnCode == 100) {
       if (req.scrollable) {
+        // RELATIVE 0 after the last row stays there.
         const bool forward = fetch.orientation == kNext ||
-                             ((fetch.orientation == kAbsolute || fetch.orientation == kRelative) && fetch.offset > 0);
+                             ((fetch.orientation == kAbsolute || fetch.orientation == kRelative) && fetch.offset > 0) ||
+                             (fetch.orientation == kRelative && fetch.offset == 0 && req.cursorPosition == kAfterLast);
         setCursorPos(forward ? 5 : 4, 0);
         req.cursorPosition = forward ? kAfterLast : kBeforeFirst;
       }

@@ -74,6 +74,9 @@ struct FetchState {
   std::unique_ptr<COLUMN_INFO> getDataColumn;
   std::vector<unsigned char> lobValue;
   std::uint32_t lobColumn = 0;
+  // Rows of the rowset the host delivered last: a scrollable cursor stands
+  // on the last of them (odbcfetch_scroll.cpp).
+  std::uint32_t hostRowsetRows = 0;
 
   // Everything of the last cursor forgotten (the SQLGetData column kept).
   void reset();

@@ -104,6 +104,9 @@ constexpr unsigned int kPiecesNotValid = 30144;           // HY020, a part after
 constexpr unsigned int kParameterCountMismatch = 30007;  // 07002, fewer bound records than markers
 constexpr unsigned int kParameterNotBound = 30190;       // 07002, a marker without a bound record
 constexpr unsigned int kParameterTypeNotSent = 30245;    // HY000, a parameter's host type cannot be sent
+constexpr unsigned int kInvalidCursorName = 30024;         // 34000
+constexpr unsigned int kDuplicateCursorName = 30115;       // 3C000
+constexpr unsigned int kOperationFailed = 30306;           // HY000
 constexpr unsigned int kAllRowsFailed = 30255;             // HY000, no row of the rowset could be delivered
 
 }  // namespace odbcmsg

@@ -66,7 +66,11 @@ unsigned int STATEMENT_INFO::closeCursor(std::uint8_t reason) {
   const auto k = static_cast<std::uint32_t>(statementKind);
   const bool cursorKind = k == sqlkind::kSelect || (k == sqlkind::kCall && callWithResultSets);
   const bool subKindWithCursor = req.subKind == 1 || req.subKind == 8 || req.subKind == 9;
-  if (req.rpbCreated && cursorKind && subKindWithCursor && state >= kExecuted && !req.hostCursorClosed) {
+  // A cursor the host closed itself (return code 700, or 701 with the last
+  // block) gets no close request.
+  const bool closedByHost =
+      req.hostCursorClosed || (fetch.cursorClosed && (lastReturnCode == 700 || lastReturnCode == 701));
+  if (req.rpbCreated && cursorKind && subKindWithCursor && state >= kExecuted && !closedByHost) {
     // A close the host refused leaves nothing open here: it is reported as a warning.
     rc = odbcClose(reason, true);
   }

@@ -92,6 +92,8 @@ unsigned int STATEMENT_INFO::odbcOpen(const unsigned char* data, std::size_t len
   const auto sqlKind = static_cast<std::uint32_t>(statementKind);
   const bool callResults = sqlKind == sqlkind::kCall && callWithResultSets;
   const bool forUpdate = (parseFlags & sqlflag::kForUpdate) != 0;
+  // A cursor asked to scroll is never prefetched.
+  req.scrollable = attrs.cursorScrollable != 0;
   const char* reason = nullptr;
   const bool prefetch = prefetchWanted(&reason);
   if (!prefetch) traceLine(reason);

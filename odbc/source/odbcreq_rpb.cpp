@@ -60,6 +60,9 @@ bool STATEMENT_INFO::isReadOnlyCursor() const {
 }
 
 std::uint16_t STATEMENT_INFO::calculateServerCursorTypeToUse() {
+  // The cursor asked for by the statement's attributes; the open's reply
+  // may still say the host's cursor does not scroll.
+  req.scrollable = attrs.cursorScrollable != 0;
   return odbcreq::serverCursorType(req.scrollable, req.sensitivity, cursorSensitivitySet, cursorType,
                                    connection->opt.CURSORSENSITIVITY);
 }

@@ -14,6 +14,7 @@
 #include "odbcds_reply.hpp"
 #include "odbcdesc.hpp"
 #include "odbcerr.hpp"
+#include "odbcfetch_lob.hpp"
 #include "odbcfetch.hpp"
 #include "odbcstmtattr.hpp"
 #include "odbcreq.hpp"
@@ -66,7 +67,9 @@ class STATEMENT_INFO : public odbcComm {
   std::recursive_mutex ownLock;  // shared with the implicit descriptors
   CONNECT_INFO* connection;
   ERROR_LIST_INFO errList;       // shared with the implicit descriptors
-  char cursorName[128] = {};
+  // The cursor name: at most 128 bytes and its terminator.
+  static constexpr std::size_t kCursorNameMax = 128;
+  char cursorName[kCursorNameMax + 1] = {};
   std::uint16_t state = kAllocated;
   // The row (0-based) and the column or parameter being worked on; kNone
   // between calls. The conversions take the column as the insert of their
@@ -275,6 +278,30 @@ class STATEMENT_INFO : public odbcComm {
   // Whether the open would prefetch, with the reason it would not (null when it would).
   bool prefetchWanted(const char** reason) const;
 
+  // ---- cursor names (odbcstmt_cursorname.cpp). The name is stored in the
+  // process code set; lengths count characters.
+  // The name widened into buffer (bufferBytes: its size in bytes, 0 for
+  // none), cut with 01004 when it does not fit; nameLength the whole name's.
+  unsigned int getCursorName(wchar_t* buffer, std::size_t bufferBytes, std::size_t& nameLength);
+  // Caller holds the connection's lock and this statement's: every other
+  // statement's lock is taken in turn for the uniqueness check.
+  unsigned int setCursorName(const wchar_t* name, std::size_t length);
+  // SQLSetPos and SQLMoreResults (odbcstmt_position.cpp).
+  unsigned int setPos(unsigned long row, unsigned int operation);
+  unsigned int moreResults();
+  // The next result set of a CALL, opened: its columns and first block.
+  unsigned int openNextResultSet();
+  // SQL_REFRESH of row 1: one positioned fetch of the rowset's first row
+  // into the bound buffers (odbcfetch_scroll.cpp).
+  unsigned int refreshFirstRow();
+  // A piece of a LOB through its locator (odbcfetch_lob.cpp): length and
+  // offset count characters when lobDoubleByte is set, else bytes; length 0
+  // asks for the LOB's length only. The reply stays in replies[1] and
+  // lobChunk points into it; 30187 for a reply that is not held to what was
+  // asked.
+  unsigned int fetchRtvLOBData(std::uint32_t locator, std::uint32_t length, std::uint32_t offset);
+  bool lobDoubleByte = false;
+  odbclob::LobChunk lobChunk;
   // ---- fetch and get data (odbcfetch*.cpp, odbcgetdata.cpp, odbcdescribecol.cpp).
   // Each returns 0 or the message id it stored; SQL_NO_DATA is the no-data flag.
   odbcfetch::FetchState fetch;
@@ -310,6 +337,10 @@ class STATEMENT_INFO : public odbcComm {
   // before the fetch request (odbcfetch_orient.cpp); absoluteRow > 0 asks
   // the fetch itself for that row. 0, 30176 for the end, or a failure.
   unsigned int positionForFetch(std::uint32_t& absoluteRow);
+  // One positioning request (scroll option, offset cut to 32 bits keeping
+  // its sign): noRow when the host found no row there, a negative return
+  // code stored as the error.
+  unsigned int moveHostCursor(std::uint16_t option, std::int64_t offset, bool& noRow);
   // The block in the current reply becomes the one rows are taken from
   // (the records point into it). 0 or 30187.
   unsigned int takeBlock();

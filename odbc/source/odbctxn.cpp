@@ -69,6 +69,8 @@ unsigned int CONNECT_INFO::endTransaction(unsigned int completionType) {
       std::lock_guard<std::recursive_mutex> hold(s->ownLock);
       s->state = STATEMENT_INFO::kAllocated;
       s->currentRow = STATEMENT_INFO::kNone;
+      s->req.cursorPosition = 0;
+      s->fetch.getDataRow = 0;
     }
   }
   return rc;

@@ -93,3 +93,8 @@ write("prm_output", "call", head + reply(call_result + bytes(call_sqlca)))
 write("prm_output", "nulls", head + reply(formats.param(0x380E, struct.pack(">IIHH", 0, 1, 2, 2) + bytes(10) +
                                                       struct.pack(">hh", -1, -1) + bytes(26)) + bytes(call_sqlca)))
 write("prm_output", "no_result_data", head + reply(bytes(call_sqlca)))
+# LOB reads (0x1816): the length asked (u32) in front of the reply.
+for name, asked, length, data in (("piece", 5, 5, b"\xc1" * 5), ("short_last", 100, 3, b"abc"),
+                                   ("length_only", 0, 123456, b""), ("too_long", 2, 3, b"xyz")):
+    body = dbserver.item(0x380F, struct.pack(">HI", 37, length) + data)
+    write("lob_reply", name, struct.pack(">I", asked) + reply(body))

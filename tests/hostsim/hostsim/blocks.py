@@ -37,6 +37,8 @@ import decimal
 import struct
 
 from . import formats
+from . import lob
+from . import scroll
 from . import sqlexec
 
 OPEN = 0x1804
@@ -71,6 +73,8 @@ def encode(col, value):
     if value is None:
         return None
     t, width = col["type"], col["length"]
+    if t in formats.LOCATORS:
+        return struct.pack(">I", lob.keep(_text(value, col), col.get("ccsid") or 37, t == 968))
     if t == 496:
         return struct.pack(">i", int(value))
     if t == 500:
@@ -200,18 +204,23 @@ def handle(db, conn, request_id, template, fields):
         if sql is None:
             return None
         try:
-            cursors[handle_no] = Cursor(db.engine, sql)
+            scrollable = scroll.wanted(fields)
+            cursors[handle_no] = scroll.ScrollCursor(db.engine, sql) if scrollable else Cursor(db.engine, sql)
         except Exception as exc:  # sqlite3.Error, ValueError: the host's own error
             code, state, token, message_id, first, second = sqlexec.error_of(exc)
             conn.state["error_texts"] = (message_id, first, second)
             return 1, code, sqlexec.sqlca(code, state, token) if want_sqlca else b""
         conn.log("cursor_opened", rpb_handle=handle_no, sql=sql)
+        if scrollable:
+            return cursors[handle_no].open_reply(want_sqlca)
         if request_id == OPEN:
             return 0, 0, sqlexec.sqlca() if want_sqlca else b""
         return _block(db, conn, cursors[handle_no], fields, want_sqlca)
+    cursor = cursors.get(handle_no)
+    if isinstance(cursor, scroll.ScrollCursor):
+        return scroll.handle(db, conn, cursor, fields, template)
     if not template[0] & 0x04:
         return None  # a positioning request asks for no rows
-    cursor = cursors.get(handle_no)
     if cursor is None:
         return 1, -501, sqlexec.sqlca(-501, "24501") if want_sqlca else b""
     return _block(db, conn, cursor, fields, want_sqlca)

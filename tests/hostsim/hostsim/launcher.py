@@ -11,10 +11,12 @@ the claim on the address.
 import os
 import sys
 
+from . import cancel
 from . import central_tables
 from . import connattrs
 from . import connectops
 from . import procs
+from . import lob
 from . import control
 from . import services
 from . import sqlprocs
@@ -52,6 +54,8 @@ def start(log_path, address=None, ports=None, tries=200):
         xa.register(host)
         connectops.register(host)
         procs.register(host)
+        cancel.register(host)
+        lob.register(host)
         sqlquery.register(host)
         sqlprocs.register(host)
         connattrs.register(host)

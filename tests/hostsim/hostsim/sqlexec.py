@@ -55,6 +55,7 @@ SQLITE_ERRORS = [  # (pattern in SQLite's message, SQLCODE, SQLSTATE, first-leve
     ("UNIQUE constraint failed", -803, "23505", "Duplicate key value specified for %s."),
     ("NOT NULL constraint failed", -407, "23502", "Null values not allowed in column or variable %s."),
     ("already exists", -601, "42710", "%s already exists."),
+    ("interrupted", -952, "57014", "Processing of the SQL statement ended by a cancel (%s)."),
 ]
 SECOND_LEVEL = "Cause . . . . . :   The host could not run the statement: %s. Recovery  . . . :   Correct it."
 
@@ -153,6 +154,8 @@ def _column_type(declared):
         return {"type": 388, "length": 8, "ccsid": 37}
     if name == "TIMESTAMP":
         return {"type": 392, "length": 26, "ccsid": 37}
+    if name == "CLOB":  # served by locator (lob.py)
+        return {"type": 964, "length": 4, "ccsid": 37, "lob_max": int(a or 1048576)}
     n = int(a) if a and name == "VARCHAR" else 254
     return {"type": 448, "length": n + 2, "ccsid": 37}
 

@@ -93,6 +93,7 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
   SQLWCHAR wstate[6];
   wchar_t cstate[6];
   SQLINTEGER native = 0;
+  SQLWCHAR cb3[] = {'c', 'b', '3', 0};
   SQLSMALLINT columns = 0;
   SQLLEN rows = 0;
   SQLINTEGER textLength = 0;
@@ -150,6 +151,22 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
        [&] { return odbcapi::SQLGetStmtAttr(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
       {"odbcapi.SQLGetStmtAttrW", SQL_HANDLE_STMT,
        [&] { return odbcapi::SQLGetStmtAttrW(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
+      {"odbcapi.cow_SQLSetCursorName", SQL_HANDLE_STMT,
+       [&] { return odbcapi::cow_SQLSetCursorName(spare, const_cast<wchar_t*>(L"cb1"), SQL_NTS); }},
+      {"odbcapi.SQLSetCursorName", SQL_HANDLE_STMT,
+       [&] {
+         SQLCHAR cb2[] = "cb2";
+         return odbcapi::SQLSetCursorName(spare, cb2, SQL_NTS);
+       }},
+      {"odbcapi.SQLSetCursorNameW", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLSetCursorNameW(spare, cb3, SQL_NTS); }},
+      {"odbcapi.cow_SQLGetCursorName", SQL_HANDLE_STMT,
+       [&] { return odbcapi::cow_SQLGetCursorName(spare, nullptr, 0, nullptr); }},
+      {"odbcapi.SQLGetCursorName", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLGetCursorName(spare, nullptr, 0, nullptr); }},
+      {"odbcapi.SQLGetCursorNameW", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLGetCursorNameW(spare, nullptr, 0, nullptr); }},
+      {"odbcapi.SQLCancel", SQL_HANDLE_STMT, [&] { return odbcapi::SQLCancel(spare); }},
       {"odbcapi.SQLBindCol", SQL_HANDLE_STMT,
        [&] { return odbcapi::SQLBindCol(spare, 1, SQL_C_SLONG, &version, 0, nullptr); }},
       {"odbcapi.SQLNumResultCols", SQL_HANDLE_STMT, [&] { return odbcapi::SQLNumResultCols(spare, &columns); }},

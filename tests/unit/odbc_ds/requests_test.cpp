@@ -280,7 +280,7 @@ TEST_F(RequestTest, PositioningAForwardOnlyCursorSendsNothing) {
 TEST_F(RequestTest, OpenWithoutPrefetchTellsWhy) {
   kind(sqlkind::kSelect);
   conn().req.prefetch = 1;
-  s_->req.scrollable = true;
+  s_->attrs.cursorScrollable = 1;  // SQL_ATTR_CURSOR_SCROLLABLE
   s_->cursorType = SQL_CURSOR_STATIC;
   s_->req.maxRows = 50;
   ASSERT_EQ(s_->odbcOpen(nullptr, 0), 0u);

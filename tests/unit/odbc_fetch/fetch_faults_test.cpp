@@ -102,6 +102,9 @@ TEST_F(FetchTest, AnErrorKeptAtOpenIsRaisedByTheFirstFetchWithItsCode) {
 TEST_F(FetchTest, AFailedCloseIsAWarning) {
   fill(3);
   SQLHSTMT h = stmt;
+  // Blocks of 2 rows: the cursor is still open on the host after the first
+  // (a cursor the host closed with its last block gets no close request).
+  database(R"("blocks": {"max_rows": 2})");
   ASSERT_EQ(open(L"SELECT A FROM T"), 0u);
   database(R"("force": {"request_id": 6154, "class": 1, "rc": -501})");
   EXPECT_EQ(odbcapi::SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS_WITH_INFO);

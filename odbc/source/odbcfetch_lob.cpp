@@ -1,0 +1,68 @@
+// Reading a LOB value through its locator, a piece at a time.
+#include "odbcfetch_lob.hpp"
+
+#include "base/util/byte_order.hpp"
+#include "odbcmsgids.hpp"
+#include "odbcreq.hpp"
+#include "odbcstmt.hpp"
+#include "odbctrcd.hpp"
+
+namespace odbclob {
+
+unsigned int readLobReply(const ParameterPointers& reply, std::size_t askedBytes, LobChunk& out) {
+  out = LobChunk{};
+  const unsigned char* p = reply.resultData;
+  if (p == nullptr) return odbcmsg::kMalformedReply;
+  const std::uint32_t ll = ParameterPointers::ll(p);
+  if (ll < 12 || tqz::base::getU16BE(p + 4) != kLobDataCP) return odbcmsg::kMalformedReply;
+  const std::size_t following = ll - 12;
+  const std::uint32_t length = tqz::base::getU32BE(p + 8);
+  if (askedBytes == 0) {
+    if (following != 0) return odbcmsg::kMalformedReply;
+  } else if (length != following || following > askedBytes) {
+    return odbcmsg::kMalformedReply;
+  }
+  out.ccsid = tqz::base::getU16BE(p + 6);
+  out.length = length;
+  out.data = p + 12;
+  out.bytes = following;
+  return 0;
+}
+
+}  // namespace odbclob
+
+unsigned int STATEMENT_INFO::fetchRtvLOBData(std::uint32_t locator, std::uint32_t length, std::uint32_t offset) {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcfetch.fetchRtvLOBData");
+  ParameterPointers& pp = replies[1];
+  pp.freeServerDataStream();
+  lobChunk = odbclob::LobChunk{};
+  rc = beginStatementRequest(odbclob::kRetrieveLobData, 0x84000000u, 100);
+  if (rc == 0) rc = addLongParam(0x3818, locator);
+  if (rc == 0) rc = addLongParam(0x3819, length);
+  if (rc == 0) rc = addLongParam(0x381A, offset);
+  if (rc == 0) rc = addLongParam(0x3828, currentColumn == kNone ? 0u : currentColumn + 1);
+  if (rc == 0) rc = addByteParam(0x3821, 0xF1);
+  if (rc != 0) return rc;
+  if ((rc = sendRcvDataStream(pp)) != 0) return rc;
+  if (pp.errorClass != 0) {
+    if (pp.returnCode < 0) {
+      errList.vstoreError(odbcmsg::kHostError);
+      return rc = odbcmsg::kHostError;
+    }
+    if (odbctrace::on()) {
+      PiSvTrcData::ScopedRecord record(dTraceODBC);
+      record << "fetchRtvLobData received a sClass of " << pp.errorClass << " and lRC of " << pp.returnCode
+             << std::endl;
+    }
+    errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
+  }
+  // Double-byte data counts characters: the bytes asked are twice the length.
+  const std::size_t asked = std::size_t{length} * (lobDoubleByte ? 2 : 1);
+  if (odbclob::readLobReply(pp, asked, lobChunk) != 0) {
+    errList.vstoreError(odbcmsg::kMalformedReply);
+    pp.freeServerDataStream();
+    return rc = odbcmsg::kMalformedReply;
+  }
+  return rc;
+}
