@@ -5,6 +5,7 @@
 #include <sql.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "odbcreq.hpp"
 
 class CONNECT_INFO;
+struct szbufSQLCat;
 
 class STATEMENT_INFO : public odbcComm {
  public:
@@ -209,6 +211,35 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int openReplyRule(bool prefetch);
   // Whether the open would prefetch, with the reason it would not (null when it would).
   bool prefetchWanted(const char** reason) const;
+
+  // ---- catalog functions (odbccat_*.cpp): 0 or a stored message number.
+  // One name argument of a catalog function prepared into `out`; a length
+  // the caller gave wrong or a name too long leaves 30038 in `length`.
+  unsigned int verifyCatAPIParam(int function, int argumentKind, const wchar_t* text, long& length, szbufSQLCat& out,
+                                 char escape);
+  unsigned int initDescAndFetchForNoData(std::uint16_t catalogKind, const CONST_COL_INFO* columns, unsigned int count);
+  unsigned int columns(const szbufSQLCat& schema, const szbufSQLCat& table, const szbufSQLCat& column);
+  unsigned int specialColumns(unsigned short identifierType, const szbufSQLCat& schema, const szbufSQLCat& table,
+                              unsigned short scope, unsigned short nullable);
+  unsigned int statistics(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned short unique);
+  unsigned int columnDescROI(const szbufSQLCat& library, const szbufSQLCat& table, std::uint8_t flag,
+                             const szbufSQLCat& column, std::uint32_t bitmap, std::uint16_t shortValue);
+  unsigned int statDescROI(const szbufSQLCat& library, const szbufSQLCat& table, std::uint8_t flag,
+                           std::uint16_t selection, std::uint32_t bitmap);
+  unsigned int speclDescROI(const szbufSQLCat& library, const szbufSQLCat& table, std::uint8_t flag,
+                            std::uint8_t nullable, std::uint32_t bitmap);
+  unsigned int statDescSQL(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned short unique);
+  unsigned int odbcColumnsExtended();
+  unsigned int odbcSpecColumnsExt();
+  unsigned int odbcStatsExt();
+  // What the SQL road of SQLStatistics binds (kept until the next catalog call).
+  struct CatalogBinds {
+    char schema[132] = {};
+    char table[132] = {};
+    SQLSMALLINT unique = 0;
+    SQLLEN nts[3] = {SQL_NTS, SQL_NTS, 0};
+  };
+  std::unique_ptr<CatalogBinds> catalogBinds;
 
  private:
   // Starts a statement request: both result-set handles and the block's

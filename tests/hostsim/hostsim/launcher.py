@@ -11,6 +11,7 @@ the claim on the address.
 import os
 import sys
 
+from . import catalog
 from . import central_tables
 from . import connectops
 from . import control
@@ -47,6 +48,7 @@ def start(log_path, address=None, ports=None, tries=200):
         central_tables.register(host)
         xa.register(host)
         connectops.register(host)
+        catalog.register(host)
         try:
             host.open(wanted)
         except OSError as e:

@@ -1,0 +1,48 @@
+// Running a catalog CALL on the statement with its markers bound to the
+// statement's own catalog buffers.
+#include "odbccat_internal.hpp"
+#include "odbcmsgids.hpp"
+#include "odbcstmt.hpp"
+
+namespace odbccat {
+
+namespace {
+
+// Drops what bindParam made of the three markers, so no later execute
+// reads the catalog buffers.
+void unbind(STATEMENT_INFO& s) {
+  for (DESCRIPTOR_INFO* d : {&s.apd(), &s.ipd()}) {
+    for (std::size_t n = 1; n <= 3 && n < d->records.allocated(); ++n) {
+      COLUMN_INFO& r = d->records[n];
+      r.dataPtr = nullptr;
+      r.indicatorPtr = nullptr;
+      r.octetLengthPtr = nullptr;
+      r.flags &= ~COLUMN_INFO::kBound;
+    }
+    d->records.count = 0;
+  }
+}
+
+}  // namespace
+
+unsigned int runCatalogCall(STATEMENT_INFO& s, const std::wstring& text, STATEMENT_INFO::CatalogBinds& binds) {
+  unsigned int rc = s.prepare(text.data(), text.size() * sizeof(wchar_t), true);
+  if (rc == 0) {
+    rc = s.bindParam(1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 130, 0, binds.schema, 0, &binds.nts[0]);
+  }
+  if (rc == 0) {
+    rc = s.bindParam(2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 128, 0, binds.table, 0, &binds.nts[1]);
+  }
+  if (rc == 0) {
+    rc = s.bindParam(3, SQL_PARAM_INPUT, SQL_C_SSHORT, SQL_SMALLINT, 5, 0, &binds.unique, 0, &binds.nts[2]);
+  }
+  if (rc == 0) {
+    // The statement's execute is not part of the driver yet.
+    s.errList.vstoreError(odbcmsg::kNotSupported);
+    rc = odbcmsg::kNotSupported;
+  }
+  unbind(s);
+  return rc;
+}
+
+}  // namespace odbccat
