@@ -11,6 +11,7 @@
 #include "ds_fixture.hpp"
 #include "odbccat.hpp"
 #include "odbcmsgids.hpp"
+#include "odbcstring.hpp"
 #include "support/test_support.hpp"
 
 namespace dstest {
@@ -391,6 +392,53 @@ TEST_F(CatalogTest, StatisticsByTheProcedureBindsItsNamesAndUnbindsThem) {
   // No binding survives the call.
   for (std::size_t n = 1; n < s_->apd().records.allocated(); ++n) EXPECT_EQ(s_->apd().records[n].dataPtr, nullptr);
   EXPECT_EQ(requests().size(), 0u);
+}
+
+}  // namespace
+}  // namespace dstest
+
+namespace dstest {
+namespace {
+
+TEST_F(CatalogTest, InjectionsMatchNothingUnderClientCodePage932) {
+  // The double-byte client code pages once wrote names into the SQL text;
+  // here every road sends them as values.
+  s_->clientCodePage = 932;
+  s_->clientCCSID = 932;
+  ASSERT_EQ(s_->setConvPtrs(), 0u);
+  ASSERT_EQ(columns(L"LIB1", L"a'b", nullptr), 0u);
+  EXPECT_EQ(s_->rowCount, 1u);
+  for (const wchar_t* hostile : {L"x' OR '1'='1", L"%' --"}) {
+    ASSERT_EQ(columns(L"LIB1", hostile, nullptr), 0u);
+    EXPECT_EQ(s_->rowCount, 0u);
+    conn().opt.CATALOGOPTIONS |= 0x08;
+    ASSERT_EQ(statistics(L"LIB1", hostile), 0u);
+    EXPECT_EQ(s_->rowCount, 0u);
+    conn().opt.CATALOGOPTIONS &= ~0x08u;
+    statistics(L"LIB1", hostile);  // the SQL road: refused until the driver executes
+    ASSERT_TRUE(s_->catalogBinds);
+    EXPECT_EQ(std::string(s_->catalogBinds->table), odbcString(hostile).getAnsi());
+  }
+  for (const std::string& line : host.events("sql_request")) {
+    const std::string sql = HostSim::text(line, "sql");
+    if (!sql.empty()) {
+      EXPECT_EQ(sql, "CALL SYSQEV.SQLSTATISTICS(NULL,?,?,?,0,'')");
+    }
+  }
+}
+
+TEST_F(CatalogTest, EscapeBytesFollowHostCcsid939) {
+  s_->hostCCSID = 939;
+  s_->hostCCSIDWire[0] = 0x03;
+  s_->hostCCSIDWire[1] = 0xAB;
+  ASSERT_EQ(s_->setConvPtrs(), 0u);
+  // An escaped wildcard beside a free one: the escape is kept and rewritten.
+  ASSERT_EQ(columns(L"LIB1", L"TAB\\_%", nullptr), 0u);
+  const auto logged = waitRequests(1);
+  EXPECT_EQ(HostSim::number(logged[0], "table_ccsid"), 939);
+  const std::string hex = HostSim::text(logged[0], "table_hex");
+  EXPECT_NE(hex.find("e06d"), std::string::npos) << hex;
+  EXPECT_EQ(hex.find("b26d"), std::string::npos) << hex;
 }
 
 }  // namespace
