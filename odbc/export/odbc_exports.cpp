@@ -182,6 +182,48 @@ SQLRETURN SQL_API SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, 
 SQLRETURN SQL_API cow_SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
   return odbcapi::cow_SQLGetInfo(dbc, type, value, bufferLength, length);
 }
+SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
+                                   SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
+                                   SQLPOINTER data, SQLLEN bufferLength, SQLLEN* strLenOrInd) {
+  return odbcapi::SQLBindParameter(stmt, parameter, ioType, cType, sqlType, columnSize, decimalDigits, data,
+                                   bufferLength, strLenOrInd);
+}
+SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt) { return odbcapi::SQLExecute(stmt); }
+SQLRETURN SQL_API SQLNumParams(SQLHSTMT stmt, SQLSMALLINT* count) { return odbcapi::SQLNumParams(stmt, count); }
+SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
+  return odbcapi::SQLPrepare(stmt, text, length);
+}
+SQLRETURN SQL_API SQLPrepareW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) {
+  return odbcapi::SQLPrepareW(stmt, text, length);
+}
+SQLRETURN SQL_API cow_SQLPrepare(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) {
+  return odbcapi::cow_SQLPrepare(stmt, text, length);
+}
+SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
+  return odbcapi::SQLExecDirect(stmt, text, length);
+}
+SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) {
+  return odbcapi::SQLExecDirectW(stmt, text, length);
+}
+SQLRETURN SQL_API cow_SQLExecDirect(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) {
+  return odbcapi::cow_SQLExecDirect(stmt, text, length);
+}
+SQLRETURN SQL_API SQLNativeSql(SQLHDBC dbc, SQLCHAR* in, SQLINTEGER inLength, SQLCHAR* out, SQLINTEGER bufferLength, SQLINTEGER* outLength) {
+  return odbcapi::SQLNativeSql(dbc, in, inLength, out, bufferLength, outLength);
+}
+SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC dbc, SQLWCHAR* in, SQLINTEGER inLength, SQLWCHAR* out, SQLINTEGER bufferLength, SQLINTEGER* outLength) {
+  return odbcapi::SQLNativeSqlW(dbc, in, inLength, out, bufferLength, outLength);
+}
+SQLRETURN SQL_API cow_SQLNativeSql(SQLHDBC dbc, wchar_t* in, SQLINTEGER inLength, wchar_t* out, SQLINTEGER bufferLength, SQLINTEGER* outLength) {
+  return odbcapi::cow_SQLNativeSql(dbc, in, inLength, out, bufferLength, outLength);
+}
+SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT stmt, SQLSMALLINT* count) { return odbcapi::SQLNumResultCols(stmt, count); }
+SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+  return odbcapi::SQLDescribeParam(stmt, number, type, size, digits, nullable);
+}
+SQLRETURN SQL_API SQLRowCount(SQLHSTMT stmt, SQLLEN* count) { return odbcapi::SQLRowCount(stmt, count); }
+SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) { return odbcapi::SQLFreeStmt(stmt, option); }
+SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT stmt) { return odbcapi::SQLCloseCursor(stmt); }
 // The core library's XA switch for a transaction manager; -5 for a null out.
 int GetXaSwitch(unsigned long first, xa_switch_t** out) { return odbcmts::GetXaSwitch(first, out); }
 

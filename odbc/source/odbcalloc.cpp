@@ -86,6 +86,9 @@ unsigned int CONNECT_INFO::allocStmt(SQLHANDLE* out) {
   stmt->handle = htoobj::alloc(stmt);
   *out = toHandle(stmt->handle);
   statements.push_back(stmt);
+  // The new statement may reuse the number of one freed before: its next
+  // prepare makes the request parameter block on the host anew.
+  req.blockResetPending = true;
   const std::uint64_t inUse = htoobj::inUseCount();
   if (inUse >= 1024 && inUse % 1024 < 5 && odbctrace::on()) {
     PiSvTrcData::ScopedRecord record(dTraceODBC);

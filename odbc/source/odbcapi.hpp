@@ -117,6 +117,34 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, 
 SQLRETURN SQLGetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength,
                           SQLINTEGER* length) noexcept;
 
+// Parameters and execute (odbcapi_exec.cpp): no text, one form each.
+SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
+                           SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits, SQLPOINTER data,
+                           SQLLEN bufferLength, SQLLEN* strLenOrInd) noexcept;
+SQLRETURN SQLExecute(SQLHSTMT stmt) noexcept;
+SQLRETURN SQLNumParams(SQLHSTMT stmt, SQLSMALLINT* count) noexcept;
+
+// Prepare and direct execution; text lengths in the form's unit.
+SQLRETURN cow_SQLPrepare(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) noexcept;
+SQLRETURN SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) noexcept;
+SQLRETURN SQLPrepareW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) noexcept;
+SQLRETURN cow_SQLExecDirect(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) noexcept;
+SQLRETURN SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) noexcept;
+SQLRETURN SQLExecDirectW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) noexcept;
+// SQLNativeSql: lengths and the buffer length in the form's unit.
+SQLRETURN cow_SQLNativeSql(SQLHDBC dbc, wchar_t* in, SQLINTEGER inLength, wchar_t* out, SQLINTEGER bufferLength,
+                           SQLINTEGER* outLength) noexcept;
+SQLRETURN SQLNativeSql(SQLHDBC dbc, SQLCHAR* in, SQLINTEGER inLength, SQLCHAR* out, SQLINTEGER bufferLength,
+                       SQLINTEGER* outLength) noexcept;
+SQLRETURN SQLNativeSqlW(SQLHDBC dbc, SQLWCHAR* in, SQLINTEGER inLength, SQLWCHAR* out, SQLINTEGER bufferLength,
+                        SQLINTEGER* outLength) noexcept;
+SQLRETURN SQLNumResultCols(SQLHSTMT stmt, SQLSMALLINT* count) noexcept;
+SQLRETURN SQLDescribeParam(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT* type, SQLULEN* size,
+                           SQLSMALLINT* digits, SQLSMALLINT* nullable) noexcept;
+SQLRETURN SQLRowCount(SQLHSTMT stmt, SQLLEN* count) noexcept;
+SQLRETURN SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) noexcept;
+SQLRETURN SQLCloseCursor(SQLHSTMT stmt) noexcept;
+
 // Not exported: what the statement-attribute entry point calls for
 // SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC and SQL_ATTR_IMP_PARAM_DESC
 // (a null descriptor handle goes back to the implicit descriptor).

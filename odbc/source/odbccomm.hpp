@@ -153,7 +153,7 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   std::uint8_t serverFunctionalLevel = 0;
   std::uint8_t compression = 1;            // compress large requests, allow compressed replies
   std::uint8_t replyExpected = 0;
-  std::uint8_t exclusiveHeld = 0;
+  std::uint8_t exclusiveHeld = 0;         // guards of the queue's exclusive access held (they nest)
   std::uint8_t attributesSent = 0;         // group A of the server attributes went out
   std::uint8_t attributesResetPending = 0; // group B waits for the second request
   std::uint8_t serverLevelChanged = 0;

@@ -3,6 +3,7 @@
 #include "odbcdesc.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -32,7 +33,9 @@ void DescText::assign(const wchar_t* text, std::size_t chars) {
 
 // ---------------------------------------------------------------- records
 
-COLUMN_INFO::~COLUMN_INFO() = default;
+// The data-at-execution buffer is the execute code's (std::malloc'd); a
+// record that goes while one is held frees it.
+COLUMN_INFO::~COLUMN_INFO() { std::free(dataAtExecBuffer); }
 
 COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   if (this == &other) return *this;
@@ -62,11 +65,14 @@ COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   xmlEncodingFlag2 = other.xmlEncodingFlag2;
   xmlWideKinds = other.xmlWideKinds;
   xmlBinaryKinds = other.xmlBinaryKinds;
+  std::free(dataAtExecBuffer);
   dataAtExecBuffer = nullptr;
   dataAtExecCapacity = 0;
   flags = other.flags;
   ulDataLen_ = other.ulDataLen_;
   locator = other.locator;
+  sendType = other.sendType;
+  hostLength = other.hostLength;
   doubleByte = other.doubleByte;
   nullable = other.nullable;
   nullGiven = other.nullGiven;

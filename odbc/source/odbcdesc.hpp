@@ -58,6 +58,11 @@ struct COLUMN_INFO {
   static constexpr std::size_t kNameChars = 130;
   // Record flags.
   static constexpr std::uint32_t kBound = 0x02;
+  // Flags of the execute code: a data-at-execution part received, character
+  // data, a data-at-execution parameter.
+  static constexpr std::uint32_t kPartReceived = 0x08;
+  static constexpr std::uint32_t kCharacterData = 0x10;
+  static constexpr std::uint32_t kDataAtExec = 0x40;
 
   COLUMN_INFO() = default;
   // Every field but the owned texts and the conversion state (the target's
@@ -115,6 +120,10 @@ struct COLUMN_INFO {
   std::uint32_t flags = 0;               // kBound and the execute code's bits
   std::uint32_t ulDataLen_ = 0;
   std::uint32_t locator = 0;             // LOB locator of a parameter
+  // A sent parameter: the host type and length it goes with in the marker
+  // format (its offset in the row is rowOffset).
+  std::int16_t sendType = 0;
+  std::uint32_t hostLength = 0;
   std::uint8_t doubleByte = 0;
   std::uint8_t nullable = 0;
   std::uint8_t nullGiven = 0;
@@ -150,6 +159,14 @@ struct COLUMN_INFO {
   void setName(const wchar_t* text, std::size_t chars);
   std::wstring nameText() const { return std::wstring(name, nameLength / sizeof(wchar_t)); }
   bool hasUsableName() const { return nameUnusable == 0 && nameLength != 0; }
+  // Parameters (odbcexec_params.cpp). setBufLen settles the octet length
+  // before values are sent: 0 or the message id posted on the list.
+  unsigned int setBufLen(ERROR_LIST_INFO& list, std::uint32_t parameter, std::uint64_t bindOffset);
+  // Bytes between two values of a column-wise bound array of this C type.
+  std::uint64_t calculateElementOffset() const;
+  // Whether the CCSID is one of the host's mixed single- and double-byte ones.
+  bool isHostCCSIDMixed() const;
+
   // Drops the conversion state and every field a description fills.
   void clearForDescribe();
 

@@ -6,6 +6,7 @@
 #include "base/util/winapi.hpp"
 #include "comm/PiCoServer.hpp"
 #include "odbccomm.hpp"
+#include "odbcds_exclusive.hpp"
 #include "odbcds_reply.hpp"
 #include "odbcds_typed.hpp"
 #include "odbcerr.hpp"
@@ -21,28 +22,6 @@ using tqz::base::putU32BE;
 namespace {
 
 constexpr unsigned int kNotConnected = 8409;
-
-// Exclusive use of the queue for one exchange; released when it goes out of
-// scope, also when an exception passes.
-class ExclusiveAccess {
- public:
-  explicit ExclusiveAccess(odbcComm& comm) : comm_(comm), queue_(comm.queue) {
-    if (queue_ == nullptr) return;
-    queue_->requestExclusiveAccess();
-    comm_.exclusiveHeld = 1;
-  }
-  ~ExclusiveAccess() {
-    if (queue_ == nullptr) return;
-    comm_.exclusiveHeld = 0;
-    queue_->releaseExclusiveAccess();
-  }
-  ExclusiveAccess(const ExclusiveAccess&) = delete;
-  ExclusiveAccess& operator=(const ExclusiveAccess&) = delete;
-
- private:
-  odbcComm& comm_;
-  PiCoServerWorkQueue* queue_;
-};
 
 }  // namespace
 

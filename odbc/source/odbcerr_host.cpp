@@ -70,8 +70,9 @@ unsigned int HostErrorRetriever::retrieveHostMessage(const ServerReturnCodes& co
                              : comm_->kind == kKindStmt ? static_cast<const STATEMENT_INFO*>(comm_)->connection
                                                          : nullptr;
   HostMessage message;
-  const unsigned int rc =
-      comm_->hostMessages->retrieveHostMessage(*comm_, codes, conn != nullptr && conn->secondLevelText, message);
+  // Connection attribute 2102 asks for the second-level texts too.
+  const unsigned int rc = comm_->hostMessages->retrieveHostMessage(
+      *comm_, codes, conn != nullptr && (conn->secondLevelText || conn->option2102 != 0), message);
   if (rc != 0) return rc;
   if (!message.messageId.empty()) text += message.messageId.substr(0, 7);
   if (message.hasFirstLevel) {

@@ -96,5 +96,8 @@ constexpr unsigned int kSortTableMissing = 30191;          // HY000
 constexpr unsigned int kIniPasswordIgnored = 30220;        // 01000, odbc.ini's Password in a file others may read
 constexpr unsigned int kKeywordValueDropped = 30221;       // 01S00, a value not in the form its host command needs
 constexpr unsigned int kHostSqlca = 30995;                 // a host error whose SQLCA the caller passes
+constexpr unsigned int kParameterCountMismatch = 30007;  // 07002, fewer bound records than markers
+constexpr unsigned int kParameterNotBound = 30190;       // 07002, a marker without a bound record
+constexpr unsigned int kParameterTypeNotSent = 30245;    // HY000, a parameter's host type cannot be sent
 
 }  // namespace odbcmsg

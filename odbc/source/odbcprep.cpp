@@ -191,7 +191,7 @@ unsigned int STATEMENT_INFO::prepareStmt(const wchar_t* text, std::size_t bytes,
         return rc = odbcmsg::kMalformedReply;
       }
       req.rowsAffected = rows;
-      errList.flags |= ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kRowCountKnown;
+      errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
       const bool nothingChanged = pp.errorClass == 1 && pp.returnCode == 100;
       if ((k == sqlkind::kUpdate || k == sqlkind::kDelete) && (rows == 0 || nothingChanged) &&
           errList.odbcVersion3) {
@@ -216,7 +216,7 @@ unsigned int STATEMENT_INFO::prepareStmt(const wchar_t* text, std::size_t bytes,
       }
     } else {
       req.rowsAffected = -1;
-      errList.flags |= ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kRowCountKnown;
+      errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
     }
     state = kPrepared;
     req.prepared = true;

@@ -196,6 +196,15 @@ unsigned int STATEMENT_INFO::openReplyRule(bool prefetch) {
     errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;
   }
+  // A procedure's result set is described by the open that reaches it.
+  if (callResults) {
+    if (pp.dataFormat == nullptr) {
+      traceLine("Expected data format but it was not present!");
+      errList.vstoreError(odbcmsg::kMalformedReply);
+      return rc = odbcmsg::kMalformedReply;
+    }
+    rc = odbcDescBldDescrFromDtaFmtStrm(impRowDesc, pp.dataFormat, nullptr);
+  }
   return rc;
 }
 
@@ -260,7 +269,7 @@ unsigned int STATEMENT_INFO::odbcPrepareForFetch(std::uint16_t subKind, std::uin
     rowCount = pp.resultData != nullptr ? tqz::base::getU32BE(pp.resultData + 10) : 0;
     rowLength = tqz::base::getU32BE(pp.dataFormat + 18);
   }
-  errList.flags |= ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kRowCountKnown;
+  errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
   req.continuingBlock = false;
   req.subKind = subKind;
   req.cursorPosition = rowCount == 0 ? 2 : 0;

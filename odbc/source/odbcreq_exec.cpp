@@ -14,6 +14,13 @@ constexpr std::uint32_t kReplyBitmap = 0x82000000u;
 
 bool isBlockStatement(std::uint32_t flags) { return (flags & (sqlflag::kBlockInsert | sqlflag::kBlockMerge)) != 0; }
 
+// A block INSERT or MERGE, or an INSERT or MERGE that sends several rows
+// of parameters in one request: the host reports the rows it did.
+bool isBlockExecute(const STATEMENT_INFO& s) {
+  const auto k = static_cast<std::uint32_t>(s.statementKind);
+  return isBlockStatement(s.parseFlags) || ((k == sqlkind::kInsert || k == sqlkind::kMerge) && s.rowsSent > 1);
+}
+
 bool isSqlcaPassCode(std::int32_t code) { return code == 438 || code == 443 || code == -438 || code == -443; }
 
 }  // namespace
@@ -67,7 +74,7 @@ unsigned int STATEMENT_INFO::executeReplyRule(unsigned int rc) {
   }
   // Rows a block INSERT or MERGE got done before the host stopped.
   std::uint32_t done = 0;
-  if (isBlockStatement(parseFlags) && pp.sqlca != nullptr) {
+  if (isBlockExecute(*this) && pp.sqlca != nullptr) {
     if (!odbcreq::sqlcaU32(pp.sqlca, odbcreq::kSqlcaErrd3, done)) {
       errList.vstoreError(odbcmsg::kMalformedReply);
       return odbcmsg::kMalformedReply;
@@ -80,7 +87,7 @@ unsigned int STATEMENT_INFO::executeReplyRule(unsigned int rc) {
       return 0;
     }
     req.rowsAffected = -1;
-    if (isBlockStatement(parseFlags)) {
+    if (isBlockExecute(*this)) {
       req.paramsProcessed = done + 1;
       if (connection->autocommit && done >= 1) {
         errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
@@ -95,7 +102,7 @@ unsigned int STATEMENT_INFO::executeReplyRule(unsigned int rc) {
       (pp.errorClass == 1 && (code == 466 || code == 467 || code == 100 || code == 387))) {
     return 0;
   }
-  if (isBlockStatement(parseFlags)) req.paramsProcessed = done + 1;
+  if (isBlockExecute(*this)) req.paramsProcessed = done + 1;
   errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
   return 0;
 }
@@ -135,7 +142,7 @@ unsigned int STATEMENT_INFO::execImmediate(const wchar_t* text, std::size_t byte
 }
 
 void STATEMENT_INFO::updateRowsProcessedPtr() {
-  if (!isBlockStatement(parseFlags)) return;
+  if (!isBlockExecute(*this)) return;
   std::uint32_t done = 0;
   if (!odbcreq::sqlcaU32(currentReply().sqlca, odbcreq::kSqlcaErrd3, done)) return;
   req.rowsAffected = done;

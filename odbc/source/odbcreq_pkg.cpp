@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "odbcconn.hpp"
+#include "odbcds_exclusive.hpp"
 #include "odbcds_reply.hpp"
 #include "odbcmsgids.hpp"
 #include "odbctrcd.hpp"
@@ -22,6 +23,9 @@ unsigned int CONNECT_INFO::createPkg(odbcComm& comm) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcreq.createPkg");
   if (req.packagePresent) return rc;
+  // No other statement of the connection sends until the package and its
+  // cached statements are settled.
+  ExclusiveAccess hold(comm);
   const std::string& name = package.name;
   const std::string& library = package.library;
   rc = comm.beginRequest(odbcreq::kServerID, odbcreq::kCreatePackage, 0x80000000u,
@@ -128,6 +132,9 @@ unsigned int CONNECT_INFO::getPkgInfo(odbcComm& comm, ParameterPointers& pp) {
 }
 
 const PackageCacheEntry* CONNECT_INFO::cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& comm) {
+  // The cache is read while no other statement of the connection can be
+  // reading it again (return package information replaces it).
+  ExclusiveAccess hold(comm);
   if (!req.packageCache || req.packageCacheUnavailable) return nullptr;
   const std::size_t chars = bytes / sizeof(wchar_t);
   std::vector<unsigned char> form;

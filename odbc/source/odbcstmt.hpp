@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "odbccomm.hpp"
 #include "odbcds_reply.hpp"
@@ -197,10 +199,57 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int describeParam(unsigned int number, SQLSMALLINT& type, SQLULEN& size, SQLSMALLINT& digits,
                              SQLSMALLINT& nullable);
   unsigned int closeCursor(std::uint8_t reason);
+  // ---- SQLFreeStmt's SQL_UNBIND and SQL_RESET_PARAMS (odbcstmt_free.cpp)
+  unsigned int unbind();
+  unsigned int resetParams();
   // The text that was sent to the host at the last prepare.
   std::wstring preparedText;
   bool noScan = false;                  // SQL_ATTR_NOSCAN: the text goes as the application gave it
   std::uint32_t paramsetSize = 1;       // SQL_ATTR_PARAMSET_SIZE
+
+  // ---- execute and parameters (odbcexec.cpp, odbcexec_params.cpp). Each
+  // returns 0 or the message id it posted.
+  // SQLExecute, and SQLExecDirect after its prepare.
+  unsigned int odbcExecute();
+  // SQLExecDirect: the text in 4-byte characters, its length in characters
+  // (a null text or 0 characters is 30038).
+  unsigned int execDirect(const wchar_t* text, std::size_t chars);
+  unsigned int validateParameters();
+  unsigned int execute();
+  // Fills the 64-byte entries of the marker format (bytes: the room behind
+  // the 16-byte header) and sets paramRowLength.
+  unsigned int buildXParamFormat(unsigned char* entries, std::size_t bytes);
+  // Indicators and rows of the value buffer (both zero-filled by the caller).
+  unsigned int setParamValues(unsigned char* indicators, unsigned char* rows);
+  // LOB values ahead through their locators. A seam: nothing is sent yet.
+  unsigned int handlePMLocator();
+  // Output parameters of a CALL from the reply. A seam: none are read yet.
+  unsigned int prmOutput();
+  // Status of each parameter row and the processed count. Without a
+  // failure rows below done are 0 (SQL_PARAM_SUCCESS) and processed is done;
+  // with one, rows below done take `before`, row done 5 (SQL_PARAM_ERROR),
+  // the rest 7 (SQL_PARAM_UNUSED), and processed is done + 1.
+  void updateParmStatusArray(std::uint64_t done, std::uint64_t rows, bool failed,
+                             std::uint16_t before = SQL_PARAM_SUCCESS);
+  void setInTransaction();
+  // The markers sent to the host: the return value of ?=CALL is not.
+  std::uint32_t sentParameterCount() const { return req.markerCount - (returnValueMarker && req.markerCount > 0 ? 1u : 0u); }
+  // Record number of the first sent marker.
+  std::uint32_t firstSentParameter() const { return returnValueMarker ? 2u : 1u; }
+  // The indicator, octet-length and data positions of row r of a record
+  // (null when the record has no such pointer).
+  SQLLEN* paramIndicatorAt(const COLUMN_INFO& app, std::uint64_t row);
+  SQLLEN* paramOctetLengthAt(const COLUMN_INFO& app, std::uint64_t row);
+
+  std::int32_t delayedParam = -1;         // the data-at-execution parameter being filled, -1 none
+  std::uint16_t delayedParamState = 0;    // 0 none, 2 waiting for SQLPutData, 1 complete and executed
+  std::uint32_t paramRowLength = 0;       // bytes of one row of sent parameter values
+  std::uint32_t rowsSent = 1;             // rows of the value buffer last sent
+  // The value buffer, kept while its size holds, and the marker format last
+  // sent (resent whenever what would be sent differs).
+  std::unique_ptr<unsigned char[]> paramValues;
+  std::uint32_t paramValuesSize = 0;
+  std::vector<unsigned char> paramFormatLastSent;
 
   // The rules that read the current reply, apart from the exchange (a fuzz
   // target feeds them bytes): execute and execute immediate (438 and 443

@@ -69,8 +69,8 @@ def handle(host, line):
             host.central.configure(request)
             return {"ok": True}
         if cmd == "database":
-            host.database.configure(request)
-            return {"ok": True}
+            answer = host.database.configure(request)
+            return dict({"ok": True}, **(answer or {}))
         if cmd == "tls":
             host.listen_tls(int(request["port"]), request["cert"], request["key"], request.get("max_version"))
             return {"ok": True}

@@ -199,8 +199,12 @@ class Database:
                 if mode not in MALFORMED_MODES:
                     raise ValueError("unknown malformed mode %r" % mode)
                 self.malformed.append([m.pop("request_id", None), mode, int(m.pop("count", 1)), m])
+            if "file" in request:
+                self.engine.use_file(request["file"])
             if "sql" in request:
                 self.engine.setup(request["sql"])
+            if "query" in request:
+                return {"rows": self.engine.query(request["query"])}
             if request.get("clear"):
                 self.forced = []
                 self.malformed = []

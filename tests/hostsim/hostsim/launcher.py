@@ -16,6 +16,7 @@ from . import central_tables
 from . import connectops
 from . import control
 from . import services
+from . import sqlquery
 from . import xa
 from .host import Host
 from .requestlog import RequestLog
@@ -48,6 +49,7 @@ def start(log_path, address=None, ports=None, tries=200):
         central_tables.register(host)
         xa.register(host)
         connectops.register(host)
+        sqlquery.register(host)
         catalog.register(host)
         try:
             host.open(wanted)

@@ -38,6 +38,7 @@ import struct
 import threading
 
 from . import formats
+from . import params
 
 SQLITE_ERRORS = [  # (pattern in SQLite's message, SQLCODE, SQLSTATE, first-level text)
     ("no such table", -204, "42704", "%s in *LIBL type *FILE not found."),
@@ -115,6 +116,9 @@ def translate(sql):
 
 def _column_type(declared):
     """Host column description of an SQLite declared type."""
+    extra = params.column_type(declared)
+    if extra is not None:
+        return extra
     d = (declared or "").upper()
     m = re.match(r"(\w+)\s*(?:\((\d+)(?:\s*,\s*(\d+))?\))?", d)
     name, a, b = (m.group(1), m.group(2), m.group(3)) if m else ("", None, None)
@@ -150,12 +154,16 @@ class SqlEngine:
     def __init__(self):
         self.lock = threading.Lock()
         self.db = sqlite3.connect(":memory:", check_same_thread=False, isolation_level=None)
+        self._functions()
+        self.packages = set()
+        self.last_changes = 0
+        self.package_statements = {}  # (library, name): [(statement name, text, SQLDA)]
+
+    def _functions(self):
         self.db.create_function("tqz_tsadd", 3, tsadd)
         self.db.create_function("tqz_tsdiff", 3, tsdiff)
         self.db.create_function("tqz_timestamp", 1, lambda t: None if t is None else _fmt(_parse_ts(t)))
         self.db.create_function("char", 1, lambda v: None if v is None else str(v))
-        self.packages = set()
-        self.package_statements = {}  # (library, name): [(statement name, text, SQLDA)]
         self.db.create_function("ln", 1, lambda v: None if v is None else __import__("math").log(v))
 
     def setup(self, statements):
@@ -213,6 +221,30 @@ class SqlEngine:
             col["nullable"] = True
             cols.append(col)
         return cols
+
+    def use_file(self, path):
+        """The database becomes the SQLite file (tests read it directly)."""
+        with self.lock:
+            self.db.close()
+            self.db = sqlite3.connect(path, check_same_thread=False, isolation_level=None)
+            self._functions()
+
+    def query(self, sql):
+        """Rows of a query for a test; bytes as hexadecimal text."""
+        with self.lock:
+            return [[v.hex() if isinstance(v, bytes) else v for v in row] for row in self.db.execute(sql)]
+
+    def run_params(self, sql, values):
+        """Runs a statement with marker values (params.py: one row)."""
+        with self.lock:
+            self.db.execute(translate(sql), values)
+            self.last_changes = self.db.execute("SELECT changes()").fetchone()[0]
+
+    def defaults(self, table):
+        """The declared defaults of a table's columns, by upper-case name."""
+        with self.lock:
+            return {name.upper(): default for _, name, _, _, default, _ in
+                    self.db.execute("PRAGMA table_info(%s)" % table) if default is not None}
 
     def run(self, sql):
         """Runs a statement; (rows done, the first row of a SELECT or None)."""
@@ -288,6 +320,8 @@ def handle(engine, conn, request_id, template, fields):
             sql = fields.get("sql") if request_id != 0x1805 else prepared.get(handle_no)
             if sql is None:
                 return None
+            if request_id == 0x1805 and "parameter_data" in fields:
+                return params.execute(engine, conn, sql, fields, want_sqlca, sqlca, error_of)
             if NOT_SQLITE.match(sql):
                 conn.log("sql_run", sql=sql, rows=0, simulated=True)
                 return 0, 0, sqlca() if want_sqlca else b""

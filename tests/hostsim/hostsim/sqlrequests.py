@@ -20,6 +20,8 @@ text, 0x3831), the text.
 """
 import struct
 
+from . import params as param_values
+
 NAMES = {0x1D00: "create_rpb", 0x1D03: "change_rpb", 0x1D02: "delete_rpb", 0x1E00: "create_pm",
          0x1E01: "delete_pm", 0x1F01: "delete_ors", 0x1803: "prepare_describe", 0x1805: "execute",
          0x1806: "execute_immediate", 0x1809: "execute_immediate_connect", 0x1804: "open_describe",
@@ -107,6 +109,8 @@ def handle(conn, request_id, template, params, job_ccsid):
         blocks.setdefault(handle_no, {}).update({k: v for k, v in fields.items() if k in _block_keys()})
     elif request_id == 0x1D02:
         blocks.pop(handle_no, None)
+    if request_id == 0x1E00:
+        param_values.keep_format(conn, fields, params)
     conn.log("sql_request", **fields)
     return fields
 

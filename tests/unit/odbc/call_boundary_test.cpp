@@ -89,6 +89,12 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
   SQLWCHAR wstate[6];
   wchar_t cstate[6];
   SQLINTEGER native = 0;
+  SQLSMALLINT columns = 0;
+  SQLLEN rows = 0;
+  SQLINTEGER textLength = 0;
+  SQLCHAR sql[] = "VALUES 1";
+  wchar_t wsql[] = L"VALUES 1";
+  SQLWCHAR usql[] = {'V', 'A', 'L', 'U', 'E', 'S', ' ', '1', 0};
   std::vector<Call> calls = {
       {"odbcapi.SQLSetEnvAttr", SQL_HANDLE_ENV,
        [&] { return odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(3), 0); }},
@@ -140,6 +146,17 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
        [&] { return odbcapi::SQLGetStmtAttr(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
       {"odbcapi.SQLGetStmtAttrW", SQL_HANDLE_STMT,
        [&] { return odbcapi::SQLGetStmtAttrW(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
+      {"odbcapi.SQLNumResultCols", SQL_HANDLE_STMT, [&] { return odbcapi::SQLNumResultCols(spare, &columns); }},
+      {"odbcapi.SQLRowCount", SQL_HANDLE_STMT, [&] { return odbcapi::SQLRowCount(spare, &rows); }},
+      {"odbcapi.SQLFreeStmt", SQL_HANDLE_STMT, [&] { return odbcapi::SQLFreeStmt(spare, SQL_CLOSE); }},
+      {"odbcapi.SQLFreeStmt", SQL_HANDLE_STMT, [&] { return odbcapi::SQLFreeStmt(spare, SQL_UNBIND); }},
+      {"odbcapi.SQLFreeStmt", SQL_HANDLE_STMT, [&] { return odbcapi::SQLFreeStmt(spare, SQL_RESET_PARAMS); }},
+      {"odbcapi.SQLNativeSql", SQL_HANDLE_DBC,
+       [&] { return odbcapi::SQLNativeSql(dbc, sql, SQL_NTS, nullptr, 0, &textLength); }},
+      {"odbcapi.SQLNativeSql", SQL_HANDLE_DBC,
+       [&] { return odbcapi::cow_SQLNativeSql(dbc, wsql, SQL_NTS, nullptr, 0, &textLength); }},
+      {"odbcapi.SQLNativeSqlW", SQL_HANDLE_DBC,
+       [&] { return odbcapi::SQLNativeSqlW(dbc, usql, SQL_NTS, nullptr, 0, &textLength); }},
   };
   for (bool badAlloc : {true, false}) {
     for (const Call& call : calls) {
@@ -171,6 +188,53 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
     }
   }
   EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, spare), SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_ENV, env), SQL_SUCCESS);
+}
+
+// The entry points that need the host fail here before and after; what
+// matters is that the exception stays inside, with every lock released
+// (the close takes the connection's lock as well as the statement's).
+TEST_F(CallBoundary, PrepareAndCloseEntriesLetNoExceptionOut) {
+  SQLHANDLE env = allocEnv();
+  SQLHANDLE dbc = alloc(SQL_HANDLE_DBC, env);
+  SQLHANDLE stmt = alloc(SQL_HANDLE_STMT, dbc);
+  auto& c = object<CONNECT_INFO>(dbc);
+  auto& s = object<STATEMENT_INFO>(stmt);
+  SQLCHAR text[] = "SELECT 1 FROM T";
+  wchar_t wide[] = L"SELECT 1 FROM T";
+  SQLWCHAR utf16[] = {'V', 'A', 'L', 'U', 'E', 'S', ' ', '1', 0};
+  SQLSMALLINT type = 0;
+  const struct {
+    const char* seam;
+    std::function<SQLRETURN()> run;
+  } calls[] = {
+      {"odbcapi.SQLPrepare", [&] { return odbcapi::SQLPrepare(stmt, text, SQL_NTS); }},
+      {"odbcapi.SQLPrepare", [&] { return odbcapi::cow_SQLPrepare(stmt, wide, SQL_NTS); }},
+      {"odbcapi.SQLPrepareW", [&] { return odbcapi::SQLPrepareW(stmt, utf16, SQL_NTS); }},
+      {"odbcapi.SQLExecDirect", [&] { return odbcapi::SQLExecDirect(stmt, text, SQL_NTS); }},
+      {"odbcapi.SQLExecDirect", [&] { return odbcapi::cow_SQLExecDirect(stmt, wide, SQL_NTS); }},
+      {"odbcapi.SQLExecDirectW", [&] { return odbcapi::SQLExecDirectW(stmt, utf16, SQL_NTS); }},
+      {"odbcapi.SQLDescribeParam",
+       [&] { return odbcapi::SQLDescribeParam(stmt, 1, &type, nullptr, nullptr, nullptr); }},
+      {"odbcapi.SQLCloseCursor", [&] { return odbcapi::SQLCloseCursor(stmt); }},
+  };
+  for (bool badAlloc : {true, false}) {
+    for (const auto& call : calls) {
+      SCOPED_TRACE(std::string(call.seam) + (badAlloc ? " bad_alloc" : " other"));
+      odbcboundary::setThrowInsideForTesting(call.seam, badAlloc);
+      EXPECT_EQ(call.run(), SQL_ERROR);
+      odbcboundary::setThrowInsideForTesting(nullptr, false);
+      EXPECT_TRUE(lockIsFree(s));
+      EXPECT_TRUE(lockIsFree(c));
+      EXPECT_EQ(s.refCount.load(), 1u);
+      EXPECT_EQ(c.refCount.load(), 1u);
+      auto records = diagnostics(SQL_HANDLE_STMT, stmt);
+      ASSERT_FALSE(records.empty());
+      EXPECT_EQ(records.back().state, badAlloc ? "HY001" : "HY000");
+    }
+  }
+  EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_SUCCESS);
   EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_SUCCESS);
   EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_ENV, env), SQL_SUCCESS);
 }

@@ -351,9 +351,11 @@ TEST_F(PrepareTest, AfterAConnectStatementBlocksAreMadeAnewAndCursorsRenamed) {
   EXPECT_TRUE(conn().req.remoteConnection);
   ASSERT_EQ(prepare(L"SELECT A FROM T"), 0u);
   host.waitForEvents("sql_request", 8);
+  // Made anew at the first prepare after the statement's allocation and
+  // after the CONNECT.
   EXPECT_EQ(decoded("create_rpb").size(), 2u);
-  EXPECT_EQ(decoded("delete_rpb").size(), 1u);
-  EXPECT_EQ(decoded("delete_ors").size(), 1u);
+  EXPECT_EQ(decoded("delete_rpb").size(), 2u);
+  EXPECT_EQ(decoded("delete_ors").size(), 2u);
   char expected[16];
   std::snprintf(expected, sizeof expected, "CRSR%04u", s_->statementHandleNumber);
   EXPECT_EQ(HostSim::text(decoded("create_rpb")[1], "cursor_name"), std::string(expected));

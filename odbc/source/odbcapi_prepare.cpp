@@ -1,0 +1,191 @@
+// The statement entry points of prepare and direct execution: SQLPrepare and
+// SQLExecDirect in their three text forms, SQLNumResultCols,
+// SQLDescribeParam, SQLRowCount, SQLFreeStmt and SQLCloseCursor.
+#include <mutex>
+#include <string>
+
+#include "odbc_boundary.hpp"
+#include "odbc_entry.hpp"
+#include "odbcapi.hpp"
+#include "odbcapi_forms.hpp"
+#include "odbcconn.hpp"
+#include "odbcmsgids.hpp"
+#include "odbcparse.hpp"
+#include "odbcstmt.hpp"
+#include "odbctrcd.hpp"
+
+namespace odbcapi {
+namespace {
+
+using odbcforms::Form;
+
+// The result origin of a statement the application prepared or executed,
+// and of the two procedure catalog results.
+constexpr std::uint16_t kOriginApplication = 1;
+constexpr std::uint16_t kOriginProcedures = 8;
+constexpr std::uint16_t kOriginProcedureColumns = 9;
+
+// A stored warning is no failure of the call.
+unsigned int failureOnly(unsigned int rc) { return odbcmsg::isWarning(rc) ? 0 : rc; }
+
+unsigned int store(ERROR_LIST_INFO& list, unsigned int id) {
+  list.vstoreError(id);
+  return id;
+}
+
+SQLRETURN prepareOrRun(const char* name, Form form, SQLHSTMT stmt, const void* text, SQLLEN length,
+                       bool direct) noexcept {
+  return odbcentry::call(name, stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
+    auto& s = static_cast<STATEMENT_INFO&>(object);
+    std::wstring wide;
+    if (!odbcforms::take(form, text, length, wide)) return store(s.errList, odbcmsg::kInvalidBufferLength);
+    // A length that counted the terminator does not send it.
+    if (!wide.empty() && wide.back() == L'\0') wide.pop_back();
+    s.connection->servingCatalog = false;
+    s.req.catalogResult = false;
+    if (direct) return failureOnly(s.execDirect(wide.empty() ? nullptr : wide.data(), wide.size()));
+    if (wide.empty()) return store(s.errList, odbcmsg::kInvalidBufferLength);
+    if (!s.IsStmtPrepareable()) return odbcmsg::kInvalidCursorState;
+    s.req.prepared = false;
+    s.req.execDirect = false;
+    return failureOnly(s.prepare(wide.data(), wide.size() * sizeof(wchar_t), false));
+  });
+}
+
+// The row count SQLRowCount reports: -1 where the statement has none to give.
+SQLLEN rowCountOf(const STATEMENT_INFO& s) {
+  const auto kind = static_cast<std::uint32_t>(s.statementKind);
+  if (kind == sqlkind::kCall && s.callWithResultSets) return -1;
+  if (kind != sqlkind::kSelect) return static_cast<SQLLEN>(s.req.rowsAffected);
+  const std::uint16_t origin = s.req.subKind;
+  if (origin == kOriginProcedures || origin == kOriginProcedureColumns) return -1;
+  if (origin != kOriginApplication) return static_cast<SQLLEN>(s.rowCount);
+  if (s.cursorType == SQL_CURSOR_STATIC) return static_cast<SQLLEN>(s.rowCount);
+  if (s.cursorType == SQL_CURSOR_DYNAMIC && !s.cursorSensitivitySet && s.connection->opt.CURSORSENSITIVITY == 1) {
+    return static_cast<SQLLEN>(s.rowCount);
+  }
+  return -1;
+}
+
+// SQLCloseCursor and SQLFreeStmt(SQL_CLOSE): the connection's lock, then the
+// statement's, both taken while the table lock is held, so a close waits for
+// every call in progress on the connection.
+SQLRETURN closeStatement(const char* name, SQLHSTMT stmt, bool cursorRequired) noexcept {
+  return odbcboundary::guarded(name, stmt, kKindStmt, [&] {
+    SQLRETURN rc = SQL_INVALID_HANDLE;
+    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, name);
+    struct Held {
+      odbcObject* object = nullptr;
+      std::recursive_mutex* first = nullptr;
+      std::recursive_mutex* second = nullptr;
+      ~Held() {
+        if (second != nullptr) second->unlock();
+        if (first != nullptr) first->unlock();
+        if (object != nullptr) odbcObject::release(object);
+      }
+    } held;
+    std::unique_lock<std::recursive_mutex> table(htoobj::fast_());
+    int resolved = 0;
+    odbcObject* object = htoobj::resolve(handleValue(stmt), kKindStmt, resolved);
+    if (object == nullptr) return rc;
+    object->addref();
+    held.object = object;
+    auto& s = static_cast<STATEMENT_INFO&>(*object);
+    s.connection->lock->lock();
+    held.first = s.connection->lock;
+    s.lock->lock();
+    held.second = s.lock;
+    table.unlock();
+    ERROR_LIST_INFO& list = s.errList;
+    if (list.flags & ERROR_LIST_INFO::kRecords) list.yesclear();
+    list.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kNoData);
+    odbcboundary::seam(name);
+    unsigned int result = 0;
+    if (cursorRequired && s.state < STATEMENT_INFO::kResultOpen) {
+      result = store(list, odbcmsg::kInvalidCursorState);
+    } else {
+      result = failureOnly(s.closeCursor(0xF1));
+    }
+    return rc = odbcReturn(list, result);
+  });
+}
+
+}  // namespace
+
+SQLRETURN cow_SQLPrepare(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) noexcept {
+  return prepareOrRun("odbcapi.SQLPrepare", Form::Wide, stmt, text, length, false);
+}
+SQLRETURN SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) noexcept {
+  return prepareOrRun("odbcapi.SQLPrepare", Form::Narrow, stmt, text, length, false);
+}
+SQLRETURN SQLPrepareW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) noexcept {
+  return prepareOrRun("odbcapi.SQLPrepareW", Form::Utf16, stmt, text, length, false);
+}
+SQLRETURN cow_SQLExecDirect(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) noexcept {
+  return prepareOrRun("odbcapi.SQLExecDirect", Form::Wide, stmt, text, length, true);
+}
+SQLRETURN SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) noexcept {
+  return prepareOrRun("odbcapi.SQLExecDirect", Form::Narrow, stmt, text, length, true);
+}
+SQLRETURN SQLExecDirectW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) noexcept {
+  return prepareOrRun("odbcapi.SQLExecDirectW", Form::Utf16, stmt, text, length, true);
+}
+
+SQLRETURN SQLNumResultCols(SQLHSTMT stmt, SQLSMALLINT* count) noexcept {
+  bool nullOut = false;
+  const SQLRETURN rc = odbcentry::call("odbcapi.SQLNumResultCols", stmt, kKindStmt, [&](odbcObject& object) {
+    if (count == nullptr) {
+      nullOut = true;
+      return 0u;
+    }
+    auto& s = static_cast<STATEMENT_INFO&>(object);
+    *count = static_cast<SQLSMALLINT>(s.ird().records.count);
+    return 0u;
+  });
+  // A null pointer fails without a diagnostic.
+  return nullOut && rc != SQL_INVALID_HANDLE ? SQL_ERROR : rc;
+}
+
+SQLRETURN SQLDescribeParam(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT* type, SQLULEN* size,
+                           SQLSMALLINT* digits, SQLSMALLINT* nullable) noexcept {
+  return odbcentry::call("odbcapi.SQLDescribeParam", stmt, kKindStmt, [&](odbcObject& object) {
+    if (odbctrace::on()) {
+      PiSvTrcData::ScopedRecord record(dTraceODBC);
+      record << "parameter number is " << toDec(number) << std::endl;
+    }
+    SQLSMALLINT localType = 0, localDigits = 0, localNullable = 0;
+    SQLULEN localSize = 0;
+    return static_cast<STATEMENT_INFO&>(object).describeParam(
+        number, type != nullptr ? *type : localType, size != nullptr ? *size : localSize,
+        digits != nullptr ? *digits : localDigits, nullable != nullptr ? *nullable : localNullable);
+  });
+}
+
+SQLRETURN SQLRowCount(SQLHSTMT stmt, SQLLEN* count) noexcept {
+  return odbcentry::call("odbcapi.SQLRowCount", stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
+    auto& s = static_cast<STATEMENT_INFO&>(object);
+    if (count == nullptr) return store(s.errList, odbcmsg::kInvalidNullPointer);
+    *count = rowCountOf(s);
+    return 0;
+  });
+}
+
+SQLRETURN SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) noexcept {
+  switch (option) {
+    case SQL_CLOSE:
+      return closeStatement("odbcapi.SQLFreeStmt", stmt, false);
+    case SQL_UNBIND:
+      return odbcentry::call("odbcapi.SQLFreeStmt", stmt, kKindStmt,
+                             [&](odbcObject& object) { return static_cast<STATEMENT_INFO&>(object).unbind(); });
+    case SQL_RESET_PARAMS:
+      return odbcentry::call("odbcapi.SQLFreeStmt", stmt, kKindStmt,
+                             [&](odbcObject& object) { return static_cast<STATEMENT_INFO&>(object).resetParams(); });
+    default:
+      // Statements are freed by SQLFreeHandle.
+      return SQL_SUCCESS;
+  }
+}
+
+SQLRETURN SQLCloseCursor(SQLHSTMT stmt) noexcept { return closeStatement("odbcapi.SQLCloseCursor", stmt, true); }
+
+}  // namespace odbcapi
