@@ -3,6 +3,7 @@
 // one runs inside the call boundary. The version script (tqzodbc.map) keeps
 // everything else local.
 #include "odbcapi.hpp"
+#include "odbcapi_fetch.hpp"
 #include "odbcmts.hpp"
 
 #pragma GCC visibility push(default)
@@ -226,6 +227,51 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) { return odbca
 SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT stmt) { return odbcapi::SQLCloseCursor(stmt); }
 // The core library's XA switch for a transaction manager; -5 for a null out.
 int GetXaSwitch(unsigned long first, xa_switch_t** out) { return odbcmts::GetXaSwitch(first, out); }
+
+// Binding, fetching and describing result columns.
+SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
+                             SQLLEN bufferLength, SQLLEN* indicator) {
+  return odbcapi::SQLBindCol(stmt, column, targetType, target, bufferLength, indicator);
+}
+SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt) { return odbcapi::SQLFetch(stmt); }
+SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset) {
+  return odbcapi::SQLFetchScroll(stmt, orientation, offset);
+}
+SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT stmt, SQLUSMALLINT orientation, SQLLEN offset, SQLULEN* rowCount,
+                                   SQLUSMALLINT* rowStatus) {
+  return odbcapi::SQLExtendedFetch(stmt, orientation, offset, rowCount, rowStatus);
+}
+SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
+                             SQLLEN bufferLength, SQLLEN* indicator) {
+  return odbcapi::SQLGetData(stmt, column, targetType, target, bufferLength, indicator);
+}
+SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLCHAR* name, SQLSMALLINT bufferLength,
+                                 SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
+                                 SQLSMALLINT* nullable) {
+  return odbcapi::SQLDescribeCol(stmt, column, name, bufferLength, nameLength, type, size, digits, nullable);
+}
+SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name, SQLSMALLINT bufferLength,
+                                  SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
+                                  SQLSMALLINT* nullable) {
+  return odbcapi::SQLDescribeColW(stmt, column, name, bufferLength, nameLength, type, size, digits, nullable);
+}
+SQLRETURN SQL_API cow_SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, wchar_t* name, SQLSMALLINT bufferLength,
+                                     SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
+                                     SQLSMALLINT* nullable) {
+  return odbcapi::cow_SQLDescribeCol(stmt, column, name, bufferLength, nameLength, type, size, digits, nullable);
+}
+SQLRETURN SQL_API SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                                  SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) {
+  return odbcapi::SQLColAttribute(stmt, column, field, text, bufferLength, stringLength, number);
+}
+SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                                   SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) {
+  return odbcapi::SQLColAttributeW(stmt, column, field, text, bufferLength, stringLength, number);
+}
+SQLRETURN SQL_API cow_SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                                      SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) {
+  return odbcapi::cow_SQLColAttribute(stmt, column, field, text, bufferLength, stringLength, number);
+}
 
 }  // extern "C"
 #pragma GCC visibility pop

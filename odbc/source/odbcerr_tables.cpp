@@ -98,6 +98,7 @@ const StateRow aStateTable[] = {
     {30183, 15, 5, "IM008", "IM008"},
     {30123, 15, 5, "IM009", "IM009"},
     {30204, 15, 5, "HY000", "HY000"}, {30206, 15, 5, "HY000", "HY000"},
+    {30255, 14, 4, "HY000", "S1000"},
 };
 const std::size_t aStateTableSize = sizeof aStateTable / sizeof aStateTable[0];
 

@@ -44,6 +44,8 @@ constexpr unsigned int kOperationCancelled = 30071;        // HY008
 constexpr unsigned int kImplicitDescriptorFreed = 30072;   // HY017
 constexpr unsigned int kFractionalTruncation = 30074;      // 01S07
 constexpr unsigned int kInvalidRecordNumber = 30077;       // 07009
+constexpr unsigned int kNullWithoutIndicator = 30078;      // 22002
+constexpr unsigned int kLobTruncated = 30196;              // 01004, a value handed out in parts
 constexpr unsigned int kInvalidTimeFormat = 30079;         // 22007
 constexpr unsigned int kInvalidDateFormat = 30080;         // 22007
 constexpr unsigned int kHostSqlError = 30091;              // HY000, a host error without a mapping
@@ -99,5 +101,6 @@ constexpr unsigned int kHostSqlca = 30995;                 // a host error whose
 constexpr unsigned int kParameterCountMismatch = 30007;  // 07002, fewer bound records than markers
 constexpr unsigned int kParameterNotBound = 30190;       // 07002, a marker without a bound record
 constexpr unsigned int kParameterTypeNotSent = 30245;    // HY000, a parameter's host type cannot be sent
+constexpr unsigned int kAllRowsFailed = 30255;             // HY000, no row of the rowset could be delivered
 
 }  // namespace odbcmsg

@@ -128,7 +128,11 @@ unsigned int STATEMENT_INFO::odbcOpen(const unsigned char* data, std::size_t len
   if (rc != 0) return rc;
   rc = sendRcvDataStream(currentReply());
   if (rc != 0) return rc;
-  return rc = openReplyRule(prefetch);
+  rc = openReplyRule(prefetch);
+  if (rc == 0 || odbcmsg::isWarning(rc)) {
+    if (const unsigned int taken = cursorOpened(); taken != 0) rc = taken;
+  }
+  return rc;
 }
 
 unsigned int STATEMENT_INFO::openReplyRule(bool prefetch) {

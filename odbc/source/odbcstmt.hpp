@@ -15,6 +15,7 @@
 #include "odbcds_reply.hpp"
 #include "odbcdesc.hpp"
 #include "odbcerr.hpp"
+#include "odbcfetch.hpp"
 #include "odbcstmtattr.hpp"
 #include "odbcreq.hpp"
 
@@ -289,6 +290,42 @@ class STATEMENT_INFO : public odbcComm {
     SQLLEN nts[3] = {SQL_NTS, SQL_NTS, 0};
   };
   std::unique_ptr<CatalogBinds> catalogBinds;
+  // ---- fetch and get data (odbcfetch*.cpp, odbcgetdata.cpp, odbcdescribecol.cpp).
+  // Each returns 0 or the message id it stored; SQL_NO_DATA is the no-data flag.
+  odbcfetch::FetchState fetch;
+  // The open succeeded (odbcOpen): the fetch starts over, with the block a
+  // prefetch brought in the current reply.
+  unsigned int cursorOpened();
+  unsigned int fetchScroll(std::uint16_t orientation, long offset);
+  unsigned int extendedFetch(std::uint16_t orientation, long offset, SQLULEN* rowCount, SQLUSMALLINT* rowStatus);
+  unsigned int doFetch(std::uint32_t rowsetSize, std::uint16_t orientation, long offset, SQLULEN* rowsFetched,
+                       SQLUSMALLINT* rowStatus);
+  unsigned int fillExtReceivingBuffer();
+  unsigned int odbcExtFetch();
+  unsigned int goOverBoundCols(long bindOffset);
+  unsigned int processRemainingRows(unsigned long columns, long bindOffset);
+  unsigned int getColData(unsigned long column, COLUMN_INFO& appColumn, long bindOffset, unsigned int endRow,
+                          char* data, unsigned int firstRow);
+  unsigned int odbcGetData(unsigned long column, short cType, char* target, long bufferLength, long* indicator);
+  // A part of a LOB value through its locator into the second reply record.
+  unsigned int fetchRtvLOBData(std::uint32_t locator, std::uint32_t length, std::uint32_t offset);
+  unsigned int describeCol(unsigned long column, wchar_t* name, short nameChars, short& nameLength, short& type,
+                           SQLULEN& size, short& digits, short& nullable);
+  unsigned int colAttribute(unsigned long column, unsigned int field, wchar_t* text, long bufferLength,
+                            short& stringLength, SQLLEN* number);
+  unsigned int fetchBaseNamesFromAlias();
+  // Positions a scrollable host cursor for an orientation other than NEXT
+  // before the fetch request (odbcfetch_scroll.cpp); absoluteRow > 0 asks
+  // the fetch itself for that row. 0, 30176 for the end, or a failure.
+  unsigned int positionForFetch(std::uint32_t& absoluteRow);
+  // The block in the current reply becomes the one rows are taken from
+  // (the records point into it). 0 or 30187.
+  unsigned int takeBlock();
+  // Where a column's value of a block row lies and how many bytes are
+  // readable there (null for NULL); false (30187 stored) when the block
+  // breaks its layout.
+  bool valueAt(COLUMN_INFO& hostColumn, std::uint32_t column, std::uint32_t row, const unsigned char*& value,
+               SQLLEN& bytes, bool& isNull);
 
  private:
   // Starts a statement request: both result-set handles and the block's

@@ -28,6 +28,7 @@ import struct
 import threading
 import time
 
+from . import blocks
 from . import framing
 from . import rle
 from . import sqlexec
@@ -168,6 +169,7 @@ class Database:
         self.malformed = []    # [request_id or None, mode, count, params]
         self._replay_reply = None
         self.engine = sqlexec.SqlEngine()
+        self.block_settings = {}  # blocks.py
 
     def configure(self, request):
         with self.lock:
@@ -201,6 +203,8 @@ class Database:
                 self.malformed.append([m.pop("request_id", None), mode, int(m.pop("count", 1)), m])
             if "file" in request:
                 self.engine.use_file(request["file"])
+            if "blocks" in request:
+                self.block_settings = dict(request["blocks"])
             if "sql" in request:
                 self.engine.setup(request["sql"])
             if "query" in request:
@@ -269,6 +273,8 @@ class Database:
             body = b"".join(item(cp, b) for cp, b in params)
         if not forced:
             answered = sqlexec.handle(self.engine, conn, request_id, template, fields)
+            if answered is None:
+                answered = blocks.handle(self, conn, request_id, template, fields)
             if answered is not None:
                 cls, rc, body = answered
         reply = self._reply(conn, stream, template, cls, rc, body)
@@ -364,6 +370,7 @@ class Database:
             body += struct.pack(">IH", 6 + 10 + int(params.get("value", 10)), 0x3801) + b"\x40" * 10
         template = bytearray(20)
         struct.pack_into(">Hi", template, 14, cls & 0xFFFF, rc)
+        template[1] |= conn.state.pop("reply_flags", 0)
         compress = bool(request_template[1] & 0x04) and len(body) >= self.threshold
         if mode in ("huge_u", "wrong_u"):
             compress = True

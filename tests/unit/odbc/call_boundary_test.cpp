@@ -7,6 +7,7 @@
 
 #include "odbc_boundary.hpp"
 #include "odbc_test_util.hpp"
+#include "odbcapi_fetch.hpp"
 #include "odbcmsgids.hpp"
 
 namespace {
@@ -146,6 +147,8 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
        [&] { return odbcapi::SQLGetStmtAttr(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
       {"odbcapi.SQLGetStmtAttrW", SQL_HANDLE_STMT,
        [&] { return odbcapi::SQLGetStmtAttrW(spare, SQL_ATTR_NOSCAN, &version, 4, nullptr); }},
+      {"odbcapi.SQLBindCol", SQL_HANDLE_STMT,
+       [&] { return odbcapi::SQLBindCol(spare, 1, SQL_C_SLONG, &version, 0, nullptr); }},
       {"odbcapi.SQLNumResultCols", SQL_HANDLE_STMT, [&] { return odbcapi::SQLNumResultCols(spare, &columns); }},
       {"odbcapi.SQLRowCount", SQL_HANDLE_STMT, [&] { return odbcapi::SQLRowCount(spare, &rows); }},
       {"odbcapi.SQLFreeStmt", SQL_HANDLE_STMT, [&] { return odbcapi::SQLFreeStmt(spare, SQL_CLOSE); }},
