@@ -36,13 +36,12 @@ unsigned int runCatalogCall(STATEMENT_INFO& s, const std::wstring& text, STATEME
   if (rc == 0) {
     rc = s.bindParam(3, SQL_PARAM_INPUT, SQL_C_SSHORT, SQL_SMALLINT, 5, 0, &binds.unique, 0, &binds.nts[2]);
   }
-  if (rc == 0) {
-    // The statement's execute is not part of the driver yet.
-    s.errList.vstoreError(odbcmsg::kNotSupported);
-    rc = odbcmsg::kNotSupported;
-  }
+  if (rc == 0) rc = s.odbcExecute();
+  // Whatever the outcome, no later execute may read the catalog buffers.
+  s.resetParams();
   unbind(s);
-  return rc;
+  // A warning of the execute is no failure of the catalog function.
+  return odbcmsg::isWarning(rc) ? 0 : rc;
 }
 
 }  // namespace odbccat

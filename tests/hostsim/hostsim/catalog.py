@@ -439,6 +439,17 @@ class Catalog:
         return rows
 
 
+_STATISTICS_CALL = re.compile(r"(?is)\s*CALL\s+SYSQEV[./]SQLSTATISTICS\s*\(")
+
+
+def procedure_markers(sql):
+    """Declared types of the markers of a catalog procedure's CALL (library
+    name, table name, the unique switch), or None for any other text."""
+    if _STATISTICS_CALL.match(sql or ""):
+        return ["CHAR(130)", "CHAR(128)", "SMALLINT"]
+    return None
+
+
 def register(host):
     catalog = Catalog(host)
     host.catalog = catalog

@@ -374,13 +374,12 @@ TEST_F(CatalogTest, DelimitedNamesOnlyWhereTheNameNeedsThem) {
 }
 
 TEST_F(CatalogTest, StatisticsByTheProcedureBindsItsNamesAndUnbindsThem) {
-  // The default road: the CALL text holds markers only, the names are bound.
-  ASSERT_NE(statistics(nullptr, L"x' OR '1'='1"), 0u);  // no execute in the driver yet
-  ASSERT_TRUE(s_->catalogBinds);
-  EXPECT_STREQ(s_->catalogBinds->schema, "*USRLIBL");
-  EXPECT_STREQ(s_->catalogBinds->table, "x' OR '1'='1");
-  EXPECT_EQ(s_->catalogBinds->unique, SQL_INDEX_ALL);
-  const auto prepared = host.waitForEvents("sql_request", 1);
+  // The default road: the CALL text holds markers only, the names are bound;
+  // an empty schema goes as *USRLIBL.
+  ASSERT_EQ(statistics(nullptr, L"x' OR '1'='1"), 0u);
+  const auto values = host.waitForEvents("param_values", 1);
+  EXPECT_NE(values[0].find("*USRLIBL"), std::string::npos) << values[0];
+  EXPECT_NE(values[0].find("x' OR '1'='1"), std::string::npos) << values[0];
   bool sawCall = false;
   for (const std::string& line : host.events("sql_request")) {
     const std::string sql = HostSim::text(line, "sql");
@@ -389,9 +388,21 @@ TEST_F(CatalogTest, StatisticsByTheProcedureBindsItsNamesAndUnbindsThem) {
     sawCall = true;
   }
   EXPECT_TRUE(sawCall);
-  // No binding survives the call.
+  // No binding survives the call, and the next statement has no markers.
+  EXPECT_EQ(s_->apd().records.count, 0u);
   for (std::size_t n = 1; n < s_->apd().records.allocated(); ++n) EXPECT_EQ(s_->apd().records[n].dataPtr, nullptr);
   EXPECT_EQ(requests().size(), 0u);
+  // Naming 1 writes the system separator; a failed prepare leaves no binding either.
+  conn().opt.NAM = 1;
+  database(R"("force": {"request_id": 6147, "class": 1, "rc": -204, "count": 1})");
+  EXPECT_NE(statistics(L"LIB1", L"T1"), 0u);
+  EXPECT_EQ(s_->apd().records.count, 0u);
+  ASSERT_EQ(statistics(L"LIB1", L"T1"), 0u);
+  bool sawSystemNaming = false;
+  for (const std::string& line : host.events("sql_request")) {
+    if (HostSim::text(line, "sql") == "CALL SYSQEV/SQLSTATISTICS(NULL,?,?,?,0,'')") sawSystemNaming = true;
+  }
+  EXPECT_TRUE(sawSystemNaming);
 }
 
 }  // namespace
@@ -415,7 +426,7 @@ TEST_F(CatalogTest, InjectionsMatchNothingUnderClientCodePage932) {
     ASSERT_EQ(statistics(L"LIB1", hostile), 0u);
     EXPECT_EQ(s_->rowCount, 0u);
     conn().opt.CATALOGOPTIONS &= ~0x08u;
-    statistics(L"LIB1", hostile);  // the SQL road: refused until the driver executes
+    ASSERT_EQ(statistics(L"LIB1", hostile), 0u);  // the SQL road
     ASSERT_TRUE(s_->catalogBinds);
     EXPECT_EQ(std::string(s_->catalogBinds->table), odbcString(hostile).getAnsi());
   }
