@@ -190,7 +190,7 @@ constexpr std::size_t kTypeRows = 52;
 extern const TypeRow aTypeTable[kTypeRows];
 
 // A TYPE_NAME value: a 2-byte big-endian byte length and up to 96 bytes of
-// big-endian 4-byte characters (CCSID 1234 cells of 98 bytes).
+// the platform's 4-byte wchar_t (CCSID 1234), in cells of 98 bytes.
 constexpr std::size_t kTypeNameCell = 98;
 
 // Maps a host type name (EBCDIC, the first compareLength bytes) with the

@@ -129,7 +129,22 @@ namespace odbccat {
 
 unsigned int prepareCatalogFetch(STATEMENT_INFO& s, std::uint16_t kind, std::uint32_t rows,
                                  std::uint32_t rowLength) {
-  if (rows != 0) return s.odbcPrepareForFetch(kind, rows, rowLength);
+  s.fetch.reset();
+  s.req.scrollable = false;
+  if (rows != 0) {
+    const unsigned int rc = s.odbcPrepareForFetch(kind, rows, rowLength);
+    if (rc != 0) return rc;
+    // The rows were checked and the records point at them: the fetch reads
+    // them as one block, through each record's own pointers.
+    odbcfetch::Block& b = s.fetch.block;
+    b.rows = rows;
+    b.columns = static_cast<std::uint16_t>(s.ird().records.count);
+    b.rowData = s.currentReply().resultData;
+    b.catalog = true;
+    s.fetch.rowsOnRecord = true;
+    s.fetch.openBlock = true;
+    return 0;
+  }
   // A result without rows: nothing of the reply is read.
   s.rowCount = 0;
   s.rowLength = 0;

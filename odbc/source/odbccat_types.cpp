@@ -103,7 +103,8 @@ void writeTypeName(unsigned char* cell, const wchar_t* name) {
   if (chars > (kTypeNameCell - 2) / 4) chars = (kTypeNameCell - 2) / 4;
   std::memset(cell, 0, kTypeNameCell);
   tqz::base::putU16BE(cell, static_cast<std::uint16_t>(chars * 4));
-  for (std::size_t i = 0; i < chars; ++i) tqz::base::putU32BE(cell + 2 + 4 * i, static_cast<std::uint32_t>(name[i]));
+  // CCSID 1234 is the platform's own wchar_t: the characters go in host order.
+  std::memcpy(cell + 2, name, chars * sizeof(wchar_t));
 }
 
 std::size_t calculateIndexAndFillInTypeName(const unsigned char* typeName, std::size_t compareLength,

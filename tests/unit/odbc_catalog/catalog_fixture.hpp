@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +44,11 @@ inline Cell cell(STATEMENT_INFO& s, std::uint32_t column, std::uint32_t row) {
     case 100: {
       const std::size_t bytes = tqz::base::getU16BE(p);
       std::string out;
-      for (std::size_t i = 0; i + 4 <= bytes; i += 4) out += static_cast<char>(tqz::base::getU32BE(p + 2 + i));
+      for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
+        wchar_t c = 0;
+        std::memcpy(&c, p + 2 + i, 4);
+        out += static_cast<char>(c);
+      }
       return out;
     }
     case 448: {

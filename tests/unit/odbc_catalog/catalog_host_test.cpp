@@ -11,6 +11,7 @@
 #include "ds_fixture.hpp"
 #include "odbccat.hpp"
 #include "odbcmsgids.hpp"
+#include "odbcapi_fetch.hpp"
 #include "odbcstring.hpp"
 #include "support/test_support.hpp"
 
@@ -450,6 +451,88 @@ TEST_F(CatalogTest, EscapeBytesFollowHostCcsid939) {
   const std::string hex = HostSim::text(logged[0], "table_hex");
   EXPECT_NE(hex.find("e06d"), std::string::npos) << hex;
   EXPECT_EQ(hex.find("b26d"), std::string::npos) << hex;
+}
+
+}  // namespace
+}  // namespace dstest
+
+namespace dstest {
+namespace {
+
+// What an application reads through the entry points: SQLColumns, then
+// SQLFetch and SQLGetData of every column as text.
+std::vector<std::vector<std::string>> fetchAll(SQLHSTMT stmt, int columns) {
+  std::vector<std::vector<std::string>> out;
+  for (;;) {
+    const SQLRETURN rc = odbcapi::SQLFetch(stmt);
+    if (rc == SQL_NO_DATA) break;
+    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << rc;
+    if (!SQL_SUCCEEDED(rc)) break;
+    std::vector<std::string> row;
+    for (int c = 1; c <= columns; ++c) {
+      char buffer[512] = {};
+      SQLLEN indicator = 0;
+      EXPECT_TRUE(SQL_SUCCEEDED(odbcapi::SQLGetData(stmt, static_cast<SQLUSMALLINT>(c), SQL_C_CHAR, buffer,
+                                                    sizeof buffer, &indicator)))
+          << "column " << c;
+      row.push_back(indicator == SQL_NULL_DATA ? "<NULL>" : std::string(buffer));
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+TEST_F(CatalogTest, EntryPointsAnswerAndTheFetchReadsTheRebuiltRows) {
+  SQLCHAR lib[] = "LIB1";
+  SQLCHAR t1[] = "T1";
+  ASSERT_EQ(odbcapi::SQLColumns(stmt, nullptr, 0, lib, SQL_NTS, t1, SQL_NTS, nullptr, 0), SQL_SUCCESS);
+  SQLSMALLINT count = 0;
+  ASSERT_EQ(odbcapi::SQLNumResultCols(stmt, &count), SQL_SUCCESS);
+  EXPECT_EQ(count, 18);
+  auto rows = fetchAll(stmt, 18);
+  const Pragma truth = pragma(lib1_, "T1");
+  ASSERT_EQ(rows.size(), truth.columns.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][0], "HOSTDB");
+    EXPECT_EQ(rows[i][1], "LIB1");
+    EXPECT_EQ(rows[i][3], truth.columns[i].name);
+    EXPECT_EQ(rows[i][16], std::to_string(truth.columns[i].cid + 1));
+    EXPECT_EQ(rows[i][17], truth.columns[i].notnull ? "NO" : "YES");
+    EXPECT_EQ(rows[i][12], truth.columns[i].dflt);
+  }
+  EXPECT_EQ(rows[0][5], "INTEGER");
+  // An open result refuses the next catalog call with 24000.
+  EXPECT_EQ(odbcapi::SQLColumns(stmt, nullptr, 0, lib, SQL_NTS, t1, SQL_NTS, nullptr, 0), SQL_ERROR);
+  ASSERT_EQ(odbcapi::SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+
+  conn().opt.CATALOGOPTIONS |= 0x08;
+  ASSERT_EQ(odbcapi::SQLStatistics(stmt, nullptr, 0, lib, SQL_NTS, t1, SQL_NTS, SQL_INDEX_ALL, 0), SQL_SUCCESS);
+  rows = fetchAll(stmt, 13);
+  EXPECT_EQ(rows.size(), truth.indexes.size());
+  for (const auto& r : rows) {
+    EXPECT_EQ(r[6], "3");
+    EXPECT_EQ(r[10], "<NULL>");
+  }
+  ASSERT_EQ(odbcapi::SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+
+  ASSERT_EQ(odbcapi::SQLSpecialColumns(stmt, SQL_BEST_ROWID, nullptr, 0, lib, SQL_NTS, t1, SQL_NTS,
+                                       SQL_SCOPE_CURROW, SQL_NULLABLE),
+            SQL_SUCCESS);
+  rows = fetchAll(stmt, 8);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][1], "ID");
+  EXPECT_EQ(rows[0][3], "INTEGER");
+  ASSERT_EQ(odbcapi::SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+
+  // Lengths: SQL_NULL_DATA and other negatives are HY090, unread.
+  EXPECT_EQ(odbcapi::SQLColumns(stmt, nullptr, 0, lib, SQL_NTS, t1, -1, nullptr, 0), SQL_ERROR);
+  EXPECT_EQ(odbcapi::SQLColumns(stmt, nullptr, 0, lib, SQL_NTS, reinterpret_cast<SQLCHAR*>(16), -7, nullptr, 0),
+            SQL_ERROR);
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, nullptr, 0, &length);
+  EXPECT_STREQ(reinterpret_cast<char*>(state), "HY090");
 }
 
 }  // namespace

@@ -144,8 +144,11 @@ TEST(DelimitedNames, EveryCharacterIsLookedAt) {
 std::wstring typeNameOf(const unsigned char* cell) {
   std::wstring out;
   const std::size_t n = static_cast<std::size_t>(cell[0] << 8 | cell[1]);
-  for (std::size_t i = 0; i < n; i += 4)
-    out += static_cast<wchar_t>(cell[2 + i] << 24 | cell[3 + i] << 16 | cell[4 + i] << 8 | cell[5 + i]);
+  for (std::size_t i = 0; i < n; i += 4) {
+    wchar_t c = 0;
+    std::memcpy(&c, cell + 2 + i, 4);
+    out += c;
+  }
   return out;
 }
 
