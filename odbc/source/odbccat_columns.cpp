@@ -183,14 +183,14 @@ unsigned int STATEMENT_INFO::odbcColumnsExtended() {
       if (type == 12) setOctet(length);
     } else if (characterLike(type)) {
       writeI32(precisionAt, length);
-      writeI32(lengthAt, odbc2 ? length : length * t.bytesPerChar);
-      setOctet(length * t.bytesPerChar);
+      writeI32(lengthAt, odbc2 ? length : clamp32(std::int64_t{length} * t.bytesPerChar));
+      setOctet(clamp32(std::int64_t{length} * t.bytesPerChar));
       if (odbc2 && (type == -8 || type == -9 || type == -10))
         shownType = (row == 43 || row == 46) ? 1 : (row == 44 || row == 47) ? 12 : -1;
     } else {
       switch (type) {
         case 2: case 3:
-          writeI32(lengthAt, precision + 2);
+          writeI32(lengthAt, clamp32(std::int64_t{precision} + 2));
           setDigits(scale);
           setRadix(10);
           break;
@@ -225,7 +225,7 @@ unsigned int STATEMENT_INFO::odbcColumnsExtended() {
           break;
         }
         case 93: {
-          std::int32_t size = scale == 0 ? 19 : 20 + scale;
+          std::int32_t size = scale == 0 ? 19 : clamp32(std::int64_t{scale} + 20);
           std::int32_t digits = scale;
           if (scale == 0 && length != 7) {
             size = t.columnSize;

@@ -2,6 +2,7 @@
 // What the catalog requests and rebuilds share inside the driver.
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <vector>
 
 #include "odbccat.hpp"
@@ -85,6 +86,10 @@ struct Rebuild {
 inline std::int32_t readI32(const unsigned char* p) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
                                    static_cast<std::uint32_t>(p[2]) << 8 | p[3]);
+}
+// Sizes computed from a host's numbers, held to what a 4-byte field holds.
+inline std::int32_t clamp32(std::int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v);
 }
 inline void writeI32(unsigned char* p, std::int32_t v) {
   const auto u = static_cast<std::uint32_t>(v);

@@ -98,10 +98,10 @@ unsigned int STATEMENT_INFO::odbcSpecColumnsExt() {
     } else {
       switch (type) {
         case 1: case 12: case -1: case -2: case -3: case -4:
-          writeI32(lengthAt, precision * t.bytesPerChar);
+          writeI32(lengthAt, clamp32(std::int64_t{precision} * t.bytesPerChar));
           break;
         case 2: case 3:
-          writeI32(lengthAt, precision + 2);
+          writeI32(lengthAt, clamp32(std::int64_t{precision} + 2));
           notNull();
           break;
         case -5: case 4: case 5:
