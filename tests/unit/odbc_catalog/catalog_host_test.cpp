@@ -537,3 +537,22 @@ TEST_F(CatalogTest, EntryPointsAnswerAndTheFetchReadsTheRebuiltRows) {
 
 }  // namespace
 }  // namespace dstest
+
+namespace dstest {
+namespace {
+
+TEST_F(CatalogTest, TheEmptyResultHasItsColumnsAndNoRow) {
+  s_->state = STATEMENT_INFO::kResultOpen;
+  EXPECT_EQ(s_->initDescAndFetchForNoData(11, odbccat::kStatisticsColumns, 13), odbcmsg::kInvalidCursorState);
+  s_->state = STATEMENT_INFO::kAllocated;
+  ASSERT_EQ(s_->initDescAndFetchForNoData(11, odbccat::kStatisticsColumns, 13), 0u);
+  EXPECT_EQ(s_->ird().records.count, 13u);
+  EXPECT_EQ(s_->ird().records[13].nameText(), L"FILTER_CONDITION");
+  EXPECT_EQ(s_->rowCount, 0u);
+  EXPECT_EQ(s_->req.cursorPosition, 2);
+  EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_NO_DATA);
+  EXPECT_TRUE(requests().empty());
+}
+
+}  // namespace
+}  // namespace dstest
