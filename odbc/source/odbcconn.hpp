@@ -184,6 +184,8 @@ class CONNECT_INFO : public odbcComm {
   unsigned int getPkgInfo(odbcComm& comm, ParameterPointers& pp);
   // The cached statement with this text, or null (also when no cache is kept).
   const PackageCacheEntry* cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& comm);
+  // The keyword values the statement requests read, taken at connect.
+  void takeRequestSettings();
   // Whether the PKG setting asks for the package's cached statements.
   bool wantsPackageCache() const;
 
@@ -201,6 +203,11 @@ class CONNECT_INFO : public odbcComm {
   unsigned int startTraces(const ConnectKeywords& kw);
   unsigned int endTraces();
   unsigned int executeVelkCommand(const std::wstring& command);
+  // The workload correlator (connection attribute 2116): data that begin
+  // with their own length (2 bytes, big-endian, counting those two bytes),
+  // sent whole as code point 0x3831 of one set-server-attributes request.
+  // 0 or a stored message number.
+  unsigned int setVastrelCorrelator(const void* data);
   unsigned int processLibraryList(const LibraryList& list);
   unsigned int addLibraryList(const unsigned char* data, std::size_t length);
   // "SYSTEM=…;UID=…;DATABASE=…;" with braced values and no password.
@@ -308,7 +315,6 @@ class CONNECT_INFO : public odbcComm {
   std::uint16_t cursorHold = 1;          // connection attribute 1204
   bool forceCommit = false;              // a connection attribute forces the host commit
   bool reportHostSqlStates = false;
-  std::wstring translateOption;
   std::wstring userID;                   // the user ID the connect signed on with
   bool wideApplication = false;          // the application called a W function to connect
   std::unique_ptr<stKeyword> browseKeywords;  // kept while a browse connect needs more keys

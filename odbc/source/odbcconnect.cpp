@@ -3,7 +3,11 @@
 // isolation, host traces and the library list; and disconnect.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cwchar>
 #include <cwctype>
+
+#include <sqlext.h>
 
 #include "base/util/winapi.hpp"
 #include "comm/PiCoServer.hpp"
@@ -83,6 +87,31 @@ class ScopeDelSystem {
   CONNECT_INFO& c_;
   bool keep_ = false;
 };
+
+// The translation keywords: a library name goes to the attribute's own
+// handling (which loads nothing), the option number to its attribute.
+unsigned int applyTranslation(CONNECT_INFO& c, const ConnectKeywords& kw) {
+  unsigned int rc = 0;
+  if (!kw.xlatedll.empty() && (rc = c.setTranslateLib(kw.xlatedll)) != 0) return rc;
+  if (kw.xlateopt.empty()) return rc;
+  const unsigned long option = std::wcstoul(kw.xlateopt.c_str(), nullptr, 10);
+  return c.setConnectAttr(SQL_ATTR_TRANSLATE_OPTION, reinterpret_cast<void*>(static_cast<std::uintptr_t>(option)), 0);
+}
+
+// What the statements' requests read of the connection's keywords and
+// attributes, as the connect leaves them.
+void fillRequestState(CONNECT_INFO& c) {
+  ConnectionRequestState& r = c.req;
+  r.lazyClose = c.opt.LAZYCLOSE;
+  r.extColInfo = c.opt.EXTCOLINFO;
+  r.blockFetch = c.opt.BLOCKFETCH;
+  r.blockSize = c.opt.BLOCKSIZE;
+  r.prefetch = c.opt.PREFETCH;
+  r.connType = c.opt.CONNTYPE;
+  r.allowProcCalls = c.opt.ALLOWPROCCALLS;
+  r.accessMode = c.accessMode;
+  r.txnIsolation = c.txnIsolation;
+}
 
 }  // namespace
 
@@ -252,12 +281,17 @@ unsigned int CONNECT_INFO::attemptConnection(const ConnectKeywords& kw) {
   if ((rc = fullconnect(kw)) != 0) return rc;
   if (errList.flags & ERROR_LIST_INFO::kNoData) return rc;
   updateConnectAttrs(kw);
+  fillRequestState(*this);
   libraries = odbcconnect::parseLibraryList(kw.dbq, defaultLibrary);
   if (!libraries.noDefault && !libraries.defaultLibrary.empty()) defaultLibrary = libraries.defaultLibrary;
-  rc = odbcsa::exchangeServerAttributes(*this, defaultLibrary.empty() ? nullptr : defaultLibrary.c_str());
+  // A host whose version the core library did not know gets the attributes
+  // in two requests; the connection's values are applied again between them.
+  rc = odbcsa::exchangeServerAttributes(*this, defaultLibrary.empty() ? nullptr : defaultLibrary.c_str(),
+                                        [&] { updateConnectAttrs(kw); });
   if (rc != 0) return rc;
   connectTick = tqz::winapi::GetTickCount();
   if ((rc = activateXA()) != 0) return rc;
+  takeRequestSettings();
   if (opt.TRUEAUTOCOMMIT == 2 && (rc = setTransactionIfNeeded()) != 0) {
     commDisconnect();
     return rc;
@@ -266,10 +300,7 @@ unsigned int CONNECT_INFO::attemptConnection(const ConnectKeywords& kw) {
   if ((rc = processLibraryList(libraries)) != 0) return rc;
   reportHostSqlStates = opt.StradaSQLSTATES != 0;
   if (reportHostSqlStates) errList.flags |= ERROR_LIST_INFO::kHostSqlState;
-  // A translation library is not taken on this platform (the keyword set
-  // empties XLATEDLL); the option number is kept for the attribute.
-  translateOption = kw.xlateopt;
-  return rc;
+  return rc = applyTranslation(*this, kw);
 }
 
 unsigned int CONNECT_INFO::guardedAttempt(const ConnectKeywords& kw) {
@@ -356,7 +387,7 @@ unsigned int CONNECT_INFO::disconnectAndCleanup() {
   const std::uint32_t rmid = xaRmid;
   resetDBCvars();
   xaRmid = rmid;  // an RMID set by attribute stays for the next connect
-  translateOption.clear();
+  translateLib.clear();
   connState = kAllocated;
   return rc;
 }

@@ -22,6 +22,7 @@ constexpr std::uint16_t kExecuteImmediate = 0x1806;
 constexpr std::uint16_t kSetAttributes = 0x1F80;
 constexpr std::uint16_t kAddLibraryList = 0x180C;
 constexpr std::uint16_t kStatementText = 0x3807;
+constexpr std::uint16_t kWorkloadCorrelator = 0x3831;
 
 std::wstring wide(const char* text) {
   std::wstring out;
@@ -62,6 +63,48 @@ unsigned int CONNECT_INFO::executeVelkCommand(const std::wstring& command) {
   // The host's class and return code are traced, not returned: the result
   // is that of the exchange.
   pp.freeServerDataStream();
+  return rc;
+}
+
+// Sends the set-server-attributes request built on the connection and reads
+// its reply; a reply with an error class is 30176 (stored), its class and
+// return code kept on the connection.
+static unsigned int exchangeAttributes(CONNECT_INFO& c) {
+  ParameterPointers pp;
+  unsigned int rc = c.sendRcvDataStream(pp);
+  if (rc == 0 && pp.errorClass != 0) {
+    c.lastErrorClass = pp.errorClass;
+    c.lastReturnCode = pp.returnCode;
+    c.errList.vstoreError(odbcmsg::kHostError);
+    rc = odbcmsg::kHostError;
+  }
+  pp.freeServerDataStream();
+  return rc;
+}
+
+unsigned int CONNECT_INFO::setVastrelCorrelator(const void* data) {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.setVastrelCorrelator");
+  if (!isConnected()) {
+    errList.vstoreError(odbcmsg::kConnectionNotOpen);
+    return rc = odbcmsg::kConnectionNotOpen;
+  }
+  // The data carry their length in front, counting those two bytes; less
+  // than that cannot even hold the length.
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const std::size_t length = bytes == nullptr ? 0 : tqz::base::getU16BE(bytes);
+  if (length < 2) {
+    errList.vstoreError(odbcmsg::kInvalidNullPointer);
+    return rc = odbcmsg::kInvalidNullPointer;
+  }
+  rc = beginRequest(kDatabaseServer, kSetAttributes, 0x80000000u, 40 + 6 + length);
+  if (rc == 0) rc = addGenParam(kWorkloadCorrelator, bytes, length);
+  if (rc != 0) {
+    errList.vstoreError(rc);
+    return rc;
+  }
+  rc = exchangeAttributes(*this);
+  if (rc != 0 && !errList.errorStored) errList.vstoreError(rc);
   return rc;
 }
 
@@ -165,15 +208,7 @@ unsigned int CONNECT_INFO::setHostAutocommitIsolationLevel(bool xa, int branch) 
     errList.vstoreError(rc);
     return rc;
   }
-  ParameterPointers pp;
-  rc = sendRcvDataStream(pp);
-  if (rc == 0 && pp.errorClass != 0) {
-    lastErrorClass = pp.errorClass;
-    lastReturnCode = pp.returnCode;
-    errList.vstoreError(odbcmsg::kHostError);
-    rc = odbcmsg::kHostError;
-  }
-  pp.freeServerDataStream();
+  rc = exchangeAttributes(*this);
   if (rc == 0 && levelSent && opt.XDYNAMIC == 1 && !package.libraryFromAttribute) {
     opt.CMT = static_cast<std::uint16_t>(level / 256);
     package.resetSuffix(*this);

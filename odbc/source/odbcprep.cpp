@@ -69,6 +69,8 @@ unsigned int STATEMENT_INFO::prepare(const wchar_t* text, std::size_t bytes, boo
   returnValueMarker = (parseFlags & sqlflag::kReturnValue) != 0;
   if ((parseFlags & (sqlflag::kBlockInsert | sqlflag::kBlockMerge)) && req.markerCount > 0) --req.markerCount;
   preparedText = std::move(sent);
+  // Whether a procedure returns result sets is learnt anew by each statement.
+  callWithResultSets = false;
 
   rc = prepareStmt(preparedText.data(), preparedText.size() * sizeof(wchar_t), internalCall);
   if (rc != 0 && !odbcmsg::isWarning(rc) && !(errList.flags & ERROR_LIST_INFO::kNeedData)) {
@@ -103,7 +105,7 @@ unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t* text, std::size_t byt
   const auto k = static_cast<std::uint32_t>(statementKind);
   if (k != sqlkind::kSelect) {
     const bool call = k == sqlkind::kCall;
-    if (conn.req.accessMode == 1 && !(call && (conn.req.allowProcCalls != 0 || internalCall))) {
+    if (conn.accessMode == SQL_MODE_READ_ONLY && !(call && (conn.req.allowProcCalls != 0 || internalCall))) {
       rc = odbcmsg::kReadOnlyRefusesStatement;
     } else if (conn.req.connType == 2 && !(call && internalCall)) {
       rc = odbcmsg::kReadOnlyRefusesStatement;

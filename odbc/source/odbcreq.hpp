@@ -60,7 +60,8 @@ std::uint16_t serverCursorType(bool& scrollable, std::uint32_t sensitivity, bool
 }  // namespace odbcreq
 
 // The connection's settings and state the statement requests read. The
-// connection keywords fill the settings at connect.
+// connection keywords fill the settings at connect (takeRequestSettings);
+// the access mode and isolation are read from the connection's attributes.
 struct ConnectionRequestState {
   std::uint16_t lazyClose = 0;          // LAZYCLOSE
   std::uint16_t extColInfo = 0;         // EXTCOLINFO
@@ -69,8 +70,10 @@ struct ConnectionRequestState {
   std::uint16_t prefetch = 0;           // PREFETCH
   std::uint16_t connType = 0;           // CONNTYPE
   std::uint16_t allowProcCalls = 0;     // ALLOWPROCCALLS
-  std::uint32_t accessMode = 0;         // SQL_ATTR_ACCESS_MODE: 1 read-only
-  std::uint32_t txnIsolation = 1;       // SQL_ATTR_TXN_ISOLATION as the connection holds it (SQL_TXN_* bits)
+  // The access mode and isolation as the connect left them; the requests
+  // read the connection's own attributes, which the application may change.
+  std::uint32_t accessMode = 0;
+  std::uint32_t txnIsolation = 1;
   std::uint16_t packageOption = 0;      // the package option value create package sends (0: none)
   bool remoteConnection = false;        // a CONNECT or DISCONNECT statement was sent
   bool blockResetPending = false;       // the next prepare creates the request parameter block anew

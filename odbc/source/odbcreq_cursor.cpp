@@ -220,7 +220,7 @@ unsigned int STATEMENT_INFO::odbcClose(std::uint8_t reason, bool asWarning) {
   // A lazy close goes out with the next request: it asks for no reply, and
   // none is waited for; every other close asks for one and waits.
   const bool lazy = conn.req.lazyClose != 0 && !(parseFlags & sqlflag::kForUpdate) &&
-                    (isReadOnlyCursor() || callResults) && conn.req.txnIsolation <= 3;
+                    (isReadOnlyCursor() || callResults) && conn.txnIsolation <= SQL_TXN_READ_COMMITTED;
   rc = beginStatementRequest(odbcreq::kCloseCursor, lazy ? 0u : 0x80000000u, 48);
   if (rc == 0) rc = addByteParam(0x3810, reason);
   if (rc != 0) return rc;

@@ -55,7 +55,7 @@ std::uint16_t odbcreq::serverCursorType(bool& scrollable, std::uint32_t sensitiv
 bool STATEMENT_INFO::isReadOnlyCursor() const {
   if (static_cast<std::uint32_t>(statementKind) != sqlkind::kSelect) return false;
   if (parseFlags & sqlflag::kForUpdate) return false;
-  return connection->req.accessMode == 1 || (parseFlags & sqlflag::kReadOnly) != 0 ||
+  return connection->accessMode == SQL_MODE_READ_ONLY || (parseFlags & sqlflag::kReadOnly) != 0 ||
          (req.concurrency == SQL_CONCUR_READ_ONLY && connection->opt.CONCURRENCY == 0);
 }
 

@@ -328,7 +328,8 @@ unsigned int oneExchange(CONNECT_INFO& c, const char* defaultLibrary) {
 
 }  // namespace
 
-unsigned int exchangeServerAttributes(CONNECT_INFO& c, const char* defaultLibrary) {
+unsigned int exchangeServerAttributes(CONNECT_INFO& c, const char* defaultLibrary,
+                                      const std::function<void()>& beforeSecond) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.setServerAttributes");
   const bool twice = c.hostVersionUnknown;
@@ -339,6 +340,7 @@ unsigned int exchangeServerAttributes(CONNECT_INFO& c, const char* defaultLibrar
   c.hostVersionUnknown = false;
   c.attributesResetPending = 0;
   c.attributesSent = 1;
+  if (beforeSecond) beforeSecond();
   return rc = oneExchange(c, defaultLibrary);
 }
 

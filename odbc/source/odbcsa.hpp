@@ -5,6 +5,7 @@
 // database name and the job's identifier.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "odbcds_typed.hpp"
@@ -72,6 +73,8 @@ std::string ServerJobName(const ServerJobInfo& job);
 namespace odbcsa {
 // The exchange as the connect runs it: one request with the fixed part and
 // both groups, or, when the host's version was not known at connect, the
-// fixed part with group A and then the fixed part with group B. 0 or a code.
-unsigned int exchangeServerAttributes(CONNECT_INFO& connection, const char* defaultLibrary);
+// fixed part with group A and then the fixed part with group B, with
+// beforeSecond (when given) run between the two. 0 or a code.
+unsigned int exchangeServerAttributes(CONNECT_INFO& connection, const char* defaultLibrary,
+                                      const std::function<void()>& beforeSecond = nullptr);
 }  // namespace odbcsa

@@ -22,29 +22,24 @@ TQZ_EXPORT PiBbHandleManager<_SYSTEM_SET> systemSetHndlManager;
 
 using tqz::capi::badArgument;
 using tqz::capi::traced;
+using tqz::capi::syslist::answer;
+using tqz::capi::syslist::createSysListHandleW;
+using tqz::capi::syslist::isConfiguredW;
+using tqz::capi::syslist::needBufferAndLength;
+using tqz::capi::syslist::nullArguments;
 
 namespace {
 
 PiNlWString widen(const char* text) { return PiNlString::other(text != nullptr ? text : ""); }
 
-// The shared body of the narrow list-handle creations.
+// The shared body of the narrow list-handle creations: the W form's, with
+// the environment widened.
 unsigned int createSysListHandle(unsigned long* listHandle, unsigned long errorHandle, const char* environment,
                                  const char* functionName) {
   tqz::service::ErrorHandleFrame frame(errorHandle);
-  if (listHandle == nullptr) {
-    badArgument(frame.message(), 1, functionName);
-    return frame.finish(tqz::rc::kNullPointer);
-  }
-  auto set = std::make_unique<_SYSTEM_SET>();
-  PiCoSystemConfig config;
   const PiNlWString wideEnvironment = widen(environment);
-  unsigned int rc = static_cast<unsigned int>(
-      config.getConfigSystemListW(set->systems, environment != nullptr ? wideEnvironment.c_str() : nullptr));
-  if (rc != 0) return frame.finish(rc);
-  set->next = 0;
-  *listHandle = systemSetHndlManager.getHandle(set.get());
-  set.release();
-  return 0;
+  return createSysListHandleW(listHandle, environment != nullptr ? wideEnvironment.c_str() : nullptr, frame,
+                              functionName);
 }
 
 // The copy rule of the environment names: copied when *length is greater
@@ -56,32 +51,6 @@ unsigned int copyIfLonger(const PiNlString& name, char* buffer, unsigned long* l
   }
   *length = static_cast<unsigned long>(name.size()) + 1;
   return tqz::rc::kBufferOverflow;
-}
-
-// 4011 and 4014 for each of buffer and length that is null, positions as
-// given; the checks stop at the first.
-unsigned int needBufferAndLength(const void* buffer, const void* length, const char* function) {
-  if (buffer == nullptr) {
-    badArgument(nullptr, 1, function);
-    return tqz::rc::kNullPointer;
-  }
-  if (length == nullptr) {
-    badArgument(nullptr, 2, function);
-    return tqz::rc::kNullPointer;
-  }
-  return 0;
-}
-
-// The frame of the functions that answer true or false: a failure inside
-// is false, never a code that reads as true.
-template <typename Body>
-unsigned int answer(const char* function, Body&& body) noexcept {
-  return tqz::boundary::guardedOr<unsigned int>(function, 0, 0, [&]() -> unsigned int {
-    unsigned int result = 0;
-    PiSvDTrace scope(dTraceCO1, PiSvDTrace::UInt, &result, function);
-    result = body();
-    return result;
-  });
 }
 
 }  // namespace
@@ -146,16 +115,7 @@ TQZ_EXPORT unsigned int tqzCO_GetNextSysName(unsigned long listHandle, char* buf
                                              unsigned long* neededLength) {
   static constexpr char kName[] = "tqzCO_GetNextSysName";
   return traced(kName, [&]() -> unsigned int {
-    unsigned int rc = 0;
-    if (buffer == nullptr) {
-      badArgument(nullptr, 2, kName);
-      rc = tqz::rc::kNullPointer;
-    }
-    if (neededLength == nullptr) {
-      badArgument(nullptr, 4, kName);
-      rc = tqz::rc::kNullPointer;
-    }
-    if (rc != 0) return rc;
+    if (unsigned int rc = nullArguments(nullptr, kName, {{buffer, 2}, {neededLength, 4}})) return rc;
     auto held = systemSetHndlManager.hold(listHandle);
     if (!held) {
       badArgument(nullptr, 1, kName);
@@ -177,16 +137,8 @@ TQZ_EXPORT unsigned int tqzCO_GetDefaultSysName(char* buffer, unsigned long buff
   static constexpr char kName[] = "tqzCO_GetDefaultSysName";
   return traced(kName, [&]() -> unsigned int {
     tqz::service::ErrorHandleFrame frame(errorHandle);
-    unsigned int rc = 0;
-    if (buffer == nullptr) {
-      badArgument(frame.message(), 1, kName);
-      rc = tqz::rc::kNullPointer;
-    }
-    if (neededLength == nullptr) {
-      badArgument(frame.message(), 3, kName);
-      rc = tqz::rc::kNullPointer;
-    }
-    if (rc != 0) return frame.finish(rc);
+    if (unsigned int rc = nullArguments(frame.message(), kName, {{buffer, 1}, {neededLength, 3}}))
+      return frame.finish(rc);
     PiCoSystemConfig config;
     PiNlWString wide;
     config.getDefaultSystemNameW(wide, nullptr);
@@ -234,10 +186,7 @@ TQZ_EXPORT unsigned int tqzCO_GetConnectedSysName(char* buffer, unsigned long* l
 TQZ_EXPORT unsigned int tqzCO_IsSystemConfigured(const char* systemName) {
   return answer("tqzCO_IsSystemConfigured", [&]() -> unsigned int {
     if (systemName == nullptr || systemName[0] == '\0') return 0;
-    PiCoSystemConfig config;
-    unsigned long found = 0;
-    const PiNlWString name = widen(systemName);
-    return config.getSystemStatusW(name.c_str(), PiCoScfg_Configured, found, nullptr) == 0 && found != 0 ? 1 : 0;
+    return isConfiguredW(widen(systemName).c_str(), nullptr) ? 1 : 0;
   });
 }
 
@@ -245,23 +194,15 @@ TQZ_EXPORT unsigned int tqzCO_IsSystemConfiguredEnv(const char* systemName, cons
   return answer("tqzCO_IsSystemConfiguredEnv", [&]() -> unsigned int {
     if (environment == nullptr || environment[0] == '\0') return tqzCO_IsSystemConfigured(systemName);
     if (systemName == nullptr || systemName[0] == '\0') return 0;
-    PiCoSystemConfig config;
-    unsigned long found = 0;
-    const PiNlWString name = widen(systemName), wideEnvironment = widen(environment);
-    return config.getSystemStatusW(name.c_str(), PiCoScfg_Configured, found, wideEnvironment.c_str()) == 0 &&
-                   found != 0
-               ? 1
-               : 0;
+    return isConfiguredW(widen(systemName).c_str(), widen(environment).c_str()) ? 1 : 0;
   });
 }
 
 TQZ_EXPORT unsigned int tqzCO_IsSystemConnected(const char* systemName) {
   return answer("tqzCO_IsSystemConnected", [&]() -> unsigned int {
     if (systemName == nullptr) return 0;
-    PiCoSystem* object = nullptr;
-    if (PiCoSystem::getObject(systemName, &object, 2, 1) != 0) return 0;
-    PiCoSystem::releaseObject(object);
-    return 1;
+    return tqz::capi::syslist::anyObject(
+        [&](PiCoSystem** object) { return PiCoSystem::getObject(systemName, object, 2, 1); });
   });
 }
 
@@ -269,23 +210,12 @@ TQZ_EXPORT unsigned int tqzCO_GetUserID(const char* systemName, char* userID, un
                                         unsigned long* length) {
   static constexpr char kName[] = "tqzCO_GetUserID";
   return traced(kName, [&]() -> unsigned int {
-    unsigned int rc = 0;
-    if (systemName == nullptr) {
-      badArgument(nullptr, 1, kName);
-      rc = tqz::rc::kNullPointer;
-    }
-    if (userID == nullptr) {
-      badArgument(nullptr, 2, kName);
-      rc = tqz::rc::kNullPointer;
-    }
+    unsigned int rc = nullArguments(nullptr, kName, {{systemName, 1}, {userID, 2}});
     if (type >= 2) {
       badArgument(nullptr, 3, kName);
       rc = tqz::rc::kInvalidParameter;
     }
-    if (length == nullptr) {
-      badArgument(nullptr, 4, kName);
-      rc = tqz::rc::kNullPointer;
-    }
+    if (unsigned int missing = nullArguments(nullptr, kName, {{length, 4}})) rc = missing;
     if (rc != 0) return rc;
 
     std::string user;
@@ -331,18 +261,11 @@ TQZ_EXPORT unsigned int tqzCO_GetUserID(const char* systemName, char* userID, un
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetActiveConversations(const char* systemName) {
-  return tqz::boundary::guardedOr<unsigned int>("tqzCO_GetActiveConversations", 0, 0, [&]() -> unsigned int {
-    if (systemName == nullptr) return 0;
-    unsigned int total = 0;
-    PiCoSystem* object = nullptr;
-    for (unsigned long index = 1; PiCoSystem::getObject(systemName, &object, 2, index) == 0; ++index) {
-      unsigned long count = 0;
-      object->isConnected(PiCoSystem::kAllServices, &count);
-      total += static_cast<unsigned int>(count);
-      PiCoSystem::releaseObject(object);
-    }
-    return total;
-  });
+  if (systemName == nullptr) return 0;
+  return tqz::capi::syslist::activeConversations("tqzCO_GetActiveConversations",
+                                                 [&](unsigned long index, PiCoSystem** object) {
+                                                   return PiCoSystem::getObject(systemName, object, 2, index);
+                                                 });
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetNumberOfEnvironments(unsigned long* count) {

@@ -22,28 +22,15 @@ using tqz::capi::badArgument;
 using tqz::capi::Held;
 using tqz::capi::traced;
 using tqz::capi::tryCopyW;
+using tqz::capi::syslist::answer;
+using tqz::capi::syslist::createSysListHandleW;
+using tqz::capi::syslist::isConfiguredW;
+using tqz::capi::syslist::needBufferAndLength;
+using tqz::capi::syslist::nullArguments;
 
 namespace {
 
 bool isEmpty(const wchar_t* text) { return text == nullptr || text[0] == L'\0'; }
-
-// The wide twin of the narrow list creation: a snapshot of the systems of
-// one environment (null: the active one) under a new list handle.
-unsigned int createSysListHandleW(unsigned long* listHandle, const wchar_t* environment,
-                                  tqz::service::ErrorHandleFrame& frame, const char* functionName) {
-  if (listHandle == nullptr) {
-    badArgument(frame.message(), 1, functionName);
-    return frame.finish(tqz::rc::kNullPointer);
-  }
-  auto set = std::make_unique<_SYSTEM_SET>();
-  PiCoSystemConfig config;
-  const unsigned int rc = static_cast<unsigned int>(config.getConfigSystemListW(set->systems, environment));
-  if (rc != 0) return frame.finish(rc);
-  set->next = 0;
-  *listHandle = systemSetHndlManager.getHandle(set.get());
-  set.release();
-  return 0;
-}
 
 // 0 when the named environment exists, 6008 when it does not, or the
 // configuration's own code.
@@ -53,42 +40,10 @@ unsigned int environmentMustExist(PiCoSystemConfig& config, const wchar_t* envir
   return found != 0 ? 0u : tqz::rc::kEnvironmentUnknown;
 }
 
-bool configured(const wchar_t* systemName, const wchar_t* environment) {
-  if (isEmpty(systemName)) return false;
-  PiCoSystemConfig config;
-  unsigned long found = 0;
-  return config.getSystemStatusW(systemName, PiCoScfg_Configured, found, environment) == 0 && found != 0;
-}
-
-// The frame of the functions that answer true or false: a failure inside
-// is false, never a code that reads as true.
-template <typename Body>
-unsigned int answer(const char* function, Body&& body) noexcept {
-  return tqz::boundary::guardedOr<unsigned int>(function, 0, 0, [&]() -> unsigned int {
-    unsigned int result = 0;
-    PiSvDTrace scope(dTraceCO1, PiSvDTrace::UInt, &result, function);
-    result = body();
-    return result;
-  });
-}
-
-// 4011 and 4014 for a null buffer (position 1) or length (position 2).
-unsigned int needBufferAndLength(const void* buffer, const void* length, const char* function) {
-  if (buffer == nullptr) {
-    badArgument(nullptr, 1, function);
-    return tqz::rc::kNullPointer;
-  }
-  if (length == nullptr) {
-    badArgument(nullptr, 2, function);
-    return tqz::rc::kNullPointer;
-  }
-  return 0;
-}
-
 // The user ID a new connection to a configured system would use, by its
 // default-user mode.
 unsigned int configuredUserW(const wchar_t* systemName, PiNlWString& user) {
-  if (!configured(systemName, nullptr)) return tqz::rc::kNotConfigured;
+  if (!isConfiguredW(systemName, nullptr)) return tqz::rc::kNotConfigured;
   PiCoSystemConfig config;
   unsigned long mode = 0;
   config.getDefaultUserModeW(systemName, mode);
@@ -122,6 +77,56 @@ unsigned int signedOnUserW(const wchar_t* systemName, PiNlWString& user) {
 
 }  // namespace
 
+namespace tqz::capi::syslist {
+
+bool isConfiguredW(const wchar_t* systemName, const wchar_t* environment) {
+  if (isEmpty(systemName)) return false;
+  PiCoSystemConfig config;
+  unsigned long found = 0;
+  return config.getSystemStatusW(systemName, PiCoScfg_Configured, found, environment) == 0 && found != 0;
+}
+
+unsigned int createSysListHandleW(unsigned long* listHandle, const wchar_t* environment,
+                                  tqz::service::ErrorHandleFrame& frame, const char* functionName) {
+  if (listHandle == nullptr) {
+    badArgument(frame.message(), 1, functionName);
+    return frame.finish(tqz::rc::kNullPointer);
+  }
+  auto set = std::make_unique<_SYSTEM_SET>();
+  PiCoSystemConfig config;
+  const unsigned int rc = static_cast<unsigned int>(config.getConfigSystemListW(set->systems, environment));
+  if (rc != 0) return frame.finish(rc);
+  set->next = 0;
+  *listHandle = systemSetHndlManager.getHandle(set.get());
+  set.release();
+  return 0;
+}
+
+unsigned int nullArguments(PiSvMessage* message, const char* function,
+                           std::initializer_list<std::pair<const void*, unsigned int>> arguments) {
+  unsigned int rc = 0;
+  for (const auto& [pointer, position] : arguments) {
+    if (pointer != nullptr) continue;
+    badArgument(message, position, function);
+    rc = tqz::rc::kNullPointer;
+  }
+  return rc;
+}
+
+unsigned int needBufferAndLength(const void* buffer, const void* length, const char* function) {
+  if (buffer == nullptr) {
+    badArgument(nullptr, 1, function);
+    return tqz::rc::kNullPointer;
+  }
+  if (length == nullptr) {
+    badArgument(nullptr, 2, function);
+    return tqz::rc::kNullPointer;
+  }
+  return 0;
+}
+
+}  // namespace tqz::capi::syslist
+
 extern "C" {
 
 TQZ_EXPORT unsigned int tqzCO_CreateSysListHandleEnvW(unsigned long* listHandle, unsigned long errorHandle,
@@ -140,15 +145,7 @@ TQZ_EXPORT unsigned int tqzCO_CreateSysListHandleEnvW(unsigned long* listHandle,
 TQZ_EXPORT unsigned int tqzCO_GetNextSysNameW(unsigned long listHandle, wchar_t* buffer, unsigned long* length) {
   static constexpr char kName[] = "tqzCO_GetNextSysNameW";
   return traced(kName, [&]() -> unsigned int {
-    unsigned int rc = 0;
-    if (buffer == nullptr) {
-      badArgument(nullptr, 2, kName);
-      rc = tqz::rc::kNullPointer;
-    }
-    if (length == nullptr) {
-      badArgument(nullptr, 3, kName);
-      rc = tqz::rc::kNullPointer;
-    }
+    unsigned int rc = nullArguments(nullptr, kName, {{buffer, 2}, {length, 3}});
     if (rc != 0) return rc;
     auto held = systemSetHndlManager.hold(listHandle);
     if (!held) {
@@ -170,16 +167,7 @@ TQZ_EXPORT unsigned int tqzCO_GetDefaultSysNameW(wchar_t* buffer, unsigned long*
   static constexpr char kName[] = "tqzCO_GetDefaultSysNameW";
   return traced(kName, [&]() -> unsigned int {
     tqz::service::ErrorHandleFrame frame(errorHandle);
-    unsigned int rc = 0;
-    if (buffer == nullptr) {
-      badArgument(frame.message(), 1, kName);
-      rc = tqz::rc::kNullPointer;
-    }
-    if (length == nullptr) {
-      badArgument(frame.message(), 2, kName);
-      rc = tqz::rc::kNullPointer;
-    }
-    if (rc != 0) return frame.finish(rc);
+    if (unsigned int rc = nullArguments(frame.message(), kName, {{buffer, 1}, {length, 2}})) return frame.finish(rc);
     PiCoSystemConfig config;
     PiNlWString name;
     config.getDefaultSystemNameW(name, nullptr);
@@ -205,22 +193,20 @@ TQZ_EXPORT unsigned int tqzCO_GetConnectedSysNameW(wchar_t* buffer, unsigned lon
 }
 
 TQZ_EXPORT unsigned int tqzCO_IsSystemConfiguredW(const wchar_t* systemName) {
-  return answer("tqzCO_IsSystemConfiguredW", [&] { return configured(systemName, nullptr) ? 1u : 0u; });
+  return answer("tqzCO_IsSystemConfiguredW", [&] { return isConfiguredW(systemName, nullptr) ? 1u : 0u; });
 }
 
 TQZ_EXPORT unsigned int tqzCO_IsSystemConfiguredEnvW(const wchar_t* systemName, const wchar_t* environment) {
   return answer("tqzCO_IsSystemConfiguredEnvW", [&] {
-    return configured(systemName, isEmpty(environment) ? nullptr : environment) ? 1u : 0u;
+    return isConfiguredW(systemName, isEmpty(environment) ? nullptr : environment) ? 1u : 0u;
   });
 }
 
 TQZ_EXPORT unsigned int tqzCO_IsSystemConnectedW(const wchar_t* systemName) {
   return answer("tqzCO_IsSystemConnectedW", [&]() -> unsigned int {
     if (systemName == nullptr) return 0;
-    PiCoSystem* object = nullptr;
-    if (PiCoSystem::getObjectW(systemName, &object, 2, 1) != 0) return 0;
-    PiCoSystem::releaseObject(object);
-    return 1;
+    return tqz::capi::syslist::anyObject(
+        [&](PiCoSystem** object) { return PiCoSystem::getObjectW(systemName, object, 2, 1); });
   });
 }
 
@@ -228,19 +214,7 @@ TQZ_EXPORT unsigned int tqzCO_GetUserIDW(const wchar_t* systemName, wchar_t* use
                                          unsigned long* length) {
   static constexpr char kName[] = "tqzCO_GetUserIDW";
   return traced(kName, [&]() -> unsigned int {
-    unsigned int rc = 0;
-    if (systemName == nullptr) {
-      badArgument(nullptr, 1, kName);
-      rc = tqz::rc::kNullPointer;
-    }
-    if (userID == nullptr) {
-      badArgument(nullptr, 2, kName);
-      rc = tqz::rc::kNullPointer;
-    }
-    if (length == nullptr) {
-      badArgument(nullptr, 4, kName);
-      rc = tqz::rc::kNullPointer;
-    }
+    unsigned int rc = nullArguments(nullptr, kName, {{systemName, 1}, {userID, 2}, {length, 4}});
     if (type >= 2) {
       badArgument(nullptr, 3, kName);
       rc = tqz::rc::kInvalidParameter;
@@ -254,18 +228,11 @@ TQZ_EXPORT unsigned int tqzCO_GetUserIDW(const wchar_t* systemName, wchar_t* use
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetActiveConversationsW(const wchar_t* systemName) {
-  return tqz::boundary::guardedOr<unsigned int>("tqzCO_GetActiveConversationsW", 0, 0, [&]() -> unsigned int {
-    if (systemName == nullptr) return 0;
-    unsigned int total = 0;
-    PiCoSystem* object = nullptr;
-    for (unsigned long index = 1; PiCoSystem::getObjectW(systemName, &object, 2, index) == 0; ++index) {
-      unsigned long count = 0;
-      object->isConnected(PiCoSystem::kAllServices, &count);
-      total += static_cast<unsigned int>(count);
-      PiCoSystem::releaseObject(object);
-    }
-    return total;
-  });
+  if (systemName == nullptr) return 0;
+  return tqz::capi::syslist::activeConversations("tqzCO_GetActiveConversationsW",
+                                                 [&](unsigned long index, PiCoSystem** object) {
+                                                   return PiCoSystem::getObjectW(systemName, object, 2, index);
+                                                 });
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetHostVersionW(const wchar_t* systemName, unsigned int* version,

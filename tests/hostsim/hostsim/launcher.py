@@ -16,6 +16,7 @@ from . import central_tables
 from . import connectops
 from . import control
 from . import services
+from . import sqlprocs
 from . import sqlquery
 from . import xa
 from .host import Host
@@ -51,6 +52,7 @@ def start(log_path, address=None, ports=None, tries=200):
         connectops.register(host)
         sqlquery.register(host)
         catalog.register(host)
+        sqlprocs.register(host)
         try:
             host.open(wanted)
         except OSError as e:

@@ -39,6 +39,7 @@ import threading
 
 from . import formats
 from . import params
+from . import sqlprocs
 
 SQLITE_ERRORS = [  # (pattern in SQLite's message, SQLCODE, SQLSTATE, first-level text)
     ("no such table", -204, "42704", "%s in *LIBL type *FILE not found."),
@@ -289,6 +290,8 @@ def handle(engine, conn, request_id, template, fields):
     # A request without SQL text is no statement (the data-stream tests
     # exchange such plain requests): the generic reply answers it.
     if engine is None or fields is None or (request_id not in (0x1805, 0x180F, 0x1815) and "sql" not in fields):
+        if engine is not None and fields is not None and request_id in (0x1804, 0x180E):
+            return sqlprocs.open_reply(engine, conn, fields["rpb_handle"], template)
         return None
     want_sqlca = bool(template[0] & 0x02)
     handle_no = fields["rpb_handle"]
@@ -328,7 +331,8 @@ def handle(engine, conn, request_id, template, fields):
                 return params.execute(engine, conn, sql, fields, want_sqlca, sqlca, error_of)
             if NOT_SQLITE.match(sql):
                 conn.log("sql_run", sql=sql, rows=0, simulated=True)
-                return 0, 0, sqlca() if want_sqlca else b""
+                sets = sqlprocs.result_sets(engine, conn, handle_no, sql) if hasattr(engine, "procedures") else 0
+                return 0, 0, sqlca(errd2=sets) if want_sqlca else b""
             rows, _ = engine.run(sql)
             conn.log("sql_run", sql=sql, rows=rows)
             if rows == 0 and re.match(r"(?is)\s*(DELETE|UPDATE)\b", sql):

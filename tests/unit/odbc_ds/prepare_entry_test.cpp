@@ -259,6 +259,30 @@ TEST_F(PrepareEntryTest, ConnectionTypeOneRefusesUpdatesAndRunsCalls) {
   }
 }
 
+TEST_F(PrepareEntryTest, ProcedureResultSetIsDescribedWhenOpened) {
+  host.command(R"("cmd": "procedures", "define": {"LISTE": "SELECT A, B, C FROM E"})");
+  ASSERT_EQ(execDirect("CALL LISTE"), SQL_SUCCESS) << (diags().empty() ? "" : diags()[0].text);
+  EXPECT_EQ(s_->state, STATEMENT_INFO::kResultOpen);
+  EXPECT_TRUE(s_->callWithResultSets);
+  SQLSMALLINT columns = 0;
+  ASSERT_EQ(odbcapi::SQLNumResultCols(stmt, &columns), SQL_SUCCESS);
+  ASSERT_EQ(columns, 3);
+  const SQLSMALLINT want[] = {SQL_INTEGER, SQL_VARCHAR, SQL_DECIMAL};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(s_->ird().records[i + 1].type, want[i]) << i;
+  EXPECT_EQ(rowCount(), -1) << "a procedure with result sets has no row count";
+  host.waitFor([&] { return decoded("open_describe").size() == 1; });
+  EXPECT_TRUE(HostSim::text(decoded("open_describe")[0], "data_format") == "true");
+  ASSERT_EQ(odbcapi::SQLCloseCursor(stmt), SQL_SUCCESS);
+  host.waitFor([&] { return decoded("close").size() == 1; });
+  // A procedure without result sets opens nothing and describes nothing.
+  ASSERT_EQ(execDirect("CALL OTHER"), SQL_SUCCESS);
+  EXPECT_EQ(s_->state, STATEMENT_INFO::kExecuted);
+  ASSERT_EQ(odbcapi::SQLNumResultCols(stmt, &columns), SQL_SUCCESS);
+  EXPECT_EQ(columns, 0);
+  EXPECT_EQ(odbcapi::SQLCloseCursor(stmt), SQL_ERROR);
+  EXPECT_EQ(decoded("open_describe").size(), 1u);
+}
+
 TEST_F(PrepareEntryTest, OneCharacterOverTheLimitIsRefusedAndNothingSent) {
   conn().req.maxStatementLength = 64;
   std::string text = "SELECT A FROM E --";

@@ -141,7 +141,7 @@ TEST_F(PrepareTest, ConnectionTypeRestrictsStatements) {
   EXPECT_EQ(prepare(L"CALL P", true), odbcmsg::kReadOnlyRefusesStatement);
   EXPECT_EQ(s_->prepare(L"CALL P", 6 * sizeof(wchar_t), true), 0u) << "an internal CALL runs";
   conn().req.connType = 0;
-  conn().req.accessMode = 1;
+  conn().accessMode = SQL_MODE_READ_ONLY;
   EXPECT_EQ(prepare(L"DELETE FROM T"), odbcmsg::kReadOnlyRefusesStatement);
   EXPECT_EQ(prepare(L"CALL P", true), odbcmsg::kReadOnlyRefusesStatement);
   conn().req.allowProcCalls = 1;

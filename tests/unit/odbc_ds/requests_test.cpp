@@ -251,7 +251,7 @@ TEST_F(RequestTest, CloseWaitsForItsReplyOnlyWhenNotLazy) {
   ASSERT_EQ(s_->odbcClose(0xF2), 0u);
   EXPECT_EQ(HostSim::text(waitDecoded("close", 3), "reply"), "true");
   kind(sqlkind::kSelect);
-  conn().req.txnIsolation = 4;
+  conn().txnIsolation = SQL_TXN_REPEATABLE_READ;
   ASSERT_EQ(s_->odbcClose(0xF2), 0u);
   EXPECT_EQ(HostSim::text(waitDecoded("close", 4), "reply"), "true");
   EXPECT_EQ(replies(0x180A), 3u);
@@ -461,7 +461,7 @@ TEST_F(RequestTest, ReadOnlyRule) {
   };
   for (const auto& r : rows) {
     kind(r.kind, r.flags);
-    conn().req.accessMode = r.accessMode;
+    conn().accessMode = r.accessMode;
     s_->req.concurrency = r.concurrency;
     conn().opt.CONCURRENCY = static_cast<std::uint16_t>(r.keyword);
     EXPECT_EQ(s_->isReadOnlyCursor(), r.readOnly) << r.kind << " " << r.flags << " " << r.accessMode;
