@@ -304,5 +304,64 @@ SQLRETURN SQL_API cow_SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSM
   return odbcapi::cow_SQLColAttribute(stmt, column, field, text, bufferLength, stringLength, number);
 }
 
+// Catalog functions.
+SQLRETURN SQL_API SQLColumns(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                             SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength, SQLCHAR* column,
+                             SQLSMALLINT columnLength) {
+  return odbcapi::SQLColumns(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column,
+                             columnLength);
+}
+SQLRETURN SQL_API SQLColumnsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                              SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength, SQLWCHAR* column,
+                              SQLSMALLINT columnLength) {
+  return odbcapi::SQLColumnsW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column,
+                              columnLength);
+}
+SQLRETURN SQL_API cow_SQLColumns(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                                 SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength, wchar_t* column,
+                                 SQLSMALLINT columnLength) {
+  return odbcapi::cow_SQLColumns(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column,
+                                 columnLength);
+}
+SQLRETURN SQL_API SQLStatistics(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                                SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength,
+                                SQLUSMALLINT unique, SQLUSMALLINT reserved) {
+  return odbcapi::SQLStatistics(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, unique,
+                                reserved);
+}
+SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                                 SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength,
+                                 SQLUSMALLINT unique, SQLUSMALLINT reserved) {
+  return odbcapi::SQLStatisticsW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, unique,
+                                 reserved);
+}
+SQLRETURN SQL_API cow_SQLStatistics(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                                    SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength,
+                                    SQLUSMALLINT unique, SQLUSMALLINT reserved) {
+  return odbcapi::cow_SQLStatistics(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, unique,
+                                    reserved);
+}
+SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT stmt, SQLUSMALLINT identifierType, SQLCHAR* catalog,
+                                    SQLSMALLINT catalogLength, SQLCHAR* schema, SQLSMALLINT schemaLength,
+                                    SQLCHAR* table, SQLSMALLINT tableLength, SQLUSMALLINT scope,
+                                    SQLUSMALLINT nullable) {
+  return odbcapi::SQLSpecialColumns(stmt, identifierType, catalog, catalogLength, schema, schemaLength, table,
+                                    tableLength, scope, nullable);
+}
+SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT stmt, SQLUSMALLINT identifierType, SQLWCHAR* catalog,
+                                     SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength,
+                                     SQLWCHAR* table, SQLSMALLINT tableLength, SQLUSMALLINT scope,
+                                     SQLUSMALLINT nullable) {
+  return odbcapi::SQLSpecialColumnsW(stmt, identifierType, catalog, catalogLength, schema, schemaLength, table,
+                                     tableLength, scope, nullable);
+}
+SQLRETURN SQL_API cow_SQLSpecialColumns(SQLHSTMT stmt, SQLUSMALLINT identifierType, wchar_t* catalog,
+                                        SQLSMALLINT catalogLength, wchar_t* schema, SQLSMALLINT schemaLength,
+                                        wchar_t* table, SQLSMALLINT tableLength, SQLUSMALLINT scope,
+                                        SQLUSMALLINT nullable) {
+  return odbcapi::cow_SQLSpecialColumns(stmt, identifierType, catalog, catalogLength, schema, schemaLength, table,
+                                        tableLength, scope, nullable);
+}
+
 }  // extern "C"
 #pragma GCC visibility pop

@@ -176,5 +176,33 @@ SQLRETURN SQLSetCursorNameW(SQLHSTMT stmt, SQLWCHAR* name, SQLSMALLINT nameLengt
 SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept;
 SQLRETURN SQLMoreResults(SQLHSTMT stmt) noexcept;
 SQLRETURN SQLSetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLINT operation, SQLUSMALLINT lockType) noexcept;
+// Catalog functions (odbcapi_catalog.cpp); the catalog name is ignored.
+SQLRETURN cow_SQLColumns(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                         SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength, wchar_t* column,
+                         SQLSMALLINT columnLength) noexcept;
+SQLRETURN SQLColumns(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                     SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength, SQLCHAR* column,
+                     SQLSMALLINT columnLength) noexcept;
+SQLRETURN SQLColumnsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                      SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength, SQLWCHAR* column,
+                      SQLSMALLINT columnLength) noexcept;
+SQLRETURN cow_SQLStatistics(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                            SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength, SQLUSMALLINT unique,
+                            SQLUSMALLINT reserved) noexcept;
+SQLRETURN SQLStatistics(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                        SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength, SQLUSMALLINT unique,
+                        SQLUSMALLINT reserved) noexcept;
+SQLRETURN SQLStatisticsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                         SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength, SQLUSMALLINT unique,
+                         SQLUSMALLINT reserved) noexcept;
+SQLRETURN cow_SQLSpecialColumns(SQLHSTMT stmt, SQLUSMALLINT identifierType, wchar_t* catalog,
+                                SQLSMALLINT catalogLength, wchar_t* schema, SQLSMALLINT schemaLength, wchar_t* table,
+                                SQLSMALLINT tableLength, SQLUSMALLINT scope, SQLUSMALLINT nullable) noexcept;
+SQLRETURN SQLSpecialColumns(SQLHSTMT stmt, SQLUSMALLINT identifierType, SQLCHAR* catalog, SQLSMALLINT catalogLength,
+                            SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength,
+                            SQLUSMALLINT scope, SQLUSMALLINT nullable) noexcept;
+SQLRETURN SQLSpecialColumnsW(SQLHSTMT stmt, SQLUSMALLINT identifierType, SQLWCHAR* catalog,
+                             SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table,
+                             SQLSMALLINT tableLength, SQLUSMALLINT scope, SQLUSMALLINT nullable) noexcept;
 
 }  // namespace odbcapi

@@ -44,6 +44,9 @@ struct Block {
   std::uint64_t rowBytes = 0;        // bytes from rowData to the end of the result data
   // Variable rows: one offset per value (row-major), from rowData + 8.
   const unsigned char* offsets = nullptr;
+  // A catalog result rebuilt in place: each column's value lies at its own
+  // record's data pointer + row x data stride (odbccat_rebuild.cpp).
+  bool catalog = false;
 };
 
 struct FetchState {

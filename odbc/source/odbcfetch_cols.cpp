@@ -57,6 +57,16 @@ bool STATEMENT_INFO::valueAt(COLUMN_INFO& h, std::uint32_t column, std::uint32_t
       return true;
     }
   }
+  if (b.catalog) {
+    if (h.dataPtr == nullptr) {
+      isNull = true;
+      return true;
+    }
+    value = static_cast<const unsigned char*>(h.dataPtr) + std::uint64_t{row} * h.rowStride;
+    const bool prefixed = h.sqlType == 448 || h.sqlType == 100;
+    bytes = static_cast<SQLLEN>(prefixed ? h.length + 2 : h.length);
+    return true;
+  }
   std::uint64_t at = 0;
   std::uint64_t width = 0;
   if (!b.variable) {

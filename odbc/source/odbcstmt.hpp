@@ -5,6 +5,7 @@
 #include <sql.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "odbcreq.hpp"
 
 class CONNECT_INFO;
+struct szbufSQLCat;
 
 class STATEMENT_INFO : public odbcComm {
  public:
@@ -302,6 +304,34 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int fetchRtvLOBData(std::uint32_t locator, std::uint32_t length, std::uint32_t offset);
   bool lobDoubleByte = false;
   odbclob::LobChunk lobChunk;
+  // ---- catalog functions (odbccat_*.cpp): 0 or a stored message number.
+  // One name argument of a catalog function prepared into `out`; a length
+  // the caller gave wrong or a name too long leaves 30038 in `length`.
+  unsigned int verifyCatAPIParam(int function, int argumentKind, const wchar_t* text, long& length, szbufSQLCat& out,
+                                 char escape);
+  unsigned int initDescAndFetchForNoData(std::uint16_t catalogKind, const CONST_COL_INFO* columns, unsigned int count);
+  unsigned int columns(const szbufSQLCat& schema, const szbufSQLCat& table, const szbufSQLCat& column);
+  unsigned int specialColumns(unsigned short identifierType, const szbufSQLCat& schema, const szbufSQLCat& table,
+                              unsigned short scope, unsigned short nullable);
+  unsigned int statistics(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned short unique);
+  unsigned int columnDescROI(const szbufSQLCat& library, const szbufSQLCat& table, std::uint8_t flag,
+                             const szbufSQLCat& column, std::uint32_t bitmap, std::uint16_t shortValue);
+  unsigned int statDescROI(const szbufSQLCat& library, const szbufSQLCat& table, std::uint8_t flag,
+                           std::uint16_t selection, std::uint32_t bitmap);
+  unsigned int speclDescROI(const szbufSQLCat& library, const szbufSQLCat& table, std::uint8_t flag,
+                            std::uint8_t nullable, std::uint32_t bitmap);
+  unsigned int statDescSQL(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned short unique);
+  unsigned int odbcColumnsExtended();
+  unsigned int odbcSpecColumnsExt();
+  unsigned int odbcStatsExt();
+  // What the SQL road of SQLStatistics binds (kept until the next catalog call).
+  struct CatalogBinds {
+    char schema[132] = {};
+    char table[132] = {};
+    SQLSMALLINT unique = 0;
+    SQLLEN nts[3] = {SQL_NTS, SQL_NTS, 0};
+  };
+  std::unique_ptr<CatalogBinds> catalogBinds;
   // ---- fetch and get data (odbcfetch*.cpp, odbcgetdata.cpp, odbcdescribecol.cpp).
   // Each returns 0 or the message id it stored; SQL_NO_DATA is the no-data flag.
   odbcfetch::FetchState fetch;

@@ -12,6 +12,7 @@ import os
 import sys
 
 from . import cancel
+from . import catalog
 from . import central_tables
 from . import connattrs
 from . import connectops
@@ -57,6 +58,7 @@ def start(log_path, address=None, ports=None, tries=200):
         cancel.register(host)
         lob.register(host)
         sqlquery.register(host)
+        catalog.register(host)
         sqlprocs.register(host)
         connattrs.register(host)
         try:

@@ -348,6 +348,10 @@ def execute(engine, conn, sql, fields, want_sqlca, sqlca, error_of):
         return 1, -313, sqlca(-313, "07001", "") if want_sqlca else b""
     conn.log("param_values", rows=len(rows), count=len(fmt),
              first=[[_show(i, v) for i, v in row] for row in rows[:20]])
+    if re.match(r"(?is)\s*CALL\b", sql):
+        # A procedure has no SQLite form: the call and its values are logged.
+        conn.log("sql_run", sql=sql, rows=0, simulated=True)
+        return 0, 0, sqlca() if want_sqlca else b""
     done = 0
     for row in rows:
         specials = {k: ind for k, (ind, _) in enumerate(row) if ind in (DEFAULT, IGNORE)}

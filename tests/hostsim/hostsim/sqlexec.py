@@ -266,6 +266,10 @@ class SqlEngine:
 
     def markers(self, sql, db=None):
         """Each marker's description: the column it meets, else VARCHAR."""
+        from . import catalog  # the catalog procedures describe their own parameters
+        described = catalog.procedure_markers(sql)
+        if described is not None:
+            return [dict(_column_type(t), direction="I", nullable=True) for t in described]
         types = self._column_types(db)
         met = []
         m = re.search(r"(?is)INSERT\s+INTO\s+[\w$#@/.]+\s*\(([^)]*)\)\s*VALUES\s*\(([^)]*)\)", sql)

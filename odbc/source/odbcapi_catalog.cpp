@@ -1,0 +1,152 @@
+// The catalog entry points SQLColumns, SQLStatistics and SQLSpecialColumns
+// in their three text forms: the statement checked, each name prepared by
+// the catalog frame, then the catalog method.
+#include <initializer_list>
+#include <string>
+
+#include "odbc_entry.hpp"
+#include "odbcapi.hpp"
+#include "odbcapi_forms.hpp"
+#include "odbccat.hpp"
+#include "odbcconn.hpp"
+#include "odbcmsgids.hpp"
+#include "odbcstmt.hpp"
+
+namespace odbcapi {
+namespace {
+
+using odbcforms::Form;
+
+// One name argument: absent (null pointer), or its text. A length that is
+// neither SQL_NTS nor 0 or more names no text and is refused unread.
+struct Name {
+  bool given = false;
+  bool bad = false;
+  std::wstring text;
+};
+
+Name takeName(Form form, const void* text, SQLSMALLINT length) {
+  Name n;
+  if (text == nullptr) return n;
+  if (length < 0 && length != SQL_NTS) {
+    n.bad = true;
+    return n;
+  }
+  n.given = true;
+  if (!odbcforms::take(form, text, length, n.text)) n.bad = true;
+  return n;
+}
+
+unsigned int store(ERROR_LIST_INFO& list, unsigned int id) {
+  list.vstoreError(id);
+  return id;
+}
+
+// The frame every catalog twin shares; prepared holds one buffer per
+// (kind, name) in order.
+template <class Method>
+SQLRETURN catalogCall(const char* entry, SQLHSTMT stmt, int function,
+                      std::initializer_list<std::pair<int, const Name*>> names, Method&& method) noexcept {
+  return odbcentry::call(entry, stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
+    auto& s = static_cast<STATEMENT_INFO&>(object);
+    s.connection->servingCatalog = true;
+    if (const unsigned int rc = s.checkStateAndReset(); rc != 0) return rc;
+    s.req.catalogResult = true;
+    std::vector<szbufSQLCat> prepared;
+    bool tooLong = false;
+    for (const auto& [kind, name] : names) {
+      prepared.emplace_back(kind == odbccat::kSchema ? 260 : 256);
+      if (name->bad) {
+        tooLong = true;
+        continue;
+      }
+      long length = static_cast<long>(name->text.size());
+      const wchar_t* text = name->given ? name->text.c_str() : nullptr;
+      const unsigned int rc =
+          s.verifyCatAPIParam(function, kind, text, length, prepared.back(), odbccat::kSearchEscape);
+      if (rc != 0) return rc;
+      if (length == odbccat::kTooLong) tooLong = true;
+    }
+    if (tooLong) return store(s.errList, odbcmsg::kInvalidBufferLength);
+    const unsigned int rc = method(s, prepared);
+    return odbcmsg::isWarning(rc) ? 0 : rc;
+  });
+}
+
+SQLRETURN columns(const char* entry, Form form, SQLHSTMT stmt, const void* schema, SQLSMALLINT schemaLength,
+                  const void* table, SQLSMALLINT tableLength, const void* column, SQLSMALLINT columnLength) noexcept {
+  const Name s = takeName(form, schema, schemaLength), t = takeName(form, table, tableLength),
+             c = takeName(form, column, columnLength);
+  return catalogCall(entry, stmt, odbccat::kColumns,
+                     {{odbccat::kSchema, &s}, {odbccat::kTable, &t}, {odbccat::kColumn, &c}},
+                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) { return st.columns(p[0], p[1], p[2]); });
+}
+
+SQLRETURN statistics(const char* entry, Form form, SQLHSTMT stmt, const void* schema, SQLSMALLINT schemaLength,
+                     const void* table, SQLSMALLINT tableLength, SQLUSMALLINT unique) noexcept {
+  const Name s = takeName(form, schema, schemaLength), t = takeName(form, table, tableLength);
+  return catalogCall(entry, stmt, odbccat::kStatistics, {{odbccat::kSchema, &s}, {odbccat::kTable, &t}},
+                     [&](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) { return st.statistics(p[0], p[1], unique); });
+}
+
+SQLRETURN specialColumns(const char* entry, Form form, SQLHSTMT stmt, SQLUSMALLINT identifierType,
+                         const void* schema, SQLSMALLINT schemaLength, const void* table, SQLSMALLINT tableLength,
+                         SQLUSMALLINT scope, SQLUSMALLINT nullable) noexcept {
+  const Name s = takeName(form, schema, schemaLength), t = takeName(form, table, tableLength);
+  return catalogCall(entry, stmt, odbccat::kSpecialColumns, {{odbccat::kSchema, &s}, {odbccat::kTable, &t}},
+                     [&](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
+                       return st.specialColumns(identifierType, p[0], p[1], scope, nullable);
+                     });
+}
+
+}  // namespace
+
+SQLRETURN cow_SQLColumns(SQLHSTMT stmt, wchar_t*, SQLSMALLINT, wchar_t* schema, SQLSMALLINT schemaLength,
+                         wchar_t* table, SQLSMALLINT tableLength, wchar_t* column, SQLSMALLINT columnLength) noexcept {
+  return columns("odbcapi.SQLColumns", Form::Wide, stmt, schema, schemaLength, table, tableLength, column,
+                 columnLength);
+}
+SQLRETURN SQLColumns(SQLHSTMT stmt, SQLCHAR*, SQLSMALLINT, SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table,
+                     SQLSMALLINT tableLength, SQLCHAR* column, SQLSMALLINT columnLength) noexcept {
+  return columns("odbcapi.SQLColumns", Form::Narrow, stmt, schema, schemaLength, table, tableLength, column,
+                 columnLength);
+}
+SQLRETURN SQLColumnsW(SQLHSTMT stmt, SQLWCHAR*, SQLSMALLINT, SQLWCHAR* schema, SQLSMALLINT schemaLength,
+                      SQLWCHAR* table, SQLSMALLINT tableLength, SQLWCHAR* column, SQLSMALLINT columnLength) noexcept {
+  return columns("odbcapi.SQLColumnsW", Form::Utf16, stmt, schema, schemaLength, table, tableLength, column,
+                 columnLength);
+}
+
+SQLRETURN cow_SQLStatistics(SQLHSTMT stmt, wchar_t*, SQLSMALLINT, wchar_t* schema, SQLSMALLINT schemaLength,
+                            wchar_t* table, SQLSMALLINT tableLength, SQLUSMALLINT unique, SQLUSMALLINT) noexcept {
+  return statistics("odbcapi.SQLStatistics", Form::Wide, stmt, schema, schemaLength, table, tableLength, unique);
+}
+SQLRETURN SQLStatistics(SQLHSTMT stmt, SQLCHAR*, SQLSMALLINT, SQLCHAR* schema, SQLSMALLINT schemaLength,
+                        SQLCHAR* table, SQLSMALLINT tableLength, SQLUSMALLINT unique, SQLUSMALLINT) noexcept {
+  return statistics("odbcapi.SQLStatistics", Form::Narrow, stmt, schema, schemaLength, table, tableLength, unique);
+}
+SQLRETURN SQLStatisticsW(SQLHSTMT stmt, SQLWCHAR*, SQLSMALLINT, SQLWCHAR* schema, SQLSMALLINT schemaLength,
+                         SQLWCHAR* table, SQLSMALLINT tableLength, SQLUSMALLINT unique, SQLUSMALLINT) noexcept {
+  return statistics("odbcapi.SQLStatisticsW", Form::Utf16, stmt, schema, schemaLength, table, tableLength, unique);
+}
+
+SQLRETURN cow_SQLSpecialColumns(SQLHSTMT stmt, SQLUSMALLINT identifierType, wchar_t*, SQLSMALLINT, wchar_t* schema,
+                                SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength, SQLUSMALLINT scope,
+                                SQLUSMALLINT nullable) noexcept {
+  return specialColumns("odbcapi.SQLSpecialColumns", Form::Wide, stmt, identifierType, schema, schemaLength, table,
+                        tableLength, scope, nullable);
+}
+SQLRETURN SQLSpecialColumns(SQLHSTMT stmt, SQLUSMALLINT identifierType, SQLCHAR*, SQLSMALLINT, SQLCHAR* schema,
+                            SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength, SQLUSMALLINT scope,
+                            SQLUSMALLINT nullable) noexcept {
+  return specialColumns("odbcapi.SQLSpecialColumns", Form::Narrow, stmt, identifierType, schema, schemaLength, table,
+                        tableLength, scope, nullable);
+}
+SQLRETURN SQLSpecialColumnsW(SQLHSTMT stmt, SQLUSMALLINT identifierType, SQLWCHAR*, SQLSMALLINT, SQLWCHAR* schema,
+                             SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength, SQLUSMALLINT scope,
+                             SQLUSMALLINT nullable) noexcept {
+  return specialColumns("odbcapi.SQLSpecialColumnsW", Form::Utf16, stmt, identifierType, schema, schemaLength, table,
+                        tableLength, scope, nullable);
+}
+
+}  // namespace odbcapi

@@ -1,0 +1,160 @@
+// The call frame of the catalog functions: one name argument prepared for
+// the host, and the empty result set.
+#include <cstring>
+#include <string>
+
+#include "odbccat.hpp"
+#include "odbccat_internal.hpp"
+#include "odbcconn.hpp"
+#include "odbcmsgids.hpp"
+#include "odbcparse.hpp"
+#include "odbcstmt.hpp"
+#include "odbcstring.hpp"
+#include "odbctrcd.hpp"
+
+namespace {
+
+// Wide text of n characters in the statement's client code page.
+std::string toClient(STATEMENT_INFO& s, const wchar_t* text, std::size_t chars) {
+  if (chars == 0) return std::string();
+  std::string out(chars * 4 + 4, '\0');
+  std::size_t length = out.size();
+  if (s.convWideToClient != nullptr && s.w2a(text, out.data(), chars * sizeof(wchar_t), length) == 0) {
+    out.resize(length);
+    while (!out.empty() && out.back() == '\0') out.pop_back();
+    return out;
+  }
+  odbcString fallback(text, chars * sizeof(wchar_t));
+  return std::string(fallback.getAnsi(), static_cast<std::size_t>(fallback.getAnsiLength()));
+}
+
+struct PatternRule {
+  bool pattern;          // prepared as a search pattern
+  bool unescape;
+  bool stripQuotes;
+  bool nullIsMatchAll;   // a null argument stands for everything
+};
+
+PatternRule ruleFor(int function, int kind) {
+  using namespace odbccat;
+  switch (function) {
+    case kColumns: case kTablePrivileges: case kTables:
+      return {true, true, true, true};
+    case kColumnPrivileges:
+      if (kind == kColumn) return {true, true, true, true};
+      return {false, true, false, false};
+    case kForeignKeys: case kPrimaryKeys:
+      return {false, true, false, false};
+    case kProcedureColumns: case kProcedures:
+      return {true, false, true, true};
+    default:  // special columns, statistics
+      return {false, true, false, false};
+  }
+}
+
+}  // namespace
+
+unsigned int STATEMENT_INFO::verifyCatAPIParam(int function, int argumentKind, const wchar_t* text, long& length,
+                                               szbufSQLCat& out, char escape) {
+  using namespace odbccat;
+  out.flags = 0;
+  out.text.clear();
+  const long limit = argumentKind == kSchema ? 130 : 128;
+  const CONNECT_INFO::Options& o = connection->opt;
+
+  // A length that names no text is refused before anything is read.
+  if (text != nullptr && length < 0) {
+    long resolved = 0;
+    if (!argumentLength(text, length, resolved)) {
+      length = kTooLong;
+      return 0;
+    }
+    length = resolved;
+  }
+
+  if (metadataId) {
+    if (text == nullptr) {
+      errList.vstoreError(odbcmsg::kInvalidNullPointer);
+      return odbcmsg::kInvalidNullPointer;
+    }
+    const std::string narrow = toClient(*this, text, static_cast<std::size_t>(length));
+    VerifyIDArg(narrow.data(), narrow.size(), out.text);
+    if (length > limit) length = kTooLong;
+  } else {
+    const PatternRule rule = ruleFor(function, argumentKind);
+    const std::size_t maximum = static_cast<std::size_t>(2 * limit);
+    if (text == nullptr) {
+      if (rule.nullIsMatchAll) {
+        out.setMatchAll();
+        return 0;
+      }
+      if (argumentKind == kSchema && (o.CATALOGOPTIONS & 0x04) != 0) {
+        if (function == kSpecialColumns || function == kStatistics) {
+          const std::string& schema = connection->defaultLibrary;
+          adjustForSearchPattern(schema.data(), schema.size(), out, maximum, escape, rule.unescape,
+                                 rule.stripQuotes);
+        } else if (function == kColumnPrivileges || function == kForeignKeys || function == kPrimaryKeys) {
+          out.text = "NO!SCHEMA!";
+          return 0;
+        }
+      }
+    } else {
+      std::string narrow = toClient(*this, text, static_cast<std::size_t>(length));
+      if (function == kTables && (o.CATALOGOPTIONS & 0x04) != 0 && narrow.empty()) {
+        if (argumentKind == kTable) narrow = "%";
+        if (argumentKind == kSchema) narrow = connection->defaultLibrary;
+      }
+      adjustForSearchPattern(narrow.data(), narrow.size(), out, maximum, escape, rule.unescape, rule.stripQuotes);
+    }
+    const std::size_t allowed = out.has(szbufSQLCat::kWildcard) ? static_cast<std::size_t>(2 * limit - 1)
+                                                                 : static_cast<std::size_t>(limit);
+    if (out.text.size() > allowed) length = kTooLong;
+  }
+  while (!out.text.empty() && out.text.back() == ' ') out.text.pop_back();
+  if (o.SEARCHPATTERN != 0 && out.has(szbufSQLCat::kWildcard)) out.flags |= szbufSQLCat::kPattern;
+  return 0;
+}
+
+unsigned int STATEMENT_INFO::initDescAndFetchForNoData(std::uint16_t catalogKind, const CONST_COL_INFO* list,
+                                                       unsigned int count) {
+  unsigned int rc = checkStateAndReset();
+  if (rc != 0) return rc;
+  if ((rc = ird().setCount(count, errList)) != 0) return rc;
+  ird().setConstColInfo(list);
+  ird().setColInfoForNoData();
+  return odbccat::prepareCatalogFetch(*this, catalogKind, 0, 0);
+}
+
+namespace odbccat {
+
+unsigned int prepareCatalogFetch(STATEMENT_INFO& s, std::uint16_t kind, std::uint32_t rows,
+                                 std::uint32_t rowLength) {
+  s.fetch.reset();
+  s.req.scrollable = false;
+  if (rows != 0) {
+    const unsigned int rc = s.odbcPrepareForFetch(kind, rows, rowLength);
+    if (rc != 0) return rc;
+    // The rows were checked and the records point at them: the fetch reads
+    // them as one block, through each record's own pointers.
+    odbcfetch::Block& b = s.fetch.block;
+    b.rows = rows;
+    b.columns = static_cast<std::uint16_t>(s.ird().records.count);
+    b.rowData = s.currentReply().resultData;
+    b.catalog = true;
+    s.fetch.rowsOnRecord = true;
+    s.fetch.openBlock = true;
+    return 0;
+  }
+  // A result without rows: nothing of the reply is read.
+  s.rowCount = 0;
+  s.rowLength = 0;
+  s.errList.flags |= ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kRowCountKnown;
+  s.req.continuingBlock = false;
+  s.req.subKind = kind;
+  s.req.cursorPosition = 2;
+  s.state = STATEMENT_INFO::kResultOpen;
+  s.statementKind = static_cast<std::int32_t>(sqlkind::kSelect);
+  return 0;
+}
+
+}  // namespace odbccat
