@@ -14,6 +14,7 @@ packages=(
   strace
   locales
   netbase
+  libsqliteodbc
 )
 
 missing=()

@@ -59,7 +59,8 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "odbcds/fuzz_desc_rows tests/fuzz/odbcds/corpus/desc_rows" \
            "capi/fuzz_insert_format tests/fuzz/capi/corpus" \
            "odbckwd/fuzz_connection_string tests/fuzz/odbckwd/corpus/conn_string" \
-           "odbckwd/fuzz_library_list tests/fuzz/odbckwd/corpus/library_list"; do
+           "odbckwd/fuzz_library_list tests/fuzz/odbckwd/corpus/library_list" \
+           "odbcattr/fuzz_attr_sequence tests/fuzz/odbcattr/corpus"; do
   read -r target seeds <<<"$run"
   if ! "$fuzz_build/$target" -runs=0 "$seeds" >"$fuzz_build/seeds.log" 2>&1; then
     cat "$fuzz_build/seeds.log"

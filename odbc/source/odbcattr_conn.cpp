@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "odbcattrnames.hpp"
 #include "odbcconn.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
@@ -136,6 +137,7 @@ unsigned int CONNECT_INFO::setTranslateLib(const std::wstring& name) {
 unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, long length) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcattr.setConnectAttr");
+  odbcattrnames::traceAttribute(attribute);
   const std::uint64_t n = asNumber(value);
   const bool open = connState == kConnected;
   auto fail = [&](unsigned int id) { return rc = refuse(errList, id); };
@@ -244,7 +246,10 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
       }
       return rc;
     }
+    case 1005: return rc = setSystemObject(n);
     case 1006: datalinkAsType = n != 0; return 0;
+    case 1207: return rc = enlistInDtc(n);
+    case 2100: case 2101: return rc = setPackageAttr(attribute, value, length);
     case 1204: cursorHold = n != 0 ? 1 : 0; return 0;
     case 1281: case 1282: case 1283: case 1284: case 2511: {
       if (!open) return fail(odbcmsg::kConnectionNotOpen);
@@ -327,6 +332,7 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
 }
 
 unsigned int CONNECT_INFO::connectAttrValue(std::int32_t attribute, AttrValue& out) {
+  odbcattrnames::traceAttribute(attribute);
   const bool open = connState == kConnected;
   auto number = [&](std::uint64_t v) {
     out.kind = AttrValue::kNumber32;
@@ -377,7 +383,16 @@ unsigned int CONNECT_INFO::connectAttrValue(std::int32_t attribute, AttrValue& o
     case 2140: return number(xaTxnTimeout);
     case 2141: return number(xaLockTimeout);
     case 2142: return number(xaRmid);
+    case 2110:
+      if (!open) return refuse(errList, odbcmsg::kConnectionNotOpen);
+      return text(serverJobIdentifier(), true);
+    case 2111:
+      if (!open) return refuse(errList, odbcmsg::kConnectionNotOpen);
+      return text(defaultLibraryText());
     case 2143: return text(L"libtqzcore.so", true);
+    case 2148:
+      if (!open) return refuse(errList, odbcmsg::kConnectionNotOpen);
+      return text(serverJobText(), true);
     case 2144: return number(xaLooselyCoupled);
     case 2145: return number(xmlDeclaration);
     case 2146: return number(xmlParse ? 1 : 0);

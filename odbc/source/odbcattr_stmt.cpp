@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "odbcattrnames.hpp"
 #include "odbcconn.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
@@ -40,9 +41,44 @@ void putPointer(void* out, long& outLength, const void* p) {
 
 }  // namespace
 
+void STATEMENT_INFO::applyConnectionDefaults() {
+  attrs = connection->stmtDefaults;
+  ard().bindType = connection->defaultBindType;
+  for (int attribute : {SQL_ATTR_CONCURRENCY, SQL_ATTR_MAX_ROWS, SQL_ATTR_QUERY_TIMEOUT, 2118, 2459})
+    feedRequestState(attribute);
+}
+
+void STATEMENT_INFO::feedRequestState(int attribute) {
+  switch (attribute) {
+    case SQL_ATTR_CURSOR_SENSITIVITY:
+    case SQL_ATTR_CURSOR_SCROLLABLE:
+    case SQL_ATTR_CURSOR_TYPE:
+    case SQL_ATTR_CONCURRENCY:
+      // The cursor rules may change all four together.
+      req.concurrency = attrs.concurrency;
+      req.scrollable = attrs.cursorScrollable != 0;
+      req.sensitivity = attrs.cursorSensitivity;
+      break;
+    case SQL_ATTR_MAX_ROWS:
+      req.maxRows = attrs.maxRows > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(attrs.maxRows);
+      break;
+    case SQL_ATTR_QUERY_TIMEOUT: req.queryTimeout = attrs.queryTimeout; break;
+    case 2118: req.prefetchSetting = option2118; break;
+    case 2459: req.blockRowsAttribute = option2459; break;
+    default: break;
+  }
+}
+
 unsigned int STATEMENT_INFO::setAttr(int attribute, void* value, long length, ERROR_LIST_INFO& errors) {
-  (void)length;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcattr.attrSetStmtAttr");
+  odbcattrnames::traceAttribute(attribute);
+  const unsigned int rc = setAttrValue(attribute, value, length, errors);
+  if (rc == 0 || odbcmsg::isWarning(rc)) feedRequestState(attribute);
+  return rc;
+}
+
+unsigned int STATEMENT_INFO::setAttrValue(int attribute, void* value, long length, ERROR_LIST_INFO& errors) {
+  (void)length;
   const std::uint64_t n = asNumber(value);
   const bool allowStatic = (connection->opt.DEBUG & 0x20u) == 0;
   // A lock cursor fetches one row at a time: a larger rowset stays refused.

@@ -25,6 +25,10 @@ class stKeyword;
 class DESCRIPTOR_INFO_USER;
 struct ParameterPointers;
 
+// A system object for one of the driver's own connections: never the
+// application's, so no attribute can hand it to another connection.
+unsigned int odbcCreatePrivateSystem(const std::wstring& systemName, unsigned long& handle);
+
 class CONNECT_INFO : public odbcComm {
  public:
   // Connection states.
@@ -278,6 +282,19 @@ class CONNECT_INFO : public odbcComm {
   bool xmlParse = false;                  // attribute 2146
   std::uint32_t option2102 = 0, option2104 = 0, option2105 = 512, option2107 = 0, flag10001 = 0;
   std::wstring translateLib;
+
+  // ---- the application's system object, enlistment, package and job
+  // (odbcattr_connmore.cpp). Attribute 1005: a live object the application
+  // made through the C interface, held by one use until disconnect or free;
+  // anything else is 30070 and changes nothing; 30033 while open.
+  unsigned int setSystemObject(std::uint64_t objectHandle);
+  void releaseAdoptedSystem();
+  unsigned int enlistInDtc(std::uint64_t value);                       // 1207
+  unsigned int setPackageAttr(std::int32_t attribute, const void* value, long length);  // 2100, 2101
+  std::wstring serverJobIdentifier() const;  // 2110: the 26 characters of the job
+  std::wstring serverJobText() const;        // 2148: "number/user/name"
+  std::wstring defaultLibraryText() const;   // 2111: DBQ up to its first comma
+  PiCoSystem* adoptedSystem = nullptr;
 
   unsigned long systemHandle = 0;        // of the system object; 0 when not connected
   bool ownsSystem = false;               // this connection created the system object

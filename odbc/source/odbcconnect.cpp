@@ -124,7 +124,7 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
   }
   bool created = false;
   if (systemHandle == 0) {
-    rc = tqzCO_CreateSystemW(kw.system.c_str(), &systemHandle);
+    rc = odbcCreatePrivateSystem(kw.system, systemHandle);
     if (rc != 0) {
       systemHandle = 0;
       errList.vstoreError(rc);
@@ -365,11 +365,14 @@ unsigned int CONNECT_INFO::commDisconnect() {
     xaFlag = false;
   }
   markDisconnected();
-  if (systemHandle != 0) rc = tqzCO_Disconnect(systemHandle, kDatabase, 0);
+  // Through the object the connection holds: an application's object
+  // (attribute 1005) stays usable after the application deleted its handle.
+  if (system != nullptr) rc = system->disconnect(kDatabase, 0);
   PiCoSystem* held = system;
   attachServer(nullptr, nullptr);
   if (held != nullptr) PiCoSystem::releaseObject(held);
   if (ownsSystem && systemHandle != 0) tqzCO_DeleteSystem(systemHandle);
+  releaseAdoptedSystem();
   systemHandle = 0;
   ownsSystem = false;
   systemIsPrivate = false;

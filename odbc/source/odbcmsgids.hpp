@@ -52,6 +52,7 @@ constexpr unsigned int kSettingMandated = 30098;           // text for core retu
 constexpr unsigned int kDateTimeOverflow = 30121;          // 22008
 constexpr unsigned int kStringTooLong = 30125;             // 22001
 constexpr unsigned int kPackageNotCreated = 30129;         // the host cannot create the package
+constexpr unsigned int kPackageNotChangeable = 30400;      // HY000, the package attribute cannot change now
 constexpr unsigned int kParameterTooLong = 30126;          // 22001
 constexpr unsigned int kCommunicationError = 30135;        // 08S01 and the core-library codes
 constexpr unsigned int kDescNotPrepared = 30139;           // HY007

@@ -18,7 +18,7 @@ STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
       impParamDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kImpParam) {
   errList.odbcVersion3 = conn->errList.odbcVersion3;
   copyCommFrom(*conn);
-  attrs = conn->stmtDefaults;
+  applyConnectionDefaults();
   dateFormat = conn->opt.DFT;
   timeFormat = conn->opt.TFT;
   std::snprintf(cursorName, sizeof cursorName, "SQL_CUR%08X", conn->nextCursorNumber());

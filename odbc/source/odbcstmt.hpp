@@ -99,6 +99,12 @@ class STATEMENT_INFO : public odbcComm {
   // ---- statement attributes (odbcattr_stmt.cpp): 0 or a stored message id.
   unsigned int setAttr(int attribute, void* value, long length, ERROR_LIST_INFO& errors);
   unsigned int getAttr(int attribute, void* out, long bufferLength, long& outLength);
+  // What the statement requests read of the attributes (req): all of them
+  // when the statement is made from its connection's defaults, then the ones
+  // an attribute set changed.
+  void applyConnectionDefaults();
+  void feedRequestState(int attribute);
+  unsigned int setAttrValue(int attribute, void* value, long length, ERROR_LIST_INFO& errors);
   // What the attributes store on the statement itself.
   SQLUSMALLINT* rowStatusPtr = nullptr;   // SQL_ATTR_ROW_STATUS_PTR
   SQLULEN* rowsFetchedPtr = nullptr;      // SQL_ATTR_ROWS_FETCHED_PTR

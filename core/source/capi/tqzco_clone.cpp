@@ -26,11 +26,15 @@ TQZ_EXPORT unsigned int tqzCO_CloneSystemObject(unsigned long systemHandle, unsi
     tqz::platform::WipeOnExit wipe(record, sizeof record);
     unsigned long size = sizeof record;
     rc = source->storeMe(record, &size);
+    // A copy is the application's only when its original is: a driver's
+    // private object stays private in every copy.
+    const bool application = PiCoSystem::isApplicationObject(source);
     PiCoSystem::releaseObject(source);
     if (rc != 0) return rc;
     PiCoSystem* copy = nullptr;
     rc = PiCoSystem::extractLike(record, &copy);
-    if (rc == 0 || rc == tqz::rc::kSettingsNotCopied) PiCoSystem::getHandle(copy, newHandle);
+    if (rc == 0 || rc == tqz::rc::kSettingsNotCopied)
+      application ? PiCoSystem::publish(copy, newHandle) : PiCoSystem::getHandle(copy, newHandle);
     return rc;
   });
 }

@@ -298,7 +298,7 @@ TQZ_EXPORT unsigned int tqzCO_LoadPersistentConfigW(const wchar_t* environment, 
     }
     PiCoSystem* object = nullptr;
     if (unsigned int rc = PiCoSystem::createW(&object, systemName != nullptr ? systemName : L"", where)) return rc;
-    return PiCoSystem::getHandle(object, systemHandle);
+    return PiCoSystem::publish(object, systemHandle);
   });
 }
 

@@ -55,7 +55,7 @@ TQZ_EXPORT unsigned int tqzCO_CreateSystem(const char* systemName, unsigned long
     PiCoSystem* object = nullptr;
     unsigned int rc = PiCoSystem::create(&object, systemName != nullptr ? systemName : "", nullptr);
     if (rc != 0) return rc;
-    return PiCoSystem::getHandle(object, systemHandle);
+    return PiCoSystem::publish(object, systemHandle);
   });
 }
 
@@ -71,7 +71,7 @@ TQZ_EXPORT unsigned int tqzCO_CreateSystemLike(unsigned long systemHandle, const
     PiCoSystem* copy = nullptr;
     unsigned int rc = PiCoSystem::createLikeW(&copy, *held.get(), name.c_str());
     if (rc != 0 && rc != tqz::rc::kSettingsNotCopied) return rc;
-    PiCoSystem::getHandle(copy, newHandle);
+    PiCoSystem::publish(copy, newHandle);
     return 0;
   });
 }

@@ -150,7 +150,7 @@ TQZ_EXPORT unsigned int tqzCO_CreateSystemW(const wchar_t* systemName, unsigned 
     PiCoSystem* object = nullptr;
     unsigned int rc = PiCoSystem::createW(&object, systemName != nullptr ? systemName : L"", nullptr);
     if (rc != 0) return rc;
-    return PiCoSystem::getHandle(object, systemHandle);
+    return PiCoSystem::publish(object, systemHandle);
   });
 }
 
@@ -164,7 +164,7 @@ TQZ_EXPORT unsigned int tqzCO_CreateSystemLikeW(unsigned long systemHandle, cons
     PiCoSystem* copy = nullptr;
     unsigned int rc = PiCoSystem::createLikeW(&copy, *held.get(), systemName != nullptr ? systemName : L"");
     if (rc != 0 && rc != tqz::rc::kSettingsNotCopied) return rc;
-    PiCoSystem::getHandle(copy, newHandle);
+    PiCoSystem::publish(copy, newHandle);
     return 0;
   });
 }

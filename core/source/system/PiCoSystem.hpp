@@ -49,6 +49,15 @@ class TQZ_EXPORT PiCoSystem {
   static unsigned int releaseObject(PiCoSystem* object);
   static unsigned int destroy(PiCoSystem* object);
   static unsigned int getHandle(const PiCoSystem* object, unsigned long* handle);
+  // An object made for the application through the C interface is marked as
+  // the application's when its handle is handed out; only such an object may
+  // be passed on to another component by its handle (a driver connection
+  // that uses it). Objects the library or a driver makes for itself are
+  // never marked: getApplicationObject refuses them (4010) as it refuses a
+  // deleted or unknown handle, and takes a use of the object otherwise.
+  static unsigned int publish(PiCoSystem* object, unsigned long* handle);
+  static unsigned int getApplicationObject(unsigned long handle, PiCoSystem** out);
+  static bool isApplicationObject(const PiCoSystem* object);
   // Takes the object out of the registry at once: its handle names nothing
   // from now on, while current users keep it alive.
   static unsigned int invalidate(unsigned long handle);
@@ -214,6 +223,7 @@ class TQZ_EXPORT PiCoSystem {
   std::string description_;
   std::unique_ptr<PiCoSystemConfig> config_;
   unsigned long handle_ = 0;
+  bool applicationOwned_ = false;  // under the registry's lock
 
   friend class PiCoSystemRegistry;
 };

@@ -248,6 +248,36 @@ unsigned int PiCoSystem::getHandle(const PiCoSystem* object, unsigned long* hand
   return 0;
 }
 
+unsigned int PiCoSystem::publish(PiCoSystem* object, unsigned long* handle) {
+  if (object == nullptr || handle == nullptr) return tqz::rc::kNullPointer;
+  std::lock_guard<std::recursive_mutex> hold(PiCoSystemRegistry::get().mutex);
+  object->applicationOwned_ = true;
+  *handle = object->handle_;
+  return 0;
+}
+
+unsigned int PiCoSystem::getApplicationObject(unsigned long handle, PiCoSystem** out) {
+  if (out == nullptr) return tqz::rc::kNullPointer;
+  *out = nullptr;
+  PiCoSystemRegistry& registry = PiCoSystemRegistry::get();
+  std::lock_guard<std::recursive_mutex> hold(registry.mutex);
+  auto at = registry.byHandle.find(handle);
+  if (at == registry.byHandle.end() || PiCoSystemRegistry::valid(*at->second) == 0 ||
+      !at->second->applicationOwned_) {
+    trace() << "SysObj  : getApplicationObject failed, rc = " << tqz::rc::kBadHandle << std::endl;
+    return tqz::rc::kBadHandle;
+  }
+  ++PiCoSystemRegistry::useCount(*at->second);
+  *out = at->second;
+  return 0;
+}
+
+bool PiCoSystem::isApplicationObject(const PiCoSystem* object) {
+  if (object == nullptr) return false;
+  std::lock_guard<std::recursive_mutex> hold(PiCoSystemRegistry::get().mutex);
+  return object->applicationOwned_;
+}
+
 unsigned int PiCoSystem::invalidate(unsigned long handle) {
   PiCoSystemRegistry& registry = PiCoSystemRegistry::get();
   std::lock_guard<std::recursive_mutex> hold(registry.mutex);

@@ -116,7 +116,7 @@ class ConnectOps:
         self.host = host
         self.previous = previous
         self.commands = Commands()
-        self.sqlite = sqlsession.Settings()
+        self.sqlite = sqlsession.Settings(getattr(getattr(host, "database", None), "engine", None))
 
     def _request(self, conn, stream):
         """(template, params) of a request in the database server's layout,
@@ -190,6 +190,8 @@ class ConnectOps:
                 conn.log("set_transaction_refused", text=text)
                 return self._answer(conn, stream, template, 1, -104)
             conn.state["isolation"] = level
+            # Without commitment control every change is committed at once.
+            conn.state["host_autocommit"] = level in ("NONE", "NC")
             conn.log("set_transaction", level=level)
             return self._answer(conn, stream, template, 0, 0)
         try:

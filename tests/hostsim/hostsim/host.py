@@ -18,6 +18,7 @@ from . import dbserver
 from . import echo
 from . import framing
 from . import services
+from . import sqlsession
 from . import signon
 from . import startserver
 
@@ -290,6 +291,8 @@ class Host:
                 sock.close()
             except OSError:
                 pass
+            # A job that ends rolls back what it left uncommitted.
+            sqlsession.close(conn)
         conn.log("close", reason=reason)
 
     def _sink(self, conn):

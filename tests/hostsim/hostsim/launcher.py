@@ -12,6 +12,7 @@ import os
 import sys
 
 from . import central_tables
+from . import connattrs
 from . import connectops
 from . import control
 from . import services
@@ -51,6 +52,7 @@ def start(log_path, address=None, ports=None, tries=200):
         connectops.register(host)
         sqlquery.register(host)
         sqlprocs.register(host)
+        connattrs.register(host)
         try:
             host.open(wanted)
         except OSError as e:

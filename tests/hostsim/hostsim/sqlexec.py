@@ -28,10 +28,16 @@ Packages (0x180F): the first create of a library and name succeeds, each
 later one is class 1 / -601 (it exists), for every connection of the instance.
 
 Setup: {"cmd": "database", "sql": ["CREATE TABLE ...", ...]} runs
-statements; every instance has one SQLite database shared by its
-connections.
+statements; every instance has one SQLite database (a file of its own in a
+temporary folder, or the file of {"cmd": "sqlite", "db": ...}) shared by its
+connections. Each host connection runs its statements on its own sqlite3
+connection to that file (sqlsession.py), the one its commit and rollback
+act on: while the connection's autocommit is off (set-server-attributes,
+connattrs.py) its changes stay in its transaction; while nothing has said
+either way, each statement is committed as it runs.
 """
 import datetime
+import os
 import re
 import sqlite3
 import struct
@@ -147,17 +153,66 @@ def _column_type(declared):
     return {"type": 448, "length": n + 2, "ccsid": 37}
 
 
+def add_functions(db):
+    """The shims' functions on one sqlite3 connection."""
+    db.create_function("tqz_tsadd", 3, tsadd)
+    db.create_function("tqz_tsdiff", 3, tsdiff)
+    db.create_function("tqz_timestamp", 1, lambda t: None if t is None else _fmt(_parse_ts(t)))
+    db.create_function("char", 1, lambda v: None if v is None else str(v))
+    db.create_function("ln", 1, lambda v: None if v is None else __import__("math").log(v))
+
+
 class SqlEngine:
-    def __init__(self):
+    def __init__(self, path=None):
         self.lock = threading.Lock()
-        self.db = sqlite3.connect(":memory:", check_same_thread=False, isolation_level=None)
-        self.db.create_function("tqz_tsadd", 3, tsadd)
-        self.db.create_function("tqz_tsdiff", 3, tsdiff)
-        self.db.create_function("tqz_timestamp", 1, lambda t: None if t is None else _fmt(_parse_ts(t)))
-        self.db.create_function("char", 1, lambda v: None if v is None else str(v))
+        self._folder = None
+        if path is None:
+            import tempfile
+            import weakref
+            self._folder = tempfile.TemporaryDirectory(prefix="hostsim-db-")
+            weakref.finalize(self, self._folder.cleanup)
+            path = os.path.join(self._folder.name, "host.sqlite3")
+        self.path = path
+        self.db = self._open(path)
         self.packages = set()
         self.package_statements = {}  # (library, name): [(statement name, text, SQLDA)]
-        self.db.create_function("ln", 1, lambda v: None if v is None else __import__("math").log(v))
+
+    @staticmethod
+    def _open(path, isolation_level=None):
+        db = sqlite3.connect(path, check_same_thread=False, isolation_level=isolation_level, timeout=5)
+        add_functions(db)
+        return db
+
+    def use_file(self, path):
+        """Every connection opened from now on, and the set-up statements,
+        use this file."""
+        with self.lock:
+            old = self.db
+            self.path = path
+            self.db = self._open(path)
+        old.close()
+
+    def open_session(self):
+        """A host connection's own sqlite3 connection to the database;
+        Python's sqlite3 opens a transaction before its first change."""
+        with self.lock:
+            path = self.path
+        return self._open(path, isolation_level="")
+
+    def session(self, conn):
+        """The host connection's sqlite3 connection, opened on first use, in
+        the autocommit mode its set-server-attributes asked for
+        (conn.state["host_autocommit"]: True, False, or None when not said:
+        transactions as Python's sqlite3 opens them). Turning autocommit on
+        commits what was pending, as the host does."""
+        db = conn.state.get("sqlite")
+        if db is None:
+            db = self.open_session()
+            conn.state["sqlite"] = db
+        wanted = None if conn.state.get("host_autocommit") else ""
+        if db.isolation_level != wanted:
+            db.isolation_level = wanted
+        return db
 
     def setup(self, statements):
         with self.lock:
@@ -166,16 +221,22 @@ class SqlEngine:
 
     # ---- descriptions
 
-    def describe(self, sql):
+    def _on(self, db):
+        """The connection a call runs on and the lock it takes: a host
+        connection's own (used by its thread alone) or the engine's."""
+        return (db, _NoLock()) if db is not None else (self.db, self.lock)
+
+    def describe(self, sql, db=None):
         """Result columns of a SELECT as host column descriptions."""
         view_sql = re.sub(r"\?", "NULL", translate(sql))
-        with self.lock:
-            self.db.execute("DROP VIEW IF EXISTS temp._tqz_describe")
-            self.db.execute("CREATE TEMP VIEW _tqz_describe AS " + view_sql)
+        db, lock = self._on(db)
+        with lock:
+            db.execute("DROP VIEW IF EXISTS temp._tqz_describe")
+            db.execute("CREATE TEMP VIEW _tqz_describe AS " + view_sql)
             try:
-                info = self.db.execute("PRAGMA temp.table_info(_tqz_describe)").fetchall()
+                info = db.execute("PRAGMA temp.table_info(_tqz_describe)").fetchall()
             finally:
-                self.db.execute("DROP VIEW IF EXISTS temp._tqz_describe")
+                db.execute("DROP VIEW IF EXISTS temp._tqz_describe")
         cols = []
         for _, name, declared, _, _, _ in info:
             col = _column_type(declared)
@@ -184,19 +245,20 @@ class SqlEngine:
             cols.append(col)
         return cols
 
-    def _column_types(self):
+    def _column_types(self, db=None):
         out = {}
-        with self.lock:
-            tables = [r[0] for r in self.db.execute("SELECT name FROM sqlite_master WHERE type = 'table'")]
+        db, lock = self._on(db)
+        with lock:
+            tables = [r[0] for r in db.execute("SELECT name FROM sqlite_master WHERE type = 'table'")]
             for t in tables:
-                for _, name, declared, _, _, _ in self.db.execute("PRAGMA table_info(%s)" % t):
+                for _, name, declared, _, _, _ in db.execute("PRAGMA table_info(%s)" % t):
                     out.setdefault(name.upper(), declared)
                     out.setdefault(t.upper() + "." + name.upper(), declared)
         return out
 
-    def markers(self, sql):
+    def markers(self, sql, db=None):
         """Each marker's description: the column it meets, else VARCHAR."""
-        types = self._column_types()
+        types = self._column_types(db)
         met = []
         m = re.search(r"(?is)INSERT\s+INTO\s+[\w$#@/.]+\s*\(([^)]*)\)\s*VALUES\s*\(([^)]*)\)", sql)
         if m:
@@ -215,12 +277,25 @@ class SqlEngine:
             cols.append(col)
         return cols
 
-    def run(self, sql):
-        """Runs a statement; (rows done, the first row of a SELECT or None)."""
-        with self.lock:
-            cur = self.db.execute(translate(sql))
+    def run(self, sql, db=None, commit=False):
+        """Runs a statement; (rows done, the first row of a SELECT or None).
+        With commit, the connection's change is committed at once."""
+        db, lock = self._on(db)
+        with lock:
+            cur = db.execute(translate(sql))
             first = cur.fetchone() if cur.description else None
-            return (cur.rowcount if cur.rowcount >= 0 else 0), first
+            rows = cur.rowcount if cur.rowcount >= 0 else 0
+            if commit and db.in_transaction:
+                db.commit()
+            return rows, first
+
+
+class _NoLock:
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        return False
 
 
 def error_of(exc):
@@ -259,6 +334,7 @@ def handle(engine, conn, request_id, template, fields):
         return None
     want_sqlca = bool(template[0] & 0x02)
     handle_no = fields["rpb_handle"]
+    db = engine.session(conn)
     prepared = conn.state.setdefault("prepared", {})
     if request_id == 0x1815:
         key = (fields.get("package_library"), fields.get("package_name"))
@@ -279,12 +355,12 @@ def handle(engine, conn, request_id, template, fields):
             prepared[handle_no] = sql
             body = b""
             if fields["data_format"]:
-                body += formats.basic_format(engine.describe(sql))
+                body += formats.basic_format(engine.describe(sql, db))
             if fields["pm_format"]:
-                body += formats.sx_format(engine.markers(sql), cp=0x3813)
+                body += formats.sx_format(engine.markers(sql, db), cp=0x3813)
             if not fields["data_format"] and not NOT_SQLITE.match(sql):
                 # Names and tables are checked without a data format too.
-                _explain(engine, sql)
+                _explain(engine, sql, db)
             _keep_in_package(engine, conn, handle_no, sql, fields)
             return 0, 0, body + (sqlca() if want_sqlca else b"")
         if request_id in (0x1806, 0x1809, 0x1805):
@@ -295,7 +371,9 @@ def handle(engine, conn, request_id, template, fields):
                 conn.log("sql_run", sql=sql, rows=0, simulated=True)
                 sets = sqlprocs.result_sets(engine, conn, handle_no, sql) if hasattr(engine, "procedures") else 0
                 return 0, 0, sqlca(errd2=sets) if want_sqlca else b""
-            rows, _ = engine.run(sql)
+            # Until the connection's autocommit is known, each statement is
+            # committed as it runs.
+            rows, _ = engine.run(sql, db, commit=conn.state.get("host_autocommit") is None)
             conn.log("sql_run", sql=sql, rows=rows)
             if rows == 0 and re.match(r"(?is)\s*(DELETE|UPDATE)\b", sql):
                 return 1, 100, sqlca(100, "02000", "", 0) if want_sqlca else b""
@@ -308,10 +386,12 @@ def handle(engine, conn, request_id, template, fields):
     return None
 
 
-def _explain(engine, sql):
-    with engine.lock:
-        engine.db.execute("EXPLAIN " + re.sub(r"\?", "NULL", translate(sql)))
+def _explain(engine, sql, db=None):
+    db, lock = engine._on(db)
+    with lock:
+        db.execute("EXPLAIN " + re.sub(r"\?", "NULL", translate(sql)))
     return True
+
 
 
 def _keep_in_package(engine, conn, handle_no, sql, fields):
