@@ -297,9 +297,10 @@ TEST_F(PrepareTest, CachedPackageStatementNeedsNoPrepare) {
   EXPECT_EQ(type, SQL_INTEGER);
   ASSERT_EQ(s_->describeParam(2, type, size, digits, nullable), 0u);
   EXPECT_EQ(type, SQL_VARCHAR);
-  // The block names the statement as the package has it.
+  // The block names the statement as the package has it. Its change asks
+  // no reply, so the host may log it after the prepare has returned.
+  ASSERT_TRUE(host.waitFor([&] { return !decoded("change_rpb").empty(); }));
   const auto changes = decoded("change_rpb");
-  ASSERT_FALSE(changes.empty());
   EXPECT_EQ(HostSim::text(changes.back(), "statement_name").substr(0, 8), std::string(s_->req.statementName));
   // Another text is prepared on the host.
   ASSERT_EQ(prepare(L"INSERT INTO T (A) VALUES (?)"), 0u);
