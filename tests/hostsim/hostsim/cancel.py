@@ -7,7 +7,7 @@ names this host's job, the SQL that job is running ends as SQLite's
 "interrupted", which the statement's reply carries as class 1 / -952.
 
 The statements of every connection run on one SQLite database; a progress
-handler on it checks for a pending cancel. A cancel stays pending for a
+handler on each connection to it checks for a pending cancel. A cancel stays pending for a
 short while, so one that arrives just before the statement starts still
 ends it; a cancel of a job that runs nothing ends nothing once that time
 has passed. The reply is class 0 (reply ID 0x2800) when bitmap byte 0 bit
@@ -35,7 +35,7 @@ class Cancels:
         self.lock = threading.Lock()
         self.deadline = 0.0
         engine = host.database.engine
-        engine.db.set_progress_handler(self._progress, 1000)
+        engine.set_progress_handler(self._progress, 1000)
 
     def _job_bytes(self):
         db = self.host.database

@@ -260,6 +260,10 @@ class Database:
         if not template[0] & 0x80:
             if request_id == SET_ATTRIBUTES:
                 self._attributes(conn, params, template)
+            elif request_id == blocks.CLOSE:
+                # A close that asks no reply still closes: its cursor would
+                # otherwise hold the database against the next change.
+                blocks.handle(self, conn, request_id, template, fields)
             return None
         forced = self._take(self.forced, request_id, 3)
         cls, rc = (forced[1], forced[2]) if forced else (0, 0)

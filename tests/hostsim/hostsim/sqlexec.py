@@ -122,6 +122,17 @@ def translate(sql):
     return s
 
 
+def _result_column_type(declared):
+    """Host description of a result column: LOBs go out as locators
+    (lob.py) whatever their size; the rest as markers see them."""
+    m = re.match(r"\s*(BLOB|CLOB)\s*(?:\((\d+)\))?", (declared or "").upper())
+    if m:
+        blob = m.group(1) == "BLOB"
+        return {"type": 960 if blob else 964, "length": 4, "ccsid": 65535 if blob else 37,
+                "lob_max": int(m.group(2) or 1048576)}
+    return _column_type(declared)
+
+
 def _column_type(declared):
     """Host column description of an SQLite declared type."""
     extra = params.column_type(declared)
@@ -181,8 +192,10 @@ class SqlEngine:
             path = os.path.join(self._folder.name, "host.sqlite3")
         self.path = path
         self.db = self._open(path)
+        self._sessions = []  # each host connection's sqlite3 connection, for the progress handler
         self.packages = set()
         self.last_changes = 0
+        self.progress_handler = None  # (function, instructions): set on every connection (cancel.py)
         self.package_statements = {}  # (library, name): [(statement name, text, SQLDA)]
 
     @staticmethod
@@ -191,6 +204,18 @@ class SqlEngine:
         add_functions(db)
         return db
 
+    def set_progress_handler(self, handler, instructions):
+        """A handler every connection runs, the engine's own and each host
+        connection's, present and future (a cancel ends whichever runs)."""
+        with self.lock:
+            self.progress_handler = (handler, instructions)
+            self.db.set_progress_handler(handler, instructions)
+            for db in self._sessions:
+                try:
+                    db.set_progress_handler(handler, instructions)
+                except sqlite3.ProgrammingError:  # closed with its host connection
+                    pass
+
     def use_file(self, path):
         """Every connection opened from now on, and the set-up statements,
         use this file."""
@@ -198,6 +223,8 @@ class SqlEngine:
             old = self.db
             self.path = path
             self.db = self._open(path)
+            if self.progress_handler is not None:
+                self.db.set_progress_handler(*self.progress_handler)
         old.close()
 
     def open_session(self):
@@ -205,7 +232,13 @@ class SqlEngine:
         Python's sqlite3 opens a transaction before its first change."""
         with self.lock:
             path = self.path
-        return self._open(path, isolation_level="")
+            handler = self.progress_handler
+        db = self._open(path, isolation_level="")
+        if handler is not None:
+            db.set_progress_handler(*handler)
+        with self.lock:
+            self._sessions.append(db)
+        return db
 
     def session(self, conn):
         """The host connection's sqlite3 connection, opened on first use, in
@@ -247,7 +280,7 @@ class SqlEngine:
                 db.execute("DROP VIEW IF EXISTS temp._tqz_describe")
         cols = []
         for _, name, declared, _, _, _ in info:
-            col = _column_type(declared)
+            col = _result_column_type(declared)
             col["name"] = name.upper()
             col["nullable"] = True
             cols.append(col)
@@ -298,10 +331,14 @@ class SqlEngine:
         """Runs a statement with marker values (params.py: one row)."""
         db, lock = self._on(db)
         with lock:
-            db.execute(translate(sql), values)
-            self.last_changes = db.execute("SELECT changes()").fetchone()[0]
-            if commit and db.in_transaction:
-                db.commit()
+            # A failing statement undoes only itself: what the rows before it
+            # did is committed all the same when the connection commits each.
+            try:
+                db.execute(translate(sql), values)
+                self.last_changes = db.execute("SELECT changes()").fetchone()[0]
+            finally:
+                if commit and db.in_transaction:
+                    db.commit()
 
     def defaults(self, table, db=None):
         """The declared defaults of a table's columns, by upper-case name."""
@@ -315,11 +352,13 @@ class SqlEngine:
         With commit, the connection's change is committed at once."""
         db, lock = self._on(db)
         with lock:
-            cur = db.execute(translate(sql))
-            first = cur.fetchone() if cur.description else None
-            rows = cur.rowcount if cur.rowcount >= 0 else 0
-            if commit and db.in_transaction:
-                db.commit()
+            try:
+                cur = db.execute(translate(sql))
+                first = cur.fetchone() if cur.description else None
+                rows = cur.rowcount if cur.rowcount >= 0 else 0
+            finally:
+                if commit and db.in_transaction:
+                    db.commit()
             return rows, first
 
 
