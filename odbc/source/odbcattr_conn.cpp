@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "base/util/byte_order.hpp"
 #include "odbcattrnames.hpp"
 #include "odbcconn.hpp"
 #include "odbcmsgids.hpp"
@@ -279,10 +280,21 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
     case 2107: option2107 = n == 1; return 0;
     case 2108: opt.TRUEAUTOCOMMIT = n == 1 ? 1 : 0; return 0;
     case 2109: opt.TRIMCHAR = n != 0; return 0;
+    case 2116: {
+      // The data carry their own length in front; a buffer the application
+      // says is shorter than that is not read past its end.
+      const auto* bytes = static_cast<const unsigned char*>(value);
+      if (!open) return fail(odbcmsg::kConnectionNotOpen);
+      if (bytes != nullptr && length >= 0 && (length < 2 || tqz::base::getU16BE(bytes) > length))
+        return fail(odbcmsg::kInvalidNullPointer);
+      return rc = setVastrelCorrelator(value);
+    }
     case 2117:
       if (n > 1) return fail(odbcmsg::kInvalidNullPointer);
       opt.EXTCOLINFO = static_cast<std::uint16_t>(n);
       opt.DEBUG = static_cast<std::uint32_t>(n);
+      // Statements prepared from now on ask for the extended information or not.
+      req.extColInfo = opt.EXTCOLINFO;
       return 0;
     case 2119: opt.DEBUG = static_cast<std::uint32_t>(n); return 0;
     case 2140: case 2141: {
