@@ -78,55 +78,39 @@ unsigned int CONNECT_INFO::applyToStatements(std::int32_t attribute, void* value
   return 0;
 }
 
-unsigned int CONNECT_INFO::sendConAttrToHost(std::uint16_t codePoint, const std::wstring& value) {
-  unsigned int rc = beginRequest(kDatabaseServer, kSetAttributes, 0x80000000u, 64 + value.size() * 4);
-  if (rc == 0) rc = addVarStrParam(codePoint, value.data(), value.size() * sizeof(wchar_t), false);
+// Sends the one-code-point request just built (unless building it failed)
+// and reads the host's answer: an error class other than 0 is a refusal.
+static unsigned int exchangeOneAttribute(CONNECT_INFO& c, unsigned int rc) {
   if (rc == 0) {
     ParameterPointers pp;
-    rc = sendRcvDataStream(pp);
+    rc = c.sendRcvDataStream(pp);
     if (rc == 0 && pp.errorClass != 0) {
-      lastErrorClass = pp.errorClass;
-      lastReturnCode = pp.returnCode;
+      c.lastErrorClass = pp.errorClass;
+      c.lastReturnCode = pp.returnCode;
       rc = odbcmsg::kHostError;
     }
     pp.freeServerDataStream();
   }
-  if (rc != 0 && !errList.errorStored) errList.vstoreError(rc);
+  if (rc != 0 && !c.errList.errorStored) c.errList.vstoreError(rc);
   return rc;
+}
+
+unsigned int CONNECT_INFO::sendConAttrToHost(std::uint16_t codePoint, const std::wstring& value) {
+  unsigned int rc = beginRequest(kDatabaseServer, kSetAttributes, 0x80000000u, 64 + value.size() * 4);
+  if (rc == 0) rc = addVarStrParam(codePoint, value.data(), value.size() * sizeof(wchar_t), false);
+  return exchangeOneAttribute(*this, rc);
 }
 
 unsigned int CONNECT_INFO::sendConAttrToHost(std::uint16_t codePoint, std::uint16_t value) {
   unsigned int rc = beginRequest(kDatabaseServer, kSetAttributes, 0x80000000u, 64);
   if (rc == 0) rc = addShortParam(codePoint, value);
-  if (rc == 0) {
-    ParameterPointers pp;
-    rc = sendRcvDataStream(pp);
-    if (rc == 0 && pp.errorClass != 0) {
-      lastErrorClass = pp.errorClass;
-      lastReturnCode = pp.returnCode;
-      rc = odbcmsg::kHostError;
-    }
-    pp.freeServerDataStream();
-  }
-  if (rc != 0 && !errList.errorStored) errList.vstoreError(rc);
-  return rc;
+  return exchangeOneAttribute(*this, rc);
 }
 
 unsigned int CONNECT_INFO::sendConAttrToHost(std::uint16_t codePoint, std::uint8_t value) {
   unsigned int rc = beginRequest(kDatabaseServer, kSetAttributes, 0x80000000u, 64);
   if (rc == 0) rc = addByteParam(codePoint, value);
-  if (rc == 0) {
-    ParameterPointers pp;
-    rc = sendRcvDataStream(pp);
-    if (rc == 0 && pp.errorClass != 0) {
-      lastErrorClass = pp.errorClass;
-      lastReturnCode = pp.returnCode;
-      rc = odbcmsg::kHostError;
-    }
-    pp.freeServerDataStream();
-  }
-  if (rc != 0 && !errList.errorStored) errList.vstoreError(rc);
-  return rc;
+  return exchangeOneAttribute(*this, rc);
 }
 
 unsigned int CONNECT_INFO::setTranslateLib(const std::wstring& name) {
