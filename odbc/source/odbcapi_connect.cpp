@@ -6,6 +6,7 @@
 #include "odbc_boundary.hpp"
 #include "odbc_entry.hpp"
 #include "odbcapi.hpp"
+#include "odbcapi_forms.hpp"
 #include "odbcconn.hpp"
 #include "odbcwipe.hpp"
 #include "odbcenv.hpp"
@@ -15,26 +16,8 @@
 namespace odbcapi {
 namespace {
 
-enum class Form { Wide, Narrow, Utf16 };
-
-// An input text of the form; false for a length the form refuses.
-bool take(Form form, const void* text, SQLLEN length, std::wstring& out) {
-  switch (form) {
-    case Form::Narrow:
-      return odbctext::takeNarrow(static_cast<const SQLCHAR*>(text), length, out);
-    case Form::Utf16:
-      return odbctext::takeUtf16(static_cast<const SQLWCHAR*>(text), length, out);
-    case Form::Wide:
-      break;
-  }
-  out.clear();
-  const wchar_t* w = static_cast<const wchar_t*>(text);
-  if (w == nullptr || length == SQL_NULL_DATA) return true;
-  if (length == SQL_NTS) length = static_cast<SQLLEN>(std::wcslen(w));
-  if (length < 0) return false;
-  out.assign(w, static_cast<std::size_t>(length));
-  return true;
-}
+using odbcforms::Form;
+using odbcforms::take;
 
 void wipe(std::wstring& text) {
   if (text.capacity() > 0) odbcwipe::wipe(&text[0], text.capacity() * sizeof(wchar_t));
@@ -45,18 +28,7 @@ void wipe(std::wstring& text) {
 // the whole length in that unit goes to *length. True when it was cut.
 bool put(Form form, const std::wstring& text, void* buffer, SQLSMALLINT capacity, SQLSMALLINT* length) {
   const std::size_t room = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
-  odbctext::Put result;
-  switch (form) {
-    case Form::Wide:
-      result = odbctext::putWide(text, static_cast<wchar_t*>(buffer), room);
-      break;
-    case Form::Narrow:
-      result = odbctext::putNarrow(text, static_cast<char*>(buffer), room);
-      break;
-    case Form::Utf16:
-      result = odbctext::putUtf16(text, static_cast<SQLWCHAR*>(buffer), room);
-      break;
-  }
+  const odbctext::Put result = odbcforms::put(form, text, buffer, room);
   if (length != nullptr) *length = static_cast<SQLSMALLINT>(result.fullUnits > 32767 ? 32767 : result.fullUnits);
   return buffer != nullptr && result.truncated;
 }

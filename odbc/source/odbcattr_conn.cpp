@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "base/util/byte_order.hpp"
 #include "odbcattrnames.hpp"
 #include "odbcconn.hpp"
 #include "odbcmsgids.hpp"
@@ -77,55 +78,39 @@ unsigned int CONNECT_INFO::applyToStatements(std::int32_t attribute, void* value
   return 0;
 }
 
-unsigned int CONNECT_INFO::sendConAttrToHost(std::uint16_t codePoint, const std::wstring& value) {
-  unsigned int rc = beginRequest(kDatabaseServer, kSetAttributes, 0x80000000u, 64 + value.size() * 4);
-  if (rc == 0) rc = addVarStrParam(codePoint, value.data(), value.size() * sizeof(wchar_t), false);
+// Sends the one-code-point request just built (unless building it failed)
+// and reads the host's answer: an error class other than 0 is a refusal.
+static unsigned int exchangeOneAttribute(CONNECT_INFO& c, unsigned int rc) {
   if (rc == 0) {
     ParameterPointers pp;
-    rc = sendRcvDataStream(pp);
+    rc = c.sendRcvDataStream(pp);
     if (rc == 0 && pp.errorClass != 0) {
-      lastErrorClass = pp.errorClass;
-      lastReturnCode = pp.returnCode;
+      c.lastErrorClass = pp.errorClass;
+      c.lastReturnCode = pp.returnCode;
       rc = odbcmsg::kHostError;
     }
     pp.freeServerDataStream();
   }
-  if (rc != 0 && !errList.errorStored) errList.vstoreError(rc);
+  if (rc != 0 && !c.errList.errorStored) c.errList.vstoreError(rc);
   return rc;
+}
+
+unsigned int CONNECT_INFO::sendConAttrToHost(std::uint16_t codePoint, const std::wstring& value) {
+  unsigned int rc = beginRequest(kDatabaseServer, kSetAttributes, 0x80000000u, 64 + value.size() * 4);
+  if (rc == 0) rc = addVarStrParam(codePoint, value.data(), value.size() * sizeof(wchar_t), false);
+  return exchangeOneAttribute(*this, rc);
 }
 
 unsigned int CONNECT_INFO::sendConAttrToHost(std::uint16_t codePoint, std::uint16_t value) {
   unsigned int rc = beginRequest(kDatabaseServer, kSetAttributes, 0x80000000u, 64);
   if (rc == 0) rc = addShortParam(codePoint, value);
-  if (rc == 0) {
-    ParameterPointers pp;
-    rc = sendRcvDataStream(pp);
-    if (rc == 0 && pp.errorClass != 0) {
-      lastErrorClass = pp.errorClass;
-      lastReturnCode = pp.returnCode;
-      rc = odbcmsg::kHostError;
-    }
-    pp.freeServerDataStream();
-  }
-  if (rc != 0 && !errList.errorStored) errList.vstoreError(rc);
-  return rc;
+  return exchangeOneAttribute(*this, rc);
 }
 
 unsigned int CONNECT_INFO::sendConAttrToHost(std::uint16_t codePoint, std::uint8_t value) {
   unsigned int rc = beginRequest(kDatabaseServer, kSetAttributes, 0x80000000u, 64);
   if (rc == 0) rc = addByteParam(codePoint, value);
-  if (rc == 0) {
-    ParameterPointers pp;
-    rc = sendRcvDataStream(pp);
-    if (rc == 0 && pp.errorClass != 0) {
-      lastErrorClass = pp.errorClass;
-      lastReturnCode = pp.returnCode;
-      rc = odbcmsg::kHostError;
-    }
-    pp.freeServerDataStream();
-  }
-  if (rc != 0 && !errList.errorStored) errList.vstoreError(rc);
-  return rc;
+  return exchangeOneAttribute(*this, rc);
 }
 
 unsigned int CONNECT_INFO::setTranslateLib(const std::wstring& name) {
@@ -279,10 +264,21 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
     case 2107: option2107 = n == 1; return 0;
     case 2108: opt.TRUEAUTOCOMMIT = n == 1 ? 1 : 0; return 0;
     case 2109: opt.TRIMCHAR = n != 0; return 0;
+    case 2116: {
+      // The data carry their own length in front; a buffer the application
+      // says is shorter than that is not read past its end.
+      const auto* bytes = static_cast<const unsigned char*>(value);
+      if (!open) return fail(odbcmsg::kConnectionNotOpen);
+      if (bytes != nullptr && length >= 0 && (length < 2 || tqz::base::getU16BE(bytes) > length))
+        return fail(odbcmsg::kInvalidNullPointer);
+      return rc = setVastrelCorrelator(value);
+    }
     case 2117:
       if (n > 1) return fail(odbcmsg::kInvalidNullPointer);
       opt.EXTCOLINFO = static_cast<std::uint16_t>(n);
       opt.DEBUG = static_cast<std::uint32_t>(n);
+      // Statements prepared from now on ask for the extended information or not.
+      req.extColInfo = opt.EXTCOLINFO;
       return 0;
     case 2119: opt.DEBUG = static_cast<std::uint32_t>(n); return 0;
     case 2140: case 2141: {

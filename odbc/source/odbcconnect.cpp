@@ -109,8 +109,6 @@ void fillRequestState(CONNECT_INFO& c) {
   r.prefetch = c.opt.PREFETCH;
   r.connType = c.opt.CONNTYPE;
   r.allowProcCalls = c.opt.ALLOWPROCCALLS;
-  r.accessMode = c.accessMode;
-  r.txnIsolation = c.txnIsolation;
 }
 
 }  // namespace

@@ -61,8 +61,9 @@ std::uint16_t serverCursorType(bool& scrollable, std::uint32_t sensitivity, bool
 }  // namespace odbcreq
 
 // The connection's settings and state the statement requests read. The
-// connection keywords fill the settings at connect (fillRequestState);
-// the access mode and isolation are read from the connection's attributes.
+// connection keywords fill the settings at connect (fillRequestState) and
+// attribute 2117 changes EXTCOLINFO later; the access mode and isolation are
+// read from the connection's attributes, never copied here.
 struct ConnectionRequestState {
   std::uint16_t lazyClose = 0;          // LAZYCLOSE
   std::uint16_t extColInfo = 0;         // EXTCOLINFO
@@ -71,10 +72,6 @@ struct ConnectionRequestState {
   std::uint16_t prefetch = 0;           // PREFETCH
   std::uint16_t connType = 0;           // CONNTYPE
   std::uint16_t allowProcCalls = 0;     // ALLOWPROCCALLS
-  // The access mode and isolation as the connect left them; the requests
-  // read the connection's own attributes, which the application may change.
-  std::uint32_t accessMode = 0;
-  std::uint32_t txnIsolation = 1;
   std::uint16_t packageOption = 0;      // the package option value create package sends (0: none)
   bool remoteConnection = false;        // a CONNECT or DISCONNECT statement was sent
   bool blockResetPending = false;       // the next prepare creates the request parameter block anew

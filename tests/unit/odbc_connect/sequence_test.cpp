@@ -182,5 +182,54 @@ TEST_F(ConnectTest, TheStatementsRequestsReadTheConnectionsKeywordsOnceConnected
   EXPECT_EQ(conn().req.connType, 0);
 }
 
+TEST_F(ConnectTest, TheWorkloadCorrelatorAttributeSendsItsDataOnlyWhenOpenAndWithinTheirBuffer) {
+  std::vector<unsigned char> data = {0x00, 0x05, 'X', 'Y', 'Z'};
+  const auto set = [&](SQLINTEGER length) {
+    return odbcapi::SQLSetConnectAttr(dbc, 2116, data.data(), length);
+  };
+  EXPECT_EQ(set(5), SQL_ERROR);
+  EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "08003");
+  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
+  const std::size_t before = host.waitForEvents("server_attributes", 1).size();
+  ASSERT_EQ(set(5), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
+  auto attrs = host.waitForEvents("server_attributes", before + 1);
+  ASSERT_EQ(attrs.size(), before + 1);
+  EXPECT_EQ(HostSim::text(attrs.back(), "codepoints"), "3831");
+  EXPECT_EQ(HostSim::text(attrs.back(), "correlator"), hex(data));
+  // A length that claims more than the application's buffer holds is not
+  // read past it; a length the driver cannot check is taken from the data.
+  EXPECT_EQ(set(4), SQL_ERROR);
+  EXPECT_EQ(set(1), SQL_ERROR);
+  EXPECT_EQ(host.events("server_attributes").size(), before + 1);
+  ASSERT_EQ(set(SQL_IS_POINTER), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
+  EXPECT_EQ(host.waitForEvents("server_attributes", before + 2).size(), before + 2);
+}
+
+TEST_F(ConnectTest, ExtendedColumnInformationSetAfterConnectReachesTheNextPrepare) {
+  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
+  const auto prepares = [&] {
+    std::vector<std::string> out;
+    for (const std::string& line : host.events("sql_request")) {
+      if (HostSim::text(line, "name") == "prepare_describe") out.push_back(line);
+    }
+    return out;
+  };
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+  for (const SQLULEN value : {SQLULEN{1}, SQLULEN{0}}) {
+    SCOPED_TRACE(value);
+    ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, 2117, reinterpret_cast<SQLPOINTER>(value), 0), SQL_SUCCESS);
+    const std::size_t seen = prepares().size();
+    SQLCHAR sql[] = "SELECT 1 FROM SYSIBM.SYSDUMMY1";
+    odbcapi::SQLPrepare(stmt, sql, SQL_NTS);
+    host.waitFor([&] { return prepares().size() > seen; });
+    const auto all = prepares();
+    ASSERT_GT(all.size(), seen);
+    EXPECT_EQ(HostSim::text(all.back(), "ext_col_info"), value == 1 ? "true" : "false");
+    odbcapi::SQLFreeStmt(stmt, SQL_CLOSE);
+  }
+  odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
 }  // namespace
 }  // namespace connecttest

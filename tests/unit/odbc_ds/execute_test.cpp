@@ -385,6 +385,8 @@ TEST_F(ExecuteTest, EveryCTypeConvertsIntoItsHostColumn) {
       {"C", SQL_C_NUMERIC, SQL_DECIMAL, bytesOf(&numeric, sizeof numeric), "\"123.45\""},
       {"C", SQL_C_CHAR, SQL_DECIMAL, bytesOf(text, sizeof text), "\"98.70\""},
       {"B", SQL_C_WCHAR, SQL_WVARCHAR, bytesOf(wide, sizeof wide), "\"w\\u00efde\""},
+      // A number into a varying text marker: its digits go behind the length prefix.
+      {"B", SQL_C_SSHORT, SQL_VARCHAR, bytesOf(&shortValue, 2), "\"-300\""},
       {"D", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, bytesOf(&ts, sizeof ts), "\"2024-02-29-23.59.58.123456\""},
       {"D", SQL_C_TYPE_DATE, SQL_TYPE_TIMESTAMP, bytesOf(&date, sizeof date), "\"2024-02-29-00.00.00.000000\""},
       {"D", SQL_C_CHAR, SQL_TYPE_TIMESTAMP, bytesOf(tsText, sizeof tsText), "\"2024-02-29-23.59.58.500000\""},

@@ -1,0 +1,81 @@
+// The frame every catalog entry point shares: each name argument taken in its
+// form, the statement checked and reset, each name prepared by the catalog
+// frame, then the catalog method with the prepared buffers in order.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "odbc_entry.hpp"
+#include "odbcapi.hpp"
+#include "odbcapi_forms.hpp"
+#include "odbccat.hpp"
+#include "odbcconn.hpp"
+#include "odbcmsgids.hpp"
+#include "odbcstmt.hpp"
+
+namespace odbcapi {
+namespace catframe {
+
+using odbcforms::Form;
+
+// One name argument: absent (null pointer), or its text. A length that is
+// neither SQL_NTS nor 0 or more names no text and is refused unread.
+struct Name {
+  bool given = false;
+  bool bad = false;
+  std::wstring text;
+};
+
+inline Name takeName(Form form, const void* text, SQLSMALLINT length) {
+  Name n;
+  if (text == nullptr) return n;
+  if (length < 0 && length != SQL_NTS) {
+    n.bad = true;
+    return n;
+  }
+  n.given = true;
+  if (!odbcforms::take(form, text, length, n.text)) n.bad = true;
+  return n;
+}
+
+inline unsigned int store(ERROR_LIST_INFO& list, unsigned int id) {
+  list.vstoreError(id);
+  return id;
+}
+
+// The frame every catalog twin shares; prepared holds one buffer per
+// (kind, name) in order.
+template <class Method>
+SQLRETURN catalogCall(const char* entry, SQLHSTMT stmt, int function,
+                      std::initializer_list<std::pair<int, const Name*>> names, Method&& method) noexcept {
+  return odbcentry::call(entry, stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
+    auto& s = static_cast<STATEMENT_INFO&>(object);
+    s.connection->servingCatalog = true;
+    if (const unsigned int rc = s.checkStateAndReset(); rc != 0) return rc;
+    s.req.catalogResult = true;
+    std::vector<szbufSQLCat> prepared;
+    bool tooLong = false;
+    for (const auto& [kind, name] : names) {
+      prepared.emplace_back(kind == odbccat::kSchema ? 260 : 256);
+      if (name->bad) {
+        tooLong = true;
+        continue;
+      }
+      long length = static_cast<long>(name->text.size());
+      const wchar_t* text = name->given ? name->text.c_str() : nullptr;
+      const unsigned int rc =
+          s.verifyCatAPIParam(function, kind, text, length, prepared.back(), odbccat::kSearchEscape);
+      if (rc != 0) return rc;
+      if (length == odbccat::kTooLong) tooLong = true;
+    }
+    if (tooLong) return store(s.errList, odbcmsg::kInvalidBufferLength);
+    const unsigned int rc = method(s, prepared);
+    return odbcmsg::isWarning(rc) ? 0 : rc;
+  });
+}
+
+}  // namespace catframe
+}  // namespace odbcapi
