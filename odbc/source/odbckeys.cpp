@@ -168,8 +168,10 @@ unsigned int STATEMENT_INFO::buildForeignKeys() {
   // Fields: primary-key schema, table, column; foreign-key schema, table,
   // column; key sequence; update and delete rules; the two key names.
   std::vector<FieldNeed> needs;
+  needs.reserve(11);
   for (std::size_t f = 0; f < 11; ++f) needs.push_back({f, f >= 6 && f <= 8 ? 2u : 1u, f < 6 || f > 8});
   std::vector<std::size_t> keeps;
+  keeps.reserve(14);
   int cursor = 0;
   for (signed char step : colcopytableext) {
     keeps.push_back(static_cast<std::size_t>(cursor));
