@@ -25,7 +25,9 @@ class KeysTest : public DsTest {
     database(R"("sql": ["ATTACH DATABASE ')" + dir_ + R"x(/lib1.db' AS LIB1", )x"
              R"x("CREATE TABLE LIB1.P (A INTEGER, B INTEGER, PRIMARY KEY (B, A))", )x"
              R"x("CREATE TABLE LIB1.C (ID INTEGER PRIMARY KEY, X INTEGER, Y INTEGER, )x"
-             R"x(FOREIGN KEY (X, Y) REFERENCES P (B, A) ON DELETE CASCADE)", "CREATE TABLE LIB1.NOKEY (Z INTEGER)"])x");
+             R"x(FOREIGN KEY (X, Y) REFERENCES P (B, A) ON DELETE CASCADE)", "CREATE TABLE LIB1.NOKEY (Z INTEGER)", )x"
+             R"x("CREATE TABLE LIB1.\"par\" (\"k\" INTEGER PRIMARY KEY)", )x"
+             R"x("CREATE TABLE LIB1.\"kid\" (\"r\" INTEGER REFERENCES \"par\" (\"k\"))"])x");
     connect();
     conn().databaseName = L"HOSTDB";
     s_ = &statement();
@@ -92,6 +94,19 @@ TEST_F(KeysTest, ForeignKeysShareTheCatalogAndAreNotDeferrable) {
   for (const auto& row : rows) {
     EXPECT_EQ(str(row[13]), "7");
     EXPECT_EQ(str(row[12]), "");
+  }
+}
+
+TEST_F(KeysTest, SixNameColumnsFollowDelimitNames) {
+  for (int delimit : {0, 1}) {
+    conn().opt.DELIMITNAMES = static_cast<std::uint16_t>(delimit);
+    ASSERT_EQ(foreign(nullptr, nullptr, L"LIB1", L"kid"), 0u);
+    const auto rows = cattest::rows(*s_);
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string q = delimit == 1 ? "\"" : "";
+    const std::vector<std::string> want = {"LIB1", q + "par" + q, q + "k" + q, "HOSTDB", "LIB1", q + "kid" + q,
+                                           q + "r" + q};
+    for (std::size_t c = 0; c < want.size(); ++c) EXPECT_EQ(str(rows[0][c + 1]), want[c]) << delimit << " " << c + 2;
   }
 }
 
