@@ -162,6 +162,25 @@ TEST_F(ProcRoadsTest, NamesAreBoundOnEveryRoad) {
   }
 }
 
+TEST_F(ProcRoadsTest, ABrokenRawBlockIsRefusedNotRewritten) {
+  conn().opt.CATALOGOPTIONS = 3;
+  level(14);
+  for (const char* corrupt : {"rows", "indicator_size", "columns"}) {
+    database(std::string(R"("blocks": {"corrupt": ")") + corrupt + R"("})");
+    statement();
+    auto* lib = reinterpret_cast<SQLCHAR*>(const_cast<char*>("LIB1"));
+    auto* proc = reinterpret_cast<SQLCHAR*>(const_cast<char*>("P1"));
+    ASSERT_EQ(odbcapi::SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+    ASSERT_EQ(odbcapi::SQLProcedureColumns(stmt, nullptr, 0, lib, SQL_NTS, proc, SQL_NTS, nullptr, 0), SQL_SUCCESS);
+    EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_ERROR) << corrupt;
+    const auto diags = records(statement().errList);
+    ASSERT_FALSE(diags.empty()) << corrupt;
+    EXPECT_EQ(diags.front().state, "HY000") << corrupt;
+  }
+  database(R"("blocks": {})");
+  EXPECT_EQ(columns().size(), 5u);
+}
+
 TEST_F(ProcRoadsTest, AFailedRunLeavesNoMarkerBound) {
   database(R"("sql": ["DROP TABLE SYSPROCS", "DROP TABLE SYSPARMS"])");
   conn().libraryList = "LIB1";
