@@ -365,3 +365,76 @@ SQLRETURN SQL_API cow_SQLSpecialColumns(SQLHSTMT stmt, SQLUSMALLINT identifierTy
 
 }  // extern "C"
 #pragma GCC visibility pop
+
+// Keys and procedures.
+#pragma GCC visibility push(default)
+extern "C" {
+
+SQLRETURN SQL_API cow_SQLPrimaryKeys(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                                     SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength) {
+  return odbcapi::cow_SQLPrimaryKeys(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
+}
+SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                                 SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength) {
+  return odbcapi::SQLPrimaryKeys(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
+}
+SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                                  SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength) {
+  return odbcapi::SQLPrimaryKeysW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
+}
+SQLRETURN SQL_API cow_SQLForeignKeys(SQLHSTMT stmt, wchar_t* pkCatalog, SQLSMALLINT pkCatalogLength,
+                                     wchar_t* pkSchema, SQLSMALLINT pkSchemaLength, wchar_t* pkTable,
+                                     SQLSMALLINT pkTableLength, wchar_t* fkCatalog, SQLSMALLINT fkCatalogLength,
+                                     wchar_t* fkSchema, SQLSMALLINT fkSchemaLength, wchar_t* fkTable,
+                                     SQLSMALLINT fkTableLength) {
+  return odbcapi::cow_SQLForeignKeys(stmt, pkCatalog, pkCatalogLength, pkSchema, pkSchemaLength, pkTable,
+                                     pkTableLength, fkCatalog, fkCatalogLength, fkSchema, fkSchemaLength, fkTable,
+                                     fkTableLength);
+}
+SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT stmt, SQLCHAR* pkCatalog, SQLSMALLINT pkCatalogLength, SQLCHAR* pkSchema,
+                                 SQLSMALLINT pkSchemaLength, SQLCHAR* pkTable, SQLSMALLINT pkTableLength,
+                                 SQLCHAR* fkCatalog, SQLSMALLINT fkCatalogLength, SQLCHAR* fkSchema,
+                                 SQLSMALLINT fkSchemaLength, SQLCHAR* fkTable, SQLSMALLINT fkTableLength) {
+  return odbcapi::SQLForeignKeys(stmt, pkCatalog, pkCatalogLength, pkSchema, pkSchemaLength, pkTable, pkTableLength,
+                                 fkCatalog, fkCatalogLength, fkSchema, fkSchemaLength, fkTable, fkTableLength);
+}
+SQLRETURN SQL_API SQLForeignKeysW(SQLHSTMT stmt, SQLWCHAR* pkCatalog, SQLSMALLINT pkCatalogLength, SQLWCHAR* pkSchema,
+                                  SQLSMALLINT pkSchemaLength, SQLWCHAR* pkTable, SQLSMALLINT pkTableLength,
+                                  SQLWCHAR* fkCatalog, SQLSMALLINT fkCatalogLength, SQLWCHAR* fkSchema,
+                                  SQLSMALLINT fkSchemaLength, SQLWCHAR* fkTable, SQLSMALLINT fkTableLength) {
+  return odbcapi::SQLForeignKeysW(stmt, pkCatalog, pkCatalogLength, pkSchema, pkSchemaLength, pkTable, pkTableLength,
+                                  fkCatalog, fkCatalogLength, fkSchema, fkSchemaLength, fkTable, fkTableLength);
+}
+SQLRETURN SQL_API cow_SQLProcedures(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                                    SQLSMALLINT schemaLength, wchar_t* procedure, SQLSMALLINT procedureLength) {
+  return odbcapi::cow_SQLProcedures(stmt, catalog, catalogLength, schema, schemaLength, procedure, procedureLength);
+}
+SQLRETURN SQL_API SQLProcedures(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                                SQLSMALLINT schemaLength, SQLCHAR* procedure, SQLSMALLINT procedureLength) {
+  return odbcapi::SQLProcedures(stmt, catalog, catalogLength, schema, schemaLength, procedure, procedureLength);
+}
+SQLRETURN SQL_API SQLProceduresW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                                 SQLSMALLINT schemaLength, SQLWCHAR* procedure, SQLSMALLINT procedureLength) {
+  return odbcapi::SQLProceduresW(stmt, catalog, catalogLength, schema, schemaLength, procedure, procedureLength);
+}
+SQLRETURN SQL_API cow_SQLProcedureColumns(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                                          SQLSMALLINT schemaLength, wchar_t* procedure, SQLSMALLINT procedureLength,
+                                          wchar_t* column, SQLSMALLINT columnLength) {
+  return odbcapi::cow_SQLProcedureColumns(stmt, catalog, catalogLength, schema, schemaLength, procedure,
+                                          procedureLength, column, columnLength);
+}
+SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                                      SQLSMALLINT schemaLength, SQLCHAR* procedure, SQLSMALLINT procedureLength,
+                                      SQLCHAR* column, SQLSMALLINT columnLength) {
+  return odbcapi::SQLProcedureColumns(stmt, catalog, catalogLength, schema, schemaLength, procedure, procedureLength,
+                                      column, columnLength);
+}
+SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                                       SQLSMALLINT schemaLength, SQLWCHAR* procedure, SQLSMALLINT procedureLength,
+                                       SQLWCHAR* column, SQLSMALLINT columnLength) {
+  return odbcapi::SQLProcedureColumnsW(stmt, catalog, catalogLength, schema, schemaLength, procedure, procedureLength,
+                                       column, columnLength);
+}
+
+}  // extern "C"
+#pragma GCC visibility pop

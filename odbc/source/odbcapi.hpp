@@ -205,4 +205,39 @@ SQLRETURN SQLSpecialColumnsW(SQLHSTMT stmt, SQLUSMALLINT identifierType, SQLWCHA
                              SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table,
                              SQLSMALLINT tableLength, SQLUSMALLINT scope, SQLUSMALLINT nullable) noexcept;
 
+// Keys and procedures (odbcapi_catalog_keys.cpp); the catalog names are ignored.
+SQLRETURN cow_SQLPrimaryKeys(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                             SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength) noexcept;
+SQLRETURN SQLPrimaryKeys(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                         SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength) noexcept;
+SQLRETURN SQLPrimaryKeysW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                          SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength) noexcept;
+SQLRETURN cow_SQLForeignKeys(SQLHSTMT stmt, wchar_t* pkCatalog, SQLSMALLINT pkCatalogLength, wchar_t* pkSchema,
+                             SQLSMALLINT pkSchemaLength, wchar_t* pkTable, SQLSMALLINT pkTableLength,
+                             wchar_t* fkCatalog, SQLSMALLINT fkCatalogLength, wchar_t* fkSchema,
+                             SQLSMALLINT fkSchemaLength, wchar_t* fkTable, SQLSMALLINT fkTableLength) noexcept;
+SQLRETURN SQLForeignKeys(SQLHSTMT stmt, SQLCHAR* pkCatalog, SQLSMALLINT pkCatalogLength, SQLCHAR* pkSchema,
+                         SQLSMALLINT pkSchemaLength, SQLCHAR* pkTable, SQLSMALLINT pkTableLength, SQLCHAR* fkCatalog,
+                         SQLSMALLINT fkCatalogLength, SQLCHAR* fkSchema, SQLSMALLINT fkSchemaLength, SQLCHAR* fkTable,
+                         SQLSMALLINT fkTableLength) noexcept;
+SQLRETURN SQLForeignKeysW(SQLHSTMT stmt, SQLWCHAR* pkCatalog, SQLSMALLINT pkCatalogLength, SQLWCHAR* pkSchema,
+                          SQLSMALLINT pkSchemaLength, SQLWCHAR* pkTable, SQLSMALLINT pkTableLength,
+                          SQLWCHAR* fkCatalog, SQLSMALLINT fkCatalogLength, SQLWCHAR* fkSchema,
+                          SQLSMALLINT fkSchemaLength, SQLWCHAR* fkTable, SQLSMALLINT fkTableLength) noexcept;
+SQLRETURN cow_SQLProcedures(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                            SQLSMALLINT schemaLength, wchar_t* procedure, SQLSMALLINT procedureLength) noexcept;
+SQLRETURN SQLProcedures(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                        SQLSMALLINT schemaLength, SQLCHAR* procedure, SQLSMALLINT procedureLength) noexcept;
+SQLRETURN SQLProceduresW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                         SQLSMALLINT schemaLength, SQLWCHAR* procedure, SQLSMALLINT procedureLength) noexcept;
+SQLRETURN cow_SQLProcedureColumns(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                                  SQLSMALLINT schemaLength, wchar_t* procedure, SQLSMALLINT procedureLength,
+                                  wchar_t* column, SQLSMALLINT columnLength) noexcept;
+SQLRETURN SQLProcedureColumns(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                              SQLSMALLINT schemaLength, SQLCHAR* procedure, SQLSMALLINT procedureLength,
+                              SQLCHAR* column, SQLSMALLINT columnLength) noexcept;
+SQLRETURN SQLProcedureColumnsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                               SQLSMALLINT schemaLength, SQLWCHAR* procedure, SQLSMALLINT procedureLength,
+                               SQLWCHAR* column, SQLSMALLINT columnLength) noexcept;
+
 }  // namespace odbcapi

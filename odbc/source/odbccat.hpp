@@ -111,6 +111,7 @@ struct CatalogSql {
   struct Bound {
     std::string value;          // client code page
     unsigned long columnSize;   // 130 schema, 128 others
+    bool isNull = false;        // sent as NULL
   };
   std::vector<Bound> markers;
 };

@@ -8,6 +8,7 @@
 #include "base/util/byte_order.hpp"
 #include "odbcconn.hpp"
 #include "odbcdesc_parse.hpp"
+#include "odbckeys.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcparse.hpp"
 #include "odbcstmt.hpp"
@@ -71,6 +72,8 @@ unsigned int STATEMENT_INFO::takeBlock() {
   fetch.getDataRow = 0;
   fetch.rowsOnRecord = false;
   if (pp.resultData == nullptr) return 0;
+  // Raw procedure-parameter rows are rewritten into the ODBC columns, block by block.
+  if (req.subKind == odbccat::kKindProcedureColumns) return odbcProcColUpdateData();
   if (const unsigned int rc = ird.updateColumnInfoForFetch(pp); rc != 0) return rc;
   const bool variable =
       pp.reply != nullptr && pp.replyLength > 21 && (pp.reply[21] & 0x01) != 0 && !connection->servingCatalog;

@@ -23,6 +23,15 @@
 class CONNECT_INFO;
 struct szbufSQLCat;
 
+// Where a raw field of the procedure-columns raw road lies in a row, as the
+// prepare described it.
+struct ProcColRawField {
+  std::uint32_t offset;
+  std::uint32_t length;   // a varying field's bytes after its length prefix
+  std::int16_t type;      // host type, nullable bit cleared
+  std::uint16_t ccsid;
+};
+
 class STATEMENT_INFO : public odbcComm {
  public:
   // Statement states (2 is never used).
@@ -332,6 +341,29 @@ class STATEMENT_INFO : public odbcComm {
     SQLLEN nts[3] = {SQL_NTS, SQL_NTS, 0};
   };
   std::unique_ptr<CatalogBinds> catalogBinds;
+  // Keys and procedures (odbckeys.cpp, odbcproc*.cpp).
+  unsigned int primaryKeys(const szbufSQLCat& schema, const szbufSQLCat& table);
+  unsigned int foreignKeys(const szbufSQLCat& pkSchema, const szbufSQLCat& pkTable, const szbufSQLCat& fkSchema,
+                           const szbufSQLCat& fkTable);
+  unsigned int primaryDescROI(const szbufSQLCat& library, const szbufSQLCat& table);
+  unsigned int foreignDescROI(const szbufSQLCat& pkLibrary, const szbufSQLCat& pkTable, const szbufSQLCat& fkLibrary,
+                              const szbufSQLCat& fkTable);
+  unsigned int buildPrimaryKeys();
+  unsigned int buildForeignKeys();
+  unsigned int proceduresROI(const szbufSQLCat& schema, const szbufSQLCat& procedure);
+  unsigned int procedureColumnsProc(const szbufSQLCat& schema, const szbufSQLCat& procedure,
+                                    const szbufSQLCat& column, bool columnWasNull);
+  unsigned int procedureColumnsSQL(const szbufSQLCat& schema, const szbufSQLCat& procedure,
+                                   const szbufSQLCat& column, bool columnWasNull);
+  unsigned int procedureColumnsROI(const szbufSQLCat& schema, const szbufSQLCat& procedure,
+                                   const szbufSQLCat& column, bool columnWasNull);
+  // The road of SQLProcedureColumns by server level and CATALOGOPTIONS.
+  unsigned int procedureColumns(const szbufSQLCat& schema, const szbufSQLCat& procedure, const szbufSQLCat& column,
+                                bool columnWasNull);
+  unsigned int odbcProcColUpdateData();
+  // The raw road's fields as the prepare described them (odbcproc_raw.cpp).
+  std::vector<ProcColRawField> procColRaw;
+  std::uint32_t procColRawRowLength = 0;
   // ---- fetch and get data (odbcfetch*.cpp, odbcgetdata.cpp, odbcdescribecol.cpp).
   // Each returns 0 or the message id it stored; SQL_NO_DATA is the no-data flag.
   odbcfetch::FetchState fetch;

@@ -124,10 +124,10 @@ def result_data(cols, rows, variable=False, corrupt=None):
 
 
 class Cursor:
-    def __init__(self, engine, sql):
+    def __init__(self, engine, sql, values=()):
         self.cols = engine.describe(sql)
         with engine.lock:
-            self.cur = engine.db.execute(sqlexec.translate(sql))
+            self.cur = engine.db.execute(sqlexec.translate(sql), values)
         self.engine = engine
         self.ahead = []
         self.sent = 0
@@ -187,6 +187,19 @@ def _end(conn, want_sqlca):
     return 1, 100, sqlexec.sqlca(100, "02000") if want_sqlca else b""
 
 
+def _marker_values(conn, fields):
+    """The marker values an open carries (fixed-length text without its
+    trailing blanks, as the host compares it)."""
+    if not fields.get("parameter_data"):
+        return ()
+    from . import params  # imported when first needed, as procs does
+    kept = conn.state.get("pm", {}).get(fields["pm_handle"])
+    if kept is None:
+        raise ValueError("value buffer without a marker format")
+    rows = params.decode_values(kept[0], kept[1], bytes.fromhex(fields["parameter_data"]))
+    return tuple(v.rstrip(" ") if isinstance(v, str) else v for _, v in rows[0]) if rows else ()
+
+
 def handle(db, conn, request_id, template, fields):
     """(class, return code, body) of an open, fetch or close this module
     serves, else None."""
@@ -206,7 +219,9 @@ def handle(db, conn, request_id, template, fields):
             return None
         try:
             scrollable = scroll.wanted(fields)
-            cursors[handle_no] = scroll.ScrollCursor(db.engine, sql) if scrollable else Cursor(db.engine, sql)
+            values = _marker_values(conn, fields)
+            cursors[handle_no] = (scroll.ScrollCursor(db.engine, sql) if scrollable
+                                  else Cursor(db.engine, sql, values))
         except Exception as exc:  # sqlite3.Error, ValueError: the host's own error
             code, state, token, message_id, first, second = sqlexec.error_of(exc)
             conn.state["error_texts"] = (message_id, first, second)

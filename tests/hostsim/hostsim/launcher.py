@@ -13,6 +13,8 @@ import sys
 
 from . import cancel
 from . import catalog
+from . import catkeys
+from . import catprocs
 from . import central_tables
 from . import connattrs
 from . import connectops
@@ -61,6 +63,8 @@ def start(log_path, address=None, ports=None, tries=200):
         catalog.register(host)
         sqlprocs.register(host)
         connattrs.register(host)
+        catkeys.register(host)
+        catprocs.register(host)
         try:
             host.open(wanted)
         except OSError as e:

@@ -459,13 +459,20 @@ def open_call_results(engine, conn, fields):
         rows = engine.db.execute(sqlexec.translate(sql)).fetchall()
     conn.log("procedure_result_set", sql=sql, rows=len(rows), left=len(pending))
     body = formats.basic_format(cols)
+    if not fields.get("prefetch"):
+        # The rows follow by fetch, from a cursor of the block.
+        from . import blocks  # blocks reads procs' neighbours: imported when first needed
+        conn.state.setdefault("cursors", {})[fields["rpb_handle"]] = blocks.Cursor(engine, sql)
     if fields.get("prefetch"):
         encoded = [[None if v is None else encode_value(dict(c, scale=c.get("scale", 0),
                                                              precision=c.get("precision", 0),
                                                              ccsid=c.get("ccsid", 37)), v)
                     for c, v in zip(cols, r)] for r in rows]
         body += formats.result_data(cols, encoded)
-    return (1, 100, body) if not rows and fields.get("prefetch") else (0, 0, body)
+    if fields.get("prefetch"):
+        # Every row went with the open: the host closed the cursor after them.
+        return (1, 100, body) if not rows else (2, 701, body)
+    return 0, 0, body
 
 
 def handle(engine, conn, request_id, template, fields, params):

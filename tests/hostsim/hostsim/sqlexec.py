@@ -119,6 +119,8 @@ def translate(sql):
     s = re.sub(r"timestamp\(((?:[^()]|\([^()]*\))*)\) \+ \(((?:[^()]|\([^()]*\))*?)\) "
                r"(microseconds|seconds|minutes|hours|days|months|years)", r"tqz_tsadd(\1, \2, '\3')", s)
     s = re.sub(r"\btimestamp\(", "tqz_timestamp(", s)
+    # A read-only clause at the end (with its isolation) has no SQLite form.
+    s = re.sub(r"(?is)\s+FOR\s+(?:FETCH|READ)\s+ONLY(?:\s+WITH\s+NC)?\s*$", " ", s)
     return s
 
 
@@ -177,6 +179,7 @@ def add_functions(db):
     db.create_function("tqz_tsdiff", 3, tsdiff)
     db.create_function("tqz_timestamp", 1, lambda t: None if t is None else _fmt(_parse_ts(t)))
     db.create_function("char", 1, lambda v: None if v is None else str(v))
+    db.create_function("varchar", 2, lambda v, n: None if v is None else str(v)[:int(n)])
     db.create_function("ln", 1, lambda v: None if v is None else __import__("math").log(v))
 
 
@@ -278,9 +281,12 @@ class SqlEngine:
                 info = db.execute("PRAGMA temp.table_info(_tqz_describe)").fetchall()
             finally:
                 db.execute("DROP VIEW IF EXISTS temp._tqz_describe")
+        # An expression column has no declared type in SQLite: a CAST names it.
+        casts = {m.group(2).upper(): m.group(1) for m in re.finditer(
+            r"(?is)\bAS\s+(\w+(?:\s*\(\d+(?:\s*,\s*\d+)?\))?)\s*\)\s+AS\s+([\w$#@]+)", sql)}
         cols = []
         for _, name, declared, _, _, _ in info:
-            col = _result_column_type(declared)
+            col = _result_column_type(declared or casts.get(name.upper()))
             col["name"] = name.upper()
             col["nullable"] = True
             cols.append(col)
