@@ -23,7 +23,8 @@ Values, big-endian: INTEGER, SMALLINT, BIGINT; FLOAT/DOUBLE (IEEE); DECIMAL
 packed (sign nibble C or D); NUMERIC zoned (last zone D when negative);
 CHAR blank-padded and VARCHAR (u16 length) in the column's CCSID; DATE
 "YYYY-MM-DD", TIME "HH.MM.SS", TIMESTAMP "YYYY-MM-DD-HH.MM.SS.ffffff" in
-CCSID 37.
+CCSID 37; the binary, graphic and inline LOB types as rowvalues.py lays
+them out.
 
 Settings ({"cmd": "database", "blocks": {...}}): "max_rows" caps the rows
 of every block (a host that sends short blocks), "variable" sends variable
@@ -38,6 +39,7 @@ import struct
 
 from . import formats
 from . import lob
+from . import rowvalues
 from . import scroll
 from . import sqlexec
 
@@ -47,15 +49,19 @@ FETCH = 0x180B
 CLOSE = 0x180A
 
 
+# Room for the host's 63 digits: the default context would round at 28.
+_DIGITS = decimal.Context(prec=80)
+
+
 def _packed(value, precision, scale, length):
-    d = decimal.Decimal(str(value)).scaleb(scale).to_integral_value(rounding=decimal.ROUND_DOWN)
+    d = decimal.Decimal(str(value)).scaleb(scale, _DIGITS).to_integral_value(rounding=decimal.ROUND_DOWN)
     digits = str(abs(int(d))).zfill(2 * length - 1)[-(2 * length - 1):]
     nibbles = [int(c) for c in digits] + [0xD if d < 0 else 0xC]
     return bytes((nibbles[i] << 4) | nibbles[i + 1] for i in range(0, len(nibbles), 2))
 
 
 def _zoned(value, precision, scale, length):
-    d = decimal.Decimal(str(value)).scaleb(scale).to_integral_value(rounding=decimal.ROUND_DOWN)
+    d = decimal.Decimal(str(value)).scaleb(scale, _DIGITS).to_integral_value(rounding=decimal.ROUND_DOWN)
     digits = str(abs(int(d))).zfill(length)[-length:]
     out = bytearray(0xF0 | int(c) for c in digits)
     if d < 0:
@@ -73,6 +79,8 @@ def encode(col, value):
     if value is None:
         return None
     t, width = col["type"], col["length"]
+    if t in rowvalues.HANDLED:
+        return rowvalues.encode(col, value)
     if t in formats.LOCATORS:
         return struct.pack(">I", lob.keep(_text(value, col), col.get("ccsid") or 37, t == 968))
     if t == 496:
