@@ -39,6 +39,7 @@ import struct
 
 from . import formats
 from . import lob
+from . import openparams
 from . import rowvalues
 from . import scroll
 from . import sqlexec
@@ -131,10 +132,10 @@ def result_data(cols, rows, variable=False, corrupt=None):
 
 
 class Cursor:
-    def __init__(self, engine, sql):
+    def __init__(self, engine, sql, values=()):
         self.cols = engine.describe(sql)
         with engine.lock:
-            self.cur = engine.db.execute(sqlexec.translate(sql))
+            self.cur = engine.db.execute(sqlexec.translate(sql), list(values))
         self.engine = engine
         self.ahead = []
         self.sent = 0
@@ -213,7 +214,9 @@ def handle(db, conn, request_id, template, fields):
             return None
         try:
             scrollable = scroll.wanted(fields)
-            cursors[handle_no] = scroll.ScrollCursor(db.engine, sql) if scrollable else Cursor(db.engine, sql)
+            bound = openparams.values(conn, fields)
+            cursors[handle_no] = (scroll.ScrollCursor(db.engine, sql, bound) if scrollable
+                                  else Cursor(db.engine, sql, bound))
         except Exception as exc:  # sqlite3.Error, ValueError: the host's own error
             code, state, token, message_id, first, second = sqlexec.error_of(exc)
             conn.state["error_texts"] = (message_id, first, second)
