@@ -55,16 +55,9 @@ def packed_text(value, scale):
 
 
 def double_text(value):
-    """A DOUBLE (precision 15) as text: "%.16G", or its exponent form trimmed
-    when a value below 1 would be longer than 18 characters."""
-    text = "%.*G" % (16, value)
-    if value < 1.0 and len(text) > 18:
-        text = "%.*E" % (16, value)
-        mantissa, _, exponent = text.partition("E")
-        if "." in mantissa:
-            mantissa = mantissa.rstrip("0")
-        text = mantissa + "E" + exponent
-    return text
+    """A DOUBLE as text: the shortest that reads back to the same double,
+    with a capital E (Python's repr is that shortest text)."""
+    return repr(value).upper()
 
 
 def graphic_pad(text, units):
@@ -110,7 +103,7 @@ STORED_ROWS = [
      bytes.fromhex("00ff10"), bytes(range(256)) * 3, "CLOB caf\u00e9 " * 50),
     (2, -32768, -2147483648, -(2 ** 63), "-0.50000", -1e100, "", "", "", "", "0001-01-01", "00.00.00",
      "9999-12-31-23.59.59.999999", b"", b"", ""),
-    (3, 32767, 2147483647, 2 ** 63 - 1, "0", 0.1, "A", "\u00e9" * 40, "\u00e9", "\U0001F600" * 19,
+    (3, 32767, 2147483647, 2 ** 63 - 1, "0", 0.1 + 0.2, "A", "\u00e9" * 40, "\u00e9", "\U0001F600" * 19,
      "1999-12-31", "23.59.59", "2000-01-01-00.00.00.000001", b"\xff" * 32, b"\x00", "\u00e9"),
     (4,) + (None,) * len(COLUMNS),
 ]
