@@ -11,7 +11,6 @@ import decimal
 import fcntl
 import json
 import os
-import re
 import shutil
 import sqlite3
 import struct
@@ -34,7 +33,8 @@ def install():
     tools' tests take for the same install."""
     with open(os.path.join(BUILD_DIR, ".tools-install.lock"), "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        out = subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", INSTALL_DIR], capture_output=True, text=True, timeout=600)
+        out = subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", INSTALL_DIR], capture_output=True,
+                             text=True, timeout=600)
     if out.returncode != 0:
         raise RuntimeError("cmake --install failed: " + out.stdout + out.stderr)
 
