@@ -43,10 +43,11 @@ wait "$HOSTSIM_PID" || true
 
 # The driver as an application meets it: unixODBC's isql connects by a data
 # source to the simulated host (tests/hostsim, on a loopback address of its
-# own), signs on, exchanges the server attributes and disconnects, with no
-# query. Throwaway odbcinst.ini and odbc.ini name the driver just installed.
+# own), signs on, runs a query over a small table of the host's database and
+# prints its rows, and disconnects. The odbcinst.ini section the install put
+# into $dist/etc and a throwaway odbc.ini name the driver just installed.
 echo
-echo "connecting with isql through $dist/lib/libtqzodbc.so to the simulated host:"
+echo "querying with isql through $dist/lib/libtqzodbc.so the simulated host:"
 demo_odbc=$demo_home/odbc
 mkdir -p "$demo_odbc"
 coproc HOSTSIM { PYTHONPATH="$top/tests/hostsim" PYTHONDONTWRITEBYTECODE=1 \
@@ -57,14 +58,19 @@ if ! read -r ready address <&"${HOSTSIM[0]}" || [ "$ready" != READY ]; then
 fi
 echo '{"cmd": "security", "level": 2, "users": {"DEMO": "Demo1234"}}' >&"${HOSTSIM[1]}"
 read -r _answer <&"${HOSTSIM[0]}"
-sed "s|@TQZ_ODBC_DRIVER_PATH@|$dist/lib/libtqzodbc.so|" odbc/odbcinst.ini.in >"$demo_odbc/odbcinst.ini"
+cat >&"${HOSTSIM[1]}" <<'JSON'
+{"cmd": "database", "sql": ["CREATE TABLE ORDERS (ID INTEGER, ITEM VARCHAR(20), PRICE DECIMALTEXT(9,2), SHIPPED DATE)", "INSERT INTO ORDERS VALUES (1, 'Caf\u00e9 beans', '12.50', '2024-02-29'), (2, 'Tea', '3.75', NULL)"]}
+JSON
+read -r _answer <&"${HOSTSIM[0]}"
+cp "$dist/etc/odbcinst.ini" "$demo_odbc/odbcinst.ini"
 printf '[DEMO]\nDriver = Morvanta ODBC\nSystem = %s\nTimeout = 20\nLoginTimeout = 20\n' "$address" \
   >"$demo_odbc/odbc.ini"
 status=0
-HOME="$demo_home" ODBCSYSINI="$demo_odbc" ODBCINI="$demo_odbc/odbc.ini" isql -v DEMO DEMO Demo1234 </dev/null \
-  || status=$?
+echo "SELECT ID, ITEM, PRICE, SHIPPED FROM ORDERS ORDER BY ID" |
+  HOME="$demo_home" ODBCSYSINI="$demo_odbc" ODBCINI="$demo_odbc/odbc.ini" LC_ALL=C.UTF-8 \
+  isql -v -b DEMO DEMO Demo1234 || status=$?
 eval "exec ${HOSTSIM[1]}>&-"
 wait "$HOSTSIM_PID" || true
 echo "the simulated host logged:"
-grep -o '"event": "\(start_server\|server_attributes\|end_template\)"' "$demo_odbc/host.log" | sort | uniq -c
+grep -o '"event": "\(start_server\|server_attributes\|sql_request\|end_template\)"' "$demo_odbc/host.log" | sort | uniq -c
 exit "$status"

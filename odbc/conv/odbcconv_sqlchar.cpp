@@ -122,6 +122,9 @@ ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_TYPE_TIMESTAMP) {
 
 ODBCCONV_SQLTOC(odbcConv_SQLVELK_GRAPHIC_to_C_CHAR) {
   if (sourceLength <= 0) {
+    // An empty value is an empty text: without the terminator the caller
+    // would read whatever its buffer held before.
+    if (targetLength > 0 && target != nullptr) target[0] = 0;
     outLength = 0;
     return 0;
   }

@@ -99,6 +99,10 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   unsigned int addVarStrParam(std::uint16_t cp, const wchar_t* text, std::size_t bytes, bool unicode);
   unsigned int addVarStrParamNoXLate(std::uint16_t cp, const void* data, std::size_t length);
   unsigned int addLongVarStrParam(std::uint16_t cp, const wchar_t* text, std::size_t bytes, bool unicode);
+  // True when the last addLongVarStrParam put a substitute for a character
+  // the host CCSID lacks (statement text sent that way would say something
+  // else than the application wrote).
+  bool textSubstituted() const { return textSubstituted_; }
   // The text of `length` bytes already stands after the parameter's 8-byte
   // head at the write cursor.
   unsigned int addFixStrParamAlready(std::uint16_t cp, std::uint16_t ccsid, std::size_t length);
@@ -178,6 +182,7 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   unsigned char* cursor_ = nullptr;
   std::size_t reqCapacity_ = 0;
   std::uint16_t paramCount_ = 0;
+  bool textSubstituted_ = false;
   odbcRpDs* typedReply_ = nullptr;
   // The one-entry lists the queue reads: the request, and the reply buffer
   // recvbs allocates.

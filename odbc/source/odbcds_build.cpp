@@ -227,6 +227,7 @@ unsigned int odbcComm::addLongVarStrParam(std::uint16_t cp, const wchar_t* text,
     if (unicode) return w2w(text, to, bytes, n);
     return convertWith(convWideToHost, text, to, bytes, n, nullptr);
   }, written);
+  textSubstituted_ = rc == tqz::rc::kCharactersSubstituted;
   if (rc != 0 && rc != tqz::rc::kCharactersSubstituted) return rc;
   if (written > 0xFFFFFFFFu - 12) return odbcmsg::kInvalidBufferLength;
   unsigned char* body = head(cursor_, static_cast<std::uint32_t>(written + 12), cp);

@@ -108,5 +108,6 @@ constexpr unsigned int kInvalidCursorName = 30024;         // 34000
 constexpr unsigned int kDuplicateCursorName = 30115;       // 3C000
 constexpr unsigned int kOperationFailed = 30306;           // HY000
 constexpr unsigned int kAllRowsFailed = 30255;             // HY000, no row of the rowset could be delivered
+constexpr unsigned int kStatementTextNotRepresentable = 30270;  // 22018, statement text the host CCSID lacks
 
 }  // namespace odbcmsg

@@ -25,6 +25,15 @@ bool isSqlcaPassCode(std::int32_t code) { return code == 438 || code == 443 || c
 
 }  // namespace
 
+// A character of the statement text that the host CCSID lacks would reach
+// the host as a substitute: a literal would store other data than the
+// application wrote. Such a text is refused; UnicodeSQL sends it whole.
+unsigned int STATEMENT_INFO::refuseSubstitutedText() {
+  if (!textSubstituted()) return 0;
+  errList.vstoreError(odbcmsg::kStatementTextNotRepresentable, static_cast<int>(hostCCSID));
+  return odbcmsg::kStatementTextNotRepresentable;
+}
+
 unsigned int STATEMENT_INFO::prepDesc(const wchar_t* text, std::size_t bytes) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcreq.prepDesc");
@@ -37,6 +46,7 @@ unsigned int STATEMENT_INFO::prepDesc(const wchar_t* text, std::size_t bytes) {
   rc = beginStatementRequest(odbcreq::kPrepareDescribe, bitmap, 80 + bytes);
   if (rc == 0 && extended) rc = addByteParam(0x3829, 0xF1);
   if (rc == 0) rc = addLongVarStrParam(0x3831, text, bytes, connection->unicodeSql);
+  if (rc == 0) rc = refuseSubstitutedText();
   if (rc == 0 && (sqlKind == sqlkind::kSelect || (sqlKind == sqlkind::kCall && callWithResultSets))) {
     rc = addShortParam(0x380D, calculateServerCursorTypeToUse());
   }
@@ -129,6 +139,7 @@ unsigned int STATEMENT_INFO::execImmediate(const wchar_t* text, std::size_t byte
   rc = beginStatementRequest(remote ? odbcreq::kExecImmediateConnect : odbcreq::kExecImmediate, kReplyBitmap,
                              estimate);
   if (rc == 0) rc = addLongVarStrParam(0x3831, text, bytes, connection->unicodeSql);
+  if (rc == 0) rc = refuseSubstitutedText();
   if (rc == 0) rc = addVarStrParam(0x380B, cursorName, cursorLength);
   if (rc == 0 && remote) rc = addShortParam(0x3812, 6);
   if (rc != 0) return rc;

@@ -189,6 +189,7 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int deletePMDesc();
   unsigned int deleteORS();
   unsigned int prepDesc(const wchar_t* text, std::size_t bytes);
+  unsigned int refuseSubstitutedText();
   unsigned int flowExecute(const unsigned char* data, std::size_t length, std::uint32_t extraBits);
   unsigned int execImmediate(const wchar_t* text, std::size_t bytes);
   unsigned int odbcOpen(const unsigned char* data, std::size_t length);

@@ -23,7 +23,8 @@ Values, big-endian: INTEGER, SMALLINT, BIGINT; FLOAT/DOUBLE (IEEE); DECIMAL
 packed (sign nibble C or D); NUMERIC zoned (last zone D when negative);
 CHAR blank-padded and VARCHAR (u16 length) in the column's CCSID; DATE
 "YYYY-MM-DD", TIME "HH.MM.SS", TIMESTAMP "YYYY-MM-DD-HH.MM.SS.ffffff" in
-CCSID 37.
+CCSID 37; the binary, graphic and inline LOB types as rowvalues.py lays
+them out.
 
 Settings ({"cmd": "database", "blocks": {...}}): "max_rows" caps the rows
 of every block (a host that sends short blocks), "variable" sends variable
@@ -38,6 +39,8 @@ import struct
 
 from . import formats
 from . import lob
+from . import openparams
+from . import rowvalues
 from . import scroll
 from . import sqlexec
 
@@ -47,15 +50,19 @@ FETCH = 0x180B
 CLOSE = 0x180A
 
 
+# Room for the host's 63 digits: the default context would round at 28.
+_DIGITS = decimal.Context(prec=80)
+
+
 def _packed(value, precision, scale, length):
-    d = decimal.Decimal(str(value)).scaleb(scale).to_integral_value(rounding=decimal.ROUND_DOWN)
+    d = decimal.Decimal(str(value)).scaleb(scale, _DIGITS).to_integral_value(rounding=decimal.ROUND_DOWN)
     digits = str(abs(int(d))).zfill(2 * length - 1)[-(2 * length - 1):]
     nibbles = [int(c) for c in digits] + [0xD if d < 0 else 0xC]
     return bytes((nibbles[i] << 4) | nibbles[i + 1] for i in range(0, len(nibbles), 2))
 
 
 def _zoned(value, precision, scale, length):
-    d = decimal.Decimal(str(value)).scaleb(scale).to_integral_value(rounding=decimal.ROUND_DOWN)
+    d = decimal.Decimal(str(value)).scaleb(scale, _DIGITS).to_integral_value(rounding=decimal.ROUND_DOWN)
     digits = str(abs(int(d))).zfill(length)[-length:]
     out = bytearray(0xF0 | int(c) for c in digits)
     if d < 0:
@@ -73,6 +80,8 @@ def encode(col, value):
     if value is None:
         return None
     t, width = col["type"], col["length"]
+    if t in rowvalues.HANDLED:
+        return rowvalues.encode(col, value)
     if t in formats.LOCATORS:
         data = bytes(value) if isinstance(value, (bytes, bytearray, memoryview)) else _text(value, col)
         return struct.pack(">I", lob.keep(data, col.get("ccsid") or 37, t == 968))
@@ -127,7 +136,7 @@ class Cursor:
     def __init__(self, engine, sql, values=()):
         self.cols = engine.describe(sql)
         with engine.lock:
-            self.cur = engine.db.execute(sqlexec.translate(sql), values)
+            self.cur = engine.db.execute(sqlexec.translate(sql), list(values))
         self.engine = engine
         self.ahead = []
         self.sent = 0
@@ -187,19 +196,6 @@ def _end(conn, want_sqlca):
     return 1, 100, sqlexec.sqlca(100, "02000") if want_sqlca else b""
 
 
-def _marker_values(conn, fields):
-    """The marker values an open carries (fixed-length text without its
-    trailing blanks, as the host compares it)."""
-    if not fields.get("parameter_data"):
-        return ()
-    from . import params  # imported when first needed, as procs does
-    kept = conn.state.get("pm", {}).get(fields["pm_handle"])
-    if kept is None:
-        raise ValueError("value buffer without a marker format")
-    rows = params.decode_values(kept[0], kept[1], bytes.fromhex(fields["parameter_data"]))
-    return tuple(v.rstrip(" ") if isinstance(v, str) else v for _, v in rows[0]) if rows else ()
-
-
 def handle(db, conn, request_id, template, fields):
     """(class, return code, body) of an open, fetch or close this module
     serves, else None."""
@@ -219,9 +215,10 @@ def handle(db, conn, request_id, template, fields):
             return None
         try:
             scrollable = scroll.wanted(fields)
-            values = _marker_values(conn, fields)
-            cursors[handle_no] = (scroll.ScrollCursor(db.engine, sql) if scrollable
-                                  else Cursor(db.engine, sql, values))
+            # Fixed-length text compares without its trailing blanks, as the host's does.
+            bound = [v.rstrip(" ") if isinstance(v, str) else v for v in openparams.values(conn, fields)]
+            cursors[handle_no] = (scroll.ScrollCursor(db.engine, sql, bound) if scrollable
+                                  else Cursor(db.engine, sql, bound))
         except Exception as exc:  # sqlite3.Error, ValueError: the host's own error
             code, state, token, message_id, first, second = sqlexec.error_of(exc)
             conn.state["error_texts"] = (message_id, first, second)

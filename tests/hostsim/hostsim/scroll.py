@@ -35,10 +35,10 @@ def wanted(fields):
 
 
 class ScrollCursor:
-    def __init__(self, engine, sql):
+    def __init__(self, engine, sql, values=()):
         self.cols = engine.describe(sql)
         with engine.lock:
-            self.rows = engine.db.execute(sqlexec.translate(sql)).fetchall()
+            self.rows = engine.db.execute(sqlexec.translate(sql), list(values)).fetchall()
         self.at = 0
 
     def open_reply(self, want_sqlca):

@@ -127,12 +127,19 @@ TEST_F(HostText, GraphicAndVarcharTextReachCharAndWchar) {
   p = fetch(kGraphic, SQL_C_WCHAR, graphic, 65, host, app);  // an odd length is taken as the even one below
   EXPECT_EQ(p.data, iconvOf(text, "UTF-8", "UTF-16LE"));
   EXPECT_TRUE(p.guardIntact);
-  // An empty graphic value into SQL_C_CHAR: length 0, nothing written.
+  // An empty graphic value into SQL_C_CHAR: an empty, terminated text of
+  // length 0 (not the buffer's old bytes).
   host.bytesReturned = 0;
   appText(app, SQL_C_CHAR, 1208);
   p = fetch(kGraphic, SQL_C_CHAR, {}, 8, host, app);
   EXPECT_EQ(p.out, 0);
   EXPECT_EQ(p.states, "");
+  EXPECT_TRUE(p.terminated);
+  EXPECT_EQ(p.data, "");
+  EXPECT_TRUE(p.guardIntact);
+  p = fetch(kGraphic, SQL_C_CHAR, {}, 0, host, app);
+  EXPECT_EQ(p.out, 0);
+  EXPECT_TRUE(p.guardIntact) << "a zero-length buffer is not written";
   // An empty CHAR value: an empty, terminated text of length 0.
   hostText(host, kChar, 37, 0);
   host.bytesReturned = 0;
