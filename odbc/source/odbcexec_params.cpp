@@ -156,7 +156,7 @@ SQLLEN* STATEMENT_INFO::paramOctetLengthAt(const COLUMN_INFO& app, std::uint64_t
 
 unsigned int STATEMENT_INFO::validateParameters() {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.validateParameters");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.validateParameters");
   delayedParam = -1;
   delayedParamState = 0;
   const std::uint32_t markers = req.markerCount;
@@ -228,7 +228,7 @@ unsigned int STATEMENT_INFO::validateParameters() {
 
 unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size_t bytes) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.buildXParamFormat");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.buildXParamFormat");
   using tqz::base::putU16BE;
   using tqz::base::putU32BE;
   DESCRIPTOR_INFO& app = apd();
@@ -350,7 +350,7 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
 
 unsigned int STATEMENT_INFO::setParamValues(unsigned char* indicators, unsigned char* rowArea) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.setParamValues");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.setParamValues");
   DESCRIPTOR_INFO& app = apd();
   DESCRIPTOR_INFO& imp = ipd();
   const std::uint32_t first = firstSentParameter();

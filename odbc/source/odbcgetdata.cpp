@@ -54,7 +54,7 @@ bool piecewise(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_
 unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, char* target, long bufferLength,
                                          long* indicator) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcfetch.odbcGetData");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcfetch.odbcGetData");
   struct RowReset {
     STATEMENT_INFO& s;
     ~RowReset() {

@@ -269,6 +269,9 @@ class STATEMENT_INFO : public odbcComm {
   std::unique_ptr<unsigned char[]> paramValues;
   std::uint32_t paramValuesSize = 0;
   std::vector<unsigned char> paramFormatLastSent;
+  // The format each execute builds (and compares with the one sent): kept,
+  // so its buffer is reused from one execute to the next.
+  std::vector<unsigned char> paramFormatBuilt;
 
   // The rules that read the current reply, apart from the exchange (a fuzz
   // target feeds them bytes): execute and execute immediate (438 and 443
@@ -379,6 +382,15 @@ class STATEMENT_INFO : public odbcComm {
   // breaks its layout.
   bool valueAt(COLUMN_INFO& hostColumn, std::uint32_t column, std::uint32_t row, const unsigned char*& value,
                SQLLEN& bytes, bool& isNull);
+  // A column's place in every row of a block of fixed-length rows (valid
+  // false: the rows are read through valueAt).
+  struct FixedPlace {
+    bool valid = false;
+    std::uint64_t rowLength = 0;
+    std::uint64_t offset = 0;
+    SQLLEN bytes = 0;
+  };
+  FixedPlace fixedPlace(const COLUMN_INFO& hostColumn, std::uint32_t column) const;
 
  private:
   // Starts a statement request: both result-set handles and the block's
