@@ -4,7 +4,8 @@
 # instructions at 10,000 rows less those at 1,000 rows, divided by 9,000;
 # each count the median of three runs. The host (a separate Python process)
 # is not counted. Also prints, from one run outside valgrind, the statement
-# requests of the 10,000-row loop and its rows per second.
+# requests of the 10,000-row loop (prepare included), the executes among them
+# and its rows per second.
 #   bash scripts/execute_callgrind.sh [path/to/execute_rows]
 # Default: the release build of scripts/bench.sh (build-bench/bench/execute_rows).
 set -euo pipefail
@@ -30,11 +31,11 @@ count() {  # paramset rows -> instructions of insertLoop
 
 median3() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
 
-printf '%-9s %14s %14s %10s %9s %10s\n' paramset "instr@1000" "instr@10000" "instr/row" requests "rows/s"
+printf '%-9s %14s %14s %10s %9s %9s %10s\n' paramset "instr@1000" "instr@10000" "instr/row" requests executes "rows/s"
 for paramset in 1 1000; do
   small=$(median3 "$(count "$paramset" 1000)" "$(count "$paramset" 1000)" "$(count "$paramset" 1000)")
   large=$(median3 "$(count "$paramset" 10000)" "$(count "$paramset" 10000)" "$(count "$paramset" 10000)")
   per=$(( (large - small) / 9000 ))
-  read -r _ _ _ requests _ rate _ < <("$bin" "$paramset" 10000)
-  printf '%-9s %14s %14s %10s %9s %10s\n' "$paramset" "$small" "$large" "$per" "$requests" "$rate"
+  read -r _ _ _ requests _ rate _ _ _ executes < <("$bin" "$paramset" 10000)
+  printf '%-9s %14s %14s %10s %9s %9s %10s\n' "$paramset" "$small" "$large" "$per" "$requests" "$executes" "$rate"
 done

@@ -4,7 +4,8 @@
 // (scripts/execute_callgrind.sh collects from its entry to its exit). The
 // rows are bound row-wise once; each execute moves the bind offset to its
 // first row. Prints the rows inserted, the statement requests the host
-// received during the loop, the rows per second and the rows SQLite holds.
+// received during the loop (prepare included), the rows per second, the rows
+// SQLite holds and the execute requests among those requests.
 //   execute_rows paramset rows
 #include <sql.h>
 #include <sqlext.h>
@@ -159,10 +160,14 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const long inserted = insertLoop(s.stmt, rows, paramset);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    const std::size_t requests = s.host.events("sql_request").size() - before;
+    const std::vector<std::string> logged = s.host.events("sql_request");
+    std::size_t executes = 0;
+    for (std::size_t i = before; i < logged.size(); ++i) {
+      if (tqztest::HostSim::text(logged[i], "name") == "execute") ++executes;
+    }
     const long long stored = s.tableRows();
-    std::printf("rows %ld requests %zu rows_per_s %.0f stored %lld\n", inserted, requests,
-                static_cast<double>(inserted) / took.count(), stored);
+    std::printf("rows %ld requests %zu rows_per_s %.0f stored %lld executes %zu\n", inserted,
+                logged.size() - before, static_cast<double>(inserted) / took.count(), stored, executes);
     return inserted == static_cast<long>(total) && stored == static_cast<long long>(total) ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -246,11 +246,9 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
     SQLLEN bytes = 0;
     bool isNull = false;
     if (place.valid) {
-      isNull = h.replyIndicator != nullptr &&
-               static_cast<std::int16_t>(
-                   tqz::base::getU16BE(h.replyIndicator + std::uint64_t{blockRow} * h.indicatorStride)) < 0;
+      isNull = place.isNullAt(h, blockRow);
       if (!isNull) {
-        value = fetch.block.rowData + std::uint64_t{blockRow} * place.rowLength + place.offset;
+        value = place.valueAt(fetch.block.rowData, blockRow);
         bytes = place.bytes;
       }
     } else if (!valueAt(h, static_cast<std::uint32_t>(column), blockRow, value, bytes, isNull)) {

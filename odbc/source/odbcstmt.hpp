@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/util/byte_order.hpp"
 #include "odbccomm.hpp"
 #include "odbcds_reply.hpp"
 #include "odbcdesc.hpp"
@@ -389,6 +390,15 @@ class STATEMENT_INFO : public odbcComm {
     std::uint64_t rowLength = 0;
     std::uint64_t offset = 0;
     SQLLEN bytes = 0;
+    // What valueAt gives for a row of the block (which the caller checked
+    // lies inside it): NULL by the indicator, else the value's bytes.
+    bool isNullAt(const COLUMN_INFO& h, std::uint64_t row) const {
+      return h.replyIndicator != nullptr &&
+             static_cast<std::int16_t>(tqz::base::getU16BE(h.replyIndicator + row * h.indicatorStride)) < 0;
+    }
+    const unsigned char* valueAt(const unsigned char* rowData, std::uint64_t row) const {
+      return rowData + row * rowLength + offset;
+    }
   };
   FixedPlace fixedPlace(const COLUMN_INFO& hostColumn, std::uint32_t column) const;
 
