@@ -114,7 +114,8 @@ odbcObject* htoobj::resolve(std::uint64_t handle, odbcKind kind, int& rc) {
 
 LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDiagnostics) {
   {
-    TableStatics& s = statics();
+    // Every call passes here: the statics are found once, not per call.
+    static TableStatics& s = statics();
     std::lock_guard<std::recursive_mutex> table(s.fast);
     odbcObject* object = resolveIn(s, handleValue(handle), kind, rc);
     if (object == nullptr) return;

@@ -130,10 +130,12 @@ class STATEMENT_INFO : public odbcComm {
   // descriptor the application has freed since gives way to the implicit
   // one here. Caller holds the statement's lock.
   DESCRIPTOR_INFO& currentDesc(std::uint32_t attribute);
-  DESCRIPTOR_INFO& ard() { return currentDesc(DESCRIPTOR_INFO::kAppRow); }
-  DESCRIPTOR_INFO& apd() { return currentDesc(DESCRIPTOR_INFO::kAppParam); }
-  DESCRIPTOR_INFO& ird() { return currentDesc(DESCRIPTOR_INFO::kImpRow); }
-  DESCRIPTOR_INFO& ipd() { return currentDesc(DESCRIPTOR_INFO::kImpParam); }
+  // An implicit descriptor, or one the application allocated that is still
+  // there, is used as it is; currentDesc looks after one that was freed.
+  DESCRIPTOR_INFO& ard() { return described(DESCRIPTOR_INFO::kAppRow); }
+  DESCRIPTOR_INFO& apd() { return described(DESCRIPTOR_INFO::kAppParam); }
+  DESCRIPTOR_INFO& ird() { return described(DESCRIPTOR_INFO::kImpRow); }
+  DESCRIPTOR_INFO& ipd() { return described(DESCRIPTOR_INFO::kImpParam); }
   DESCRIPTOR_INFO& implicitDesc(std::uint32_t attribute);
   // Attaches the descriptor (resolved and referenced by the caller before
   // it took this statement's lock; null handle: back to the implicit one).
@@ -413,4 +415,8 @@ class STATEMENT_INFO : public odbcComm {
 
   std::string savedCursorName_;  // the application's, while CRSR names stand in for a remote connection
   DESCRIPTOR_INFO* current_[4] = {&appRowDesc, &appParamDesc, &impRowDesc, &impParamDesc};
+  DESCRIPTOR_INFO& described(std::uint32_t role) {
+    DESCRIPTOR_INFO* d = current_[role - DESCRIPTOR_INFO::kAppRow];
+    return d->allocType != DESCRIPTOR_INFO::kAllocUser ? *d : currentDesc(role);
+  }
 };
