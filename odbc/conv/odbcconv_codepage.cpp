@@ -5,6 +5,7 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <optional>
 
 #include "base/service/PiSvMessage.hpp"
 #include "nls/PiNlConverter.hpp"
@@ -29,6 +30,51 @@ void traceLine(const char* text, long long value) {
   PiSvTrcData::ScopedRecord record(dTraceODBC);
   record << text << value << std::endl;
 }
+
+// The message list a conversion hands the converter. Building and tearing
+// one down costs more than converting a short value, so each thread keeps
+// one, built afresh only after a conversion that failed or left a message in
+// it: every conversion starts from an empty list, as with one of its own. A
+// conversion that begins while the thread's list is in use gets its own.
+class ConversionMessage {
+ public:
+  ConversionMessage() {
+    Slot& s = slot();
+    if (!s.busy) {
+      if (!s.message) s.message.emplace();
+      s.busy = true;
+      owner_ = &s;
+      message_ = &*s.message;
+    } else {
+      local_.emplace();
+      message_ = &*local_;
+    }
+  }
+  ConversionMessage(const ConversionMessage&) = delete;
+  ConversionMessage& operator=(const ConversionMessage&) = delete;
+  ~ConversionMessage() {
+    if (owner_ == nullptr) return;
+    if (used_ || !message_->getText().empty()) owner_->message.reset();
+    owner_->busy = false;
+  }
+  PiSvMessage& get() { return *message_; }
+  // A conversion that did not end cleanly: the list is not trusted as empty.
+  void noteResult(unsigned int rc) { used_ = used_ || rc != 0; }
+
+ private:
+  struct Slot {
+    std::optional<PiSvMessage> message;
+    bool busy = false;
+  };
+  static Slot& slot() {
+    thread_local Slot s;
+    return s;
+  }
+  Slot* owner_ = nullptr;
+  PiSvMessage* message_ = nullptr;
+  std::optional<PiSvMessage> local_;
+  bool used_ = false;
+};
 
 // The converter's message of the last call, if it left one.
 std::wstring messageText(const PiSvMessage& message) {
@@ -103,7 +149,8 @@ unsigned int STATEMENT_INFO::convertToClientCodePage(const unsigned char* source
 
   PiNlConversionDetail& detail = hostColumn.conversionDetail;
   detail = PiNlConversionDetail{};
-  PiSvMessage message;
+  ConversionMessage list;
+  PiSvMessage& message = list.get();
   detail.messageList = &message;
   detail.byteCountsWanted = 1;
   const SQLLEN terminator = appColumn.cType == SQL_C_WCHAR ? 2 : 1;
@@ -118,6 +165,7 @@ unsigned int STATEMENT_INFO::convertToClientCodePage(const unsigned char* source
   const unsigned int rc = converter->convert(source, room > 0 ? target : none, static_cast<std::uint64_t>(sourceLength),
                                              static_cast<std::uint64_t>(room), detail);
   detail.messageList = nullptr;
+  list.noteResult(rc);
 
   if (detail.requiredLengthValid) {
     outLength = static_cast<SQLLEN>(detail.requiredLength);
@@ -208,12 +256,14 @@ unsigned int STATEMENT_INFO::convertToHostCodePage(const unsigned char* source, 
     hostColumn.toHostSourceCcsid = appColumn.ccsid;
     hostColumn.toHostTargetCcsid = static_cast<std::uint32_t>(targetCcsid);
   }
-  PiSvMessage message;
+  ConversionMessage list;
+  PiSvMessage& message = list.get();
   PiNlConversionDetail detail;
   detail.messageList = &message;
   detail.byteCountsWanted = 1;
   const std::uint64_t room = static_cast<std::uint64_t>(targetLength);
   unsigned int rc = converter->convert(source, target, static_cast<std::uint64_t>(sourceLength), room, detail);
+  list.noteResult(rc);
   outLength = detail.bytesWrittenValid ? static_cast<SQLLEN>(detail.bytesWritten) : targetLength;
 
   if (rc == tqz::rc::kBufferOverflow) {
@@ -225,6 +275,7 @@ unsigned int STATEMENT_INFO::convertToHostCodePage(const unsigned char* source, 
     again.messageList = &message;
     again.byteCountsWanted = 1;
     rc = converter->convert(source, target, kept, room, again);
+    list.noteResult(rc);
     outLength = again.bytesWrittenValid ? static_cast<SQLLEN>(again.bytesWritten) : targetLength;
     if (rc == 0 && again.bytesReadValid && again.bytesWrittenValid && again.bytesWritten < room) {
       // The pad that still fits goes in behind the text (a mixed value keeps

@@ -46,25 +46,24 @@ std::size_t digitsToText(const char* digits, std::size_t count, bool negative, i
     if (target != nullptr && targetSize > 0) target[0] = '\0';
     return 0;
   }
-  bool zero = true;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (digits[i] != '0') zero = false;
-  }
+  std::size_t firstNonZero = 0;
+  while (firstNonZero < count && digits[firstNonZero] == '0') ++firstNonZero;
   std::size_t at = 0;
-  if (zero) {
+  if (firstNonZero == count) {
     target[at++] = '0';
     target[at] = '\0';
     return at;
   }
   if (negative) target[at++] = '-';
   const std::size_t integerDigits = count > fractionDigits ? count - fractionDigits : 0;
-  std::size_t i = 0;
-  while (i < integerDigits && digits[i] == '0') ++i;  // no leading zeros
-  for (; i < integerDigits; ++i) target[at++] = digits[i];
+  const std::size_t i = firstNonZero < integerDigits ? firstNonZero : integerDigits;  // no leading zeros
+  std::memcpy(target + at, digits + i, integerDigits - i);
+  at += integerDigits - i;
   if (fractionDigits > 0) {
     target[at++] = '.';
     for (std::size_t z = count; z < fractionDigits; ++z) target[at++] = '0';  // a scale beyond the digits
-    for (i = integerDigits; i < count; ++i) target[at++] = digits[i];
+    std::memcpy(target + at, digits + integerDigits, count - integerDigits);
+    at += count - integerDigits;
   }
   target[at] = '\0';
   return at;
@@ -79,10 +78,12 @@ std::size_t packedToChar(const unsigned char* field, char* target, std::size_t t
   if (field == nullptr || bytes == 0) return digitsToText("", 0, false, scale, target, targetSize);
   const std::size_t count = 2 * bytes - 1;
   Scratch<char, 64> digits(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const unsigned char byte = field[k / 2];
-    digits[k] = digitChar(k % 2 == 0 ? byte >> 4 : byte & 0x0F);
+  // Two digits a byte; the last byte holds one digit and the sign.
+  for (std::size_t b = 0; b + 1 < bytes; ++b) {
+    digits[2 * b] = digitChar(field[b] >> 4);
+    digits[2 * b + 1] = digitChar(field[b] & 0x0F);
   }
+  digits[count - 1] = digitChar(field[bytes - 1] >> 4);
   return digitsToText(digits.data(), count, negativeSign(field[bytes - 1] & 0x0F), scale, target, targetSize);
 }
 

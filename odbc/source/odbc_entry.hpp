@@ -18,7 +18,7 @@ template <class Method>
 SQLRETURN call(const char* name, SQLHANDLE handle, odbcKind kind, Method&& method) noexcept {
   return odbcboundary::guarded(name, handle, kind, [&] {
     SQLRETURN rc = SQL_INVALID_HANDLE;
-    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, name);
+    odbctrace::Scope trace(PiSvDTrace::Short, &rc, name);
     int resolved = 0;
     LockDownObj guard(handle, kind, resolved);
     if (!guard.valid()) return rc;

@@ -25,7 +25,7 @@ unsigned int mapHostResult(ERROR_LIST_INFO& errors, std::int32_t returnCode) {
 
 unsigned int CONNECT_INFO::issueDataStream(ParameterPointers& pp) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcsql.CONNECT_INFO::issueDataStream");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcsql.CONNECT_INFO::issueDataStream");
   rc = sendRcvDataStream(pp);
   if (rc != 0) return rc;
   lastErrorClass = pp.errorClass;
@@ -36,7 +36,7 @@ unsigned int CONNECT_INFO::issueDataStream(ParameterPointers& pp) {
 
 unsigned int STATEMENT_INFO::issueDataStream() {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcsql.STATEMENT_INFO::issueDataStream");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcsql.STATEMENT_INFO::issueDataStream");
   ParameterPointers& pp = currentReply();
   rc = sendRcvDataStream(pp);
   if (rc != 0) return rc;

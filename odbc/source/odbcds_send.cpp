@@ -36,7 +36,7 @@ unsigned int odbcComm::storeCommFailure(unsigned int rc) {
 
 unsigned int odbcComm::sendDataStream() {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcds.sendDataStream");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcds.sendDataStream");
   if (reqBase_ == nullptr) return rc = odbcmsg::kFunctionSequence;
   if (queue == nullptr || !isConnected()) {
     reqAlloc_.reset();
@@ -79,7 +79,7 @@ unsigned int odbcComm::sendDataStream() {
 
 unsigned int odbcComm::sendRcvDataStream(ParameterPointers& pp) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcds.sendRcvDataStream");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcds.sendRcvDataStream");
   pp.freeServerDataStream();
   clearReceiveList();
   ExclusiveAccess hold(*this);
@@ -132,7 +132,7 @@ unsigned int odbcComm::parseDataStream(ParameterPointers& pp) {
 
 unsigned int odbcComm::sendrecv(odbcRqDs& request, odbcRpDs& reply) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcds.sendrecv");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcds.sendrecv");
   if (queue == nullptr || !isConnected()) return rc = storeCommFailure(kNotConnected);
   ExclusiveAccess hold(*this);
   struct TypedReply {

@@ -25,7 +25,7 @@ bool isError(unsigned int rc) { return rc != 0 && !odbcmsg::isWarning(rc); }
 
 unsigned int STATEMENT_INFO::odbcExecute() {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.odbcExecute");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.odbcExecute");
   if (state >= kResultOpen) {
     errList.vstoreError(odbcmsg::kInvalidCursorState);
     return rc = odbcmsg::kInvalidCursorState;
@@ -108,7 +108,7 @@ unsigned int STATEMENT_INFO::execDirect(const wchar_t* text, std::size_t chars) 
 
 unsigned int STATEMENT_INFO::execute() {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.execute");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.execute");
   if (!IsStmtPrepAndExecType()) return rc;
   const auto k = static_cast<std::uint32_t>(statementKind);
   const bool insertLike = k == sqlkind::kInsert || k == sqlkind::kMerge;
@@ -133,7 +133,7 @@ unsigned int STATEMENT_INFO::execute() {
       updateParmStatusArray(0, arraySize, false);
       return rc = odbcmsg::kNotSupported;
     }
-    std::vector<unsigned char> format;
+    std::vector<unsigned char>& format = paramFormatBuilt;
     std::size_t valueBytes = 0;
     if (isError(rc = buildParamData(format, valueBytes))) return rc;
     // The format is sent when it differs from the one the host holds (a
@@ -241,7 +241,7 @@ unsigned int STATEMENT_INFO::execute() {
 
 unsigned int STATEMENT_INFO::buildParamData(std::vector<unsigned char>& format, std::size_t& valueLength) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.buildParamData");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.buildParamData");
   const std::uint32_t sent = sentParameterCount();
   const std::uint64_t arraySize = apd().arraySize == 0 ? 1 : apd().arraySize;
   rowsSent = static_cast<std::uint32_t>(std::min<std::uint64_t>(arraySize, 0xFFFFFFFFu));

@@ -226,7 +226,7 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
 unsigned int STATEMENT_INFO::handlePMLocator() {
   unsigned int rc = 0;
   if (!locatorParameters) return rc;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.handlePMLocator");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.handlePMLocator");
   DESCRIPTOR_INFO& app = apd();
   DESCRIPTOR_INFO& imp = ipd();
   const std::uint64_t last = std::min<std::uint64_t>({req.markerCount, app.records.count, imp.records.count});

@@ -1,7 +1,9 @@
 // Parameters on their way to the host: each bound record checked, its octet
 // length settled, the marker format that tells the host each value's type
 // and place, and the value buffer of indicators and host-format rows.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "base/util/byte_order.hpp"
 #include "odbcconn.hpp"
@@ -89,14 +91,27 @@ std::uint64_t COLUMN_INFO::calculateElementOffset() const {
   return iOctetLength_ > 0 ? static_cast<std::uint64_t>(iOctetLength_) : 0;
 }
 
-bool COLUMN_INFO::isHostCCSIDMixed() const {
-  static const std::uint16_t kMixed[] = {930,  931,  933,  935,   937,   939,   1364,  1371,  1388,  1390, 1399,
-                                         5026, 5029, 5031, 5033,  5035,  5460,  5484,  9122,  9125,  9127, 9131,
-                                         9580, 13218, 13219, 13221, 13223, 13676, 17314, 17317, 33698, 33699};
-  for (std::uint16_t c : kMixed) {
-    if (c == ccsid) return true;
+namespace {
+
+// The mixed host CCSIDs, in ascending order (isHostCCSIDMixed searches them).
+constexpr std::uint16_t kMixedCcsids[] = {930,  931,  933,  935,   937,   939,   1364,  1371,  1388,  1390, 1399,
+                                          5026, 5029, 5031, 5033,  5035,  5460,  5484,  9122,  9125,  9127, 9131,
+                                          9580, 13218, 13219, 13221, 13223, 13676, 17314, 17317, 33698, 33699};
+
+constexpr bool ascending(const std::uint16_t* first, const std::uint16_t* last) {
+  for (const std::uint16_t* p = first; p + 1 < last; ++p) {
+    if (!(*p < p[1])) return false;
   }
-  return false;
+  return true;
+}
+static_assert(ascending(std::begin(kMixedCcsids), std::end(kMixedCcsids)),
+              "the mixed CCSIDs must stay in ascending order");
+
+}  // namespace
+
+bool COLUMN_INFO::isHostCCSIDMixed() const {
+  // Every execute asks this of each varying-length parameter.
+  return std::binary_search(std::begin(kMixedCcsids), std::end(kMixedCcsids), ccsid);
 }
 
 unsigned int COLUMN_INFO::setBufLen(ERROR_LIST_INFO& list, std::uint32_t parameter, std::uint64_t bindOffset) {
@@ -156,7 +171,7 @@ SQLLEN* STATEMENT_INFO::paramOctetLengthAt(const COLUMN_INFO& app, std::uint64_t
 
 unsigned int STATEMENT_INFO::validateParameters() {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.validateParameters");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.validateParameters");
   delayedParam = -1;
   delayedParamState = 0;
   const std::uint32_t markers = req.markerCount;
@@ -228,7 +243,7 @@ unsigned int STATEMENT_INFO::validateParameters() {
 
 unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size_t bytes) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.buildXParamFormat");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.buildXParamFormat");
   using tqz::base::putU16BE;
   using tqz::base::putU32BE;
   DESCRIPTOR_INFO& app = apd();
@@ -350,7 +365,7 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
 
 unsigned int STATEMENT_INFO::setParamValues(unsigned char* indicators, unsigned char* rowArea) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.setParamValues");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.setParamValues");
   DESCRIPTOR_INFO& app = apd();
   DESCRIPTOR_INFO& imp = ipd();
   const std::uint32_t first = firstSentParameter();

@@ -104,7 +104,7 @@ unsigned int STATEMENT_INFO::takeBlock() {
 
 unsigned int STATEMENT_INFO::fetchScroll(std::uint16_t orientation, long offset) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcfetch.fetchScroll");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcfetch.fetchScroll");
   if (state != kResultOpen && state != kFetched) {
     errList.vstoreError(odbcmsg::kInvalidCursorState);
     return rc = odbcmsg::kInvalidCursorState;
@@ -137,7 +137,7 @@ unsigned int STATEMENT_INFO::extendedFetch(std::uint16_t orientation, long offse
 unsigned int STATEMENT_INFO::doFetch(std::uint32_t rowsetSize, std::uint16_t orientation, long offset,
                                      SQLULEN* rowsFetched, SQLUSMALLINT* statusArray) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcfetch.doFetch");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcfetch.doFetch");
   struct RowReset {
     STATEMENT_INFO& s;
     ~RowReset() {
@@ -237,7 +237,8 @@ unsigned int STATEMENT_INFO::doFetch(std::uint32_t rowsetSize, std::uint16_t ori
   if (fetch.getDataUsed) {
     for (std::uint64_t n = 1; n <= impRowDesc.records.count; ++n) impRowDesc.records[n].bytesReturned = 0;
     fetch.getDataUsed = false;
-    fetch.getDataDone.clear();
+    // Zeroed in place: the next SQLGetData finds it sized.
+    std::fill(fetch.getDataDone.begin(), fetch.getDataDone.end(), std::uint8_t{0});
     fetch.lobKept = false;
     fetch.lobValue.clear();
   }

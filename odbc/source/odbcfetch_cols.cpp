@@ -113,6 +113,27 @@ bool STATEMENT_INFO::valueAt(COLUMN_INFO& h, std::uint32_t column, std::uint32_t
   return true;
 }
 
+STATEMENT_INFO::FixedPlace STATEMENT_INFO::fixedPlace(const COLUMN_INFO& h, std::uint32_t column) const {
+  // What valueAt works out for every row of a block of fixed-length rows,
+  // worked out once for a column; anything else is left to valueAt.
+  FixedPlace place;
+  const Block& b = fetch.block;
+  const DESCRIPTOR_INFO& ird = impRowDesc;
+  if (b.variable || b.catalog || b.rowData == nullptr || column == 0 || column > ird.records.count) return place;
+  const std::uint32_t next = column < ird.records.count ? ird.records[column + 1].rowOffset : ird.rowLength;
+  if (next < h.rowOffset || next > ird.rowLength || std::uint64_t{b.rows} * ird.rowLength > b.rowBytes) return place;
+  place.valid = true;
+  place.rowLength = ird.rowLength;
+  place.offset = h.rowOffset;
+  place.bytes = static_cast<SQLLEN>(next - h.rowOffset);
+  unsigned prefix = 0;
+  if (attrs.maxLength != 0 && cutByMaxLength(h.sqlType, prefix) &&
+      static_cast<std::uint64_t>(place.bytes) > attrs.maxLength + prefix) {
+    place.bytes = static_cast<SQLLEN>(attrs.maxLength + prefix);
+  }
+  return place;
+}
+
 unsigned int STATEMENT_INFO::goOverBoundCols(long bindOffset) {
   unsigned int rc = 0;
   DESCRIPTOR_INFO& a = ard();
@@ -207,6 +228,7 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
   // The block row the first slot reads: this pass starts at the fetch's position.
   const std::uint32_t blockFirst = fetch.position;
   const bool locator = isLocator(h.sqlType);
+  const FixedPlace place = fixedPlace(h, static_cast<std::uint32_t>(column));
   for (std::uint32_t r = firstRow; r < endRow; ++r) {
     currentRow = r;
     currentColumn = static_cast<std::uint32_t>(column);
@@ -223,7 +245,13 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
     const unsigned char* value = nullptr;
     SQLLEN bytes = 0;
     bool isNull = false;
-    if (!valueAt(h, static_cast<std::uint32_t>(column), blockRow, value, bytes, isNull)) {
+    if (place.valid) {
+      isNull = place.isNullAt(h, blockRow);
+      if (!isNull) {
+        value = place.valueAt(fetch.block.rowData, blockRow);
+        bytes = place.bytes;
+      }
+    } else if (!valueAt(h, static_cast<std::uint32_t>(column), blockRow, value, bytes, isNull)) {
       status = kRowError;
       return odbcmsg::kMalformedReply;
     }

@@ -54,7 +54,7 @@ bool piecewise(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_
 unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, char* target, long bufferLength,
                                          long* indicator) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcfetch.odbcGetData");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcfetch.odbcGetData");
   struct RowReset {
     STATEMENT_INFO& s;
     ~RowReset() {
@@ -120,7 +120,14 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
   const unsigned char* value = nullptr;
   SQLLEN bytes = 0;
   bool isNull = false;
-  if (!valueAt(h, static_cast<std::uint32_t>(column), fetch.getDataRow, value, bytes, isNull)) {
+  const FixedPlace place = fixedPlace(h, static_cast<std::uint32_t>(column));
+  if (place.valid) {
+    isNull = place.isNullAt(h, fetch.getDataRow);
+    if (!isNull) {
+      value = place.valueAt(fetch.block.rowData, fetch.getDataRow);
+      bytes = place.bytes;
+    }
+  } else if (!valueAt(h, static_cast<std::uint32_t>(column), fetch.getDataRow, value, bytes, isNull)) {
     return rc = odbcmsg::kMalformedReply;
   }
   if (isNull) {

@@ -88,15 +88,16 @@ void htoobj::free(std::uint64_t handle) {
   ++s.freeCount;
 }
 
-odbcObject* htoobj::resolve(std::uint64_t handle, odbcKind kind, int& rc) {
-  TableStatics& s = statics();
-  const std::uint64_t slot = slotOf(handle);
-  const std::uint32_t generation = static_cast<std::uint32_t>(handle >> kGenerationShift);
-  if ((handle & 0xFF) != kLowByte || slot >= s.objList.size()) {
+namespace {
+
+odbcObject* resolveIn(const TableStatics& s, std::uint64_t handle, odbcKind kind, int& rc) {
+  const std::uint64_t slot = htoobj::slotOf(handle);
+  const std::uint32_t generation = static_cast<std::uint32_t>(handle >> htoobj::kGenerationShift);
+  if ((handle & 0xFF) != htoobj::kLowByte || slot >= s.objList.size()) {
     rc = SQL_INVALID_HANDLE;
     return nullptr;
   }
-  const Entry& e = s.objList[slot];
+  const htoobj::Entry& e = s.objList[slot];
   if (e.freeFlag || e.generation != generation || e.object == nullptr ||
       (kind != kKindNone && e.object->kind != kind)) {
     rc = SQL_INVALID_HANDLE;
@@ -105,10 +106,18 @@ odbcObject* htoobj::resolve(std::uint64_t handle, odbcKind kind, int& rc) {
   return e.object;
 }
 
+}  // namespace
+
+odbcObject* htoobj::resolve(std::uint64_t handle, odbcKind kind, int& rc) {
+  return resolveIn(statics(), handle, kind, rc);
+}
+
 LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDiagnostics) {
   {
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
-    odbcObject* object = htoobj::resolve(handleValue(handle), kind, rc);
+    // Every call passes here: the statics are found once, not per call.
+    static TableStatics& s = statics();
+    std::lock_guard<std::recursive_mutex> table(s.fast);
+    odbcObject* object = resolveIn(s, handleValue(handle), kind, rc);
     if (object == nullptr) return;
     object->addref();
     object->lock->lock();

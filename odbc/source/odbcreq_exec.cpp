@@ -120,7 +120,7 @@ unsigned int STATEMENT_INFO::executeReplyRule(unsigned int rc) {
 
 unsigned int STATEMENT_INFO::flowExecute(const unsigned char* data, std::size_t length, std::uint32_t extraBits) {
   unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcreq.flowExecute");
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcreq.flowExecute");
   rc = beginStatementRequest(odbcreq::kExecute, kReplyBitmap | extraBits, 46 + length, data != nullptr);
   if (rc == 0 && data != nullptr) rc = addGenParam(0x381F, data, length);
   if (rc != 0) return rc;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/util/byte_order.hpp"
 #include "odbccomm.hpp"
 #include "odbcds_reply.hpp"
 #include "odbcdesc.hpp"
@@ -138,10 +139,12 @@ class STATEMENT_INFO : public odbcComm {
   // descriptor the application has freed since gives way to the implicit
   // one here. Caller holds the statement's lock.
   DESCRIPTOR_INFO& currentDesc(std::uint32_t attribute);
-  DESCRIPTOR_INFO& ard() { return currentDesc(DESCRIPTOR_INFO::kAppRow); }
-  DESCRIPTOR_INFO& apd() { return currentDesc(DESCRIPTOR_INFO::kAppParam); }
-  DESCRIPTOR_INFO& ird() { return currentDesc(DESCRIPTOR_INFO::kImpRow); }
-  DESCRIPTOR_INFO& ipd() { return currentDesc(DESCRIPTOR_INFO::kImpParam); }
+  // An implicit descriptor, or one the application allocated that is still
+  // there, is used as it is; currentDesc looks after one that was freed.
+  DESCRIPTOR_INFO& ard() { return described(DESCRIPTOR_INFO::kAppRow); }
+  DESCRIPTOR_INFO& apd() { return described(DESCRIPTOR_INFO::kAppParam); }
+  DESCRIPTOR_INFO& ird() { return described(DESCRIPTOR_INFO::kImpRow); }
+  DESCRIPTOR_INFO& ipd() { return described(DESCRIPTOR_INFO::kImpParam); }
   DESCRIPTOR_INFO& implicitDesc(std::uint32_t attribute);
   // Attaches the descriptor (resolved and referenced by the caller before
   // it took this statement's lock; null handle: back to the implicit one).
@@ -279,6 +282,9 @@ class STATEMENT_INFO : public odbcComm {
   std::unique_ptr<unsigned char[]> paramValues;
   std::uint32_t paramValuesSize = 0;
   std::vector<unsigned char> paramFormatLastSent;
+  // The format each execute builds (and compares with the one sent): kept,
+  // so its buffer is reused from one execute to the next.
+  std::vector<unsigned char> paramFormatBuilt;
 
   // The rules that read the current reply, apart from the exchange (a fuzz
   // target feeds them bytes): execute and execute immediate (438 and 443
@@ -412,6 +418,24 @@ class STATEMENT_INFO : public odbcComm {
   // breaks its layout.
   bool valueAt(COLUMN_INFO& hostColumn, std::uint32_t column, std::uint32_t row, const unsigned char*& value,
                SQLLEN& bytes, bool& isNull);
+  // A column's place in every row of a block of fixed-length rows (valid
+  // false: the rows are read through valueAt).
+  struct FixedPlace {
+    bool valid = false;
+    std::uint64_t rowLength = 0;
+    std::uint64_t offset = 0;
+    SQLLEN bytes = 0;
+    // What valueAt gives for a row of the block (which the caller checked
+    // lies inside it): NULL by the indicator, else the value's bytes.
+    bool isNullAt(const COLUMN_INFO& h, std::uint64_t row) const {
+      return h.replyIndicator != nullptr &&
+             static_cast<std::int16_t>(tqz::base::getU16BE(h.replyIndicator + row * h.indicatorStride)) < 0;
+    }
+    const unsigned char* valueAt(const unsigned char* rowData, std::uint64_t row) const {
+      return rowData + row * rowLength + offset;
+    }
+  };
+  FixedPlace fixedPlace(const COLUMN_INFO& hostColumn, std::uint32_t column) const;
 
  private:
   // Starts a statement request: both result-set handles and the block's
@@ -424,4 +448,8 @@ class STATEMENT_INFO : public odbcComm {
 
   std::string savedCursorName_;  // the application's, while CRSR names stand in for a remote connection
   DESCRIPTOR_INFO* current_[4] = {&appRowDesc, &appParamDesc, &impRowDesc, &impParamDesc};
+  DESCRIPTOR_INFO& described(std::uint32_t role) {
+    DESCRIPTOR_INFO* d = current_[role - DESCRIPTOR_INFO::kAppRow];
+    return d->allocType != DESCRIPTOR_INFO::kAllocUser ? *d : currentDesc(role);
+  }
 };
