@@ -74,7 +74,8 @@ def encode(col, value):
         return None
     t, width = col["type"], col["length"]
     if t in formats.LOCATORS:
-        return struct.pack(">I", lob.keep(_text(value, col), col.get("ccsid") or 37, t == 968))
+        data = bytes(value) if isinstance(value, (bytes, bytearray)) else _text(value, col)
+        return struct.pack(">I", lob.keep(data, col.get("ccsid") or 37, t == 968))
     if t == 496:
         return struct.pack(">i", int(value))
     if t == 500:

@@ -44,6 +44,7 @@ import struct
 import threading
 
 from . import formats
+from . import lobresults
 from . import params
 from . import sqlprocs
 
@@ -247,7 +248,7 @@ class SqlEngine:
                 db.execute("DROP VIEW IF EXISTS temp._tqz_describe")
         cols = []
         for _, name, declared, _, _, _ in info:
-            col = _column_type(declared)
+            col = lobresults.result_column(_column_type(declared))
             col["name"] = name.upper()
             col["nullable"] = True
             cols.append(col)
