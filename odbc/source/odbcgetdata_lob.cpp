@@ -11,7 +11,8 @@
 // A first call with no room beyond the terminator on a one-column result
 // keeps the whole value too, so the length it reports is the converted one.
 //
-// A bound LOB column takes, per row, what its buffer holds.
+// A bound LOB column takes, per row, what its buffer holds. A maximum
+// length (SQL_ATTR_MAX_LENGTH) cuts every LOB value as if it ended there.
 #include <algorithm>
 #include <cstring>
 
@@ -67,6 +68,14 @@ std::uint64_t unitsFor(std::int16_t valueType, std::int16_t cType, SQLLEN buffer
   return valueType == 404 ? (characters - 1) / 2 : characters - 1;
 }
 
+// Units of a LOB left from `offset` (of `left` the host has), within the
+// statement's maximum length (bytes; 0: none).
+std::uint64_t withinMaxLength(const STATEMENT_INFO& s, std::uint64_t left, std::uint64_t offset, std::uint64_t unit) {
+  if (s.attrs.maxLength == 0) return left;
+  const std::uint64_t cap = s.attrs.maxLength / unit;
+  return offset >= cap ? 0 : std::min(left, cap - offset);
+}
+
 SQLLEN clamp(std::uint64_t n) {
   return static_cast<SQLLEN>(std::min<std::uint64_t>(n, static_cast<std::uint64_t>(INT64_MAX)));
 }
@@ -108,7 +117,7 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
   const std::uint64_t unit = lobDoubleByte ? 2 : 1;
   unsigned int rc = fetchRtvLOBData(locator, 0, 0);
   if (rc != 0) return rc;
-  const std::uint32_t length = lobChunk.length;
+  const auto length = static_cast<std::uint32_t>(withinMaxLength(*this, lobChunk.length, 0, unit));
   // What the buffer can hold: no more units than it has bytes (a text's
   // character never takes less than a byte); a fixed type takes the value
   // whole, as far as it may be kept.
@@ -172,7 +181,7 @@ unsigned int STATEMENT_INFO::getLobData(std::uint32_t column, COLUMN_INFO& h, CO
     const bool tiny = bufferLength <= static_cast<long>(terminator) && cType != SQL_C_BINARY;
     if (valueType != 0 && (!raw || (tiny && impRowDesc.records.count == 1))) {
       if ((rc = fetchRtvLOBData(locator, 0, 0)) != 0) return rc;
-      const std::uint32_t length = lobChunk.length;
+      const auto length = static_cast<std::uint32_t>(withinMaxLength(*this, lobChunk.length, 0, unit));
       const std::uint64_t limit = cType == SQL_C_WCHAR ? kKeptLobLimit / 2 : kKeptLobLimit;
       if (std::uint64_t{length} * unit <= limit) {
         if ((rc = readLobValue(locator, 0, length, fetch.lobValue)) != 0) return rc;
@@ -193,7 +202,7 @@ unsigned int STATEMENT_INFO::getLobData(std::uint32_t column, COLUMN_INFO& h, CO
   // Raw parts: each asked of the host as it is wanted.
   const auto offset = static_cast<std::uint32_t>(h.bytesReturned);
   if ((rc = fetchRtvLOBData(locator, 0, offset)) != 0) return rc;
-  const std::uint64_t left = lobChunk.length;  // units from the offset on
+  const std::uint64_t left = withinMaxLength(*this, lobChunk.length, offset, unit);  // units from the offset on
   const std::size_t room = bufferLength > static_cast<long>(terminator) ? bufferLength - terminator : 0;
   const std::uint64_t take = std::min<std::uint64_t>(left, room / unit);
   if (left != 0 && take == 0) {
@@ -290,7 +299,7 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   const auto offset = static_cast<std::uint32_t>(h.bytesReturned / unit);
   unsigned int rc = fetchRtvLOBData(locator, 0, offset);
   if (rc != 0) return rc;
-  const std::uint64_t left = lobChunk.length;
+  const std::uint64_t left = withinMaxLength(*this, lobChunk.length, offset, unit);
   if (left == 0 && done != 0) {
     errList.flags |= ERROR_LIST_INFO::kNoData;
     done = 2;

@@ -62,8 +62,11 @@ class LobConvert : public FetchTest {
       if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
       indicators.push_back(ind);
       const std::size_t room = static_cast<std::size_t>(partBytes) - terminator;
-      const std::size_t got = ind == SQL_NO_TOTAL || static_cast<std::size_t>(ind) > room ? room
-                                                                                          : static_cast<std::size_t>(ind);
+      std::size_t got = ind == SQL_NO_TOTAL || static_cast<std::size_t>(ind) > room ? room
+                                                                                    : static_cast<std::size_t>(ind);
+      // Narrow text converted into UTF-8 can be longer than the host's
+      // length told: what the part holds is up to its terminator.
+      if (cType == SQL_C_CHAR) got = ::strnlen(part.data(), room);
       joined.append(part.data(), got);
     }
     return joined;
@@ -164,6 +167,34 @@ TEST_F(LobConvert, AWideClobAboveWhatIsKeptComesInPartsReadFromTheHost) {
   EXPECT_EQ(indicators[0], SQLLEN{16} << 20);
   // No read asked for more than a part holds.
   for (const std::string& r : host.events("lob_read")) EXPECT_LE(HostSim::number(r, "length"), 1 << 20) << r;
+}
+
+TEST_F(LobConvert, TheMaximumLengthCutsLobValuesAsIfTheyEndedThere) {
+  struct Case {
+    const char* what;
+    std::uint64_t maxLength;
+    unsigned long column;
+    short cType;
+    std::string expect;
+  };
+  const std::vector<Case> cases = {
+      {"CLOB text, 6 bytes of the host's", 6, 1, SQL_C_CHAR, "caf\xC3\xA9 a"},
+      {"CLOB as wide text", 4, 1, SQL_C_WCHAR, utf16le("caf\xC3\xA9")},
+      {"BLOB as hex text", 2, 2, SQL_C_CHAR, "00FF"},
+      {"BLOB raw", 3, 2, SQL_C_BINARY, std::string("\x00\xFF\x7A", 3)},
+      {"a maximum beyond the value", 100, 2, SQL_C_CHAR, "00FF7A10C1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (s_->state >= STATEMENT_INFO::kResultOpen) s_->closeCursor(0xF1);
+    s_->attrs.maxLength = c.maxLength;
+    ASSERT_EQ(open(L"SELECT C, B FROM L ORDER BY K"), 0u);
+    ASSERT_EQ(fetch(), SQL_SUCCESS) << first("fetch");
+    std::vector<SQLLEN> indicators;
+    EXPECT_EQ(parts(c.column, c.cType, 64, indicators), c.expect);
+    ASSERT_EQ(indicators.size(), 1u);
+  }
+  s_->attrs.maxLength = 0;
 }
 
 TEST_F(LobConvert, BoundLobColumnsAreCutToTheirBuffersWith01004) {
