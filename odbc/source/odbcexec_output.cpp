@@ -110,15 +110,16 @@ unsigned int STATEMENT_INFO::prmOutput() {
     std::int16_t hostType;
     const unsigned char* field;  // null: NULL
     std::uint64_t length;
+    std::size_t lobIndex = 0;    // a locator's value: 1 + its index in lobValues
   };
   std::vector<Value> values;
+  std::vector<std::vector<unsigned char>> lobValues;
   for (std::uint32_t j = 0; j < sent && first + j <= records; ++j) {
     COLUMN_INFO& a = app.records[first + j];
     COLUMN_INFO& p = imp.records[first + j];
     if (a.dataPtr == nullptr || !isOutput(a, p)) continue;
     const std::int16_t hostType = p.sendType != 0 ? p.sendType : p.sqlType;
-    // A locator's value stays on the host; reading it back is fetch's LOB retrieve.
-    if (isLocatorType(hostType) || hostType == kType2452) continue;
+    if (hostType == kType2452) continue;
     values.push_back({first + j, hostType, nullptr, 0});
   }
   const unsigned char* data = pp.resultData;
@@ -145,6 +146,20 @@ unsigned int STATEMENT_INFO::prmOutput() {
     const std::uint64_t fieldLength = p.hostLength != 0 ? p.hostLength : p.length;
     const std::uint64_t at = rowAt + p.rowOffset;
     if (at > ll || fieldLength > ll - at) return malformed("a value lies past the result data");
+    if (isLocatorType(v.hostType)) {
+      // The value stays on the host: the row holds its locator, read here
+      // whole before anything is written.
+      if (fieldLength < 4) return malformed("a locator field shorter than 4 bytes");
+      const unsigned int read = readOutputLob(getU32BE(data + at), v.hostType, lobValues);
+      if (read != 0) {
+        currentRow = kNone;
+        currentColumn = kNone;
+        return rc = read;
+      }
+      v.hostType = static_cast<std::int16_t>(v.hostType - (kBlobLocator - kBlob));
+      v.lobIndex = lobValues.size();
+      continue;
+    }
     std::uint64_t prefix = 0;
     std::uint64_t unit = 1;
     prefixOf(v.hostType, prefix, unit);
@@ -171,6 +186,13 @@ unsigned int STATEMENT_INFO::prmOutput() {
     }
     if (one != 0) rc = one;
   }
+  for (Value& v : values) {
+    if (v.lobIndex != 0) {
+      const std::vector<unsigned char>& lob = lobValues[v.lobIndex - 1];
+      v.field = lob.data();
+      v.length = lob.size();
+    }
+  }
   for (const Value& v : values) {
     COLUMN_INFO& a = app.records[v.number];
     if (v.field == nullptr) {
@@ -192,4 +214,19 @@ unsigned int STATEMENT_INFO::prmOutput() {
   currentRow = kNone;
   currentColumn = kNone;
   return rc;
+}
+
+unsigned int STATEMENT_INFO::readOutputLob(std::uint32_t locator, std::int16_t locatorType,
+                                           std::vector<std::vector<unsigned char>>& into) {
+  // A double-byte LOB counts its length in characters.
+  lobDoubleByte = locatorType == kDbclobLocator;
+  const std::uint32_t savedColumn = currentColumn;
+  currentColumn = kNone;
+  std::vector<unsigned char> value;
+  unsigned int rc = fetchRtvLOBData(locator, 0, 0);
+  if (rc == 0) rc = readLobValue(locator, 0, lobChunk.length, value);
+  currentColumn = savedColumn;
+  if (rc != 0) return rc;
+  into.push_back(std::move(value));
+  return 0;
 }

@@ -361,24 +361,30 @@ unsigned int STATEMENT_INFO::odbcExtFetch() {
   if (rc != 0) return rc;
   rc = sendRcvDataStream(pp);
   if (rc != 0) return rc;
+  return rc = takeFetchReply(rowset);
+}
+
+unsigned int STATEMENT_INFO::takeFetchReply(std::uint32_t rowset) {
+  ParameterPointers& pp = currentReply();
   lastErrorClass = pp.errorClass;
   lastReturnCode = pp.returnCode;
   const bool endOfData = pp.errorClass == 1 && pp.returnCode == 100;
   if (!req.scrollable && (endOfData || closingCode(pp.returnCode))) fetch.cursorClosed = true;
   if (endOfData && (fetch.orientation == kNext || (fetch.orientation == kAbsolute && fetch.offset > 0))) {
     req.cursorPosition = kAfterLast;
-    return rc = odbcmsg::kHostError;
+    return odbcmsg::kHostError;
   }
   if (pp.returnCode == 700) req.hostCursorClosed = true;
   const unsigned int result = pp.errorClass != 0 ? odbcmsg::kHostError : 0;
   if (pp.resultData != nullptr) {
-    if ((rc = takeBlock()) != 0) return rc;
+    const unsigned int rc = takeBlock();
+    if (rc != 0) return rc;
   }
   if (fetch.orientation == kNext && !req.scrollable && pp.errorClass == 0 && pp.returnCode == 0 && rowset > 1 &&
       fetch.block.rows < req.rowsPerBlock) {
     fetch.shortBlock = true;
   }
-  return rc = result;
+  return result;
 }
 
 unsigned int STATEMENT_INFO::fetchBaseNamesFromAlias() {

@@ -268,10 +268,12 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
     }
     if (locator) {
       SQLLEN out = 0;
-      if (boundLobValue(h, app, value, bytes, target, bufferLength, out) != 0) {
+      const unsigned int lob = boundLobValue(h, app, value, bytes, target, bufferLength, out);
+      if (lob != 0 && !odbcmsg::isWarning(lob)) {
         status = kRowError;
         continue;
       }
+      if (lob != 0) status = kRowSuccessWithInfo;
       if (octetLength != nullptr) *octetLength = out;
       if (indicator != nullptr && indicator != octetLength) *indicator = 0;
       continue;

@@ -1,6 +1,8 @@
 // Reading a LOB value through its locator, a piece at a time.
 #include "odbcfetch_lob.hpp"
 
+#include <algorithm>
+
 #include "base/util/byte_order.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcreq.hpp"
@@ -64,5 +66,32 @@ unsigned int STATEMENT_INFO::fetchRtvLOBData(std::uint32_t locator, std::uint32_
     pp.freeServerDataStream();
     return rc = odbcmsg::kMalformedReply;
   }
+  return rc;
+}
+
+unsigned int STATEMENT_INFO::readLobValue(std::uint32_t locator, std::uint32_t offset, std::uint32_t units,
+                                          std::vector<unsigned char>& into) {
+  const std::uint64_t unit = lobDoubleByte ? 2 : 1;
+  into.clear();
+  // The size came from the host: room grows with the bytes that arrive.
+  into.reserve(4 + std::min<std::uint64_t>(std::uint64_t{units} * unit, std::uint64_t{1} << 20));
+  into.resize(4);
+  tqz::base::putU32BE(into.data(), units);
+  std::uint32_t taken = 0;
+  unsigned int rc = 0;
+  while (taken < units) {
+    if ((rc = fetchRtvLOBData(locator, units - taken, offset + taken)) != 0) break;
+    // A host that stops short would otherwise be asked for ever.
+    if (lobChunk.bytes == 0 || lobChunk.bytes % unit != 0) {
+      errList.vstoreError(odbcmsg::kMalformedReply);
+      rc = odbcmsg::kMalformedReply;
+      break;
+    }
+    into.insert(into.end(), lobChunk.data, lobChunk.data + lobChunk.bytes);
+    taken += static_cast<std::uint32_t>(lobChunk.bytes / unit);
+  }
+  replies[1].freeServerDataStream();
+  lobChunk = odbclob::LobChunk{};
+  if (rc != 0) into.clear();
   return rc;
 }

@@ -257,6 +257,10 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int handlePMLocator();
   // Output parameters of a CALL from the reply. A seam: none are read yet.
   unsigned int prmOutput();
+  // The whole value behind an output parameter's locator, appended to `into`
+  // as the LOB type's own form (u32 length, bytes).
+  unsigned int readOutputLob(std::uint32_t locator, std::int16_t locatorType,
+                             std::vector<std::vector<unsigned char>>& into);
   // Status of each parameter row and the processed count. Without a
   // failure rows below done are 0 (SQL_PARAM_SUCCESS) and processed is done;
   // with one, rows below done take `before`, row done 5 (SQL_PARAM_ERROR),
@@ -318,8 +322,19 @@ class STATEMENT_INFO : public odbcComm {
   // lobChunk points into it; 30187 for a reply that is not held to what was
   // asked.
   unsigned int fetchRtvLOBData(std::uint32_t locator, std::uint32_t length, std::uint32_t offset);
+  // `units` of a LOB from `offset` (both in the LOB's units), read in as many
+  // pieces as the host sends and stored in `into` as the LOB type's own form
+  // (u32 length, the bytes); 30187 when the host stops short.
+  unsigned int readLobValue(std::uint32_t locator, std::uint32_t offset, std::uint32_t units,
+                            std::vector<unsigned char>& into);
+  // Converts a LOB value held in the LOB type's own form (valueType 404, 408
+  // or 412), from byte `skip` of its data on; consumed: the bytes taken.
+  unsigned int convertLobValue(std::int16_t valueType, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn,
+                               const std::vector<unsigned char>& value, std::uint32_t skip, unsigned char* target,
+                               SQLLEN targetLength, SQLLEN& outLength, std::uint32_t& consumed);
   bool lobDoubleByte = false;
   odbclob::LobChunk lobChunk;
+  std::vector<unsigned char> lobPiece;  // a bound LOB column's piece, reused row after row
   // ---- catalog functions (odbccat_*.cpp): 0 or a stored message number.
   // One name argument of a catalog function prepared into `out`; a length
   // the caller gave wrong or a name too long leaves 30038 in `length`.
@@ -383,19 +398,32 @@ class STATEMENT_INFO : public odbcComm {
                        SQLUSMALLINT* rowStatus);
   unsigned int fillExtReceivingBuffer();
   unsigned int odbcExtFetch();
+  // What the fetch reply in the current reply record says: the reply's
+  // class and return code kept, the cursor's state moved, its block taken
+  // (rowset: the rows the fetch asked for). 0, 30176 for a host error or
+  // the end of the data, or 30187.
+  unsigned int takeFetchReply(std::uint32_t rowset);
   unsigned int goOverBoundCols(long bindOffset);
   unsigned int processRemainingRows(unsigned long columns, long bindOffset);
   unsigned int getColData(unsigned long column, COLUMN_INFO& appColumn, long bindOffset, unsigned int endRow,
                           char* data, unsigned int firstRow);
   unsigned int odbcGetData(unsigned long column, short cType, char* target, long bufferLength, long* indicator);
   // LOB columns by locator (odbcgetdata_lob.cpp): a bound LOB column of one
-  // row (value: the 4-byte locator in the block; out: the output length);
+  // row (value: the 4-byte locator in the block; out: the output length; a
+  // warning when the value was cut);
   // SQLGetData of a LOB column (state: 0 nothing handed out yet, 1 parts
   // handed out, 2 all).
   unsigned int boundLobValue(COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn, const unsigned char* value,
                              SQLLEN bytes, unsigned char* target, SQLLEN bufferLength, SQLLEN& outLength);
   unsigned int getLobData(std::uint32_t column, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn,
                           const unsigned char* value, SQLLEN bytes, char* target, long bufferLength, long* indicator,
+                          std::uint8_t& state);
+  // The next part of the whole LOB value kept in fetch.lobValue, and the next
+  // part of one read from the host as far as the buffer holds.
+  unsigned int getKeptLobData(std::int16_t valueType, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn, char* target,
+                              long bufferLength, long* indicator, std::uint8_t& state);
+  unsigned int getLobPart(std::uint32_t locator, std::int16_t valueType, COLUMN_INFO& hostColumn,
+                          COLUMN_INFO& appColumn, char* target, long bufferLength, long* indicator,
                           std::uint8_t& state);
   unsigned int describeCol(unsigned long column, wchar_t* name, short nameChars, short& nameLength, short& type,
                            SQLULEN& size, short& digits, short& nullable);

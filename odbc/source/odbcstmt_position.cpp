@@ -61,7 +61,12 @@ unsigned int STATEMENT_INFO::openNextResultSet() {
     errList.vstoreError(odbcmsg::kMalformedReply);
     return odbcmsg::kMalformedReply;
   }
-  unsigned int rc = odbcDescBldDescrFromDtaFmtStrm(impRowDesc, pp.dataFormat, pp.resultData);
-  if (rc != 0) return rc;
-  return odbcPrepareForFetch(1, 0, 0);
+  // The open described the result set and took its first block (when it
+  // asked for one) into the columns it described: the statement stands as
+  // after the execute that opened the first set. Described again, the
+  // columns would lose that block; prepared as a catalog result, an open
+  // without rows would read as an empty result.
+  req.subKind = 1;
+  state = kResultOpen;
+  return 0;
 }

@@ -34,6 +34,7 @@ from . import procs
 from . import rle
 from . import sqlexec
 from . import sqlrequests
+from . import statcall
 
 SERVER_ID = 0xE004
 REPLY_ID = 0x2800
@@ -277,7 +278,9 @@ class Database:
         elif self.echo:
             body = b"".join(item(cp, b) for cp, b in params)
         if not forced:
-            answered = procs.handle(self.engine, conn, request_id, template, fields, params)
+            answered = statcall.handle(self, conn, request_id, template, fields)
+            if answered is None:
+                answered = procs.handle(self.engine, conn, request_id, template, fields, params)
             if answered is None:
                 answered = sqlexec.handle(self.engine, conn, request_id, template, fields)
             if answered is None:

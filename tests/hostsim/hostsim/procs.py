@@ -54,8 +54,10 @@ import re
 import struct
 
 from . import formats
+from . import lobout
 from . import params
 from . import sqlexec
+from . import statcall
 
 LOCATOR_BLOB = 960
 LOCATOR_CLOB = 964
@@ -129,6 +131,8 @@ def encode_value(entry, value):
     """The field of an output value in the client's format entry (its
     length, prefix included, is the field's size)."""
     t, length, ccsid = entry["type"], entry["length"], entry["ccsid"]
+    if t in lobout.LOCATORS:
+        return lobout.field(entry, value)
     value = _hex_or(value)
     if t == 496:
         return struct.pack(">i", int(value))
@@ -356,6 +360,8 @@ def describe_call(procs, sql):
         if arg != "?":
             continue
         col = column_of(declared)
+        if mode == "OUT" and procs.lob_markers == "locator" and lob_kind(declared):
+            col = lobout.locator_column(col)
         col["direction"] = {"IN": "I", "OUT": "O", "INOUT": "B"}[mode]
         col["nullable"] = True
         cols.append(col)
@@ -459,20 +465,16 @@ def open_call_results(engine, conn, fields):
         rows = engine.db.execute(sqlexec.translate(sql)).fetchall()
     conn.log("procedure_result_set", sql=sql, rows=len(rows), left=len(pending))
     body = formats.basic_format(cols)
+    encoded = [[None if v is None else encode_value(dict(c, scale=c.get("scale", 0),
+                                                         precision=c.get("precision", 0),
+                                                         ccsid=c.get("ccsid", 37)), v)
+                for c, v in zip(cols, r)] for r in rows]
     if not fields.get("prefetch"):
-        # The rows follow by fetch, from a cursor of the block.
-        from . import blocks  # blocks reads procs' neighbours: imported when first needed
-        conn.state.setdefault("cursors", {})[fields["rpb_handle"]] = blocks.Cursor(engine, sql)
-    if fields.get("prefetch"):
-        encoded = [[None if v is None else encode_value(dict(c, scale=c.get("scale", 0),
-                                                             precision=c.get("precision", 0),
-                                                             ccsid=c.get("ccsid", 37)), v)
-                    for c, v in zip(cols, r)] for r in rows]
-        body += formats.result_data(cols, encoded)
-    if fields.get("prefetch"):
-        # Every row went with the open: the host closed the cursor after them.
-        return (1, 100, body) if not rows else (2, 701, body)
-    return 0, 0, body
+        statcall.keep_rows(conn, fields, cols, encoded)  # the first fetch sends them
+        return 0, 0, body
+    body += formats.result_data(cols, encoded)
+    # All rows in the one block: the cursor ends with it.
+    return (1, 100, body) if not rows else (2, 701, body)
 
 
 def handle(engine, conn, request_id, template, fields, params):
@@ -496,6 +498,10 @@ def handle(engine, conn, request_id, template, fields, params):
         conn.state.setdefault("prepared", {})[fields["rpb_handle"]] = sql
         body = formats.sx_format(cols, cp=0x3813) if fields.get("pm_format") else b""
         return 0, 0, body + (sqlexec.sqlca() if want_sqlca else b"")
+    if request_id == 0x1806 and (parse_call(fields.get("sql")) or [None])[0] in procs.table:
+        # Execute immediate of a CALL without markers runs it as an execute does.
+        conn.state.setdefault("prepared", {})[fields["rpb_handle"]] = fields["sql"]
+        request_id = 0x1805
     if request_id == 0x1805:
         sql = conn.state.get("prepared", {}).get(fields["rpb_handle"])
         call = parse_call(sql)

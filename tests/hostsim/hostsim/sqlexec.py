@@ -44,6 +44,7 @@ import struct
 import threading
 
 from . import formats
+from . import lobresults
 from . import params
 from . import sqlprocs
 
@@ -122,17 +123,6 @@ def translate(sql):
     # A read-only clause at the end (with its isolation) has no SQLite form.
     s = re.sub(r"(?is)\s+FOR\s+(?:FETCH|READ)\s+ONLY(?:\s+WITH\s+NC)?\s*$", " ", s)
     return s
-
-
-def _result_column_type(declared):
-    """Host description of a result column: LOBs go out as locators
-    (lob.py) whatever their size; the rest as markers see them."""
-    m = re.match(r"\s*(BLOB|CLOB)\s*(?:\((\d+)\))?", (declared or "").upper())
-    if m:
-        blob = m.group(1) == "BLOB"
-        return {"type": 960 if blob else 964, "length": 4, "ccsid": 65535 if blob else 37,
-                "lob_max": int(m.group(2) or 1048576)}
-    return _column_type(declared)
 
 
 def _column_type(declared):
@@ -286,7 +276,7 @@ class SqlEngine:
             r"(?is)\bAS\s+(\w+(?:\s*\(\d+(?:\s*,\s*\d+)?\))?)\s*\)\s+AS\s+([\w$#@]+)", sql)}
         cols = []
         for _, name, declared, _, _, _ in info:
-            col = _result_column_type(declared or casts.get(name.upper()))
+            col = lobresults.result_column(_column_type(declared or casts.get(name.upper())))
             col["name"] = name.upper()
             col["nullable"] = True
             cols.append(col)

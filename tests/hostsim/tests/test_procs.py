@@ -160,7 +160,7 @@ class CallTest(unittest.TestCase):
         self.assertEqual(struct.unpack_from(">i", body, 106)[0], 2)
         template = bytes([0x86, 0, 0, 0]) + bytes(16)
         first = procs.handle(self.engine, self.conn, 0x180E, template, {"rpb_handle": 1, "prefetch": True}, [])
-        # The block that holds the last row says the host closed the cursor.
+        # Every row in the first block, which ends the cursor.
         self.assertEqual(first[:2], (2, 701))
         second = procs.handle(self.engine, self.conn, 0x180E, template, {"rpb_handle": 1, "prefetch": True}, [])
         self.assertEqual(second[:2], (1, 100))
