@@ -36,6 +36,7 @@ every block to break ("rows": a row count past the data, "indicator_size",
 import decimal
 import struct
 
+from . import catviews_tables
 from . import formats
 from . import lob
 from . import scroll
@@ -123,10 +124,10 @@ def result_data(cols, rows, variable=False, corrupt=None):
 
 
 class Cursor:
-    def __init__(self, engine, sql):
+    def __init__(self, engine, sql, values=()):
         self.cols = engine.describe(sql)
         with engine.lock:
-            self.cur = engine.db.execute(sqlexec.translate(sql))
+            self.cur = engine.db.execute(sqlexec.translate(sql), values)
         self.engine = engine
         self.ahead = []
         self.sent = 0
@@ -205,7 +206,10 @@ def handle(db, conn, request_id, template, fields):
             return None
         try:
             scrollable = scroll.wanted(fields)
-            cursors[handle_no] = scroll.ScrollCursor(db.engine, sql) if scrollable else Cursor(db.engine, sql)
+            catviews_tables.ensure(db.engine, db.engine.db, sql)
+            values = catviews_tables.open_values(conn, fields)
+            cursors[handle_no] = (scroll.ScrollCursor(db.engine, sql) if scrollable
+                                  else Cursor(db.engine, sql, values))
         except Exception as exc:  # sqlite3.Error, ValueError: the host's own error
             code, state, token, message_id, first, second = sqlexec.error_of(exc)
             conn.state["error_texts"] = (message_id, first, second)

@@ -13,6 +13,7 @@ import sys
 
 from . import cancel
 from . import catalog
+from . import catviews_tables
 from . import central_tables
 from . import connattrs
 from . import connectops
@@ -59,6 +60,7 @@ def start(log_path, address=None, ports=None, tries=200):
         lob.register(host)
         sqlquery.register(host)
         catalog.register(host)
+        catviews_tables.register(host)
         sqlprocs.register(host)
         connattrs.register(host)
         try:
