@@ -146,6 +146,8 @@ unsigned int STATEMENT_INFO::typeDescROI() {
     r.ccsid = 1234;
   }
   if ((rc = prepareCatalogFetch(*this, kKindTables, 6, kTypeCell)) != 0) return rc;
+  // No reply holds these rows: the block reads them through the records.
+  fetch.block.rowData = side;
   ird().setConstColInfo(kTablesColumns);
   return rc;
 }

@@ -41,10 +41,16 @@ import re
 import struct
 import threading
 
-from . import catalog
-from . import dbserver
-from . import framing
-from . import params
+if __package__:
+    from . import catalog
+    from . import dbserver
+    from . import framing
+    from . import params
+else:  # run as a program
+    import os
+    import sys
+    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    from hostsim import catalog, dbserver, framing, params  # noqa: E402
 
 SERVER_ID = 0xE006
 LIBRARIES = 0x1800
@@ -324,3 +330,28 @@ def register(host):
         controls = host.controls = {}
     controls["catviews"] = views.configure
     return views
+
+
+def main(argv):
+    """Prints the parameters of a canned reply in hexadecimal: {"request":
+    "libraries", "names": [...]} or {"request": "tables", "bitmap": "B4000000",
+    "rows": [[library, table, type code, text], ...]}, with "mode" one of
+    catalog.py's hostile modes."""
+    import json
+    req = json.loads(argv[1])
+    if req.get("request") == "libraries":
+        fields = {0: catalog.Field("char", 10), 1: catalog.Field("varchar", 50)}
+        rows = [{0: (n.encode("cp037") if ORDINARY.match(n) else b"\x7f" + n.encode("cp037") + b"\x7f"), 1: ""}
+                for n in req.get("names", [])]
+    else:
+        bitmap = int(req.get("bitmap", "B4000000"), 16)
+        table = {0: catalog.name_field, 1: lambda: catalog.Field("varchar", 2000, nullable=True),
+                 2: catalog.name_field, 3: lambda: catalog.Field("char", 1),
+                 5: lambda: catalog.Field("varchar", 50, nullable=True)}
+        fields = {b: table[b]() for b in catalog.bits_of(bitmap)}
+        rows = [{0: lib, 1: text, 2: name, 3: code, 5: text} for lib, name, code, text in req.get("rows", [])]
+    print(catalog.build_reply_params(fields, rows, "cp037", req.get("mode")).hex())
+
+
+if __name__ == "__main__":
+    main(sys.argv)
