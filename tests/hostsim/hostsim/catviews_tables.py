@@ -313,10 +313,14 @@ def open_values(conn, fields):
 
 
 def ensure(engine, db, sql):
-    """The views for a statement run on db (sqlexec.py and blocks.py call it)."""
+    """The views for a statement run on db, and on the engine's own
+    connection, which describes statements kept in packages (sqlexec.py and
+    blocks.py call it)."""
     views = getattr(engine, "catviews", None)
     if views is not None:
         views.ensure_views(db, sql)
+        if db is not engine.db:
+            views.ensure_views(engine.db, sql)
 
 
 def register(host):

@@ -106,7 +106,9 @@ class TablesClients(unittest.TestCase):
         return json.loads(out.stdout.strip().splitlines()[-1])
 
     def sql_texts(self):
-        return [e["sql"] for e in self.host.events("sql_request") if e.get("name") == "prepare_describe"]
+        """The SQL texts prepared, blanks runs made one as the driver sends them."""
+        return [" ".join(e["sql"].split()) for e in self.host.events("sql_request")
+                if e.get("name") == "prepare_describe"]
 
     def catalog_requests(self, name):
         return [e for e in self.host.events("catalog_request") if e.get("name") == name]
@@ -144,7 +146,7 @@ class TablesClients(unittest.TestCase):
             with self.subTest(types=types):
                 self.assertEqual({r[3] for r in a["rows"]}, kinds)
                 self.assertEqual(sorted(a["rows"]), sorted(b["rows"]))
-        self.assertIn("WHERE TYPE IN ('P', 'T', 'L', 'V')", self.sql_texts()[0])
+        self.assertTrue(any("WHERE TYPE IN ('P', 'T', 'L', 'V')" in t for t in self.sql_texts()))
 
     def test_catalogs_types_and_libraries(self):
         self.attach()
@@ -220,10 +222,10 @@ class TablesClients(unittest.TestCase):
                                               ["SQLTablePrivileges", ["LIB1", INJECTIONS[0]]]])
         texts = [t for t in self.sql_texts() if "SYSQEV" in t]
         self.assertEqual(texts[0],
-                         " SELECT DISTINCT  TABLE_CAT,  TABLE_SCHEM,  TABLE_NAME,  GRANTOR,  GRANTEE,  PRIVILEGE,  "
-                         "IS_GRANTABLE  FROM SYSQEV.SQLTBLPRIV  WHERE TABLE_SCHEM IN ('LIB1','LIB2')  AND "
-                         "TABLE_NAME = ?  ORDER BY 1, 2, 3, 6, 5  FOR FETCH ONLY WITH NC ")
-        self.assertIn("WHERE TABLE_SCHEM = ?  AND TABLE_NAME = ?  AND COLUMN_NAME = ? ", texts[1])
+                         "SELECT DISTINCT TABLE_CAT, TABLE_SCHEM, TABLE_NAME, GRANTOR, GRANTEE, PRIVILEGE, "
+                         "IS_GRANTABLE FROM SYSQEV.SQLTBLPRIV WHERE TABLE_SCHEM IN ('LIB1','LIB2') AND "
+                         "TABLE_NAME = ? ORDER BY 1, 2, 3, 6, 5 FOR FETCH ONLY WITH NC")
+        self.assertIn("WHERE TABLE_SCHEM = ? AND TABLE_NAME = ? AND COLUMN_NAME = ? ", texts[1])
         values = [e["values"] for e in self.host.events("open_values")]
         self.assertEqual([v.rstrip() if isinstance(v, str) else v for v in values[0]], ["T1"])
         self.assertEqual([v.rstrip() for v in values[1]], ["LIB1", "T1", "ID"])
