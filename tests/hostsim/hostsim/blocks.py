@@ -97,6 +97,8 @@ def encode(col, value):
     if t == 392:
         return sqlexec._fmt(sqlexec._parse_ts(value)).encode("cp037")
     raw = _text(value, col)[:width - 2]
+    if t == 464:  # a VARGRAPHIC length counts 2-byte units
+        return struct.pack(">H", len(raw) // 2) + raw
     return struct.pack(">H", len(raw)) + raw
 
 

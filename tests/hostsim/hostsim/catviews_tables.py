@@ -174,15 +174,17 @@ class CatViews:
             problems.append("no selection")
         rows, chosen = [], {}
         if not problems:
+            job = self.host.database.ccsid
             if request_id == LIBRARIES:
                 rows = self._library_rows(texts.get("library"), values.get("library_flag") == 0xF1)
-                table = {0: lambda: catalog.Field("char", 10), 1: lambda: catalog.Field("varchar", 50)}
+                table = {0: lambda: catalog.Field("char", 10, job), 1: lambda: catalog.Field("varchar", 50, job)}
             else:
                 rows = self._table_rows(self._wanted(texts, values, "library"), self._wanted(texts, values, "table"),
                                         values["selection"])
-                table = {0: catalog.name_field, 1: lambda: catalog.Field("varchar", 2000, nullable=True),
-                         2: catalog.name_field, 3: lambda: catalog.Field("char", 1),
-                         5: lambda: catalog.Field("varchar", 50, nullable=True)}
+                table = {0: lambda: catalog.Field("varchar", 128, job),
+                         1: lambda: catalog.Field("varchar", 2000, job, nullable=True),
+                         2: lambda: catalog.Field("varchar", 128, job), 3: lambda: catalog.Field("char", 1, job),
+                         5: lambda: catalog.Field("varchar", 50, job, nullable=True)}
             chosen = {b: (table[b]() if b in table else catalog.Field("int", 4))
                       for b in catalog.bits_of(values["bitmap"])}
         conn.log("catalog_request", request_id=request_id, name=name, layout_ok=not problems,
@@ -249,24 +251,23 @@ class CatViews:
                         db.execute("ATTACH DATABASE ? AS %s" % _ident(name), (path,))
             with self.lock:
                 texts, comments = dict(self.texts), dict(self.comments)
-            db.create_function("tqz_table_text", 2, lambda lib, t: texts.get("%s.%s" % (lib, t)))
-            db.create_function("tqz_long_comment", 2, lambda lib, t: comments.get("%s.%s" % (lib, t)))
-            parts = ["SELECT CAST(%s AS VARCHAR(128)) AS DBNAME, CAST(name AS VARCHAR(128)) AS NAME, "
-                     "CASE type WHEN 'view' THEN 'V' ELSE 'T' END AS \"TYPE\", "
-                     "CAST(tqz_table_text(%s, name) AS VARCHAR(50)) AS TABLE_TEXT, "
-                     "CAST(tqz_long_comment(%s, name) AS VARCHAR(2000)) AS LONG_COMMENT, "
-                     "CAST(%s AS VARCHAR(18)) AS CURRENT_SERVER "
-                     "FROM %s.sqlite_master WHERE type IN ('table', 'view')"
-                     % (_literal(n), _literal(n), _literal(n), _literal(rdb), _ident(n)) for n, _ in libraries]
-            if not parts:
-                parts = ["SELECT CAST(NULL AS VARCHAR(128)) AS DBNAME, CAST(NULL AS VARCHAR(128)) AS NAME, "
-                         "NULL AS \"TYPE\", CAST(NULL AS VARCHAR(50)) AS TABLE_TEXT, "
-                         "CAST(NULL AS VARCHAR(2000)) AS LONG_COMMENT, CAST(NULL AS VARCHAR(18)) AS CURRENT_SERVER "
-                         "WHERE 0"]
+            # A table, not a view: the names keep their declared type
+            # (VARGRAPHIC, CCSID 1200), so any name travels whole.
+            rows = []
+            for n, _ in libraries:
+                for name, kind in db.execute("SELECT name, type FROM %s.sqlite_master WHERE type IN ('table', 'view') "
+                                             "ORDER BY name" % _ident(n)):
+                    key = "%s.%s" % (n, name)
+                    rows.append((n, name, TYPE_CODES[kind], texts.get(key), comments.get(key), rdb))
+            for view in ("SQLTBLPRIV", "SQLCOLPRIV", "SYSCATALOGS"):
+                db.execute("DROP VIEW IF EXISTS temp.%s" % view)
+            db.execute("DROP TABLE IF EXISTS temp.SYSTABLES")
+            db.execute("CREATE TEMP TABLE SYSTABLES (DBNAME VARGRAPHIC(128), NAME VARGRAPHIC(128), \"TYPE\" CHAR(1), "
+                       "TABLE_TEXT VARCHAR(50), LONG_COMMENT VARCHAR(2000), CURRENT_SERVER VARCHAR(18))")
+            db.executemany("INSERT INTO temp.SYSTABLES VALUES (?, ?, ?, ?, ?, ?)", rows)
             privileges = " UNION ALL ".join("SELECT '%s' AS PRIVILEGE" % p for p in ("DELETE", "INSERT", "SELECT",
                                                                                       "UPDATE"))
             views = {
-                "SYSTABLES": " UNION ALL ".join(parts),
                 "SYSCATALOGS": "SELECT CAST(%s AS VARCHAR(18)) AS LOCATION, CAST('Local database' AS VARCHAR(254)) "
                                "AS RDBTEXT, 'LOCAL' AS RDBTYPE, 'AVAILABLE' AS RDBASPSTAT" % _literal(rdb),
                 "SQLTBLPRIV": "SELECT CAST(t.CURRENT_SERVER AS VARCHAR(128)) AS TABLE_CAT, t.DBNAME AS TABLE_SCHEM, "
@@ -294,6 +295,14 @@ def _ident(name):
 
 def _literal(text):
     return "'%s'" % str(text).replace("'", "''")
+
+
+def marker_types(sql):
+    """The declared types of a catalog text's markers (names, compared as
+    VARGRAPHIC of CCSID 1200), or None for any other text."""
+    if not sql or not VIEW_NAMES.search(sql):
+        return None
+    return ["VARGRAPHIC(130)"] * len(params._markers(sql))
 
 
 def open_values(conn, fields):

@@ -185,6 +185,19 @@ class TablesClients(unittest.TestCase):
                     self.assertEqual(result.get("rows"), [], result)
         self.assert_no_name_in_sql(["a'b"] + INJECTIONS)
 
+    def test_a_japanese_name_matches_under_client_code_page_932(self):
+        # The host job speaks UTF-8 here, so the name survives the host side
+        # (the simulated host's SQL engine describes its text as CCSID 37, so
+        # only the catalog request road can carry such a name).
+        self.host.command(cmd="database", ccsid=1208)
+        name = "\u65e5\u672c"
+        self.attach("CREATE TABLE LIB1.\"%s\" (X INTEGER)" % name)
+        found, other = self.pyodbc([["tables", {"schema": "LIB1", "table": name}],
+                                    ["tables", {"schema": "LIB1", "table": name[1] + name[0]}]], CCSID="932")
+        self.assertEqual([r[1:4] for r in found["rows"]], [["LIB1", name, "TABLE"]])
+        self.assertEqual(other["rows"], [])
+        self.assertEqual([r["table"] for r in self.catalog_requests("tables")], [name, name[1] + name[0]])
+
     def test_an_empty_user_library_list_gives_no_rows(self):
         self.attach()
         self.host.command(cmd="catviews", usrlibl=[])
