@@ -170,6 +170,16 @@ class TablesClients(unittest.TestCase):
         self.assertEqual([r[3] for r in sql[1]["rows"]], ["TABLE", "VIEW"])  # the types found, by name
         self.assertEqual([r[:4] for r in sql[2]["rows"]], [["HOSTDB", "LIB2", None, None]])
 
+    def test_argument_errors_send_nothing(self):
+        self.attach()
+        results = self.pyodbc([["tables", {"schema": ""}],
+                               ["tables", {"schema": "S" * 131}],
+                               ["tables", {"schema": "S" * 130, "table": "T" * 128}],
+                               ["tables", {"table": "T" * 129}],
+                               ["tables", {"tableType": "TABLE," * 22}]])
+        self.assertEqual([r.get("error", "ok") for r in results], ["HY009", "HY090", "ok", "HY090", "HY090"])
+        self.assertEqual(len(self.catalog_requests("tables")), 1)
+
     def test_names_are_never_sql_on_any_road_or_client_code_page(self):
         self.attach()
         calls = [["tables", {"schema": "LIB1", "table": "a'b"}]]
