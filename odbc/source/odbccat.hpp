@@ -209,3 +209,57 @@ extern const CONST_COL_INFO kSpecialColumnsColumns[8];
 extern const CONST_COL_INFO kStatisticsColumns[13];
 
 }  // namespace odbccat
+
+// ---- SQLTables and the privilege functions
+
+namespace odbccat {
+
+// Statement kinds of the results of SQLTables and the privilege functions.
+constexpr std::uint16_t kKindTables = 2;
+constexpr std::uint16_t kKindTablePrivileges = 11;
+constexpr std::uint16_t kKindColumnPrivileges = 12;
+
+// The table-type bits of SQLTables; kAllTypes means no restriction.
+enum TableType : unsigned int {
+  kTypeTable = 0x01, kTypeView = 0x02, kTypeSynonym = 0x04, kTypeSystemTable = 0x08, kTypeAlias = 0x10,
+  kTypeMaterialized = 0x20, kAllTypes = 64
+};
+// The bits of a table-type list: "" gives 0, "%" 63; names are split at
+// blanks, commas and single quotes, except that a blank before a word that
+// begins with Q or T continues the name; a name that is not one of the six
+// type names (upper case, exactly) adds nothing.
+unsigned int parseTableType(const char* text, std::size_t length);
+// The selection code of a parsed mask; a mask the host cannot select by is
+// made kAllTypes first (selection 1).
+std::uint16_t tableTypeSelection(unsigned int& mask);
+
+// The user's library list as the catalog texts insert it: each name in
+// single quotes with every apostrophe doubled, separated by commas.
+std::wstring quoteLibraryList(const std::vector<std::wstring>& names);
+
+// What the SQL texts need of the connection.
+struct CatalogTextOptions {
+  std::uint16_t naming = 0;     // NAM
+  std::uint16_t libraryView = 0;  // LIBVIEW
+  std::uint16_t remarks = 0;    // REMARKS
+  const std::vector<std::wstring>* libraries = nullptr;  // the cached user library list
+};
+
+// The SQL texts of SQLTables and of the privilege functions. Every name of
+// the caller goes as a bound marker; the library list is written as quoted
+// literals, and an empty list matches no row.
+CatalogSql schemaSqlText(const CatalogTextOptions& o);
+std::wstring catalogSqlText(std::uint16_t naming, bool allCatalogs);
+std::wstring typeSqlText(std::uint16_t naming);
+CatalogSql tablesSqlText(const CatalogTextOptions& o, const szbufSQLCat& schema, const szbufSQLCat& table,
+                         unsigned int mask, std::uint16_t selection);
+CatalogSql tablePrivilegesSqlText(const CatalogTextOptions& o, const szbufSQLCat& schema, const szbufSQLCat& table);
+CatalogSql columnPrivilegesSqlText(const CatalogTextOptions& o, const szbufSQLCat& schema, const szbufSQLCat& table,
+                                   const szbufSQLCat& column);
+
+// The constant result columns of SQLTables and of the privilege functions.
+extern const CONST_COL_INFO kTablesColumns[5];
+extern const CONST_COL_INFO kTablePrivilegesColumns[7];
+extern const CONST_COL_INFO kColumnPrivilegesColumns[8];
+
+}  // namespace odbccat

@@ -145,10 +145,11 @@ unsigned int prepareCatalogFetch(STATEMENT_INFO& s, std::uint16_t kind, std::uin
     s.fetch.openBlock = true;
     return 0;
   }
-  // A result without rows: nothing of the reply is read.
+  // A result without rows: nothing of the reply is read. No diagnostic is
+  // stored, so the call is a plain success.
   s.rowCount = 0;
   s.rowLength = 0;
-  s.errList.flags |= ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kRowCountKnown;
+  s.errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
   s.req.continuingBlock = false;
   s.req.subKind = kind;
   s.req.cursorPosition = 2;

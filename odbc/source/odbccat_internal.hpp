@@ -104,4 +104,12 @@ inline void writeI16(unsigned char* p, std::int32_t v) {
   p[1] = static_cast<unsigned char>(u);
 }
 
+// SQLTables and the privilege functions over the host's catalog views:
+// a catalog text prepared and executed on the statement with its names
+// bound as CHAR markers, the bindings dropped whatever the outcome; the
+// connection's options the texts read; the user's library list read once.
+unsigned int runCatalogSql(STATEMENT_INFO& s, const CatalogSql& sql);
+CatalogTextOptions textOptions(STATEMENT_INFO& s);
+unsigned int ensureUserLibraryList(STATEMENT_INFO& s);
+
 }  // namespace odbccat

@@ -338,6 +338,13 @@ class CONNECT_INFO : public odbcComm {
   std::wstring userID;                   // the user ID the connect signed on with
   bool wideApplication = false;          // the application called a W function to connect
   std::unique_ptr<stKeyword> browseKeywords;  // kept while a browse connect needs more keys
+  // The user's library list of the catalog functions, read from the host
+  // (or taken from DBQ) once a connection; names in the client's form,
+  // without quotes. Never refreshed while the connection lives.
+  struct UserLibraryList {
+    bool cached = false;
+    std::vector<std::wstring> names;
+  } userLibraryList;
 
  private:
   mutable std::mutex rpbLock_;

@@ -386,6 +386,25 @@ class STATEMENT_INFO : public odbcComm {
   // The raw road's fields as the prepare described them (odbcproc_raw.cpp).
   std::vector<ProcColRawField> procColRaw;
   std::uint32_t procColRawRowLength = 0;
+  // SQLTables and the privilege functions (odbccat_tables*.cpp, odbccat_privi.cpp).
+  unsigned int tables(const wchar_t* catalog, long catalogLength, const wchar_t* schema, long schemaLength,
+                      const wchar_t* table, long tableLength, const wchar_t* types, long typesLength);
+  unsigned int schemaDescROI();
+  unsigned int schemaDescSQL();
+  unsigned int catalogDescSQL(unsigned int specialBits);
+  unsigned int typeDescROI();
+  unsigned int typeDescSQL();
+  unsigned int tableDescROI(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned int mask,
+                            std::uint16_t selection);
+  unsigned int tableDescSQL(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned int mask,
+                            std::uint16_t selection);
+  unsigned int addExtraSchemaColumns();
+  unsigned int addExtraSQLTablesColumns(unsigned int mask);
+  bool isUserLibraryListAvailable() const;
+  unsigned int requestUserLibraryList();
+  unsigned int cacheUserLibraryList();
+  unsigned int tablePriviDesc(const szbufSQLCat& schema, const szbufSQLCat& table);
+  unsigned int columnPriviDesc(const szbufSQLCat& schema, const szbufSQLCat& table, const szbufSQLCat& column);
   // ---- fetch and get data (odbcfetch*.cpp, odbcgetdata.cpp, odbcdescribecol.cpp).
   // Each returns 0 or the message id it stored; SQL_NO_DATA is the no-data flag.
   odbcfetch::FetchState fetch;

@@ -37,6 +37,7 @@ every block to break ("rows": a row count past the data, "indicator_size",
 import decimal
 import struct
 
+from . import catviews_tables
 from . import formats
 from . import lob
 from . import openparams
@@ -106,6 +107,8 @@ def encode(col, value):
     if t == 392:
         return sqlexec._fmt(sqlexec._parse_ts(value)).encode("cp037")
     raw = _text(value, col)[:width - 2]
+    if t == 464:  # a VARGRAPHIC length counts 2-byte units
+        return struct.pack(">H", len(raw) // 2) + raw
     return struct.pack(">H", len(raw)) + raw
 
 
@@ -215,6 +218,7 @@ def handle(db, conn, request_id, template, fields):
             return None
         try:
             scrollable = scroll.wanted(fields)
+            catviews_tables.ensure(db.engine, db.engine.db, sql)
             # Fixed-length text compares without its trailing blanks, as the host's does.
             bound = [v.rstrip(" ") if isinstance(v, str) else v for v in openparams.values(conn, fields)]
             cursors[handle_no] = (scroll.ScrollCursor(db.engine, sql, bound) if scrollable

@@ -15,6 +15,7 @@ from . import cancel
 from . import catalog
 from . import catkeys
 from . import catprocs
+from . import catviews_tables
 from . import central_tables
 from . import connattrs
 from . import connectops
@@ -61,6 +62,7 @@ def start(log_path, address=None, ports=None, tries=200):
         lob.register(host)
         sqlquery.register(host)
         catalog.register(host)
+        catviews_tables.register(host)
         sqlprocs.register(host)
         connattrs.register(host)
         catkeys.register(host)

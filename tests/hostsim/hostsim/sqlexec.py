@@ -43,6 +43,7 @@ import sqlite3
 import struct
 import threading
 
+from . import catviews_tables
 from . import formats
 from . import lobresults
 from . import params
@@ -114,6 +115,7 @@ def tsdiff(code, later, earlier):
 def translate(sql):
     """The host's SQL in SQLite's dialect (see the module's docstring)."""
     s = re.sub(r"(?i)\b(FROM|INTO|UPDATE|JOIN|TABLE)\s+[A-Za-z_][\w$#@]*[/.]([A-Za-z_][\w$#@]*)", r"\1 \2", sql)
+    s = re.sub(r"(?is)\s+FOR\s+FETCH\s+ONLY(\s+WITH\s+NC)?\s*$", " ", s)
     s = re.sub(r"strip\(((?:[^()]|\([^()]*\))*?), t\)", r"rtrim(\1)", s)
     s = re.sub(r"timestampdiff\((-?\d+), char\(timestamp\(((?:[^()]|\([^()]*\))*)\) - "
                r"timestamp\(((?:[^()]|\([^()]*\))*)\)\)\)", r"tqz_tsdiff(\1, \2, \3)", s)
@@ -421,6 +423,7 @@ def handle(engine, conn, request_id, template, fields):
         if request_id == 0x1803:
             sql = fields.get("sql") or ""
             prepared[handle_no] = sql
+            catviews_tables.ensure(engine, db, sql)
             body = b""
             if fields["data_format"]:
                 body += formats.basic_format(engine.describe(sql, db))
