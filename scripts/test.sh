@@ -65,7 +65,8 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "odbcds/fuzz_param_values tests/fuzz/odbcds/corpus/param_values" \
            "odbcds/fuzz_lob_reply tests/fuzz/odbcds/corpus/lob_reply" \
            "odbcds/fuzz_fetch_block tests/fuzz/odbcds/corpus/fetch_block" \
-           "odbcds/fuzz_catalog_reply tests/fuzz/odbcds/corpus/catalog_reply"; do
+           "odbcds/fuzz_catalog_reply tests/fuzz/odbcds/corpus/catalog_reply" \
+           "odbcapi/fuzz_arg_adapters tests/fuzz/odbcapi/corpus"; do
   read -r target seeds <<<"$run"
   if ! "$fuzz_build/$target" -runs=0 "$seeds" >"$fuzz_build/seeds.log" 2>&1; then
     cat "$fuzz_build/seeds.log"
