@@ -18,6 +18,8 @@ void STATEMENT_INFO::endDataAtExec() {
     a.nullGiven = 0;
     a.ulDataLen_ = 0;
     a.lobWritten = 0;
+    if (a.fOctetLenSetByDriver_) a.iOctetLength_ = a.appOctetLength_;
+    a.fOctetLenSetByDriver_ = 0;
   }
   delayedParam = -1;
   delayedParamState = 0;

@@ -430,8 +430,10 @@ TEST_F(PrepareEntryTest, NativeSqlWithoutTextNeedsNoValidHandle) {
 }
 
 // The three forms under one table of input lengths, with characters of two,
-// three and four UTF-8 bytes (and a UTF-16 pair) in the text: what the host
-// is sent is the text itself, never a piece of a character or a terminator.
+// three and four UTF-8 bytes (and a UTF-16 pair) in the text: every form and
+// length that takes the text sends the host the same statement (in its CCSID
+// 37, where only the é survives), never a piece of a character or a
+// terminator.
 TEST_F(PrepareEntryTest, PrepareInputLengthsInEveryForm) {
   const char* utf8 = "SELECT A FROM E WHERE B = 'é中😀'";
   const std::u16string u16 = u"SELECT A FROM E WHERE B = 'é中😀'";
@@ -448,6 +450,7 @@ TEST_F(PrepareEntryTest, PrepareInputLengthsInEveryForm) {
                         {"counting the NUL", kWithNul, true}, {"0", 0, false},
                         {"SQL_NULL_DATA", -1, false},     {"-2", -2, false},
                         {"INT32_MIN", INT32_MIN, false}};
+  std::string first;
   for (int form = 0; form < 3; ++form) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(form) + " " + c.what);
@@ -470,7 +473,11 @@ TEST_F(PrepareEntryTest, PrepareInputLengthsInEveryForm) {
       host.waitFor([&] { return decoded("prepare_describe").size() == before + 1; });
       const auto sent = decoded("prepare_describe");
       ASSERT_EQ(sent.size(), before + 1);
-      EXPECT_EQ(HostSim::text(sent.back(), "sql"), utf8);
+      const std::string got = HostSim::text(sent.back(), "sql");
+      if (first.empty()) first = got;
+      EXPECT_EQ(got, first);
+      EXPECT_EQ(got.rfind("SELECT A FROM E WHERE B = '\\u00e9", 0), 0u) << got;
+      EXPECT_EQ(got.back(), '\'') << got;
     }
   }
 }
