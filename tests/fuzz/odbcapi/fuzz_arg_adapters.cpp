@@ -12,6 +12,7 @@
 #include <sqlucode.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,9 +48,11 @@ std::size_t unitOf(Form f) {
   return f == Form::Narrow ? 1 : f == Form::Utf16 ? sizeof(SQLWCHAR) : sizeof(wchar_t);
 }
 
-void check(bool condition) {
-  if (!condition) std::abort();
+void fail(int line) {
+  std::fprintf(stderr, "fuzz_arg_adapters: check at line %d failed\n", line);
+  std::abort();
 }
+#define check(condition) ((condition) ? (void)0 : fail(__LINE__))
 
 // A length as callers give them: the text's own, one of the special values,
 // any negative number, or any number no larger than the text.
@@ -172,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(buffer[buffer.size() - 1 - i] == kGuard);
   }
   check(put.fullUnits == all.fullUnits);
-  check(put.truncated == (capacity <= all.fullUnits));
+  // Cut when some of the text is left out (the terminator needs a unit).
+  check(put.truncated == (all.fullUnits > 0 && capacity <= all.fullUnits));
   if (capacity == 0) {
     for (std::size_t i = kGuardBytes; i < buffer.size() - kGuardBytes; ++i) check(buffer[i] == kGuard);
     return 0;
