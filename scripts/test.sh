@@ -68,7 +68,8 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
            "odbcds/fuzz_catalog_reply tests/fuzz/odbcds/corpus/catalog_reply" \
            "odbcds/fuzz_key_reply tests/fuzz/odbcds/corpus/key_reply" \
            "odbcds/fuzz_scroll_reply tests/fuzz/odbcds/corpus/scroll_reply" \
-           "odbcds/fuzz_tables_reply tests/fuzz/odbcds/corpus/tables_reply"; do
+           "odbcds/fuzz_tables_reply tests/fuzz/odbcds/corpus/tables_reply" \
+           "odbcapi/fuzz_arg_adapters tests/fuzz/odbcapi/corpus"; do
   read -r target seeds <<<"$run"
   if ! "$fuzz_build/$target" -runs=0 "$seeds" >"$fuzz_build/seeds.log" 2>&1; then
     cat "$fuzz_build/seeds.log"

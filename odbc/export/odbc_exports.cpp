@@ -222,6 +222,9 @@ SQLRETURN SQL_API SQLMoreResults(SQLHSTMT stmt) { return odbcapi::SQLMoreResults
 SQLRETURN SQL_API SQLSetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLINT operation, SQLUSMALLINT lockType) {
   return odbcapi::SQLSetPos(stmt, row, operation, lockType);
 }
+SQLRETURN SQL_API SQLBulkOperations(SQLHSTMT stmt, SQLSMALLINT operation) {
+  return odbcapi::SQLBulkOperations(stmt, operation);
+}
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
   return odbcapi::SQLPrepare(stmt, text, length);
 }

@@ -121,6 +121,7 @@ unsigned int ENVIRONMENT_INFO::freeDbcHandle(CONNECT_INFO* conn) {
 }
 
 unsigned int CONNECT_INFO::freeStmtHandle(STATEMENT_INFO* stmt) {
+  stmt->freed.store(true, std::memory_order_release);
   removeFromEnd(statements, stmt);
   for (DESCRIPTOR_INFO* desc : {&stmt->appRowDesc, &stmt->appParamDesc, &stmt->impRowDesc, &stmt->impParamDesc}) {
     htoobj::free(desc->handle);

@@ -176,6 +176,8 @@ SQLRETURN SQLSetCursorNameW(SQLHSTMT stmt, SQLWCHAR* name, SQLSMALLINT nameLengt
 SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept;
 SQLRETURN SQLMoreResults(SQLHSTMT stmt) noexcept;
 SQLRETURN SQLSetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLINT operation, SQLUSMALLINT lockType) noexcept;
+// Bulk operations are not offered: HYC00 (odbcapi_bulk.cpp).
+SQLRETURN SQLBulkOperations(SQLHSTMT stmt, SQLSMALLINT operation) noexcept;
 // Catalog functions (odbcapi_catalog.cpp); the catalog name is ignored.
 SQLRETURN cow_SQLColumns(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
                          SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength, wchar_t* column,

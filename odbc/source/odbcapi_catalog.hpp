@@ -41,6 +41,11 @@ inline Name takeName(Form form, const void* text, SQLSMALLINT length) {
   return n;
 }
 
+// The escape character of search patterns, read at each call: the first
+// character of the driver's SQL_SEARCH_PATTERN_ESCAPE answer. Until the
+// information table answers that type the driver's fixed backslash stands.
+inline char searchPatternEscape(const CONNECT_INFO& /*connection*/) { return odbccat::kSearchEscape; }
+
 inline unsigned int store(ERROR_LIST_INFO& list, unsigned int id) {
   list.vstoreError(id);
   return id;
@@ -53,8 +58,11 @@ SQLRETURN catalogCall(const char* entry, SQLHSTMT stmt, int function,
                       std::initializer_list<std::pair<int, const Name*>> names, Method&& method) noexcept {
   return odbcentry::call(entry, stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
     auto& s = static_cast<STATEMENT_INFO&>(object);
-    s.connection->servingCatalog = true;
+    // Refused on an open cursor before anything changes: the cursor's own
+    // fetches go on as they were.
     if (const unsigned int rc = s.checkStateAndReset(); rc != 0) return rc;
+    s.connection->servingCatalog = true;
+    const char escape = searchPatternEscape(*s.connection);
     s.req.catalogResult = true;
     std::vector<szbufSQLCat> prepared;
     bool tooLong = false;
@@ -67,7 +75,7 @@ SQLRETURN catalogCall(const char* entry, SQLHSTMT stmt, int function,
       long length = static_cast<long>(name->text.size());
       const wchar_t* text = name->given ? name->text.c_str() : nullptr;
       const unsigned int rc =
-          s.verifyCatAPIParam(function, kind, text, length, prepared.back(), odbccat::kSearchEscape);
+          s.verifyCatAPIParam(function, kind, text, length, prepared.back(), escape);
       if (rc != 0) return rc;
       if (length == odbccat::kTooLong) tooLong = true;
     }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "odbc_entry.hpp"
+#include "odbc_stmtlock.hpp"
+#include "odbcapi_forms.hpp"
 #include "odbcapi.hpp"
 #include "odbcconn.hpp"
 #include "odbcmsgids.hpp"
@@ -48,50 +50,30 @@ SQLRETURN getCursorName(const char* function, Form form, SQLHSTMT stmt, void* bu
   });
 }
 
-// The twin's locking: the handle table's lock for the whole call, then the
-// connection's and the statement's, so no other statement of the connection
-// can take the name while it is compared.
+// The twin's locking: the connection's lock, then the statement's, so no
+// other statement of the connection can take the name while it is compared
+// (a statement leaves the connection's list only under its lock).
 SQLRETURN setCursorName(const char* function, SQLHSTMT stmt, const wchar_t* name, std::size_t length,
                         bool lengthValid) noexcept {
-  return odbcboundary::guarded(function, stmt, kKindStmt, [&]() -> SQLRETURN {
-    SQLRETURN rc = SQL_INVALID_HANDLE;
-    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, function);
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
-    int resolved = 0;
-    odbcObject* object = htoobj::resolve(handleValue(stmt), kKindStmt, resolved);
-    if (object == nullptr) return rc;
-    object->addref();
-    struct Release {
-      odbcObject* object;
-      ~Release() { odbcObject::release(object); }
-    } release{object};
-    auto& s = static_cast<STATEMENT_INFO&>(*object);
-    std::lock_guard<std::recursive_mutex> connection(s.connection->ownLock);
-    std::lock_guard<std::recursive_mutex> statement(s.ownLock);
-    if (s.errList.flags & ERROR_LIST_INFO::kRecords) s.errList.yesclear();
-    odbcboundary::seam(function);
-    unsigned int result = 0;
+  return odbcstmtlock::underConnection(function, stmt, [&](STATEMENT_INFO& s) -> unsigned int {
     if (name == nullptr) {
       s.errList.vstoreError(odbcmsg::kInvalidNullPointer);
-      result = odbcmsg::kInvalidNullPointer;
-    } else if (!lengthValid) {
-      s.errList.vstoreError(odbcmsg::kInvalidBufferLength);
-      result = odbcmsg::kInvalidBufferLength;
-    } else {
-      result = s.setCursorName(name, length);
+      return odbcmsg::kInvalidNullPointer;
     }
-    return rc = odbcReturn(s.errList, result);
+    if (!lengthValid) {
+      s.errList.vstoreError(odbcmsg::kInvalidBufferLength);
+      return odbcmsg::kInvalidBufferLength;
+    }
+    return s.setCursorName(name, length);
   });
 }
 
-// NameLength of the wide form: SQL_NTS up to the terminator, -1 nothing.
+// NameLength of the wide form: SQL_NTS up to the terminator; any other
+// negative length names no text and is refused.
 bool resolveLength(const wchar_t* name, SQLSMALLINT length, std::size_t& out) {
+  out = 0;
   if (length == SQL_NTS) {
     out = name != nullptr ? std::wcslen(name) : 0;
-    return true;
-  }
-  if (length == -1) {
-    out = 0;
     return true;
   }
   if (length < 0) return false;
@@ -121,7 +103,7 @@ SQLRETURN cow_SQLSetCursorName(SQLHSTMT stmt, wchar_t* name, SQLSMALLINT nameLen
 SQLRETURN SQLSetCursorName(SQLHSTMT stmt, SQLCHAR* name, SQLSMALLINT nameLength) noexcept {
   return odbcboundary::guarded("odbcapi.SQLSetCursorName", stmt, kKindStmt, [&]() -> SQLRETURN {
     std::wstring wide;
-    const bool valid = odbctext::takeNarrow(name, nameLength, wide);
+    const bool valid = odbcforms::take(odbcforms::Form::Narrow, name, nameLength, wide);
     return setCursorName("odbcapi.SQLSetCursorName", stmt, name != nullptr ? wide.c_str() : nullptr, wide.size(),
                          valid);
   });
@@ -129,15 +111,38 @@ SQLRETURN SQLSetCursorName(SQLHSTMT stmt, SQLCHAR* name, SQLSMALLINT nameLength)
 SQLRETURN SQLSetCursorNameW(SQLHSTMT stmt, SQLWCHAR* name, SQLSMALLINT nameLength) noexcept {
   return odbcboundary::guarded("odbcapi.SQLSetCursorNameW", stmt, kKindStmt, [&]() -> SQLRETURN {
     std::wstring wide;
-    const bool valid = odbctext::takeUtf16(name, nameLength, wide);
+    const bool valid = odbcforms::take(odbcforms::Form::Utf16, name, nameLength, wide);
     return setCursorName("odbcapi.SQLSetCursorNameW", stmt, name != nullptr ? wide.c_str() : nullptr, wide.size(),
                          valid);
   });
 }
 
-// No object lock: the call in progress on the statement holds it while it
-// waits for the host. A reference count above the statement's own and this
-// call's shows such a call; without one nothing is sent.
+namespace {
+
+// What a cancel does on a statement no call is working on, as the driver
+// manager sees it after a successful cancel: a data-at-execution dialogue
+// ends, an open cursor is closed as SQL_CLOSE closes it; anything else
+// sends nothing.
+unsigned int cancelIdle(STATEMENT_INFO& s) {
+  if (s.awaitingData()) {
+    s.endDataAtExec();
+    return 0;
+  }
+  if (s.state >= STATEMENT_INFO::kResultOpen) {
+    const unsigned int rc = s.closeCursor(0xF1);
+    return odbcmsg::isWarning(rc) ? 0 : rc;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// No object lock is waited for: the call in progress on the statement holds
+// it while it waits for the host. A reference count above the statement's
+// own and this call's shows such a call, and the host is asked to cancel it
+// over a connection of its own. Without one the statement is idle; its locks
+// are taken only when free at once (a call that has just begun is left to
+// run).
 SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
   static const char* const kName = "odbcapi.SQLCancel";
   return odbcboundary::guarded(kName, stmt, kKindStmt, [&]() -> SQLRETURN {
@@ -156,8 +161,17 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
       ~Release() { odbcObject::release(object); }
     } release{object};
     odbcboundary::seam(kName);
-    if (object->refCount.load() <= 2) return rc = SQL_SUCCESS;
-    CONNECT_INFO& connection = *static_cast<STATEMENT_INFO&>(*object).connection;
+    auto& s = static_cast<STATEMENT_INFO&>(*object);
+    if (object->refCount.load() <= 2) {
+      std::unique_lock<std::recursive_mutex> connection(s.connection->ownLock, std::try_to_lock);
+      if (!connection.owns_lock()) return rc = SQL_SUCCESS;
+      std::unique_lock<std::recursive_mutex> statement(s.ownLock, std::try_to_lock);
+      if (!statement.owns_lock()) return rc = SQL_SUCCESS;
+      if (s.freed.load(std::memory_order_acquire)) return rc;
+      if (s.errList.flags & ERROR_LIST_INFO::kRecords) s.errList.yesclear();
+      return rc = odbcReturn(s.errList, cancelIdle(s));
+    }
+    CONNECT_INFO& connection = *s.connection;
     return rc = connection.cancel() != 0 ? SQL_ERROR : SQL_SUCCESS;
   });
 }

@@ -1,17 +1,22 @@
 // Binding parameters and executing prepared statements: SQLBindParameter,
 // SQLExecute and SQLNumParams. None takes text, so each has one form.
 #include "odbc_entry.hpp"
+#include "odbcapi_argtrace.hpp"
 #include "odbcapi.hpp"
+#include "odbcconn.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
 
 namespace odbcapi {
 
-SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
-                           SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits, SQLPOINTER data,
-                           SQLLEN bufferLength, SQLLEN* strLenOrInd) noexcept {
-  return odbcentry::call("odbcapi.SQLBindParameter", stmt, kKindStmt, [&](odbcObject& object) {
+namespace {
+
+SQLRETURN bindParameter(const char* name, SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType,
+                        SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
+                        SQLPOINTER data, SQLLEN bufferLength, SQLLEN* strLenOrInd) noexcept {
+  return odbcentry::call(name, stmt, kKindStmt, [&](odbcObject& object) {
     auto& s = static_cast<STATEMENT_INFO&>(object);
+    s.connection->servingCatalog = false;
     if (bufferLength < 0 && (cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY)) {
       s.errList.vstoreError(odbcmsg::kInvalidBufferLength, static_cast<long>(bufferLength));
       return odbcmsg::kInvalidBufferLength;
@@ -21,9 +26,32 @@ SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT io
   });
 }
 
+}  // namespace
+
+SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
+                           SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits, SQLPOINTER data,
+                           SQLLEN bufferLength, SQLLEN* strLenOrInd) noexcept {
+  static const char* const kName = "odbcapi.SQLBindParameter";
+  return odbcboundary::guarded(kName, stmt, kKindStmt, [&] {
+    odbcargtrace::pointer("> hstmt: ", static_cast<const void*>(stmt));
+    odbcargtrace::number("> ParameterNumber: ", parameter);
+    odbcargtrace::paramType("> InputOutputType: ", ioType);
+    odbcargtrace::cType("> ValueType: ", cType);
+    odbcargtrace::sqlType("> ParameterType: ", sqlType);
+    odbcargtrace::number("> ColumnSize: ", static_cast<unsigned long long>(columnSize));
+    odbcargtrace::number("> DecimalDigits: ", decimalDigits);
+    odbcargtrace::pointer("> ParameterValuePtr: ", static_cast<const void*>(data));
+    odbcargtrace::number("> BufferLength: ", static_cast<long long>(bufferLength));
+    odbcargtrace::pointer("> StrLen_or_IndPtr: ", static_cast<const void*>(strLenOrInd));
+    return bindParameter(kName, stmt, parameter, ioType, cType, sqlType, columnSize, decimalDigits, data,
+                         bufferLength, strLenOrInd);
+  });
+}
+
 SQLRETURN SQLExecute(SQLHSTMT stmt) noexcept {
   return odbcentry::call("odbcapi.SQLExecute", stmt, kKindStmt, [&](odbcObject& object) {
     auto& s = static_cast<STATEMENT_INFO&>(object);
+    s.connection->servingCatalog = false;
     // Only a statement SQLPrepare prepared runs again; one run directly
     // was never prepared for the application.
     if (s.state < STATEMENT_INFO::kPrepared || !s.req.prepared || s.req.execDirect) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "odbc_entry.hpp"
+#include "odbcapi_argtrace.hpp"
 #include "odbcapi_fetch.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
@@ -12,18 +13,6 @@ namespace odbcapi {
 namespace {
 
 enum class Form { Wide, Narrow, Utf16 };
-
-template <class T>
-void traceArg(const char* label, T value) {
-  if (!odbctrace::on()) return;
-  PiSvTrcData::ScopedRecord record(dTraceODBC);
-  record << label << toDec(value) << std::endl;
-}
-void traceArg(const char* label, const void* value) {
-  if (!odbctrace::on()) return;
-  PiSvTrcData::ScopedRecord record(dTraceODBC);
-  record << label << toHex(reinterpret_cast<std::uintptr_t>(value)) << std::endl;
-}
 
 bool isStringField(SQLUSMALLINT field) {
   switch (field) {
@@ -116,12 +105,12 @@ SQLRETURN SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType,
                      SQLLEN bufferLength, SQLLEN* indicator) noexcept {
   static const char* const kName = "odbcapi.SQLBindCol";
   return odbcboundary::guarded(kName, stmt, kKindStmt, [&] {
-    traceArg("> hstmt: ", static_cast<const void*>(stmt));
-    traceArg("> ColumnNumber: ", column);
-    traceArg("> TargetType: ", targetType);
-    traceArg("> TargetValuePtr: ", static_cast<const void*>(target));
-    traceArg("> BufferLength: ", static_cast<long long>(bufferLength));
-    traceArg("> StrLen_or_IndPtr: ", static_cast<const void*>(indicator));
+    odbcargtrace::pointer("> hstmt: ", static_cast<const void*>(stmt));
+    odbcargtrace::number("> ColumnNumber: ", column);
+    odbcargtrace::cType("> TargetType: ", targetType);
+    odbcargtrace::pointer("> TargetValuePtr: ", static_cast<const void*>(target));
+    odbcargtrace::number("> BufferLength: ", static_cast<long long>(bufferLength));
+    odbcargtrace::pointer("> StrLen_or_IndPtr: ", static_cast<const void*>(indicator));
     return odbcentry::call(kName, stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
       auto& s = static_cast<STATEMENT_INFO&>(object);
       if (bufferLength < 0) {

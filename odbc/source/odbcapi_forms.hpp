@@ -12,10 +12,13 @@ namespace odbcforms {
 
 enum class Form { Wide, Narrow, Utf16 };
 
-// An input text: null or SQL_NULL_DATA is no text, SQL_NTS a terminated
-// text, else the length in the form's unit. False for any other negative
-// length (the caller reports HY090).
+// An input text: a null pointer is no text, SQL_NTS a terminated text, else
+// the length in the form's unit. False for a text given with any other
+// negative length, SQL_NULL_DATA included: such a length names no text of
+// the pointer's, and the caller reports HY090 rather than guessing.
 inline bool take(Form form, const void* text, SQLLEN length, std::wstring& out) {
+  out.clear();
+  if (text != nullptr && length < 0 && length != SQL_NTS) return false;
   switch (form) {
     case Form::Narrow:
       return odbctext::takeNarrow(static_cast<const SQLCHAR*>(text), length, out);

@@ -86,19 +86,27 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) noexcept {
     odbcObject* object = htoobj::resolve(handleValue(handle), kind, resolved);
     if (object == nullptr) return rc = SQL_INVALID_HANDLE;
     // Calls in progress on the parent and on the object finish first; the
-    // parent's lock is taken before the object's, as everywhere.
+    // parent's lock is taken before the object's, as everywhere. A
+    // statement leaves its connection's list under the connection's lock,
+    // which the entry points that walk that list hold.
     object->addref();
     struct Hold {
       odbcObject* object;
       bool locked = false;
+      std::recursive_mutex* parentLock = nullptr;
       ~Hold() {
         if (locked) object->lock->unlock();
+        if (parentLock != nullptr) parentLock->unlock();
         odbcObject::release(object);
       }
     } hold{object};
     if (object->parent != nullptr) {
       object->parent->lock->lock();
-      object->parent->lock->unlock();
+      if (object->kind == kKindStmt) {
+        hold.parentLock = object->parent->lock;
+      } else {
+        object->parent->lock->unlock();
+      }
     }
     object->lock->lock();
     hold.locked = true;

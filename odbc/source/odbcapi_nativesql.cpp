@@ -27,7 +27,8 @@ void traceText(const char* label, const std::wstring& text, const char* lengthLa
 
 SQLRETURN nativeSql(const char* name, Form form, SQLHDBC dbc, const void* in, SQLINTEGER inLength, void* out,
                     SQLINTEGER bufferLength, SQLINTEGER* outLength) noexcept {
-  const bool noText = in == nullptr || inLength == SQL_NULL_DATA || inLength == 0;
+  // A length below 0 other than SQL_NTS is refused on the handle (HY090).
+  const bool noText = in == nullptr || inLength == 0;
   if (noText || (out == nullptr && outLength == nullptr)) {
     // Nothing to rewrite or nowhere to put it: the handle is not used.
     if (noText && out != nullptr && bufferLength > 0) odbcforms::put(form, std::wstring(), out, 1);
@@ -41,6 +42,8 @@ SQLRETURN nativeSql(const char* name, Form form, SQLHDBC dbc, const void* in, SQ
       c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
       return odbcmsg::kInvalidBufferLength;
     }
+    // A length that counted the terminator does not make it part of the SQL.
+    if (!text.empty() && text.back() == L'\0') text.pop_back();
     std::wstring rewritten;
     if (!text.empty()) {
       if (odbctrace::on()) traceText("input statement text is: ", text, "\nlen: ", inLength);

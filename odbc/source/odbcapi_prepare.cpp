@@ -6,6 +6,7 @@
 
 #include "odbc_boundary.hpp"
 #include "odbc_entry.hpp"
+#include "odbc_stmtlock.hpp"
 #include "odbcapi.hpp"
 #include "odbcapi_forms.hpp"
 #include "odbcconn.hpp"
@@ -59,54 +60,21 @@ SQLLEN rowCountOf(const STATEMENT_INFO& s) {
   if (kind != sqlkind::kSelect) return static_cast<SQLLEN>(s.req.rowsAffected);
   const std::uint16_t origin = s.req.subKind;
   if (origin == kOriginProcedures || origin == kOriginProcedureColumns) return -1;
-  if (origin != kOriginApplication) return static_cast<SQLLEN>(s.rowCount);
-  if (s.cursorType == SQL_CURSOR_STATIC) return static_cast<SQLLEN>(s.rowCount);
+  if (origin != kOriginApplication) return s.rowCountValue();
+  if (s.cursorType == SQL_CURSOR_STATIC) return s.rowCountValue();
   if (s.cursorType == SQL_CURSOR_DYNAMIC && !s.cursorSensitivitySet && s.connection->opt.CURSORSENSITIVITY == 1) {
-    return static_cast<SQLLEN>(s.rowCount);
+    return s.rowCountValue();
   }
   return -1;
 }
 
 // SQLCloseCursor and SQLFreeStmt(SQL_CLOSE): the connection's lock, then the
-// statement's, both taken while the table lock is held, so a close waits for
-// every call in progress on the connection.
+// statement's, so a close waits for every call in progress on the
+// connection (never while holding the handle table).
 SQLRETURN closeStatement(const char* name, SQLHSTMT stmt, bool cursorRequired) noexcept {
-  return odbcboundary::guarded(name, stmt, kKindStmt, [&] {
-    SQLRETURN rc = SQL_INVALID_HANDLE;
-    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, name);
-    struct Held {
-      odbcObject* object = nullptr;
-      std::recursive_mutex* first = nullptr;
-      std::recursive_mutex* second = nullptr;
-      ~Held() {
-        if (second != nullptr) second->unlock();
-        if (first != nullptr) first->unlock();
-        if (object != nullptr) odbcObject::release(object);
-      }
-    } held;
-    std::unique_lock<std::recursive_mutex> table(htoobj::fast_());
-    int resolved = 0;
-    odbcObject* object = htoobj::resolve(handleValue(stmt), kKindStmt, resolved);
-    if (object == nullptr) return rc;
-    object->addref();
-    held.object = object;
-    auto& s = static_cast<STATEMENT_INFO&>(*object);
-    s.connection->lock->lock();
-    held.first = s.connection->lock;
-    s.lock->lock();
-    held.second = s.lock;
-    table.unlock();
-    ERROR_LIST_INFO& list = s.errList;
-    if (list.flags & ERROR_LIST_INFO::kRecords) list.yesclear();
-    list.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kNoData);
-    odbcboundary::seam(name);
-    unsigned int result = 0;
-    if (cursorRequired && s.state < STATEMENT_INFO::kResultOpen) {
-      result = store(list, odbcmsg::kInvalidCursorState);
-    } else {
-      result = failureOnly(s.closeCursor(0xF1));
-    }
-    return rc = odbcReturn(list, result);
+  return odbcstmtlock::underConnection(name, stmt, [&](STATEMENT_INFO& s) -> unsigned int {
+    if (cursorRequired && s.state < STATEMENT_INFO::kResultOpen) return store(s.errList, odbcmsg::kInvalidCursorState);
+    return failureOnly(s.closeCursor(0xF1));
   });
 }
 

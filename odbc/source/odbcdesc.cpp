@@ -77,6 +77,7 @@ COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   nullable = other.nullable;
   nullGiven = other.nullGiven;
   fOctetLenSetByDriver_ = other.fOctetLenSetByDriver_;
+  appOctetLength_ = other.appOctetLength_;
   nameUnusable = other.nameUnusable;
   std::memcpy(formFlags, other.formFlags, sizeof formFlags);
   updatableCode = other.updatableCode;
@@ -136,6 +137,7 @@ void COLUMN_INFO::clearForDescribe() {
   nullable = 0;
   nullGiven = 0;
   fOctetLenSetByDriver_ = 0;
+  appOctetLength_ = 0;
   nameUnusable = 0;
   std::memset(formFlags, 0, sizeof formFlags);
   updatableCode = 0;

@@ -129,6 +129,10 @@ struct COLUMN_INFO {
   std::uint8_t nullable = 0;
   std::uint8_t nullGiven = 0;
   std::uint8_t fOctetLenSetByDriver_ = 0;
+  // The application's octet length while the gathered length of a value sent
+  // in parts stands in iOctetLength_ (fOctetLenSetByDriver_ set); it comes
+  // back before the next execution.
+  std::int64_t appOctetLength_ = 0;
   std::uint8_t nameUnusable = 0;
   std::uint8_t formFlags[8] = {};        // XML and type-2452 forms, numbered 0 to 7
   std::uint8_t updatableCode = 0;        // host codes 240, 241, 242 or 0

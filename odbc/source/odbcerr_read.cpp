@@ -115,7 +115,7 @@ unsigned int ERROR_LIST_INFO::getDiagField(int n, SQLSMALLINT identifier, SQLPOI
       return 0;
     case SQL_DIAG_ROW_COUNT:
       putNumber<SQLLEN>(value, length,
-                        statement != nullptr && (flags & kRowCountKnown) ? SQLLEN{statement->rowCount} : SQLLEN{-1});
+                        statement != nullptr && (flags & kRowCountKnown) ? statement->rowCountValue() : SQLLEN{-1});
       return 0;
     case SQL_DIAG_CURSOR_ROW_COUNT: {
       SQLLEN rows = -1;
@@ -124,7 +124,7 @@ unsigned int ERROR_LIST_INFO::getDiagField(int n, SQLSMALLINT identifier, SQLPOI
         const bool sensitiveDynamic = statement->attrs.cursorType == SQL_CURSOR_DYNAMIC &&
                                       statement->connection->opt.CURSORSENSITIVITY == 1 &&
                                       !statement->cursorSensitivitySet;
-        if (staticCursor || sensitiveDynamic) rows = statement->rowCount;
+        if (staticCursor || sensitiveDynamic) rows = statement->rowCountValue();
       }
       putNumber<SQLLEN>(value, length, rows);
       return 0;

@@ -214,6 +214,7 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
     }
   }
   if (a.ulDataLen_ != 0) {
+    if (!a.fOctetLenSetByDriver_) a.appOctetLength_ = a.iOctetLength_;
     a.iOctetLength_ = a.ulDataLen_;
     a.fOctetLenSetByDriver_ = 1;
   } else {

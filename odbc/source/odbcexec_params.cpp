@@ -195,6 +195,9 @@ unsigned int STATEMENT_INFO::validateParameters() {
       PiSvTrcData::ScopedRecord record(dTraceODBC);
       record << "Setting fOctetLenSetByDriver_ to false" << std::endl;
     }
+    // The length gathered for a value sent in parts does not bound the
+    // application's buffer in a later execution.
+    if (a.fOctetLenSetByDriver_) a.iOctetLength_ = a.appOctetLength_;
     a.fOctetLenSetByDriver_ = 0;
     a.ulDataLen_ = 0;
     std::free(a.dataAtExecBuffer);

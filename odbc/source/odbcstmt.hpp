@@ -4,6 +4,7 @@
 // read.
 #include <sql.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,9 @@ class STATEMENT_INFO : public odbcComm {
 
   std::recursive_mutex ownLock;  // shared with the implicit descriptors
   CONNECT_INFO* connection;
+  // Set once SQLFreeHandle (or the disconnect) took the statement out of the
+  // handle table; a call that referenced it before then finds it here.
+  std::atomic<bool> freed{false};
   ERROR_LIST_INFO errList;       // shared with the implicit descriptors
   // The cursor name: at most 128 bytes and its terminator.
   static constexpr std::size_t kCursorNameMax = 128;
@@ -88,6 +92,9 @@ class STATEMENT_INFO : public odbcComm {
   // messages.
   std::uint32_t currentRow = kNone;
   std::uint32_t rowCount = 0;
+  // The row count as the application reads it: the host's 32-bit "unknown"
+  // (all bits set) is -1, never 4,294,967,295.
+  SQLLEN rowCountValue() const { return rowCount == kNone ? SQLLEN{-1} : static_cast<SQLLEN>(rowCount); }
   std::uint32_t currentColumn = kNone;
   // Set while rows are being fetched (a host error then counts as a row error).
   bool fetchingRows = false;
@@ -236,6 +243,10 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int paramData(void*& token);
   // SQLPutData: one part of the current parameter's value.
   unsigned int putData(const void* data, SQLLEN length);
+  // Whether the statement waits for SQLParamData or SQLPutData, and the end
+  // of that dialogue by SQLCancel (odbcexec_dae_cancel.cpp).
+  bool awaitingData() const;
+  void endDataAtExec();
   // ---- execute and parameters (odbcexec.cpp, odbcexec_params.cpp). Each
   // returns 0 or the message id it posted.
   // SQLExecute, and SQLExecDirect after its prepare.

@@ -18,6 +18,9 @@ std::size_t nextChar(const char* text, std::size_t bytes, std::mbstate_t& state,
     *wc = kReplacement;
     return 1;
   }
+  // The C library's UTF-8 still takes the old five- and six-byte forms and
+  // encoded surrogates; what is no Unicode character becomes U+FFFD.
+  if (n != 0 && !isScalar(static_cast<unsigned long>(*wc))) *wc = kReplacement;
   return n;
 }
 
@@ -68,7 +71,10 @@ std::string toNarrow(const wchar_t* text, std::size_t chars) {
       out[written++] = static_cast<char>(text[i]);
       continue;
     }
-    std::size_t n = std::wcrtomb(buf, text[i], &state);
+    // No Unicode character, no narrow one: the C library's UTF-8 would
+    // still write the old five- and six-byte forms.
+    std::size_t n = isScalar(static_cast<unsigned long>(text[i])) ? std::wcrtomb(buf, text[i], &state)
+                                                                   : static_cast<std::size_t>(-1);
     if (n == static_cast<std::size_t>(-1)) {
       state = std::mbstate_t{};
       buf[0] = '?';

@@ -167,6 +167,8 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
       {"odbcapi.SQLGetCursorNameW", SQL_HANDLE_STMT,
        [&] { return odbcapi::SQLGetCursorNameW(spare, nullptr, 0, nullptr); }},
       {"odbcapi.SQLCancel", SQL_HANDLE_STMT, [&] { return odbcapi::SQLCancel(spare); }},
+      {"odbcapi.SQLBulkOperations", SQL_HANDLE_STMT, [&] { return odbcapi::SQLBulkOperations(spare, SQL_ADD); },
+       SQL_ERROR},
       {"odbcapi.SQLBindCol", SQL_HANDLE_STMT,
        [&] { return odbcapi::SQLBindCol(spare, 1, SQL_C_SLONG, &version, 0, nullptr); }},
       {"odbcapi.SQLNumResultCols", SQL_HANDLE_STMT, [&] { return odbcapi::SQLNumResultCols(spare, &columns); }},

@@ -128,8 +128,9 @@ TEST_F(CursorNames, LengthsAndBadArgumentsOfTheNarrowForm) {
   EXPECT_EQ(state(first), "HY009");
   EXPECT_EQ(odbcapi::SQLSetCursorName(first, text, -7), SQL_ERROR);
   EXPECT_EQ(state(first), "HY090");
+  // SQL_NULL_DATA names no text either: refused like any negative length.
   EXPECT_EQ(odbcapi::SQLSetCursorName(first, text, -1), SQL_ERROR);
-  EXPECT_EQ(state(first), "34000");
+  EXPECT_EQ(state(first), "HY090");
   EXPECT_EQ(nameOf(first), "ABC");
   EXPECT_EQ(odbcapi::SQLSetCursorName(SQL_NULL_HSTMT, text, SQL_NTS), SQL_INVALID_HANDLE);
   SQLCHAR out[8];

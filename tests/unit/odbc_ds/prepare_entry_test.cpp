@@ -406,7 +406,7 @@ TEST_F(PrepareEntryTest, NativeSqlCutsOnAWholeCharacterWithATruncationWarning) {
   EXPECT_EQ(length, static_cast<SQLINTEGER>(std::strlen(in)));
   EXPECT_EQ(odbcapi::SQLNativeSql(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in)), SQL_NTS, out, 0, &length),
             SQL_SUCCESS_WITH_INFO);
-  // Negative lengths other than SQL_NTS and SQL_NULL_DATA are refused.
+  // Negative lengths other than SQL_NTS are refused.
   EXPECT_EQ(odbcapi::SQLNativeSql(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in)), -5, out, 10, &length),
             SQL_ERROR);
   EXPECT_EQ(diags(SQL_HANDLE_DBC, dbc)[0].state, "HY090");
@@ -423,8 +423,63 @@ TEST_F(PrepareEntryTest, NativeSqlWithoutTextNeedsNoValidHandle) {
   EXPECT_EQ(length, 0);
   SQLCHAR text[] = "SELECT 1";
   EXPECT_EQ(odbcapi::SQLNativeSql(SQL_NULL_HDBC, text, 0, out, sizeof out, &length), SQL_SUCCESS);
-  EXPECT_EQ(odbcapi::SQLNativeSql(SQL_NULL_HDBC, text, SQL_NULL_DATA, out, sizeof out, &length), SQL_SUCCESS);
+  // SQL_NULL_DATA with a text is refused on the handle (HY090), so it needs one.
+  EXPECT_EQ(odbcapi::SQLNativeSql(SQL_NULL_HDBC, text, SQL_NULL_DATA, out, sizeof out, &length),
+            SQL_INVALID_HANDLE);
   EXPECT_EQ(odbcapi::SQLNativeSql(SQL_NULL_HDBC, text, SQL_NTS, out, sizeof out, &length), SQL_INVALID_HANDLE);
+}
+
+// The three forms under one table of input lengths, with characters of two,
+// three and four UTF-8 bytes (and a UTF-16 pair) in the text: every form and
+// length that takes the text sends the host the same statement (in its CCSID
+// 37, where only the é survives), never a piece of a character or a
+// terminator.
+TEST_F(PrepareEntryTest, PrepareInputLengthsInEveryForm) {
+  const char* utf8 = "SELECT A FROM E WHERE B = 'é中😀'";
+  const std::u16string u16 = u"SELECT A FROM E WHERE B = 'é中😀'";
+  const std::wstring wide = L"SELECT A FROM E WHERE B = 'é中😀'";
+  const SQLINTEGER units[] = {static_cast<SQLINTEGER>(std::strlen(utf8)), static_cast<SQLINTEGER>(u16.size()),
+                              static_cast<SQLINTEGER>(wide.size())};
+  struct Case {
+    const char* what;
+    SQLINTEGER length;  // kExact: the text's units; kWithNul: one more
+    bool taken;
+  };
+  constexpr SQLINTEGER kExact = 1000000, kWithNul = 1000001;
+  const Case cases[] = {{"SQL_NTS", SQL_NTS, true},       {"exact", kExact, true},
+                        {"counting the NUL", kWithNul, true}, {"0", 0, false},
+                        {"SQL_NULL_DATA", -1, false},     {"-2", -2, false},
+                        {"INT32_MIN", INT32_MIN, false}};
+  std::string first;
+  for (int form = 0; form < 3; ++form) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(form) + " " + c.what);
+      SQLINTEGER length = c.length == kExact ? units[form] : c.length == kWithNul ? units[form] + 1 : c.length;
+      const std::size_t before = decoded("prepare_describe").size();
+      SQLRETURN rc = SQL_ERROR;
+      if (form == 0) rc = prepare(utf8, length);
+      if (form == 1) {
+        rc = odbcapi::SQLPrepareW(stmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(u16.c_str())), length);
+      }
+      if (form == 2) rc = odbcapi::cow_SQLPrepare(stmt, const_cast<wchar_t*>(wide.c_str()), length);
+      if (!c.taken) {
+        EXPECT_EQ(rc, SQL_ERROR);
+        ASSERT_EQ(diags().size(), 1u);
+        EXPECT_EQ(diags()[0].state, "HY090");
+        EXPECT_EQ(decoded("prepare_describe").size(), before) << "nothing sent";
+        continue;
+      }
+      ASSERT_EQ(rc, SQL_SUCCESS) << (diags().empty() ? "" : diags()[0].text);
+      host.waitFor([&] { return decoded("prepare_describe").size() == before + 1; });
+      const auto sent = decoded("prepare_describe");
+      ASSERT_EQ(sent.size(), before + 1);
+      const std::string got = HostSim::text(sent.back(), "sql");
+      if (first.empty()) first = got;
+      EXPECT_EQ(got, first);
+      EXPECT_EQ(got.rfind("SELECT A FROM E WHERE B = '\\u00e9", 0), 0u) << got;
+      EXPECT_EQ(got.back(), '\'') << got;
+    }
+  }
 }
 
 }  // namespace
