@@ -269,6 +269,9 @@ TEST_F(CallBoundary, PrepareAndCloseEntriesLetNoExceptionOut) {
       {"odbcapi.SQLSpecialColumnsW",
        [&] { return odbcapi::SQLSpecialColumnsW(stmt, SQL_BEST_ROWID, nullptr, 0, nullptr, 0, utf16, SQL_NTS,
                                                 SQL_SCOPE_CURROW, SQL_NULLABLE); }},
+      {"odbcapi.SQLGetTypeInfo", [&] { return odbcapi::SQLGetTypeInfo(stmt, SQL_ALL_TYPES); }},
+      {"odbcapi.SQLGetTypeInfo", [&] { return odbcapi::cow_SQLGetTypeInfo(stmt, SQL_CHAR); }},
+      {"odbcapi.SQLGetTypeInfoW", [&] { return odbcapi::SQLGetTypeInfoW(stmt, SQL_VARCHAR); }},
   };
   for (bool badAlloc : {true, false}) {
     for (const auto& call : calls) {
