@@ -118,7 +118,7 @@ class InfoClients(unittest.TestCase):
 
     def test_narrow_and_wide_getinfo_through_the_driver_manager(self):
         calls = [[0, 173, 64], [1, 173, 64], [0, 1750, 64], [1, 10005, 64], [0, 17, 6], [1, 17, 12],
-                 [0, 17, -1], [1, 17, -2], [0, 10000, 64]]
+                 [0, 17, -1], [1, 17, -2], [0, 10004, 64]]
         out = self.run_json(RAW, calls)
         refused_narrow, refused_wide, cost, ident, cut_narrow, cut_wide, neg_narrow, neg_wide, empty = out
         for r in (refused_narrow, refused_wide):
