@@ -10,6 +10,7 @@
 #include "connect_fixture.hpp"
 #include "odbcapi_fetch.hpp"
 #include "odbcstmt.hpp"
+#include "odbctypeinfo.hpp"
 
 namespace connecttest {
 namespace {
@@ -75,6 +76,15 @@ TEST_F(TypeInfoTest, AllTypesAtLevel71ComeInTheirOrderWithoutPadding) {
                             "DECIMAL", "INTEGER", "SMALLINT", "FLOAT", "REAL", "DOUBLE", "VARCHAR", "DATE", "TIME",
                             "TIMESTAMP"}));
   ASSERT_EQ(all.size(), 24u);
+  // The rows were read, trimmed and converted; the shared block is as built.
+  const auto* shared = odbctypeinfo::DataContainer::getMeADataContainer(71, true, false, 0);
+  ASSERT_NE(shared, nullptr);
+  const std::size_t bytes = shared->count() * (odbctypeinfo::kRowBytes + odbctypeinfo::kIndicatorBytes);
+  const std::vector<unsigned char> before(shared->rows(), shared->rows() + bytes);
+  EXPECT_EQ(rows(SQL_ALL_TYPES).size(), 24u);
+  EXPECT_EQ(std::vector<unsigned char>(shared->rows(), shared->rows() + bytes), before);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(shared->rows() + odbctypeinfo::at::kTypeName), 27),
+            "XML" + std::string(24, ' '));
   EXPECT_TRUE(all.back().createParamsNull);
   EXPECT_EQ(all.back().dataType, SQL_TYPE_TIMESTAMP);
   EXPECT_FALSE(all[13].createParamsNull);
