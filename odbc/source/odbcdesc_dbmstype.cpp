@@ -65,7 +65,7 @@ const DbmsRow DbmsHost[kDbmsRows] = {
 
 bool dbmsTypeCode(std::int16_t hostType, std::uint16_t ccsid, std::uint32_t hostLength, std::uint32_t reportTypes,
                   std::int32_t& code) {
-  std::int32_t t = hostType;
+  std::int32_t t = hostType & ~1;  // the nullable bit says nothing of the type
   switch (t) {
     case 384: case 388: case 392: case 396: case 404: case 484: case 488: case 492: case 496: case 500:
     case 904: case 908: case 912: case 960: case 988: case 996: case 2436: case 2452: case 100:
