@@ -74,30 +74,32 @@ unsigned int STATEMENT_INFO::getTypeInfo(std::int32_t dataType) {
     first = locateit(wanted, container->rows(), container->count());
     chosen = rowCount;
   }
-  if (chosen == 0 || first == nullptr) {
-    d.setColInfoForNoData();
-    // An empty answer is a plain success: no diagnostic comes with it.
-    const bool hadRecords = (errList.flags & ERROR_LIST_INFO::kRecords) != 0;
-    rc = odbccat::prepareCatalogFetch(*this, kTypeInfoKind, 0, 0);
-    if (!hadRecords) errList.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kRecords);
-    return rc;
-  }
-  const std::size_t firstIndex = static_cast<std::size_t>(first - container->rows()) / kRowBytes;
+  // Every column keeps its host type, also in an empty result, so its
+  // type attributes answer; only a row to read gives it data.
+  const bool any = chosen != 0 && first != nullptr;
+  const std::size_t firstIndex = any ? static_cast<std::size_t>(first - container->rows()) / kRowBytes : 0;
   const unsigned char* indicators = container->indicators() + firstIndex * kIndicatorBytes;
   for (std::size_t n = 1; n <= kResultColumns; ++n) {
     const ResultColumn& place = kResultColumnPlaces[n - 1];
     COLUMN_INFO& r = d.records[n];
     r.sqlType = place.hostType;
     r.length = place.hostLength;
-    r.dataPtr = const_cast<unsigned char*>(first + place.offset);
-    r.rowStride = static_cast<std::uint32_t>(kRowBytes);
     r.rowOffset = 0;
     if (place.hostType == 452) {
       r.trimFlags |= 0x01;
       r.ccsid = kTextCcsid;
     }
-    r.replyIndicator = place.indicator >= 0 ? indicators + 2 * place.indicator : nullptr;
-    r.indicatorStride = place.indicator >= 0 ? static_cast<std::uint32_t>(kIndicatorBytes) : 0;
+    r.dataPtr = any ? const_cast<unsigned char*>(first + place.offset) : nullptr;
+    r.rowStride = any ? static_cast<std::uint32_t>(kRowBytes) : 0;
+    r.replyIndicator = any && place.indicator >= 0 ? indicators + 2 * place.indicator : nullptr;
+    r.indicatorStride = any && place.indicator >= 0 ? static_cast<std::uint32_t>(kIndicatorBytes) : 0;
+  }
+  if (!any) {
+    // An empty answer is a plain success: no diagnostic comes with it.
+    const bool hadRecords = (errList.flags & ERROR_LIST_INFO::kRecords) != 0;
+    rc = odbccat::prepareCatalogFetch(*this, kTypeInfoKind, 0, 0);
+    if (!hadRecords) errList.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kRecords);
+    return rc;
   }
   const auto rows = static_cast<std::uint32_t>(chosen);
   if ((rc = odbccat::prepareCatalogFetch(*this, kTypeInfoKind, rows, static_cast<std::uint32_t>(kRowBytes))) != 0)

@@ -32,11 +32,6 @@ class TypeInfoTest : public ConnectTest {
     if (stmt != SQL_NULL_HANDLE) odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     ConnectTest::TearDown();
   }
-  STATEMENT_INFO& statementObject() {
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
-    int rc = 0;
-    return *static_cast<STATEMENT_INFO*>(htoobj::resolve(handleValue(stmt), kKindStmt, rc));
-  }
   std::vector<Row> rows(SQLSMALLINT type) {
     std::vector<Row> out;
     EXPECT_EQ(odbcapi::SQLGetTypeInfo(stmt, type), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, stmt);
@@ -125,13 +120,43 @@ TEST_F(TypeInfoTest, SettingsAndTheOdbcVersionChooseTheRows) {
   EXPECT_EQ(names(rows(SQL_BINARY)), (std::vector<std::string>{"BINARY"}));
   c.opt.HEXPARSEROPT = 0;
   EXPECT_EQ(names(rows(SQL_BINARY)), (std::vector<std::string>{"CHAR() FOR BIT DATA"}));
-  // An ODBC 3 application asking for the ODBC 2 timestamp gets nothing.
+  // An ODBC 3 application asking for the ODBC 2 timestamp gets nothing,
+  // and the empty result's columns still answer their attributes.
   EXPECT_TRUE(rows(SQL_TIMESTAMP).empty());
-  statementObject().errList.odbcVersion3 = 0;
+  ASSERT_EQ(odbcapi::SQLGetTypeInfo(stmt, SQL_TIMESTAMP), SQL_SUCCESS);
+  char typeName[32] = {};
+  SQLSMALLINT length = 0;
+  EXPECT_EQ(odbcapi::SQLColAttribute(stmt, 3, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &length, nullptr),
+            SQL_SUCCESS);
+  EXPECT_STREQ(typeName, "INTEGER");
+  EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_NO_DATA);
+}
+
+TEST_F(TypeInfoTest, AnOdbc2ApplicationGetsTheOdbc2Rows) {
+  host.command(R"("cmd": "database", "level_text": "V7R1M00010")");
+  SQLHENV env2 = SQL_NULL_HANDLE;
+  SQLHDBC dbc2 = SQL_NULL_HANDLE;
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env2), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLSetEnvAttr(env2, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC2), 0),
+            SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env2, &dbc2), SQL_SUCCESS);
+  ASSERT_EQ(driverConnect(dbc2, baseString()), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc2, &stmt), SQL_SUCCESS);
   const std::vector<Row> ts = rows(SQL_TYPE_TIMESTAMP);
   ASSERT_EQ(ts.size(), 1u);
   EXPECT_EQ(ts[0].name, "TIMESTAMP");
   EXPECT_EQ(ts[0].dataType, SQL_TIMESTAMP);
+  EXPECT_EQ(names(rows(SQL_ALL_TYPES)),
+            (std::vector<std::string>{"BIGINT", "BLOB", "VARCHAR() FOR BIT DATA", "CHAR() FOR BIT DATA", "CLOB",
+                                      "CHAR", "NUMERIC", "DECIMAL", "INTEGER", "SMALLINT", "FLOAT", "REAL", "DOUBLE",
+                                      "DATE", "TIME", "TIMESTAMP", "VARCHAR"}));
+  EXPECT_EQ(odbcapi::SQLGetTypeInfo(stmt, 14), SQL_ERROR);
+  EXPECT_EQ(firstState(SQL_HANDLE_STMT, stmt), "S1004");
+  odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  stmt = SQL_NULL_HANDLE;
+  odbcapi::SQLDisconnect(dbc2);
+  odbcapi::SQLFreeHandle(SQL_HANDLE_DBC, dbc2);
+  odbcapi::SQLFreeHandle(SQL_HANDLE_ENV, env2);
 }
 
 TEST_F(TypeInfoTest, RefusalsLeaveTheStatementAsItWas) {
