@@ -195,6 +195,30 @@ TEST_F(ConnectTest, TheDataSourceNameIsAnsweredWholeAndCutOnlyByTheBuffer) {
   EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "01004");
 }
 
+TEST_F(ConnectTest, TheUtf16FormCountsUnitsAndNeverSplitsASurrogatePair) {
+  conn().dataSourceName = "A\xF0\x9F\x98\x80" "B";  // A, U+1F600, B
+  struct Case {
+    SQLSMALLINT size;
+    std::u16string expected;
+    SQLRETURN rc;
+  } cases[] = {{2, u"", SQL_SUCCESS_WITH_INFO},
+               {4, u"A", SQL_SUCCESS_WITH_INFO},
+               {6, u"A", SQL_SUCCESS_WITH_INFO},  // the pair does not fit beside the terminator
+               {8, u"A\U0001F600", SQL_SUCCESS_WITH_INFO},
+               {10, u"A\U0001F600B", SQL_SUCCESS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    SQLWCHAR buffer[8];
+    std::memset(buffer, 0x55, sizeof buffer);
+    SQLSMALLINT length = 0;
+    EXPECT_EQ(odbcapi::SQLGetInfoW(dbc, SQL_DATA_SOURCE_NAME, buffer, c.size, &length), c.rc);
+    EXPECT_EQ(length, 8);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer)), c.expected);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
+    for (std::size_t i = static_cast<std::size_t>(c.size); i < sizeof buffer; ++i) ASSERT_EQ(bytes[i], 0x55) << i;
+  }
+}
+
 TEST_F(ConnectTest, AFailingSystemObjectCallIsAnErrorAndWritesNothing) {
   // A handle no system object has: the C interface refuses it.
   conn().systemHandle = 0x5A5A5A5A;
