@@ -150,9 +150,8 @@ TEST_F(DbmsTypeFields, TypeNamesAreCutOnWholeCharactersAndNeverWrittenPastTheBuf
     ERROR_LIST_INFO& list = freshList();
     // Exactly `size` bytes on the heap: a byte too many is an ASan report.
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<std::size_t>(size) + 1]);
-    unsigned char* at = size == 0 ? nullptr : buffer.get();
     unsigned long length = 0;
-    EXPECT_EQ(r.fieldInfo(SQL_DESC_TYPE_NAME, size == 0 ? buffer.get() : at, size, length, 0, list), 0u);
+    EXPECT_EQ(r.fieldInfo(SQL_DESC_TYPE_NAME, buffer.get(), size, length, 0, list), 0u);
     EXPECT_EQ(length, 36u);
     const bool cut = size < 40;
     EXPECT_EQ(list.flags & ERROR_LIST_INFO::kRecords ? 1 : 0, cut ? 1 : 0);
