@@ -145,8 +145,10 @@ TEST(TypeInfoContainer, AcceptedDataTypes) {
 }
 
 TEST(TypeInfoContainer, ThreadsAskingForANewKeyAtOnceShareOneContainer) {
-  // A key no other test uses.
-  constexpr std::uint32_t kLevel = 42;
+  // A key no other test (nor an earlier repeat of this one) has used.
+  // HEXPARSEROPT values other than 1 show the same rows as 0.
+  static std::uint32_t nextHexParserOpt = 1000;
+  const std::uint32_t hex = nextHexParserOpt++;
   const std::size_t before = DataContainer::containersBuilt();
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
@@ -157,7 +159,7 @@ TEST(TypeInfoContainer, ThreadsAskingForANewKeyAtOnceShareOneContainer) {
       ++ready;
       while (!go.load()) std::this_thread::yield();
       for (int k = 0; k < 200; ++k) {
-        const DataContainer* c = DataContainer::getMeADataContainer(kLevel, true, false, 7);
+        const DataContainer* c = DataContainer::getMeADataContainer(71, true, false, hex);
         if (k == 0) seen[t] = c;
         else if (c != seen[t]) seen[t] = nullptr;
       }
