@@ -183,6 +183,15 @@ SQLRETURN SQL_API SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, 
 SQLRETURN SQL_API cow_SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
   return odbcapi::cow_SQLGetInfo(dbc, type, value, bufferLength, length);
 }
+SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT stmt, SQLSMALLINT dataType) {
+  return odbcapi::SQLGetTypeInfo(stmt, dataType);
+}
+SQLRETURN SQL_API SQLGetTypeInfoW(SQLHSTMT stmt, SQLSMALLINT dataType) {
+  return odbcapi::SQLGetTypeInfoW(stmt, dataType);
+}
+SQLRETURN SQL_API cow_SQLGetTypeInfo(SQLHSTMT stmt, SQLSMALLINT dataType) {
+  return odbcapi::cow_SQLGetTypeInfo(stmt, dataType);
+}
 SQLRETURN SQL_API SQLParamData(SQLHSTMT stmt, SQLPOINTER* token) { return odbcapi::SQLParamData(stmt, token); }
 SQLRETURN SQL_API cow_SQLParamData(SQLHSTMT stmt, SQLPOINTER* token) { return odbcapi::cow_SQLParamData(stmt, token); }
 SQLRETURN SQL_API SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) {

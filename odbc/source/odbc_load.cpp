@@ -4,6 +4,7 @@
 
 #include "odbchandle.hpp"
 #include "odbctrcd.hpp"
+#include "odbctypeinfo.hpp"
 #include "odbcutil.hpp"
 
 void initializeDiagnosticStatics();
@@ -16,7 +17,8 @@ void initializeDriver() {
     // 1. The trace object takes its trace ID and active state from the
     //    settings the core library read at its own start-up.
     dTraceODBC.startup();
-    // 2. The SQLGetTypeInfo rows come here with the catalog functions.
+    // 2. The SQLGetTypeInfo rows, in the host's data format.
+    (void)odbctypeinfo::getTypeDataTable();
     // 3. The message-prefix statics and the shared empty record.
     initializeDiagnosticStatics();
     // 4. The handle table, its lock and the placeholder object.

@@ -94,6 +94,11 @@ SQLRETURN SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLI
                      SQLSMALLINT* length) noexcept;
 SQLRETURN SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength,
                       SQLSMALLINT* length) noexcept;
+// SQLGetTypeInfo (odbcapi_typeinfo.cpp): no text to widen, so the three
+// forms are one.
+SQLRETURN cow_SQLGetTypeInfo(SQLHSTMT stmt, SQLSMALLINT dataType) noexcept;
+SQLRETURN SQLGetTypeInfo(SQLHSTMT stmt, SQLSMALLINT dataType) noexcept;
+SQLRETURN SQLGetTypeInfoW(SQLHSTMT stmt, SQLSMALLINT dataType) noexcept;
 
 // Connection attributes: text attributes in the form's unit, lengths in bytes.
 SQLRETURN cow_SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) noexcept;

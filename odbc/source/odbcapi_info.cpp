@@ -32,6 +32,10 @@ unsigned int infoInForm(CONNECT_INFO& c, SQLUSMALLINT type, SQLPOINTER value, SQ
     if (value != nullptr) std::memcpy(value, &n, 2);
     return 0;
   }
+  if (bufferLength < 0) {
+    c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
+    return odbcmsg::kInvalidBufferLength;
+  }
   const std::size_t units = bufferLength > 0 ? static_cast<std::size_t>(bufferLength) / sizeof(Unit) : 0;
   odbctext::Put put;
   if constexpr (sizeof(Unit) == 1) {

@@ -136,26 +136,6 @@ std::int16_t COLUMN_INFO::getExtendedType() const {
   }
 }
 
-// The type-information fields until the catalog layer answers them from its
-// type table: the values of the plain ODBC type.
-unsigned int COLUMN_INFO::fieldInfo(int field, void* value, SQLLEN bufferLength, unsigned long& outLength,
-                                    unsigned int reportTypes, ERROR_LIST_INFO& list) const {
-  (void)reportTypes;
-  switch (field) {
-    case SQL_DESC_CASE_SENSITIVE:
-      putNumber<SQLINTEGER>(value, isCharacterType(type) ? SQL_TRUE : SQL_FALSE, outLength);
-      return 0;
-    case SQL_DESC_SEARCHABLE:
-      putNumber<SQLSMALLINT>(value, isCharacterType(type) ? SQL_PRED_SEARCHABLE : SQL_PRED_BASIC, outLength);
-      return 0;
-    default: {
-      const unsigned int rc = odbcdesc::putText(std::wstring(), value, bufferLength, outLength);
-      if (rc != 0) list.vstoreError(rc);
-      return 0;
-    }
-  }
-}
-
 // ---------------------------------------------------------------- getField
 
 unsigned int DESCRIPTOR_INFO::getField(int record, int field, void* value, int bufferLength,

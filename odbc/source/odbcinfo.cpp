@@ -1,10 +1,13 @@
-// SQLGetInfo, first part: the information types the driver manager and the
-// usual clients ask for when they connect. Other valid types are refused as
-// not supported (HYC00) for now.
+// SQLGetInfo: the answer to one information type, from the driver's table
+// or, for the types whose answer depends on the connection, from its
+// keywords, attributes, host link and system object; and the wide twin's
+// copy of that answer into the application's buffer.
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "odbcconn.hpp"
+#include "odbcinfo_table.hpp"
 #include "odbcmsgids.hpp"
 #include "odbctext.hpp"
 #include "odbctrcd.hpp"
@@ -14,35 +17,9 @@ namespace {
 
 using Kind = CONNECT_INFO::InfoValue::Kind;
 
-struct FixedRow {
-  std::uint16_t type;
-  Kind kind;
-  std::uint32_t number;
-  const wchar_t* text;
-};
-
-// Fixed answers, by information type.
-const FixedRow kFixed[] = {
-    {SQL_MAX_DRIVER_CONNECTIONS, Kind::kNumber16, 0, nullptr},
-    {SQL_MAX_CONCURRENT_ACTIVITIES, Kind::kNumber16, 0, nullptr},
-    {SQL_DRIVER_NAME, Kind::kText, 0, L"libtqzodbc.so"},
-    {SQL_DRIVER_VER, Kind::kText, 0, L"07.01.027"},
-    {SQL_DBMS_NAME, Kind::kText, 0, L"Strada/Velk SQL"},
-    {SQL_MAX_SCHEMA_NAME_LEN, Kind::kNumber16, 130, nullptr},
-    {SQL_MAX_PROCEDURE_NAME_LEN, Kind::kNumber16, 128, nullptr},
-    {SQL_MAX_TABLE_NAME_LEN, Kind::kNumber16, 128, nullptr},
-    {SQL_TXN_CAPABLE, Kind::kNumber16, 2, nullptr},
-    {SQL_DEFAULT_TXN_ISOLATION, Kind::kNumber32, 1, nullptr},
-    {SQL_TXN_ISOLATION_OPTION, Kind::kNumber32, 15, nullptr},
-    {SQL_DRIVER_ODBC_VER, Kind::kText, 0, L"03.51"},
-    {SQL_GETDATA_EXTENSIONS, Kind::kNumber32, 3, nullptr},
-    {SQL_MAX_USER_NAME_LEN, Kind::kNumber16, 10, nullptr},
-    {SQL_MAX_IDENTIFIER_LEN, Kind::kNumber16, 18, nullptr},
-};
-
-// Whether the information type has a row of the driver's table.
-bool isInfoType(std::uint32_t type) {
-  return type <= 172 || type == 1750 || (type >= 10000 && type <= 10005) || type == 10021 || type == 10022;
+void number(CONNECT_INFO::InfoValue& out, Kind kind, std::uint32_t value) {
+  out.kind = kind;
+  out.number = value;
 }
 
 }  // namespace
@@ -52,32 +29,27 @@ unsigned int CONNECT_INFO::infoValue(std::uint32_t type, InfoValue& out) {
     PiSvTrcData::ScopedRecord record(dTraceODBC);
     record << "Option requested: " << toDec(type) << std::endl;
   }
-  if (!isInfoType(type)) {
+  std::size_t index = 0;
+  if (!odbcinfo::infoRow(type, index)) {
     errList.vstoreError(odbcmsg::kInvalidInfoType);
     return odbcmsg::kInvalidInfoType;
   }
-  for (const FixedRow& row : kFixed) {
-    if (row.type != type) continue;
-    out.kind = row.kind;
-    out.number = row.number;
-    if (row.text != nullptr) out.text = row.text;
-    return 0;
-  }
   out.kind = Kind::kText;
+  out.text.clear();
   switch (type) {
     case SQL_DATA_SOURCE_NAME:
-      out.text = odbctext::toWide(dataSourceName.substr(0, 32));
+      // The whole name: only the application's buffer may cut it.
+      out.text = odbctext::toWide(dataSourceName);
       return 0;
     case SQL_SERVER_NAME: {
       if (systemHandle == 0) return 0;
       wchar_t name[64] = {};
       unsigned long length = 255;
-      const unsigned int rc = tqzCO_GetSystemNameW(systemHandle, name, &length);
-      if (rc != 0) {
+      if (const unsigned int rc = tqzCO_GetSystemNameW(systemHandle, name, &length); rc != 0) {
         errList.vstoreError(rc);
-        return 0;
+        return rc;
       }
-      out.text = name;
+      out.text.assign(name, wcsnlen(name, 63));
       return 0;
     }
     case SQL_DATABASE_NAME:
@@ -86,29 +58,41 @@ unsigned int CONNECT_INFO::infoValue(std::uint32_t type, InfoValue& out) {
     case SQL_DBMS_VER:
       out.text = odbctext::toWide(dbmsVersion);
       return 0;
-    case SQL_USER_NAME:
-      out.text = userID;
+    case SQL_USER_NAME: {
+      if (systemHandle == 0) return 0;
+      wchar_t user[TQZCO_USERID_SIZE + 1] = {};
+      if (const unsigned int rc = tqzCO_GetUserIDPasswordW(systemHandle, user, nullptr); rc != 0) {
+        errList.vstoreError(rc);
+        return rc;
+      }
+      out.text.assign(user, wcsnlen(user, TQZCO_USERID_SIZE));
       return 0;
+    }
     case SQL_CURSOR_COMMIT_BEHAVIOR:
     case SQL_CURSOR_ROLLBACK_BEHAVIOR:
-      out.kind = Kind::kNumber16;
-      out.number = cursorHold == 1 ? SQL_CB_PRESERVE : SQL_CB_DELETE;
+      number(out, Kind::kNumber16, cursorHold == 1 ? SQL_CB_PRESERVE : SQL_CB_DELETE);
+      return 0;
+    case SQL_DATA_SOURCE_READ_ONLY:
+      if (connState >= kConnected && !isConnected()) {
+        errList.vstoreError(odbcmsg::kCommunicationError);
+        return odbcmsg::kCommunicationError;
+      }
+      out.text = opt.CONNTYPE != 0 ? L"Y" : L"N";
       return 0;
     case SQL_IDENTIFIER_CASE:
-      out.kind = Kind::kNumber16;
-      out.number = (opt.DEBUG & 0x02) ? SQL_IC_MIXED : SQL_IC_UPPER;
+      number(out, Kind::kNumber16, (opt.DEBUG & 0x02) ? SQL_IC_MIXED : SQL_IC_UPPER);
       return 0;
     case SQL_IDENTIFIER_QUOTE_CHAR:
+      // A blank under DELIMITNAMES 1: applications that quote names
+      // themselves then leave the driver's delimiting alone.
       out.text = opt.DELIMITNAMES == 1 ? L" " : L"\"";
       return 0;
     case SQL_MAX_COLUMN_NAME_LEN:
     case SQL_MAX_CURSOR_NAME_LEN:
-      out.kind = Kind::kNumber16;
-      out.number = 128;
+      number(out, Kind::kNumber16, 128);
       return 0;
     case SQL_MAX_CATALOG_NAME_LEN:
-      out.kind = Kind::kNumber16;
-      out.number = (opt.DEBUG & 0x08) ? 0 : 18;
+      number(out, Kind::kNumber16, (opt.DEBUG & 0x08) ? 0 : 18);
       return 0;
     case SQL_CATALOG_NAME_SEPARATOR:
       out.text = opt.NAM == 1 ? L"/" : L".";
@@ -116,9 +100,61 @@ unsigned int CONNECT_INFO::infoValue(std::uint32_t type, InfoValue& out) {
     case SQL_CATALOG_TERM:
       out.text = L"Database";
       return 0;
+    case SQL_STRING_FUNCTIONS:
+      number(out, Kind::kNumber32, 0xFEFFFF);
+      return 0;
+    case SQL_TIMEDATE_FUNCTIONS:
+      number(out, Kind::kNumber32, 0x1FFFFF);
+      return 0;
+    case SQL_ORDER_BY_COLUMNS_IN_SELECT:
+      out.text = L"N";
+      return 0;
+    case SQL_CATALOG_USAGE:
+      number(out, Kind::kNumber32, 31);
+      return 0;
+    case SQL_MAX_STATEMENT_LEN:
+      number(out, Kind::kNumber32, req.maxStatementLength >> (unicodeSql ? 1 : 0));
+      return 0;
+    case SQL_TIMEDATE_ADD_INTERVALS:
+    case SQL_TIMEDATE_DIFF_INTERVALS:
+      number(out, Kind::kNumber32, 511);
+      return 0;
+    case SQL_OJ_CAPABILITIES:
+      number(out, Kind::kNumber32, 123);
+      return 0;
+    case SQL_SQL92_NUMERIC_VALUE_FUNCTIONS:
+      number(out, Kind::kNumber32, 63);
+      return 0;
+    case SQL_SQL92_ROW_VALUE_CONSTRUCTOR:
+      number(out, Kind::kNumber32, 15);
+      return 0;
+    case SQL_STATIC_CURSOR_ATTRIBUTES1:
+    case SQL_STATIC_CURSOR_ATTRIBUTES2: {
+      // DEBUG bit 0x20 reports the dynamic cursor's attributes instead.
+      const std::size_t row = (opt.DEBUG & 0x20) ? (type == SQL_STATIC_CURSOR_ATTRIBUTES1 ? 144 : 145) : index;
+      number(out, Kind::kNumber32, odbcinfo::getinfotable[row].number);
+      return 0;
+    }
+    case SQL_CATALOG_NAME:
+      out.text = L"Y";
+      return 0;
     default:
-      errList.vstoreError(odbcmsg::kNotSupported);
-      return odbcmsg::kNotSupported;
+      break;
+  }
+  const odbcinfo::InfoRow& row = odbcinfo::getinfotable[index];
+  switch (row.kind) {
+    case odbcinfo::kText:
+      out.text.assign(row.text, row.number / sizeof(wchar_t));
+      return 0;
+    case odbcinfo::kNumber32:
+      number(out, Kind::kNumber32, row.number);
+      return 0;
+    case odbcinfo::kNumber16:
+      number(out, Kind::kNumber16, row.number);
+      return 0;
+    default:
+      errList.vstoreError(odbcmsg::kInvalidInfoType);
+      return odbcmsg::kInvalidInfoType;
   }
 }
 
@@ -130,8 +166,6 @@ unsigned int CONNECT_INFO::getInfo(std::uint32_t type, void* buffer, std::uint32
   if ((rc = infoValue(type, value)) != 0) return rc;
   SQLSMALLINT scratch = 0;
   if (lengthOut == nullptr) lengthOut = &scratch;
-  // A negative application length arrives widened with its sign: no room.
-  if (buffer == nullptr || bufferLength > 0x7FFFFFFFu) bufferLength = 0;
   switch (value.kind) {
     case Kind::kNumber32:
       *lengthOut = 4;
@@ -146,6 +180,13 @@ unsigned int CONNECT_INFO::getInfo(std::uint32_t type, void* buffer, std::uint32
     case Kind::kText:
       break;
   }
+  // A negative application length arrives widened with its sign: it names
+  // no buffer size at all, so nothing is written.
+  if (bufferLength > 0x7FFFFFFFu) {
+    errList.vstoreError(odbcmsg::kInvalidBufferLength);
+    return rc = odbcmsg::kInvalidBufferLength;
+  }
+  if (buffer == nullptr) bufferLength = 0;
   const std::size_t length = value.text.size() * sizeof(wchar_t);
   *lengthOut = static_cast<SQLSMALLINT>(length > 32767 ? 32767 : length);
   if (buffer == nullptr) return rc;

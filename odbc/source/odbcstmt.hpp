@@ -352,6 +352,13 @@ class STATEMENT_INFO : public odbcComm {
   unsigned int verifyCatAPIParam(int function, int argumentKind, const wchar_t* text, long& length, szbufSQLCat& out,
                                  char escape);
   unsigned int initDescAndFetchForNoData(std::uint16_t catalogKind, const CONST_COL_INFO* columns, unsigned int count);
+  // SQLGetTypeInfo (odbctypeinfo_stmt.cpp): the rows of the statement's
+  // key for the data type (0 all) as its result set; 0, 30030 or 30027.
+  unsigned int getTypeInfo(std::int32_t dataType);
+  unsigned int validateType(std::int32_t dataType);
+  // The first of the rows of that type (searched last row first); the row
+  // count becomes the number of them. Null when none.
+  const unsigned char* locateit(std::int32_t dataType, const unsigned char* rows, std::uint64_t count);
   unsigned int columns(const szbufSQLCat& schema, const szbufSQLCat& table, const szbufSQLCat& column);
   unsigned int specialColumns(unsigned short identifierType, const szbufSQLCat& schema, const szbufSQLCat& table,
                               unsigned short scope, unsigned short nullable);

@@ -35,6 +35,8 @@ import decimal
 import re
 import struct
 
+from . import typecols
+
 HOST_NAMES = {384: "DATE", 388: "TIME", 392: "TIMESTAMP", 404: "BLOB", 408: "CLOB", 412: "DBCLOB",
               448: "VARCHAR", 452: "CHAR", 456: "LONG VARCHAR", 464: "VARGRAPHIC", 468: "GRAPHIC",
               472: "LONG VARGRAPHIC", 480: "FLOAT", 484: "DECIMAL", 488: "NUMERIC", 492: "BIGINT",
@@ -67,6 +69,9 @@ def codec(ccsid):
 
 def column_type(declared):
     """The host description of the extra declared types, or None."""
+    extra = typecols.column_type(declared)
+    if extra is not None:
+        return extra
     m = re.match(r"\s*(\w+)\s*(?:\((\d+)(?:\s*,\s*(\d+))?\))?", (declared or "").upper())
     if not m:
         return None

@@ -314,6 +314,9 @@ TEST_F(CallBoundary, PrepareAndCloseEntriesLetNoExceptionOut) {
        [&] { return odbcapi::cow_SQLColumnPrivileges(stmt, nullptr, 0, nullptr, 0, wide, SQL_NTS, nullptr, 0); }},
       {"odbcapi.SQLColumnPrivilegesW",
        [&] { return odbcapi::SQLColumnPrivilegesW(stmt, nullptr, 0, nullptr, 0, utf16, SQL_NTS, nullptr, 0); }},
+      {"odbcapi.SQLGetTypeInfo", [&] { return odbcapi::SQLGetTypeInfo(stmt, SQL_ALL_TYPES); }},
+      {"odbcapi.SQLGetTypeInfo", [&] { return odbcapi::cow_SQLGetTypeInfo(stmt, SQL_CHAR); }},
+      {"odbcapi.SQLGetTypeInfoW", [&] { return odbcapi::SQLGetTypeInfoW(stmt, SQL_VARCHAR); }},
   };
   for (bool badAlloc : {true, false}) {
     for (const auto& call : calls) {

@@ -56,8 +56,9 @@ TEST_F(ConnectTest, TextAnswersAreCutOnWholeCharactersInEveryForm) {
   std::memset(wide, 0x55, sizeof wide);
   EXPECT_EQ(odbcapi::cow_SQLGetInfo(dbc, SQL_DBMS_NAME, wide, 3, &length), SQL_SUCCESS_WITH_INFO);
   EXPECT_EQ(reinterpret_cast<unsigned char*>(wide)[0], 0x55);
-  // A negative length is no room at all.
-  EXPECT_EQ(odbcapi::cow_SQLGetInfo(dbc, SQL_DBMS_NAME, wide, -8, &length), SQL_SUCCESS_WITH_INFO);
+  // A negative length names no buffer: refused, nothing written.
+  EXPECT_EQ(odbcapi::cow_SQLGetInfo(dbc, SQL_DBMS_NAME, wide, -8, &length), SQL_ERROR);
+  EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "HY090");
   EXPECT_EQ(reinterpret_cast<unsigned char*>(wide)[0], 0x55);
   // UTF-16: bytes of 2-byte units.
   SQLWCHAR utf16[4];
@@ -70,14 +71,14 @@ TEST_F(ConnectTest, TextAnswersAreCutOnWholeCharactersInEveryForm) {
   EXPECT_STREQ(narrow, "03.51");
 }
 
-TEST_F(ConnectTest, UnknownInformationTypesAreHY096AndUnansweredOnesHYC00) {
+TEST_F(ConnectTest, UnknownInformationTypesAreHY096) {
   std::uint32_t value = 0;
   EXPECT_EQ(odbcapi::SQLGetInfo(dbc, 173, &value, 4, nullptr), SQL_ERROR);
   EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "HY096");
   EXPECT_EQ(odbcapi::SQLGetInfo(dbc, 10006, &value, 4, nullptr), SQL_ERROR);
   EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "HY096");
-  EXPECT_EQ(odbcapi::SQLGetInfo(dbc, SQL_KEYWORDS, &value, 4, nullptr), SQL_ERROR);
-  EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "HYC00");
+  EXPECT_EQ(odbcapi::SQLGetInfo(dbc, 9999, &value, 4, nullptr), SQL_ERROR);
+  EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "HY096");
 }
 
 }  // namespace
