@@ -220,7 +220,7 @@ TEST_F(ConnectTest, ExtendedColumnInformationSetAfterConnectReachesTheNextPrepar
     SCOPED_TRACE(value);
     ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, 2117, reinterpret_cast<SQLPOINTER>(value), 0), SQL_SUCCESS);
     const std::size_t seen = prepares().size();
-    SQLCHAR sql[] = "SELECT 1 FROM SYSIBM.SYSDUMMY1";
+    SQLCHAR sql[] = "SELECT A FROM T";
     odbcapi::SQLPrepare(stmt, sql, SQL_NTS);
     host.waitFor([&] { return prepares().size() > seen; });
     const auto all = prepares();
