@@ -71,6 +71,7 @@ COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   ulDataLen_ = other.ulDataLen_;
   locator = other.locator;
   lobWritten = other.lobWritten;
+  lobCarry = other.lobCarry;
   sendType = other.sendType;
   hostLength = other.hostLength;
   doubleByte = other.doubleByte;

@@ -121,6 +121,9 @@ struct COLUMN_INFO {
   std::uint32_t ulDataLen_ = 0;
   std::uint32_t locator = 0;             // LOB locator of a parameter
   std::uint32_t lobWritten = 0;          // host units SQLPutData wrote through the locator so far
+  // The bytes of a character a part for a locator parameter ended inside of:
+  // they go with the next part, so no character is converted in halves.
+  std::vector<unsigned char> lobCarry;
   // A sent parameter: the host type and length it goes with in the marker
   // format (its offset in the row is rowOffset).
   std::int16_t sendType = 0;

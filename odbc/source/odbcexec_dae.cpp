@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "base/util/byte_order.hpp"
 #include "odbcconn.hpp"
@@ -88,6 +89,27 @@ unsigned int writeLocatorPiece(STATEMENT_INFO& s, COLUMN_INFO& a, COLUMN_INFO& p
   return rc != 0 ? rc : written;
 }
 
+// How many leading bytes of text end on a whole character: UTF-16 in whole
+// units without a trailing high surrogate; UTF-8 narrow text without a
+// sequence its last bytes leave open. Other data are whole at any byte.
+std::size_t wholeCharacters(const unsigned char* d, std::size_t n, SQLSMALLINT cType, std::uint32_t narrowCcsid) {
+  if (cType == SQL_C_WCHAR) {
+    std::size_t k = n & ~std::size_t{1};
+    if (k >= 2) {
+      const unsigned unit = d[k - 2] | (d[k - 1] << 8);
+      if (unit >= 0xD800 && unit <= 0xDBFF) k -= 2;
+    }
+    return k;
+  }
+  if (cType != SQL_C_CHAR || narrowCcsid != 1208) return n;
+  std::size_t back = 0;
+  while (back < n && back < 3 && (d[n - 1 - back] & 0xC0) == 0x80) ++back;
+  if (back == n) return n;  // no lead byte in reach: not ours to judge
+  const unsigned char lead = d[n - 1 - back];
+  const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return need > back + 1 ? n - 1 - back : n;
+}
+
 }  // namespace
 
 unsigned int STATEMENT_INFO::paramData(void*& token) {
@@ -113,6 +135,25 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
     errList.vstoreError(odbcmsg::kFunctionSequence);
     return rc = odbcmsg::kFunctionSequence;
   }
+  if (delayedParam >= 1 && static_cast<std::uint64_t>(delayedParam) <= last) {
+    // The parameter's last part is in: what it held back goes now, and an
+    // unfinished character fails its conversion here.
+    COLUMN_INFO& a = app.records[static_cast<std::size_t>(delayedParam)];
+    if (!a.lobCarry.empty() && static_cast<std::uint64_t>(delayedParam) <= ipd().records.count) {
+      std::vector<unsigned char> rest;
+      rest.swap(a.lobCarry);
+      currentColumn = static_cast<std::uint32_t>(delayedParam);
+      rc = writeLocatorPiece(*this, a, ipd().records[static_cast<std::size_t>(delayedParam)], rest.data(),
+                             rest.size(), a.lobWritten);
+      currentColumn = kNone;
+      if (isError(rc)) {
+        delayedParamState = 0;
+        state = endedState();
+        return rc;
+      }
+      rc = 0;
+    }
+  }
   const std::uint64_t bindOffset = app.bindOffsetPtr != nullptr ? *app.bindOffsetPtr : 0;
   for (std::uint64_t i = delayedParam < 1 ? 1 : static_cast<std::uint64_t>(delayedParam) + 1; i <= last; ++i) {
     COLUMN_INFO& a = app.records[static_cast<std::size_t>(i)];
@@ -123,6 +164,7 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
     delayedParamState = 2;
     a.ulDataLen_ = 0;
     a.lobWritten = 0;
+    a.lobCarry.clear();
     token = a.dataPtr == nullptr ? nullptr : static_cast<unsigned char*>(a.dataPtr) + bindOffset;
     errList.flags |= ERROR_LIST_INFO::kNeedData | ERROR_LIST_INFO::kRecords;
     return rc;
@@ -202,9 +244,23 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
   }
   const auto* part = static_cast<const unsigned char*>(data);
   if (isLocatorParameter(p)) {
-    // The part goes to the host now; the statement only sends the locator.
-    rc = writeLocatorPiece(*this, a, p, part, static_cast<std::uint64_t>(length), a.lobWritten);
-    if (isError(rc)) return rc;
+    // The part goes to the host now; the statement only sends the locator. A
+    // character the part ends inside of waits for the next part.
+    std::vector<unsigned char> joined;
+    const unsigned char* piece = part;
+    std::size_t bytes = static_cast<std::size_t>(length);
+    if (!a.lobCarry.empty()) {
+      joined.swap(a.lobCarry);
+      joined.insert(joined.end(), part, part + bytes);
+      piece = joined.data();
+      bytes = joined.size();
+    }
+    const std::size_t whole = wholeCharacters(piece, bytes, cType, connection->clientCodePage);
+    if (whole > 0) {
+      rc = writeLocatorPiece(*this, a, p, piece, whole, a.lobWritten);
+      if (isError(rc)) return rc;
+    }
+    a.lobCarry.assign(piece + whole, piece + bytes);
     a.ulDataLen_ += static_cast<std::uint32_t>(length);
   } else {
     const bool character = cType == SQL_C_CHAR || cType == SQL_C_WCHAR;

@@ -18,6 +18,7 @@ void STATEMENT_INFO::endDataAtExec() {
     a.nullGiven = 0;
     a.ulDataLen_ = 0;
     a.lobWritten = 0;
+    a.lobCarry.clear();
     if (a.fOctetLenSetByDriver_) a.iOctetLength_ = a.appOctetLength_;
     a.fOctetLenSetByDriver_ = 0;
   }

@@ -326,9 +326,8 @@ class NewUser(unittest.TestCase):
         self.assert_rows_equal(stored, values, "stored by parameters")
         self.assert_rows_equal(self.select_all(), values, "read back")
 
-    # Until the driver answers SQLGetTypeInfo, pyodbc takes a TIMESTAMP
-    # column size of 19 and drops a datetime parameter's fraction itself.
-    @unittest.expectedFailure
+    # pyodbc sizes a datetime parameter by the driver's SQLGetTypeInfo row
+    # of TIMESTAMP: with too small a size it would drop the fraction itself.
     def test_a_datetime_parameter_keeps_its_microseconds(self):
         self.host.command(cmd="database", sql=["CREATE TABLE T6 (TS TIMESTAMP)"])
         when = datetime.datetime(2024, 2, 29, 23, 59, 58, 123456)

@@ -137,6 +137,30 @@ TEST_F(DaeCallTest, MegabyteBlobAndClobSentInPartsReachTheTableInlineAndThroughL
   }
 }
 
+// Parts may end inside a character (an odd byte of UTF-16): the character
+// is written whole with the next part.
+TEST_F(DaeCallTest, WideTextThroughALocatorInPartsThatSplitCharacters) {
+  procedure(R"("lob_markers": "locator")");
+  std::u16string text;
+  for (int i = 0; i < 3000; ++i) text += i % 3 == 0 ? u"\u00e9" : i % 3 == 1 ? u"\u00fc" : u"z";
+  const std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  std::string utf8;
+  for (int i = 0; i < 3000; ++i) utf8 += i % 3 == 0 ? "\xC3\xA9" : i % 3 == 1 ? "\xC3\xBC" : "z";
+  ASSERT_EQ(prepare(L"INSERT INTO L (ID, C) VALUES (?, ?)"), 0u);
+  SQLINTEGER key = 7;
+  SQLLEN ind = SQL_DATA_AT_EXEC;
+  char token = 0;
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr),
+            SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WLONGVARCHAR, 2097152, 0, &token, 0,
+                                      &ind),
+            SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_NEED_DATA) << state();
+  ASSERT_EQ(feed({{&token, &bytes}}, 1001), SQL_SUCCESS) << state();
+  EXPECT_EQ(rows("SELECT ID, C FROM L WHERE ID = 7"),
+            R"([[7, {"length": )" + std::to_string(text.size()) + R"(, "sha256": ")" + sha256(utf8) + R"("}]])");
+}
+
 TEST_F(DaeCallTest, LocatorParametersBoundWholeAreWrittenAheadOfTheExecute) {
   procedure(R"("lob_markers": "locator")");
   const std::string blob = pattern(300000, 3, false);

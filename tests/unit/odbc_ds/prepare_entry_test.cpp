@@ -438,6 +438,8 @@ TEST_F(PrepareEntryTest, PrepareInputLengthsInEveryForm) {
   const char* utf8 = "SELECT A FROM E WHERE B = 'é中😀'";
   const std::u16string u16 = u"SELECT A FROM E WHERE B = 'é中😀'";
   const std::wstring wide = L"SELECT A FROM E WHERE B = 'é中😀'";
+  // Characters CCSID 37 lacks travel only in a Unicode statement.
+  conn().unicodeSql = true;
   const SQLINTEGER units[] = {static_cast<SQLINTEGER>(std::strlen(utf8)), static_cast<SQLINTEGER>(u16.size()),
                               static_cast<SQLINTEGER>(wide.size())};
   struct Case {
