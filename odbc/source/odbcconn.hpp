@@ -143,6 +143,9 @@ class CONNECT_INFO : public odbcComm {
   unsigned int issueDataStream(ParameterPointers& pp);
 
   std::recursive_mutex ownLock;
+  // Guards every statement's cursor name while one of them compares its new
+  // name with the others'; taken last, nothing is locked under it.
+  std::mutex cursorNameLock;
   ENVIRONMENT_INFO* environment;
   ERROR_LIST_INFO errList;
   std::vector<STATEMENT_INFO*> statements;          // in allocation order

@@ -201,6 +201,7 @@ unsigned int STATEMENT_INFO::execute() {
     if (k == sqlkind::kDisconnect) {
       connection->req.remoteConnection = false;
       if (!savedCursorName_.empty()) {
+        std::lock_guard<std::mutex> names(connection->cursorNameLock);
         std::snprintf(cursorName, sizeof cursorName, "%s", savedCursorName_.c_str());
         savedCursorName_.clear();
       }

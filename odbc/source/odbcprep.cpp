@@ -137,6 +137,7 @@ unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t* text, std::size_t byt
   }
   std::snprintf(req.statementName, sizeof req.statementName, "STMT%04u", statementHandleNumber);
   if (conn.req.remoteConnection) {
+    std::lock_guard<std::mutex> names(conn.cursorNameLock);
     if (savedCursorName_.empty()) savedCursorName_ = cursorName;
     std::snprintf(cursorName, sizeof cursorName, req.scrollable ? "SCRSR%04u" : "CRSR%04u", statementHandleNumber);
   }

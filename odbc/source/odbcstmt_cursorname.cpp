@@ -53,9 +53,12 @@ unsigned int STATEMENT_INFO::setCursorName(const wchar_t* name, std::size_t leng
     errList.vstoreError(odbcmsg::kInvalidCursorName);
     return rc = odbcmsg::kInvalidCursorName;
   }
+  // The names are compared and the new one written under the connection's
+  // name lock, never the other statements' own locks: two statements naming
+  // themselves would take those in opposite orders.
+  std::lock_guard<std::mutex> names(connection->cursorNameLock);
   for (STATEMENT_INFO* other : connection->statements) {
     if (other == this) continue;
-    std::lock_guard<std::recursive_mutex> hold(other->ownLock);
     if (std::strlen(other->cursorName) == narrow.size() &&
         std::memcmp(other->cursorName, narrow.data(), narrow.size()) == 0) {
       errList.vstoreError(odbcmsg::kDuplicateCursorName);
