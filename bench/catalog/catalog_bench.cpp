@@ -66,8 +66,8 @@ STATEMENT_INFO& statement() {
   return *s;
 }
 
-std::vector<unsigned char> canned(const std::string& spec) {
-  const std::string hex = tqztest::runPython("tests/hostsim/hostsim/catalog.py", {spec});
+std::vector<unsigned char> canned(const std::string& fixture) {
+  const std::string hex = tqztest::runPython("tests/hostsim/hostsim/catalog.py", {fixture});
   std::vector<unsigned char> reply(40, 0);
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
     reply.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));

@@ -11,7 +11,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ENCODER = os.path.join(HERE, "..", "..", "hostsim", "hostsim", "catalog.py")
 MODES = [None, "rows_beyond", "indicators_0", "indicators_4", "field_longer", "short_format_ll", "sx_format",
          "no_rows", "varying_long"]
-SPECS = [
+FIXTURES = [
     (0x00, {"request": "columns", "columns": [["ID", "INTEGER", 1, None, 1], ["NAME", "VARCHAR(20)", 0, "x", 0],
                                               ["P", "DECIMAL(9,2)", 0, None, 0], ["T", "TIMESTAMP(0)", 0, None, 0],
                                               ["G", "GRAPHIC(4)", 0, None, 0], ["D", "DECFLOAT(16)", 0, None, 0]]}),
@@ -25,9 +25,9 @@ def main():
     out = os.path.join(HERE, "corpus", "catalog_reply")
     os.makedirs(out, exist_ok=True)
     n = 0
-    for choice, spec in SPECS:
+    for choice, fixture in FIXTURES:
         for mode in MODES:
-            s = dict(spec)
+            s = dict(fixture)
             if mode:
                 s["mode"] = mode
             params = bytes.fromhex(subprocess.check_output([sys.executable, ENCODER, json.dumps(s)]).decode().strip())

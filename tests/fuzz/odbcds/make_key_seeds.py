@@ -12,7 +12,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ENCODER = os.path.join(HERE, "..", "..", "hostsim", "hostsim", "catkeys.py")
 MODES = [None, "rows_beyond", "indicators_0", "indicators_4", "field_longer", "short_format_ll", "sx_format",
          "no_rows", "varying_long"]
-SPECS = [
+FIXTURES = [
     (0x00, {"kind": "primary", "rows": [["LIB1", "T1", "ID", 1], ["LIB1", "T1", "k2", 2]]}),
     (0x05, {"kind": "foreign", "rows": [["LIB1", "P", "B", "LIB1", "MyTab", "X", 1, 3, 0]]}),
 ]
@@ -23,9 +23,9 @@ def main():
     os.makedirs(out, exist_ok=True)
     n = 0
     env = dict(os.environ, PYTHONPATH=os.path.join(HERE, "..", "..", "hostsim"))
-    for choice, spec in SPECS:
+    for choice, fixture in FIXTURES:
         for mode in MODES:
-            s = dict(spec)
+            s = dict(fixture)
             if mode:
                 s["mode"] = mode
             params = bytes.fromhex(subprocess.check_output([sys.executable, "-m", "hostsim.catkeys", json.dumps(s)],

@@ -19,7 +19,7 @@ REMARK_FIELDS = {0: catalog.name_field, 1: lambda: catalog.Field("varchar", 2000
                  2: catalog.name_field, 3: lambda: catalog.Field("char", 1)}
 TABLE_ROWS = [{0: "LIB1", 1: "long", 2: "T1", 3: "A", 5: "text"}, {0: "LIB1", 2: "MyTab", 3: "V"},
               {0: "LIB2", 2: "M1", 3: "M", 5: None}, {0: "LIB2", 2: "L1", 3: "L"}]
-SPECS = [(0x00, LIBRARIES), (0x04, LIBRARIES), (0x02, LIBRARIES), (0x01, (TEXT_FIELDS, TABLE_ROWS)),
+FIXTURES = [(0x00, LIBRARIES), (0x04, LIBRARIES), (0x02, LIBRARIES), (0x01, (TEXT_FIELDS, TABLE_ROWS)),
          (0x15, (TEXT_FIELDS, TABLE_ROWS)), (0x0D, (REMARK_FIELDS, TABLE_ROWS)), (0x41, (TEXT_FIELDS, TABLE_ROWS))]
 
 
@@ -27,7 +27,7 @@ def main():
     out = os.path.join(HERE, "corpus", "tables_reply")
     os.makedirs(out, exist_ok=True)
     n = 0
-    for choice, (fields, rows) in SPECS:
+    for choice, (fields, rows) in FIXTURES:
         for mode in MODES:
             params = catalog.build_reply_params({b: f() for b, f in fields.items()}, rows, "cp037", mode)
             header = bytearray(40)

@@ -46,7 +46,7 @@ past the row), short_format_ll (the format's LL cut to hide its last
 description), sx_format (code point 0x3812 with 48-byte entries),
 no_rows, varying_long (a varying length past its field);
 {"cmd": "catalog", "clear": true} ends it. As a program it prints a reply
-for a table spec: python3 catalog.py '{"request": "columns", "columns":
+for a table description: python3 catalog.py '{"request": "columns", "columns":
 [["A", "INTEGER", 1, null, 0]], "mode": "rows_beyond"}' (columns: name,
 declared type, notnull, default, pk).
 """

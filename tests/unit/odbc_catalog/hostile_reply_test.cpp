@@ -57,10 +57,10 @@ class HostileReplyTest : public ::testing::Test {
     std::setlocale(LC_ALL, "C");
   }
 
-  // The reply of the host's encoder for a request spec, in the statement's reply record.
-  void load(const std::string& spec) {
+  // The reply of the host's encoder for a request description, in the statement's reply record.
+  void load(const std::string& fixture) {
     const std::vector<unsigned char> params =
-        fromHex(tqztest::runPython("tests/hostsim/hostsim/catalog.py", {spec}));
+        fromHex(tqztest::runPython("tests/hostsim/hostsim/catalog.py", {fixture}));
     ParameterPointers& pp = s_->currentReply();
     pp.freeServerDataStream();
     const std::size_t length = 40 + params.size();

@@ -55,8 +55,8 @@ class TablesReplyTest : public ::testing::Test {
     std::setlocale(LC_ALL, "C");
   }
 
-  void load(const std::string& spec) {
-    const std::string hex = tqztest::runPython("tests/hostsim/hostsim/catviews_tables.py", {spec});
+  void load(const std::string& fixture) {
+    const std::string hex = tqztest::runPython("tests/hostsim/hostsim/catviews_tables.py", {fixture});
     std::vector<unsigned char> params;
     for (std::size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2)
       params.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
@@ -162,11 +162,11 @@ TEST_F(TablesReplyTest, BrokenRepliesAreRefusedOrEmpty) {
                            "sx_format", "no_rows", "varying_long"}) {
     SCOPED_TRACE(mode);
     for (int reader = 0; reader < 3; ++reader) {
-      const std::string spec = reader == 0
+      const std::string fixture = reader == 0
                                    ? std::string(R"({"request": "tables", )") + kRows + R"(, "mode": ")" + mode + "\"}"
                                    : std::string(R"({"request": "libraries", "names": ["QGPL", "x"], "mode": ")") +
                                          mode + "\"}";
-      load(spec);
+      load(fixture);
       const unsigned int rc = reader == 0   ? s_->addExtraSQLTablesColumns(64)
                               : reader == 1 ? s_->addExtraSchemaColumns()
                                             : s_->cacheUserLibraryList();
