@@ -11,6 +11,7 @@
 #include "odbcds_reply.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
+#include "odbctrcd.hpp"
 
 using tqz::base::getU16BE;
 using tqz::base::putU32BE;
@@ -211,3 +212,128 @@ void Rebuild::removeDelimiterColumns(const std::vector<unsigned int>& columnsToS
 }
 
 }  // namespace odbccat
+
+namespace {
+
+constexpr std::int16_t kHostVargraphic = 464;
+constexpr std::int16_t kHostGraphic = 468;
+
+// How a name column's text is laid out: single-byte host text, where 0x7F
+// is the double quote, or UTF-16 graphic text, where a catalog view may
+// carry names in Unicode. Anything else is left as the host sent it.
+enum class NameText { kNone, kSingle, kWide };
+
+NameText nameText(std::int16_t type, std::uint16_t ccsid) {
+  if (type == odbccat::kHostVarchar || type == odbccat::kHostChar) {
+    return ccsid == 1208 || ccsid == 1200 || ccsid == 13488 || ccsid == 65535 ? NameText::kNone : NameText::kSingle;
+  }
+  if (type == kHostVargraphic || type == kHostGraphic) {
+    return ccsid == 1200 || ccsid == 13488 ? NameText::kWide : NameText::kNone;
+  }
+  return NameText::kNone;
+}
+
+// The UTF-16 form of delimitName: units of two bytes, big-endian, the same
+// ordinary characters (A-Z, 0-9, $, _, #, @) and U+0022 as the quote.
+std::size_t delimitWideName(const unsigned char* name, std::size_t units, unsigned char* cell, std::size_t width) {
+  auto unit = [&](std::size_t k) { return getU16BE(name + 2 * k); };
+  while (units > 0 && unit(units - 1) == 0x20) --units;
+  if (units == 0) return 0;
+  bool plain = true;
+  for (std::size_t k = 0; k < units && plain; ++k) {
+    const std::uint16_t c = unit(k);
+    plain = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_' || c == '#' || c == '@';
+  }
+  const bool delimited = units >= 2 && unit(0) == 0x22 && unit(units - 1) == 0x22;
+  if (!delimited && !plain && units + 2 <= width) {
+    cell[0] = 0;
+    cell[1] = 0x22;
+    std::memcpy(cell + 2, name, 2 * units);
+    cell[2 * units + 2] = 0;
+    cell[2 * units + 3] = 0x22;
+    return units + 2;
+  }
+  const std::size_t n = units < width ? units : width;
+  std::memcpy(cell, name, 2 * n);
+  return n;
+}
+
+}  // namespace
+
+unsigned int STATEMENT_INFO::updateCatalogResultDataForSelectCasesForDelimiters() {
+  using namespace odbccat;
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccat.updateCatalogResultDataForSelectCasesForDelimiters");
+  odbcfetch::Block& b = fetch.block;
+  DESCRIPTOR_INFO& d = ird();
+  if (b.variable || b.rowData == nullptr || d.records.count < 3) return rc;
+  constexpr unsigned int kColumns[2] = {2, 3};
+  if (!delimitedNames.saved) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      delimitedNames.type[k] = static_cast<std::int16_t>(d.records[kColumns[k]].sqlType & ~1);
+      delimitedNames.length[k] = d.records[kColumns[k]].length;
+    }
+    delimitedNames.saved = true;
+  }
+  // A cell: the 2-byte length and a name of up to 130 characters with its
+  // quotes, two bytes a character in UTF-16.
+  std::size_t cells[2] = {};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const NameText t = nameText(delimitedNames.type[k], d.records[kColumns[k]].ccsid);
+    cells[k] = t == NameText::kWide ? 2 + 2 * kDelimitedCell : t == NameText::kSingle ? 2 + kDelimitedCell : 0;
+  }
+  const std::uint32_t rows = b.rows;
+  const std::size_t total = (cells[0] + cells[1]) * std::size_t{rows};
+  unsigned char* buffer = allocateSlot(currentReply(), kDelimitedSlot, total);
+  if (buffer == nullptr) {
+    errList.vstoreError(odbcmsg::kOutOfMemory);
+    return rc = odbcmsg::kOutOfMemory;
+  }
+  std::memset(buffer, 0x40, total);
+  unsigned char* area = buffer;
+  for (std::size_t k = 0; k < 2; ++k) {
+    COLUMN_INFO& r = d.records[kColumns[k]];
+    const std::int16_t type = delimitedNames.type[k];
+    const std::uint32_t width = delimitedNames.length[k];  // bytes
+    r.sqlType = type;
+    r.length = width;
+    const NameText text = nameText(type, r.ccsid);
+    if (text == NameText::kNone) continue;
+    const bool wide = text == NameText::kWide;
+    const bool varying = type == kHostVarchar || type == kHostVargraphic;
+    // The described field must lie inside the row the block was checked with.
+    const std::uint64_t field = std::uint64_t{width} + (varying ? 2 : 0);
+    if (r.rowStride == 0 || std::uint64_t{r.rowOffset} + field > r.rowStride || (wide && width % 2 != 0)) {
+      errList.vstoreError(odbcmsg::kMalformedReply);
+      return rc = odbcmsg::kMalformedReply;
+    }
+    const std::size_t cell = cells[k];
+    const auto* from = static_cast<const unsigned char*>(r.dataPtr);
+    for (std::uint32_t row = 0; row < rows; ++row) {
+      const unsigned char* value = from + std::uint64_t{row} * r.rowStride;
+      // Characters: bytes for single-byte text, 2-byte units for graphic.
+      const std::size_t most = wide ? width / 2 : width;
+      std::size_t n = most;
+      if (varying) {
+        n = getU16BE(value);
+        value += 2;
+        if (n > most) {
+          errList.vstoreError(odbcmsg::kMalformedReply);
+          return rc = odbcmsg::kMalformedReply;
+        }
+      }
+      unsigned char* to = area + cell * row;
+      const std::size_t written = wide ? delimitWideName(value, n, to + 2, kDelimitedCell)
+                                       : delimitName(value, n, to + 2, kDelimitedCell);
+      writeI16(to, static_cast<std::int32_t>(written));
+    }
+    r.dataPtr = area;
+    r.rowStride = static_cast<std::uint32_t>(cell);
+    r.sqlType = wide ? kHostVargraphic : kHostVarchar;
+    r.length = static_cast<std::uint32_t>(cell - 2);
+    area += cell * rows;
+  }
+  // Each column's values now lie at its own record's pointer and stride.
+  b.catalog = true;
+  return rc;
+}

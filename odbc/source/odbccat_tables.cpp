@@ -122,6 +122,13 @@ unsigned int STATEMENT_INFO::tables(const wchar_t* catalog, long catalogLength, 
   }
   const bool quotedDefault = schema == nullptr && connection->libraries.quotedNames &&
                              tableName.has(szbufSQLCat::kMatchAll);
-  if (quotedDefault || sqlRoad) return rc = tableDescSQL(schemaName, tableName, mask, selection);
+  if (quotedDefault) {
+    // The default list named a library only its delimited form reaches:
+    // the rows then show such names delimited, block by block.
+    delimitedNames = DelimitedNames{};
+    delimitedNames.on = o.DELIMITNAMES == 1;
+    return rc = tableDescSQL(schemaName, tableName, mask, selection);
+  }
+  if (sqlRoad) return rc = tableDescSQL(schemaName, tableName, mask, selection);
   return rc = tableDescROI(schemaName, tableName, mask, selection);
 }

@@ -99,6 +99,7 @@ unsigned int STATEMENT_INFO::takeBlock() {
   }
   fetch.rowsOnRecord = b.rows != 0;
   fetch.hostRowsetRows = b.rows;
+  if (delimitedNames.on) return updateCatalogResultDataForSelectCasesForDelimiters();
   return 0;
 }
 

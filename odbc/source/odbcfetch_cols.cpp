@@ -63,7 +63,7 @@ bool STATEMENT_INFO::valueAt(COLUMN_INFO& h, std::uint32_t column, std::uint32_t
       return true;
     }
     value = static_cast<const unsigned char*>(h.dataPtr) + std::uint64_t{row} * h.rowStride;
-    const bool prefixed = h.sqlType == 448 || h.sqlType == 100;
+    const bool prefixed = h.sqlType == 448 || h.sqlType == 464 || h.sqlType == 100;
     bytes = static_cast<SQLLEN>(prefixed ? h.length + 2 : h.length);
     return true;
   }

@@ -77,6 +77,7 @@ unsigned int STATEMENT_INFO::closeCursor(std::uint8_t reason) {
   replies[0].freeServerDataStream();
   replies[1].freeServerDataStream();
   fetch.reset();
+  delimitedNames = DelimitedNames{};
   req.cursorPosition = 0;
   req.pendingCode = 0;
   req.endOfDataPending = false;

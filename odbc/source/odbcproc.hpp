@@ -20,11 +20,12 @@ extern const CONST_COL_INFO procColumnsColInfo[19];
 enum class ProcColumnsRoad { kProc, kSql, kRaw };
 ProcColumnsRoad procedureColumnsRoad(std::uint8_t serverFunctionalLevel, std::uint32_t catalogOptions);
 
-// The SELECT of SQLProcedures; libraries are the user's library list,
-// used when the schema matches everything. Empty text: no row can match
-// (an empty library list), nothing is to be sent.
+// The SELECT of SQLProcedures; libraries are the user's library list the
+// connection cached, written as literals (each apostrophe doubled) when the
+// schema matches everything. Empty text: no row can match (an empty
+// library list), nothing is to be sent.
 CatalogSql proceduresSql(std::uint16_t naming, const szbufSQLCat& schema, const szbufSQLCat& procedure,
-                         const std::vector<std::string>& libraries);
+                         const std::vector<std::wstring>& libraries);
 // The CALL of the host's procedure-columns procedure (a null column as "%").
 CatalogSql procedureColumnsCall(const szbufSQLCat& schema, const szbufSQLCat& procedure, const szbufSQLCat& column);
 // The SELECT that computes every ODBC column.
@@ -36,9 +37,6 @@ CatalogSql procedureColumnsRaw(std::uint16_t naming, const szbufSQLCat& schema, 
 
 // Prepares, binds the markers, executes and drops the markers again.
 unsigned int runCatalogSql(STATEMENT_INFO& s, const CatalogSql& sql, bool internalCall);
-
-// The user's library list as the connection knows it.
-std::vector<std::string> userLibraries(const std::string& libraryList);
 
 }  // namespace odbccat
 

@@ -28,22 +28,8 @@ ProcColumnsRoad procedureColumnsRoad(std::uint8_t serverFunctionalLevel, std::ui
   return ProcColumnsRoad::kRaw;
 }
 
-std::vector<std::string> userLibraries(const std::string& libraryList) {
-  std::vector<std::string> out;
-  std::string current;
-  for (char c : libraryList + ",") {
-    if (c == ',' || c == ' ') {
-      if (!current.empty()) out.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  return out;
-}
-
 CatalogSql proceduresSql(std::uint16_t naming, const szbufSQLCat& schema, const szbufSQLCat& procedure,
-                         const std::vector<std::string>& libraries) {
+                         const std::vector<std::wstring>& libraries) {
   CatalogSql sql;
   if (schema.has(szbufSQLCat::kMatchAll) && libraries.empty()) return sql;
   sql.text = L"SELECT CURRENT_SERVER, SPECIFIC_SCHEMA, SPECIFIC_NAME, IN_PARMS, OUT_PARMS, RESULT_SETS, "
@@ -53,13 +39,10 @@ CatalogSql proceduresSql(std::uint16_t naming, const szbufSQLCat& schema, const 
   if (schema.has(szbufSQLCat::kMatchAll)) {
     joinCondition(sql, first);
     if (libraries.size() == 1) {
-      sql.text += L"SPECIFIC_SCHEMA = ?";
+      sql.text += L"SPECIFIC_SCHEMA = " + quoteLibraryList(libraries);
     } else {
-      sql.text += L"SPECIFIC_SCHEMA IN (";
-      for (std::size_t k = 0; k < libraries.size(); ++k) sql.text += k == 0 ? L"?" : L", ?";
-      sql.text += L")";
+      sql.text += L"SPECIFIC_SCHEMA IN (" + quoteLibraryList(libraries) + L")";
     }
-    for (const std::string& library : libraries) sql.markers.push_back({library, 130ul});
   } else {
     joinCondition(sql, first);
     appendNameCondition(sql, L"SPECIFIC_SCHEMA", schema, true, likeMatch(schema));

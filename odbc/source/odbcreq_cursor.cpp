@@ -46,7 +46,7 @@ bool STATEMENT_INFO::prefetchWanted(const char** reason) const {
     why = "Prefetch disabled because \"FOR UPDATE\" was specified";
   } else if (req.execDirect) {
     why = "Prefetch disabled because SQLExecDirect was used";
-  } else if (req.catalogResult) {
+  } else if (req.catalogResult || delimitedNames.on) {
     why = "Prefetch disabled because of an internal reason";
   }
   if (reason != nullptr) *reason = why;

@@ -418,6 +418,17 @@ class STATEMENT_INFO : public odbcComm {
                             std::uint16_t selection);
   unsigned int addExtraSchemaColumns();
   unsigned int addExtraSQLTablesColumns(unsigned int mask);
+  // SQLTables by SQL whose rows must show delimited names: set before the
+  // text runs, cleared with the cursor. While set, each block's TABLE_SCHEM
+  // and TABLE_NAME are copied into delimited form (odbccat_rebuild.cpp);
+  // the described host type and length are kept to read the next block.
+  struct DelimitedNames {
+    bool on = false;
+    bool saved = false;
+    std::int16_t type[2] = {};
+    std::uint32_t length[2] = {};
+  } delimitedNames;
+  unsigned int updateCatalogResultDataForSelectCasesForDelimiters();
   bool isUserLibraryListAvailable() const;
   unsigned int requestUserLibraryList();
   unsigned int cacheUserLibraryList();

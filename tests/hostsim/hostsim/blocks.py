@@ -32,7 +32,8 @@ rows, "no_701" ends with an empty class 1 / 100 reply instead of the 701
 block, "canned_rows" N answers every fetch with the one block built first
 (the same rows again) until N rows were sent, "corrupt" names a field of
 every block to break ("rows": a row count past the data, "indicator_size",
-"columns").
+"columns", "varchar_length": every VARCHAR and VARGRAPHIC value claims one
+character more than its field holds).
 """
 import decimal
 import struct
@@ -122,6 +123,9 @@ def result_data(cols, rows, variable=False, corrupt=None):
             width = formats.row_field(col)
             if value is None:
                 value = b"\0\0" if variable and col["type"] == 448 else bytes(width)
+            if corrupt == "varchar_length" and col["type"] & ~1 in (448, 464) and not variable:
+                unit = 2 if col["type"] & ~1 == 464 else 1
+                value = struct.pack(">H", (width - 2) // unit + 1) + value[2:]
             data += value if variable else value[:width].ljust(width, b"\0")
     body = bytearray(20)
     count, size, columns = len(rows), 2, len(cols)

@@ -208,6 +208,43 @@ class TablesClients(unittest.TestCase):
         self.assertEqual(other["rows"], [])
         self.assertEqual([r["table"] for r in self.catalog_requests("tables")], [name, name[1] + name[0]])
 
+    @staticmethod
+    def delimited(name):
+        """The name as the driver shows it under DELIMITNAMES 1: in double
+        quotes when its host form (CCSID 37) holds any byte but an upper-case
+        letter, a digit, $, _, # or @."""
+        ordinary = set(range(0xC1, 0xCA)) | set(range(0xD1, 0xDA)) | set(range(0xE2, 0xEA)) | \
+            set(range(0xF0, 0xFA)) | {0x5B, 0x6D, 0x7B, 0x7C}
+        return name if all(b in ordinary for b in name.encode("cp037")) else '"%s"' % name
+
+    def test_a_quoted_default_library_shows_delimited_names_block_by_block(self):
+        # A library only its delimited name reaches, in the default list:
+        # SQLTables without a schema runs the SELECT on either road, and
+        # under DELIMITNAMES 1 every block's names come back delimited.
+        many = ["CREATE TABLE \"MyLib\".\"Tab%02d\" (X INTEGER)" % i for i in range(40)]
+        self.attach("ATTACH DATABASE '%s' AS \"MyLib\"" % os.path.join(self.dir, "mylib.db"),
+                    "CREATE TABLE \"MyLib\".PLAIN (X INTEGER)", *many)
+        self.files["MyLib"] = os.path.join(self.dir, "mylib.db")
+        self.host.command(cmd="catviews", usrlibl=["MyLib", "LIB1"])
+        truth = sorted(self.truth("MyLib") + self.truth("LIB1"))
+        dbq = '{"MyLib",LIB1}'  # braced: the connection string keeps the quotes
+        for delimit in ("0", "1"):
+            for options in ("3", "7"):
+                with self.subTest(DELIMITNAMES=delimit, CATALOGOPTIONS=options):
+                    before = len(self.host.events("sql_request"))
+                    [found] = self.pyodbc([["tables", {}]], DBQ=dbq, DELIMITNAMES=delimit,
+                                          CATALOGOPTIONS=options, BLOCKSIZE="8")
+                    want = truth if delimit == "0" else \
+                        sorted([self.delimited(a), self.delimited(b), c] for a, b, c in truth)
+                    self.assertEqual(sorted(r[1:4] for r in found["rows"]), want)
+                    fetches = [e for e in self.host.events("sql_request")[before:] if e.get("name") == "fetch"]
+                    self.assertGreater(len(fetches), 1)  # the rows came in more than one block
+        self.assertEqual(self.catalog_requests("tables"), [])  # always the SELECT
+        # A block whose names claim more than their field is refused, not copied.
+        self.host.command(cmd="database", blocks={"corrupt": "varchar_length"})
+        [broken] = self.pyodbc([["tables", {}]], DBQ=dbq, DELIMITNAMES="1")
+        self.assertEqual(broken.get("error"), "HY000", broken)
+
     def test_an_empty_user_library_list_gives_no_rows(self):
         self.attach()
         self.host.command(cmd="catviews", usrlibl=[])

@@ -146,23 +146,42 @@ class CatKeysClients(unittest.TestCase):
 
     def test_procedures_list_the_library_list_or_a_pattern_with_remarks_cut(self):
         self.procedure_catalog()
-        listed, pattern, one = self.pyodbc([["procedures", {}], ["procedures", {"schema": "LIB%"}],
-                                            ["procedures", {"schema": "LIB1", "procedure": "P1"}]],
-                                           DBQ="LIB1")
+        self.host.command(cmd="catviews", usrlibl=["LIB1"])
+        tables, listed, pattern, one = self.pyodbc(
+            [["tables", {}], ["procedures", {}], ["procedures", {"schema": "LIB%"}],
+             ["procedures", {"schema": "LIB1", "procedure": "P1"}]], DBQ="LIB2", CATALOGOPTIONS="7")
         self.assertEqual(listed["names"], ["PROCEDURE_CAT", "PROCEDURE_SCHEM", "PROCEDURE_NAME", "NUM_INPUT_PARAMS",
                                            "NUM_OUTPUT_PARAMS", "NUM_RESULT_SETS", "REMARKS", "PROCEDURE_TYPE"])
+        # The user's library list as the host reads it, once a connection
+        # for SQLTables and SQLProcedures alike (not DBQ's first library).
+        self.assertNotIn("error", tables)
         self.assertEqual([r[1:3] for r in listed["rows"]], [["LIB1", "P1"], ["LIB1", "a'b"]])
+        self.assertEqual(len([e for e in self.host.events("catalog_request") if e.get("name") == "libraries"]), 1)
         self.assertEqual([r[1:3] for r in pattern["rows"]], [["LIB1", "P1"], ["LIB1", "a'b"], ["LIB2", "Q1"]])
         self.assertEqual(one["rows"], [["HOSTDB", "LIB1", "P1", 4, 2, 1, PROCEDURES[0]["remarks"][:30], 1]])
-        for text in self.sql_texts():
-            self.assertNotIn("LIB", text)
+        procs = [t for t in self.sql_texts() if "SYSPROCS" in t]
+        self.assertEqual(len(procs), 3)
+        self.assertIn("SPECIFIC_SCHEMA = 'LIB1'", procs[0])  # the host's list, a literal
+        for text in procs[1:]:
+            self.assertNotIn("LIB", text)   # the caller's names are markers
             self.assertNotIn("P1", text)
 
     def test_procedures_without_a_library_list_are_none(self):
         self.procedure_catalog()
-        [listed] = self.pyodbc([["procedures", {}]], DBQ=",")
+        self.host.command(cmd="catviews", usrlibl=[])
+        [listed] = self.pyodbc([["procedures", {}]], DBQ="LIB1")
         self.assertEqual(listed["rows"], [])
         self.assertFalse([t for t in self.sql_texts() if "SYSPROCS" in t])
+
+    def test_a_default_library_with_an_apostrophe_stays_a_literal(self):
+        # LIBVIEW 2 takes DBQ's default library as the list: its apostrophe
+        # is doubled, so the text still means what it says.
+        self.procedure_catalog()
+        [listed] = self.pyodbc([["procedures", {}]], DBQ="A'B,LIB1", LIBVIEW="2")
+        self.assertNotIn("error", listed)
+        self.assertEqual(listed["rows"], [])
+        [text] = [t for t in self.sql_texts() if "SYSPROCS" in t]
+        self.assertIn("SPECIFIC_SCHEMA = 'A''B'", text)
 
     def test_names_that_try_to_change_the_sql_match_only_themselves(self):
         self.procedure_catalog()

@@ -50,7 +50,7 @@ TEST(ProcedureTexts, NamesAreMarkersOnEveryRoadAndEachLikeHasItsEscape) {
       const szbufSQLCat s = prepared(schema, 6, odbccat::kSchema), p = prepared(name, 6, odbccat::kProcedure),
                         c = prepared(name, 5, odbccat::kColumn);
       SCOPED_TRACE(std::string(schema ? schema : "<null>") + " / " + (name ? name : "<null>"));
-      expectNoNameInText(odbccat::proceduresSql(0, s, p, {"QGPL", "LIB'1"}));
+      expectNoNameInText(odbccat::proceduresSql(0, s, p, {L"QGPL", L"LIB'1"}));
       expectNoNameInText(odbccat::procedureColumnsComputed(1, s, p, c, true, false));
       expectNoNameInText(odbccat::procedureColumnsRaw(0, s, p, c, name == nullptr));
       expectNoNameInText(odbccat::procedureColumnsCall(s, p, c));
@@ -64,18 +64,20 @@ TEST(ProcedureTexts, TheLibraryListChoosesTheSchemaCondition) {
   const szbufSQLCat p1 = prepared("P1", 6, odbccat::kProcedure);
   // No library: nothing to send, no text with a dangling AND.
   EXPECT_TRUE(odbccat::proceduresSql(0, all, p1, {}).text.empty());
-  CatalogSql one = odbccat::proceduresSql(0, all, p1, {"LIB1"});
-  EXPECT_NE(one.text.find(L" WHERE SPECIFIC_SCHEMA = ? AND SPECIFIC_NAME = ?"), std::wstring::npos) << one.text;
-  ASSERT_EQ(one.markers.size(), 2u);
-  EXPECT_EQ(one.markers[0].value, "LIB1");
-  EXPECT_EQ(one.markers[0].columnSize, 130u);
-  EXPECT_EQ(one.markers[1].columnSize, 128u);
-  CatalogSql many = odbccat::proceduresSql(1, all, all, {"A", "B", "C"});
-  EXPECT_NE(many.text.find(L"FROM QSYS2/SYSPROCS WHERE SPECIFIC_SCHEMA IN (?, ?, ?) ORDER BY"), std::wstring::npos)
+  CatalogSql one = odbccat::proceduresSql(0, all, p1, {L"LIB1"});
+  EXPECT_NE(one.text.find(L" WHERE SPECIFIC_SCHEMA = 'LIB1' AND SPECIFIC_NAME = ?"), std::wstring::npos) << one.text;
+  ASSERT_EQ(one.markers.size(), 1u);
+  EXPECT_EQ(one.markers[0].value, "P1");
+  EXPECT_EQ(one.markers[0].columnSize, 128u);
+  // Library names are the host's or DBQ's: literals, each apostrophe doubled.
+  CatalogSql many = odbccat::proceduresSql(1, all, all, {L"A", L"B'X", L"C"});
+  EXPECT_NE(many.text.find(L"FROM QSYS2/SYSPROCS WHERE SPECIFIC_SCHEMA IN ('A','B''X','C') ORDER BY"),
+            std::wstring::npos)
       << many.text;
+  EXPECT_TRUE(many.markers.empty());
   EXPECT_NE(many.text.find(L"VARCHAR(REMARKS, 30), 1 FROM"), std::wstring::npos);
   const szbufSQLCat pattern = prepared("LIB%", 6, odbccat::kSchema);
-  CatalogSql like = odbccat::proceduresSql(0, pattern, all, {"A"});
+  CatalogSql like = odbccat::proceduresSql(0, pattern, all, {L"A"});
   EXPECT_NE(like.text.find(L"WHERE SPECIFIC_SCHEMA LIKE ? ESCAPE '\\'  ORDER BY"), std::wstring::npos) << like.text;
 }
 
@@ -124,12 +126,6 @@ TEST(ProcedureTexts, EachLevelAndOptionTakesItsRoad) {
     EXPECT_EQ(odbccat::procedureColumnsRoad(static_cast<std::uint8_t>(c.level), c.options), c.road)
         << c.level << " " << c.options;
   }
-}
-
-TEST(ProcedureTexts, TheLibraryListIsSplitAtCommasAndBlanks) {
-  EXPECT_EQ(odbccat::userLibraries("LIB1, LIB2 QGPL"), (std::vector<std::string>{"LIB1", "LIB2", "QGPL"}));
-  EXPECT_EQ(odbccat::userLibraries(",LIB2"), (std::vector<std::string>{"LIB2"}));
-  EXPECT_TRUE(odbccat::userLibraries(" , ").empty());
 }
 
 }  // namespace
