@@ -69,8 +69,9 @@ class ProcCatalog:
             db = self.engine.db
             db.execute("DROP TABLE IF EXISTS SYSPROCS")
             db.execute("DROP TABLE IF EXISTS SYSPARMS")
-            db.execute(SYSPROCS)
-            db.execute(SYSPARMS)
+            names = getattr(self.host, "catnames", None)  # graphic names under a Unicode job
+            db.execute(names.table_ddl(SYSPROCS) if names else SYSPROCS)
+            db.execute(names.table_ddl(SYSPARMS) if names else SYSPARMS)
             for proc in request.get("procedures", []):
                 params = proc.get("params", [])
                 ins = sum(1 for p in params if p["mode"] in ("IN", "INOUT"))

@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Japanese names under client code page 932 on the SQL roads of the
+catalog functions, through pyodbc and unixODBC's driver manager: tables
+(CATALOGOPTIONS 7, QSYS2.SYSTABLES), the SQLProcedures SELECT over
+QSYS2.SYSPROCS and the computed SELECT of procedure columns over
+QSYS2.SYSPARMS. The host job speaks UTF-8, so the simulated host describes
+the markers of those texts as VARGRAPHIC of CCSID 1200 (hostsim/catnames.py)
+and the driver's client text must reach them whole: a name whose Shift-JIS
+form carries a 0x5C trail byte, a name mixing ASCII and DBCS characters, a
+pattern with a wildcard or an escape next to a DBCS character. SQLite's own
+schema and the procedure fixture are the truth; names that try to change
+the SQL match nothing, and no name ever reaches a text."""
+import json
+import os
+import re
+import sqlite3
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "odbc_clients"))
+import clients_test as base  # noqa: E402  (the host and the ini files of the client tests)
+
+CLIENT = r"""
+import json, sys, pyodbc
+cs, calls = sys.argv[1], json.loads(sys.argv[2])
+c = pyodbc.connect(cs, autocommit=True)
+cur = c.cursor()
+out = []
+for name, kwargs in calls:
+    try:
+        rows = [[v if v is None or isinstance(v, (int, str)) else str(v) for v in row]
+                for row in getattr(cur, name)(**kwargs).fetchall()]
+        out.append({"rows": rows})
+    except pyodbc.Error as e:
+        out.append({"error": e.args[0], "text": str(e)})
+print(json.dumps(out))
+"""
+
+PURE = "\u65e5\u672c"              # 日本
+TRAIL = "\u8868\u30bd"             # 表ソ: 95 5C 83 5C in Shift-JIS
+MIXED = "A\u8868b"                 # A表b: ASCII and DBCS in one name
+UNDERSCORE = "\u8868_1"            # 表_1
+OTHER = "\u8868X1"                 # 表X1: what 表_1 matches as a pattern
+NAMES = [PURE, TRAIL, MIXED, UNDERSCORE, OTHER]
+INJECTIONS = ["x' OR '1'='1", "%' --"]
+
+
+def twin(name):
+    """The name with its characters in reverse order: another name."""
+    return name[::-1]
+
+
+PROCEDURES = [
+    {"schema": "LIB1", "name": TRAIL, "remarks": "trail bytes", "params": [
+        {"name": "\u5217", "mode": "IN", "type": "INTEGER", "precision": 10, "scale": 0, "radix": 10},
+        {"name": "B", "mode": "OUT", "type": "CHARACTER VARYING", "ccsid": 37, "length": 20, "octets": 20}]},
+    {"schema": "LIB1", "name": MIXED, "remarks": "mixed", "params": [
+        {"name": "Q", "mode": "IN", "type": "SMALLINT", "precision": 5, "scale": 0, "radix": 10}]},
+    {"schema": "LIB1", "name": "P1", "remarks": "plain", "params": []},
+]
+
+
+class CjkNamesClients(unittest.TestCase):
+    setUp_base = base.Clients.setUp
+    write_ini = base.Clients.write_ini
+    conn_string = base.Clients.conn_string
+    env = base.Clients.env
+    run_client = base.Clients.run_client
+
+    def setUp(self):
+        self.setUp_base()
+        # A job of CCSID 1208 can hold the names: the host describes the
+        # catalog texts' name markers as VARGRAPHIC of CCSID 1200.
+        self.host.command(cmd="database", ccsid=1208)
+
+    def attach(self):
+        self.lib1 = os.path.join(self.dir, "lib1.db")
+        sql = ["ATTACH DATABASE '%s' AS LIB1" % self.lib1, "CREATE TABLE LIB1.T1 (X INTEGER)"]
+        sql += ['CREATE TABLE LIB1."%s" (X INTEGER)' % n for n in NAMES]
+        self.host.command(cmd="database", sql=sql)
+
+    def truth(self, like=None, equal=None):
+        """Tables of LIB1 by SQLite's own schema, matched by SQLite's LIKE
+        (case sensitive, backslash escape) or by equality."""
+        db = sqlite3.connect(self.lib1)
+        db.execute("PRAGMA case_sensitive_like = ON")
+        if like is not None:
+            rows = db.execute("SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE ? ESCAPE '\\'",
+                              (like,))
+        else:
+            rows = db.execute("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?", (equal,))
+        return sorted(["LIB1", r[0], "TABLE"] for r in rows)
+
+    def pyodbc(self, calls, **keys):
+        out = self.run_client([base.PYTHON, "-c", CLIENT, self.conn_string(**keys), json.dumps(calls)])
+        self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        return json.loads(out.stdout.strip().splitlines()[-1])
+
+    def sql_texts(self):
+        return [e["sql"] for e in self.host.events("sql_request") if e.get("sql")]
+
+    def assert_names_never_in_sql(self, names):
+        texts = self.sql_texts()
+        self.assertTrue(texts)
+        for text in texts:
+            for name in names:
+                self.assertNotIn(name, text)
+
+    def assert_catalog_markers_were_graphic(self, view):
+        """The road was the SQL one and its markers were described in CCSID 1200."""
+        self.assertTrue([t for t in self.sql_texts() if re.search(r"QSYS2[./]%s" % view, t)], view)
+        markers = self.host.events("catalog_markers")
+        self.assertTrue(markers)
+        self.assertEqual({m["ccsid"] for m in markers}, {1200})
+
+    def test_the_fixture_names_carry_the_bytes_that_broke(self):
+        self.assertEqual(TRAIL.encode("cp932"), b"\x95\x5c\x83\x5c")
+        self.assertEqual(TRAIL.encode("shift_jis"), b"\x95\x5c\x83\x5c")
+        self.assertEqual(MIXED.encode("cp932"), b"A\x95\x5cb")
+
+    def test_tables_match_japanese_names_on_the_sql_road(self):
+        self.attach()
+        calls = [["tables", {"schema": "LIB1", "table": n}] for n in NAMES[:3]]
+        calls += [["tables", {"schema": "LIB1", "table": twin(n)}] for n in NAMES[:3]]
+        calls += [["tables", {"schema": "LIB1", "table": "\u8868%"}],        # a wildcard after 0x5C
+                  ["tables", {"schema": "LIB1", "table": "\u8868\\_1"}],     # an escaped one after 0x5C
+                  ["tables", {"schema": "LIB1", "table": UNDERSCORE}]]       # _ a wildcard: both match
+        calls += [["tables", {"schema": "LIB1", "table": n}] for n in INJECTIONS]
+        calls += [["tables", {"schema": n, "table": "%"}] for n in INJECTIONS]
+        for options in ("7", "3"):
+            with self.subTest(CATALOGOPTIONS=options):
+                results = self.pyodbc(calls, CCSID="932", CATALOGOPTIONS=options)
+                self.assertEqual([r.get("error") for r in results], [None] * len(results), results)
+                rows = [sorted(r[1:4] for r in result["rows"]) for result in results]
+                for k, name in enumerate(NAMES[:3]):
+                    self.assertEqual(rows[k], self.truth(equal=name), name)
+                    self.assertEqual(rows[k], [["LIB1", name, "TABLE"]], name)
+                    self.assertEqual(rows[3 + k], self.truth(equal=twin(name)), twin(name))
+                    self.assertEqual(rows[3 + k], [], twin(name))
+                self.assertEqual(rows[6], self.truth(like="\u8868%"))
+                self.assertEqual(len(rows[6]), 3)
+                self.assertEqual(rows[7], [["LIB1", UNDERSCORE, "TABLE"]])
+                self.assertEqual(rows[8], self.truth(like=UNDERSCORE))
+                self.assertEqual(len(rows[8]), 2)
+                self.assertEqual(rows[9:], [[]] * 4)
+        self.assert_catalog_markers_were_graphic("SYSTABLES")
+        self.assert_names_never_in_sql(NAMES + INJECTIONS)
+
+    def procedure_catalog(self):
+        self.host.command(cmd="proccatalog", procedures=PROCEDURES)
+
+    def test_procedures_and_their_columns_match_japanese_names_on_the_sql_roads(self):
+        self.procedure_catalog()
+        # Level 14 with CATALOGOPTIONS 7: procedure columns by the computed SELECT.
+        self.host.command(cmd="database", level_text="V7R1M00014")
+        calls = [["procedures", {"schema": "LIB1", "procedure": n}] for n in (TRAIL, MIXED)]
+        calls += [["procedures", {"schema": "LIB1", "procedure": twin(n)}] for n in (TRAIL, MIXED)]
+        calls += [["procedures", {"schema": "LIB1", "procedure": n}] for n in INJECTIONS]
+        calls += [["procedureColumns", {"schema": "LIB1", "procedure": n}] for n in (TRAIL, MIXED)]
+        calls += [["procedureColumns", {"schema": "LIB1", "procedure": twin(TRAIL)}]]
+        calls += [["procedureColumns", {"schema": "LIB1", "procedure": n}] for n in INJECTIONS]
+        results = self.pyodbc(calls, CCSID="932", CATALOGOPTIONS="7")
+        self.assertEqual([r.get("error") for r in results], [None] * len(results), results)
+        procs, twins, hostile = results[0:2], results[2:4], results[4:6]
+        columns, column_twin, column_hostile = results[6:8], results[8], results[9:]
+        for fixture, result in zip(PROCEDURES, procs):
+            self.assertEqual([r[1:3] for r in result["rows"]], [["LIB1", fixture["name"]]], fixture["name"])
+            self.assertEqual(result["rows"][0][6], fixture["remarks"])
+        for fixture, result in zip(PROCEDURES, columns):
+            self.assertEqual([r[1:4] for r in result["rows"]],
+                             [["LIB1", fixture["name"], p["name"]] for p in fixture["params"]], fixture["name"])
+        self.assertEqual([r["rows"] for r in twins + hostile + column_hostile], [[]] * 6)
+        self.assertEqual(column_twin["rows"], [])
+        self.assertEqual(self.host.events("proccols_call"), [])  # never the host's CALL
+        self.assert_catalog_markers_were_graphic("SYSPROCS")
+        self.assert_catalog_markers_were_graphic("SYSPARMS")
+        self.assert_names_never_in_sql([TRAIL, MIXED, "\u5217"] + INJECTIONS)
+
+
+if __name__ == "__main__":
+    unittest.main()
