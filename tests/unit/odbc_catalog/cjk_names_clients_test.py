@@ -7,7 +7,8 @@ QSYS2.SYSPARMS. The host job speaks UTF-8, so the simulated host describes
 the markers of those texts as VARGRAPHIC of CCSID 1200 (hostsim/catnames.py)
 and the driver's client text must reach them whole: a name whose Shift-JIS
 form carries a 0x5C trail byte, a name mixing ASCII and DBCS characters, a
-pattern with a wildcard or an escape next to a DBCS character. SQLite's own
+pattern with a wildcard or an escape next to a DBCS character; the privilege
+functions through the wide entry points too. SQLite's own
 schema and the procedure fixture are the truth; names that try to change
 the SQL match nothing, and no name ever reaches a text."""
 import json
@@ -33,6 +34,50 @@ for name, kwargs in calls:
         out.append({"rows": rows})
     except pyodbc.Error as e:
         out.append({"error": e.args[0], "text": str(e)})
+print(json.dumps(out))
+"""
+
+# The privilege functions, which pyodbc does not offer, through the driver
+# manager's wide entry points (UTF-16 both ways): each call's rows as text.
+CTYPES_WIDE = r"""
+import ctypes, json, sys
+odbc = ctypes.CDLL("libodbc.so.2")
+H = ctypes.c_void_p
+def check(rc, what):
+    if rc not in (0, 1, 100):
+        raise SystemExit("%s failed: %d" % (what, rc))
+def wide(text):
+    return ctypes.create_string_buffer(text.encode("utf-16-le") + b"\0\0")
+env, dbc = H(), H()
+check(odbc.SQLAllocHandle(1, None, ctypes.byref(env)), "env")
+check(odbc.SQLSetEnvAttr(env, 200, ctypes.c_void_p(3), 0), "version")
+check(odbc.SQLAllocHandle(2, env, ctypes.byref(dbc)), "dbc")
+cs = wide(sys.argv[1])
+check(odbc.SQLDriverConnectW(dbc, None, cs, -3, None, 0, None, 0), "connect")
+out = []
+for name, args in json.loads(sys.argv[2]):
+    stmt = H()
+    check(odbc.SQLAllocHandle(3, dbc, ctypes.byref(stmt)), "stmt")
+    texts = []
+    for a in args:
+        texts += [None, 0] if a is None else [wide(a), -3]
+    rc = getattr(odbc, name + "W")(stmt, None, 0, *texts)
+    state = ctypes.create_string_buffer(12)
+    if rc not in (0, 1):
+        odbc.SQLGetDiagRecW(3, stmt, 1, state, None, None, 0, None)
+    count = ctypes.c_short()
+    odbc.SQLNumResultCols(stmt, ctypes.byref(count))
+    rows = []
+    while rc in (0, 1) and odbc.SQLFetch(stmt) in (0, 1):
+        row = []
+        for c in range(1, count.value + 1):
+            buf, ind = ctypes.create_string_buffer(1024), ctypes.c_long()
+            odbc.SQLGetData(stmt, c, -8, buf, 1024, ctypes.byref(ind))
+            row.append(None if ind.value == -1 else buf.raw[:ind.value].decode("utf-16-le"))
+        rows.append(row)
+    out.append({"rc": rc, "state": state.raw[:10].decode("utf-16-le").rstrip("\0"), "rows": rows})
+    odbc.SQLFreeHandle(3, stmt)
+odbc.SQLDisconnect(dbc)
 print(json.dumps(out))
 """
 
@@ -108,7 +153,8 @@ class CjkNamesClients(unittest.TestCase):
 
     def assert_catalog_markers_were_graphic(self, view):
         """The road was the SQL one and its markers were described in CCSID 1200."""
-        self.assertTrue([t for t in self.sql_texts() if re.search(r"QSYS2[./]%s" % view, t)], view)
+        if view:
+            self.assertTrue([t for t in self.sql_texts() if re.search(r"QSYS2[./]%s" % view, t)], view)
         markers = self.host.events("catalog_markers")
         self.assertTrue(markers)
         self.assertEqual({m["ccsid"] for m in markers}, {1200})
@@ -145,6 +191,28 @@ class CjkNamesClients(unittest.TestCase):
                 self.assertEqual(rows[9:], [[]] * 4)
         self.assert_catalog_markers_were_graphic("SYSTABLES")
         self.assert_names_never_in_sql(NAMES + INJECTIONS)
+
+    def test_privileges_match_japanese_names_and_a_quote(self):
+        self.attach()
+        self.host.command(cmd="database", sql=['CREATE TABLE LIB1."a\'b" (X INTEGER)'])
+        calls = [["SQLTablePrivileges", ["LIB1", n]] for n in (TRAIL, MIXED, twin(MIXED), "a'b")]
+        calls += [["SQLTablePrivileges", ["LIB1", n]] for n in INJECTIONS]
+        calls += [["SQLColumnPrivileges", ["LIB1", TRAIL, "X"]], ["SQLColumnPrivileges", ["LIB1", twin(TRAIL), "X"]]]
+        out = self.run_client([base.PYTHON, "-c", CTYPES_WIDE, self.conn_string(CCSID="932"), json.dumps(calls)])
+        self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        results = json.loads(out.stdout.strip().splitlines()[-1])
+        self.assertEqual([r["rc"] for r in results], [0] * len(results), results)
+        tables = [{tuple(r[1:3]) for r in result["rows"]} for result in results]
+        for k, name in enumerate((TRAIL, MIXED)):
+            self.assertEqual(tables[k], {("LIB1", name)}, name)
+            self.assertEqual(sorted(r[5] for r in results[k]["rows"]), ["DELETE", "INSERT", "SELECT", "UPDATE"])
+        self.assertEqual(tables[2], set())
+        self.assertEqual(tables[3], {("LIB1", "a'b")})
+        self.assertEqual(tables[4:6], [set(), set()])
+        self.assertEqual({tuple(r[1:4]) for r in results[6]["rows"]}, {("LIB1", TRAIL, "X")})
+        self.assertEqual(results[7]["rows"], [])
+        self.assert_catalog_markers_were_graphic("")
+        self.assert_names_never_in_sql(NAMES + ["a'b"] + INJECTIONS)
 
     def procedure_catalog(self):
         self.host.command(cmd="proccatalog", procedures=PROCEDURES)
