@@ -164,7 +164,7 @@ class CjkNamesClients(unittest.TestCase):
         self.assertEqual(TRAIL.encode("shift_jis"), b"\x95\x5c\x83\x5c")
         self.assertEqual(MIXED.encode("cp932"), b"A\x95\x5cb")
 
-    def test_tables_match_japanese_names_on_the_sql_road(self):
+    def test_tables_match_japanese_names_on_both_roads_and_under_utf8(self):
         self.attach()
         calls = [["tables", {"schema": "LIB1", "table": n}] for n in NAMES[:3]]
         calls += [["tables", {"schema": "LIB1", "table": twin(n)}] for n in NAMES[:3]]
@@ -173,9 +173,9 @@ class CjkNamesClients(unittest.TestCase):
                   ["tables", {"schema": "LIB1", "table": UNDERSCORE}]]       # _ a wildcard: both match
         calls += [["tables", {"schema": "LIB1", "table": n}] for n in INJECTIONS]
         calls += [["tables", {"schema": n, "table": "%"}] for n in INJECTIONS]
-        for options in ("7", "3"):
-            with self.subTest(CATALOGOPTIONS=options):
-                results = self.pyodbc(calls, CCSID="932", CATALOGOPTIONS=options)
+        for ccsid, options in (("932", "7"), ("932", "3"), ("1208", "7")):
+            with self.subTest(CCSID=ccsid, CATALOGOPTIONS=options):
+                results = self.pyodbc(calls, CCSID=ccsid, CATALOGOPTIONS=options)
                 self.assertEqual([r.get("error") for r in results], [None] * len(results), results)
                 rows = [sorted(r[1:4] for r in result["rows"]) for result in results]
                 for k, name in enumerate(NAMES[:3]):
