@@ -98,7 +98,8 @@ void adjustForSearchPattern(const char* source, std::size_t length, szbufSQLCat&
 void VerifyIDArg(const char* narrow, std::size_t length, std::string& out, std::uint32_t codePage = 0);
 
 // The escape bytes of a host text parameter (LL, CP, CCSID, length, text)
-// rewritten for the CJK EBCDIC CCSIDs whose backslash is not 0xE0.
+// rewritten for the CJK EBCDIC CCSIDs whose backslash is not 0xE0; the
+// double-byte characters between shift-out and shift-in are left alone.
 void replaceBackSlash(unsigned char* parameter, std::size_t parameterBytes);
 
 // Whether a host-encoded (EBCDIC) name needs delimiters: any character

@@ -206,8 +206,20 @@ void replaceBackSlash(unsigned char* parameter, std::size_t parameterBytes) {
       return;
   }
   unsigned char* text = parameter + 10;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    if (text[i] == from && (text[i + 1] == 0x6C || text[i + 1] == 0x6D)) text[i] = to;
+  // Between shift-out (0x0E) and shift-in (0x0F) the bytes are double-byte
+  // characters: a trail byte equal to the escape before a lead byte 0x6C or
+  // 0x6D is part of a name, not an escape.
+  bool doubleByte = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] == 0x0E) {
+      doubleByte = true;
+    } else if (text[i] == 0x0F) {
+      doubleByte = false;
+    } else if (doubleByte) {
+      ++i;  // the pair's second byte
+    } else if (i + 1 < n && text[i] == from && (text[i + 1] == 0x6C || text[i + 1] == 0x6D)) {
+      text[i] = to;
+    }
   }
 }
 

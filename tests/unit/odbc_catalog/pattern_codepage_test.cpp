@@ -1,9 +1,12 @@
 // Search patterns and identifiers in multi-byte client code pages: the
 // name is walked by characters, so a trail byte that equals the backslash,
-// an underscore or a small letter stays part of its character. The byte
-// forms come from Python's codecs, not from the driver's converters.
+// an underscore or a small letter stays part of its character; the same for
+// the double-byte characters of host text whose escape bytes are rewritten.
+// The byte forms come from Python's codecs and glibc iconv, not from the
+// driver's converters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -155,6 +158,49 @@ TEST(ClientCharacters, LengthsFollowTheCodePage) {
               c.length)
         << c.ccsid;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Host text of a CCSID as a text parameter: LL, CP, CCSID, length, text.
+std::vector<unsigned char> hostParam(std::uint16_t ccsid, const std::string& text) {
+  std::vector<unsigned char> p(10 + text.size());
+  const std::size_t ll = p.size();
+  p[0] = static_cast<unsigned char>(ll >> 24);
+  p[1] = static_cast<unsigned char>(ll >> 16);
+  p[2] = static_cast<unsigned char>(ll >> 8);
+  p[3] = static_cast<unsigned char>(ll);
+  p[4] = 0x38;
+  p[5] = 0x02;
+  p[6] = static_cast<unsigned char>(ccsid >> 8);
+  p[7] = static_cast<unsigned char>(ccsid);
+  p[8] = static_cast<unsigned char>(text.size() >> 8);
+  p[9] = static_cast<unsigned char>(text.size());
+  std::copy(text.begin(), text.end(), p.begin() + 10);
+  return p;
+}
+
+TEST(HostEscapeBytes, DoubleByteCharactersBetweenShiftsAreLeftAlone) {
+  // glibc's IBM-933 form of two hanja whose bytes run E0 6C across the pair
+  // boundary: the trail byte of the first looks like an escape before '%'.
+  int status = 0;
+  const std::string hex =
+      tqztest::runCommand("printf '\\345\\204\\211\\347\\277\\225' | iconv -f UTF-8 -t IBM933 | od -An -tx1", &status);
+  ASSERT_EQ(status, 0);
+  std::string dbcs;
+  std::istringstream bytes(hex);
+  for (std::string b; bytes >> b;) dbcs += static_cast<char>(std::stoi(b, nullptr, 16));
+  ASSERT_EQ(dbcs, std::string("\x0E\x50\xE0\x6C\x41\x0F", 6));
+  // An escaped underscore after them: only that escape is rewritten.
+  auto p = hostParam(933, dbcs + std::string("\xE0\x6D\x6C", 3));
+  odbccat::replaceBackSlash(p.data(), p.size());
+  EXPECT_EQ(std::string(p.begin() + 10, p.end()), dbcs + std::string("\xB2\x6D\x6C", 3));
+  // A shift-out without its shift-in keeps the rest double-byte.
+  p = hostParam(939, std::string("\xB2\x6C\x0E\x41\xB2\x6C\x41", 7));
+  odbccat::replaceBackSlash(p.data(), p.size());
+  EXPECT_EQ(std::string(p.begin() + 10, p.end()), std::string("\xE0\x6C\x0E\x41\xB2\x6C\x41", 7));
 }
 
 }  // namespace
