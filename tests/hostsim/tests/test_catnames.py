@@ -39,6 +39,16 @@ class CatalogNames(unittest.TestCase):
             self.assertIn("PARAMETER_NAME VARGRAPHIC(128)", names.table_ddl(catprocs.SYSPARMS))
             self.assertIn("PARAMETER_MODE VARCHAR(5)", names.table_ddl(catprocs.SYSPARMS))
 
+    def test_the_procedure_columns_call_takes_its_text_in_utf8_under_a_unicode_job(self):
+        call = "CALL SYSQEV.SQLProcedureCols(NULL,?,?,?,?)"
+        def cols():
+            return [{"type": 452, "length": 130, "ccsid": 37}, {"type": 448, "length": 4002, "ccsid": 37},
+                    {"type": 496, "length": 4}]
+        described = catnames.CatalogNames(_Host(1208)).call_markers(call, cols())
+        self.assertEqual([c.get("ccsid") for c in described], [1208, 1208, None])
+        self.assertEqual(catnames.CatalogNames(_Host(37)).call_markers(call, cols()), cols())
+        self.assertEqual(catnames.CatalogNames(_Host(1208)).call_markers("CALL LIB1.P1(?)", cols()), cols())
+
     def test_a_single_byte_job_and_other_texts_keep_the_engines_descriptions(self):
         names = catnames.CatalogNames(_Host(37))
         self.assertIsNone(names.marker_types(TABLES))

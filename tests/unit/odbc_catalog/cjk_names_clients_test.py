@@ -2,8 +2,8 @@
 """Japanese names under client code page 932 on the SQL roads of the
 catalog functions, through pyodbc and unixODBC's driver manager: tables
 (CATALOGOPTIONS 7, QSYS2.SYSTABLES), the SQLProcedures SELECT over
-QSYS2.SYSPROCS and the computed SELECT of procedure columns over
-QSYS2.SYSPARMS. The host job speaks UTF-8, so the simulated host describes
+QSYS2.SYSPROCS, the computed SELECT of procedure columns over QSYS2.SYSPARMS
+and the host's procedure-columns CALL. The host job speaks UTF-8, so the simulated host describes
 the markers of those texts as VARGRAPHIC of CCSID 1200 (hostsim/catnames.py)
 and the driver's client text must reach them whole: a name whose Shift-JIS
 form carries a 0x5C trail byte, a name mixing ASCII and DBCS characters, a
@@ -243,6 +243,25 @@ class CjkNamesClients(unittest.TestCase):
         self.assert_catalog_markers_were_graphic("SYSPROCS")
         self.assert_catalog_markers_were_graphic("SYSPARMS")
         self.assert_names_never_in_sql([TRAIL, MIXED, "\u5217"] + INJECTIONS)
+
+    def test_procedure_columns_match_japanese_names_on_the_host_call(self):
+        self.procedure_catalog()
+        # Level 15 with CATALOGOPTIONS 3: the host's procedure-columns CALL.
+        self.host.command(cmd="database", level_text="V7R1M00015")
+        calls = [["procedureColumns", {"schema": "LIB1", "procedure": n}] for n in (TRAIL, MIXED, twin(TRAIL))]
+        calls += [["procedureColumns", {"schema": "LIB1", "procedure": "\u8868%"}]]
+        calls += [["procedureColumns", {"schema": "LIB1", "procedure": n}] for n in INJECTIONS]
+        results = self.pyodbc(calls, CCSID="932", CATALOGOPTIONS="3")
+        self.assertEqual([r.get("error") for r in results], [None] * len(results), results)
+        for fixture, result in zip(PROCEDURES, results[:2]):
+            self.assertEqual([r[1:4] for r in result["rows"]],
+                             [["LIB1", fixture["name"], p["name"]] for p in fixture["params"]], fixture["name"])
+        self.assertEqual([r[2] for r in results[3]["rows"]], [TRAIL, TRAIL])  # 表% : the pattern after 0x5C
+        self.assertEqual([r["rows"] for r in (results[2], results[4], results[5])], [[], [], []])
+        called = self.host.events("proccols_call")
+        self.assertEqual([c["procedure"] for c in called], [TRAIL, MIXED, twin(TRAIL), "\u8868%"] + INJECTIONS)
+        self.assertEqual({m["ccsid"] for m in self.host.events("catalog_markers")}, {1208})
+        self.assert_names_never_in_sql([TRAIL, MIXED] + INJECTIONS)
 
 
 if __name__ == "__main__":
