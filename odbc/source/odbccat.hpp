@@ -74,19 +74,32 @@ constexpr std::size_t kDelimitedSlot = 2;
 // (SQL_NULL_DATA included) is refused: false, and the text is not read.
 bool argumentLength(const wchar_t* text, long given, long& out);
 
+// Bytes of the character of client code page `codePage` that begins at s,
+// of the `left` bytes there (1 to left). A multi-byte character of the
+// double-byte pages (932, 943, 936, 949, 950, 1363, 1386), of GB 18030
+// (1392, 5488) and of UTF-8 (1208) is taken whole, so none of its trail
+// bytes is ever read as an escape, a wildcard, a quote or a blank; a lead
+// byte whose trail bytes are missing counts alone. Every other code page is
+// single-byte.
+std::size_t clientCharBytes(std::uint32_t codePage, const unsigned char* s, std::size_t left);
+
 // Prepares a pattern argument (see the frame's rules): escapes, wildcards,
-// runs of %, quotes, the plain-name rewrite of escaped wildcards.
+// runs of %, quotes, the plain-name rewrite of escaped wildcards. The text
+// is walked by characters of the client code page; the maximum never cuts
+// a character in two.
 void adjustForSearchPattern(const char* source, std::size_t length, szbufSQLCat& out, std::size_t maximum,
-                            char escape, bool unescapeWildcards, bool stripQuotes);
+                            char escape, bool unescapeWildcards, bool stripQuotes, std::uint32_t codePage = 0);
 
 // Prepares an identifier argument (metadata IDs on) from narrow text in the
 // client code page: blanks off both ends, a name in double quotes taken
-// between them with its case, any other name upper-cased byte by byte. A
-// name of blanks only is empty.
-void VerifyIDArg(const char* narrow, std::size_t length, std::string& out);
+// between them with its case, any other name with its single-byte letters
+// upper-cased (multi-byte characters stay as they are). A name of blanks
+// only is empty.
+void VerifyIDArg(const char* narrow, std::size_t length, std::string& out, std::uint32_t codePage = 0);
 
 // The escape bytes of a host text parameter (LL, CP, CCSID, length, text)
-// rewritten for the CJK EBCDIC CCSIDs whose backslash is not 0xE0.
+// rewritten for the CJK EBCDIC CCSIDs whose backslash is not 0xE0; the
+// double-byte characters between shift-out and shift-in are left alone.
 void replaceBackSlash(unsigned char* parameter, std::size_t parameterBytes);
 
 // Whether a host-encoded (EBCDIC) name needs delimiters: any character

@@ -9,23 +9,40 @@
 #include "odbcmsgids.hpp"
 #include "odbcparse.hpp"
 #include "odbcstmt.hpp"
-#include "odbcstring.hpp"
 #include "odbctrcd.hpp"
 
 namespace {
 
-// Wide text of n characters in the statement's client code page.
-std::string toClient(STATEMENT_INFO& s, const wchar_t* text, std::size_t chars) {
-  if (chars == 0) return std::string();
-  std::string out(chars * 4 + 4, '\0');
-  std::size_t length = out.size();
-  if (s.convWideToClient != nullptr && s.w2a(text, out.data(), chars * sizeof(wchar_t), length) == 0) {
-    out.resize(length);
-    while (!out.empty() && out.back() == '\0') out.pop_back();
-    return out;
+// Wide text of n characters in the statement's client code page. False when
+// a character has no form there (the converter substituted it) or no
+// converter serves the code page and the text is not plain ASCII: a name
+// sent in another code page than the one the marker names would match
+// something else, or nothing, without a word.
+bool toClient(STATEMENT_INFO& s, const wchar_t* text, std::size_t chars, std::string& out) {
+  out.clear();
+  if (chars == 0) return true;
+  if (s.convWideToClient == nullptr) {
+    for (std::size_t i = 0; i < chars; ++i) {
+      if (text[i] < 0 || text[i] > 0x7F) return false;
+      out += static_cast<char>(text[i]);
+    }
+    return true;
   }
-  odbcString fallback(text, chars * sizeof(wchar_t));
-  return std::string(fallback.getAnsi(), static_cast<std::size_t>(fallback.getAnsiLength()));
+  // Four bytes a character hold the longest form of any client code page.
+  out.assign(chars * 4 + 4, '\0');
+  std::size_t length = out.size();
+  if (s.w2a(text, out.data(), chars * sizeof(wchar_t), length) != 0) {
+    out.clear();
+    return false;
+  }
+  out.resize(length);
+  while (!out.empty() && out.back() == '\0') out.pop_back();
+  return true;
+}
+
+unsigned int notRepresentable(STATEMENT_INFO& s) {
+  s.errList.vstoreError(odbcmsg::kCatalogNameNotRepresentable, static_cast<int>(s.clientCodePage));
+  return odbcmsg::kCatalogNameNotRepresentable;
 }
 
 struct PatternRule {
@@ -77,8 +94,9 @@ unsigned int STATEMENT_INFO::verifyCatAPIParam(int function, int argumentKind, c
       errList.vstoreError(odbcmsg::kInvalidNullPointer);
       return odbcmsg::kInvalidNullPointer;
     }
-    const std::string narrow = toClient(*this, text, static_cast<std::size_t>(length));
-    VerifyIDArg(narrow.data(), narrow.size(), out.text);
+    std::string narrow;
+    if (!toClient(*this, text, static_cast<std::size_t>(length), narrow)) return notRepresentable(*this);
+    VerifyIDArg(narrow.data(), narrow.size(), out.text, clientCodePage);
     if (length > limit) length = kTooLong;
   } else {
     const PatternRule rule = ruleFor(function, argumentKind);
@@ -92,19 +110,21 @@ unsigned int STATEMENT_INFO::verifyCatAPIParam(int function, int argumentKind, c
         if (function == kSpecialColumns || function == kStatistics) {
           const std::string& schema = connection->defaultLibrary;
           adjustForSearchPattern(schema.data(), schema.size(), out, maximum, escape, rule.unescape,
-                                 rule.stripQuotes);
+                                 rule.stripQuotes, clientCodePage);
         } else if (function == kColumnPrivileges || function == kForeignKeys || function == kPrimaryKeys) {
           out.text = "NO!SCHEMA!";
           return 0;
         }
       }
     } else {
-      std::string narrow = toClient(*this, text, static_cast<std::size_t>(length));
+      std::string narrow;
+      if (!toClient(*this, text, static_cast<std::size_t>(length), narrow)) return notRepresentable(*this);
       if (function == kTables && (o.CATALOGOPTIONS & 0x04) != 0 && narrow.empty()) {
         if (argumentKind == kTable) narrow = "%";
         if (argumentKind == kSchema) narrow = connection->defaultLibrary;
       }
-      adjustForSearchPattern(narrow.data(), narrow.size(), out, maximum, escape, rule.unescape, rule.stripQuotes);
+      adjustForSearchPattern(narrow.data(), narrow.size(), out, maximum, escape, rule.unescape, rule.stripQuotes,
+                             clientCodePage);
     }
     const std::size_t allowed = out.has(szbufSQLCat::kWildcard) ? static_cast<std::size_t>(2 * limit - 1)
                                                                  : static_cast<std::size_t>(limit);

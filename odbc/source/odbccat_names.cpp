@@ -23,32 +23,87 @@ bool argumentLength(const wchar_t* text, long given, long& out) {
   return true;
 }
 
+std::size_t clientCharBytes(std::uint32_t codePage, const unsigned char* s, std::size_t left) {
+  if (left < 2 || s[0] < 0x80) return left == 0 ? 0 : 1;
+  const unsigned char lead = s[0];
+  const unsigned char next = s[1];
+  switch (codePage) {
+    case 932: case 943:
+      if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && next >= 0x40 && next != 0x7F)
+        return 2;
+      return 1;
+    case 936: case 949: case 950: case 1363: case 1386:
+      return lead >= 0x81 && lead <= 0xFE && next >= 0x40 && next != 0x7F ? 2 : 1;
+    case 1392: case 5488:
+      if (lead < 0x81 || lead > 0xFE) return 1;
+      if (next >= 0x30 && next <= 0x39) {
+        return left >= 4 && s[2] >= 0x81 && s[2] <= 0xFE && s[3] >= 0x30 && s[3] <= 0x39 ? 4 : 1;
+      }
+      return next >= 0x40 && next != 0x7F ? 2 : 1;
+    case 1208: {
+      std::size_t n = 1;
+      if (lead >= 0xC2 && lead <= 0xDF) n = 2;
+      else if (lead >= 0xE0 && lead <= 0xEF) n = 3;
+      else if (lead >= 0xF0 && lead <= 0xF4) n = 4;
+      if (n > left) return 1;
+      for (std::size_t i = 1; i < n; ++i)
+        if ((s[i] & 0xC0) != 0x80) return 1;
+      return n;
+    }
+    default:
+      return 1;
+  }
+}
+
 void adjustForSearchPattern(const char* source, std::size_t length, szbufSQLCat& out, std::size_t maximum,
-                            char escape, bool unescapeWildcards, bool stripQuotes) {
+                            char escape, bool unescapeWildcards, bool stripQuotes, std::uint32_t codePage) {
   out.flags = 0;
   out.text.clear();
   const std::size_t n = length < maximum ? length : maximum;
   if (n == 0 || source == nullptr) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(source);
+  // The source's characters up to the terminator, never past `limit` bytes
+  // nor cutting a character: the end of the text as the host will see it.
+  auto textEnd = [&](std::size_t limit) {
+    std::size_t at = 0;
+    while (at < limit && source[at] != '\0') {
+      const std::size_t k = clientCharBytes(codePage, bytes + at, length - at);
+      if (at + k > limit) break;
+      at += k;
+    }
+    return at;
+  };
 
   std::string copy;
   copy.reserve(n);
   bool wildcard = false;
   bool quote = false;
   bool marker = false;
-  bool lastPercentFree = false;  // the last output byte is a % that no escape stands before
+  bool lastPercentFree = false;  // the last output character is a % that no escape stands before
+  bool lastEscape = false;       // the last output character is the escape character
   long escapes = 0;
   std::size_t firstEscapeOut = 0;
   std::size_t firstEscapeSource = 0;
   std::size_t read = 0;
   while (read < length && copy.size() < n && source[read] != '\0') {
+    const std::size_t k = clientCharBytes(codePage, bytes + read, length - read);
+    if (k > 1) {
+      // A multi-byte character: copied whole, none of its bytes is syntax.
+      if (copy.size() + k > n) break;
+      copy.append(source + read, k);
+      read += k;
+      lastPercentFree = false;
+      lastEscape = false;
+      continue;
+    }
     const char c = source[read];
     if (c == escape) {
       ++escapes;
       copy += c;
       lastPercentFree = false;
+      lastEscape = true;
     } else if (c == '%' || c == '_') {
-      const bool escaped = !copy.empty() && copy.back() == escape;
-      if (escaped) {
+      if (lastEscape) {
         if (!marker) {
           marker = true;
           firstEscapeOut = copy.size() - 1;
@@ -64,10 +119,12 @@ void adjustForSearchPattern(const char* source, std::size_t length, szbufSQLCat&
         if (!(c == '%' && lastPercentFree)) copy += c;
         lastPercentFree = c == '%';
       }
+      lastEscape = false;
     } else {
       if (c == '"') quote = true;
       copy += c;
       lastPercentFree = false;
+      lastEscape = false;
     }
     ++read;
   }
@@ -77,17 +134,20 @@ void adjustForSearchPattern(const char* source, std::size_t length, szbufSQLCat&
     copy.resize(firstEscapeOut);
     std::size_t j = firstEscapeSource;
     while (j < read) {
-      if (source[j] == escape && j + 1 < read && (source[j + 1] == '%' || source[j + 1] == '_')) {
+      const std::size_t k = clientCharBytes(codePage, bytes + j, read - j);
+      if (k == 1 && source[j] == escape && j + 1 < read && (source[j + 1] == '%' || source[j + 1] == '_')) {
         copy += source[j + 1];
         j += 2;
       } else {
-        copy += source[j++];
+        copy.append(source + j, k);
+        j += k;
       }
     }
     marker = false;
   } else if (quote) {
-    std::size_t end = 0;
-    while (end < n && source[end] != '\0') ++end;
+    // Blanks and quotes are single-byte and no trail byte equals them, so
+    // the ends can be looked at bytewise once the end is a whole character.
+    std::size_t end = textEnd(n);
     std::size_t first = 0;
     while (first < end && source[first] == ' ') ++first;
     while (end > first && source[end - 1] == ' ') --end;
@@ -106,7 +166,7 @@ void adjustForSearchPattern(const char* source, std::size_t length, szbufSQLCat&
   if (wildcard) out.flags |= szbufSQLCat::kWildcard;
 }
 
-void VerifyIDArg(const char* narrow, std::size_t length, std::string& out) {
+void VerifyIDArg(const char* narrow, std::size_t length, std::string& out, std::uint32_t codePage) {
   out.clear();
   if (narrow == nullptr || length == 0) return;
   std::size_t first = 0;
@@ -118,7 +178,14 @@ void VerifyIDArg(const char* narrow, std::size_t length, std::string& out) {
     return;
   }
   out.assign(narrow + first, end - first);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // Only single-byte characters have a case here: a trail byte that looks
+  // like a small letter is part of another character.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
+  for (std::size_t i = 0; i < out.size();) {
+    const std::size_t k = clientCharBytes(codePage, bytes + i, out.size() - i);
+    if (k == 1) out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[i])));
+    i += k;
+  }
 }
 
 void replaceBackSlash(unsigned char* parameter, std::size_t parameterBytes) {
@@ -139,8 +206,20 @@ void replaceBackSlash(unsigned char* parameter, std::size_t parameterBytes) {
       return;
   }
   unsigned char* text = parameter + 10;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    if (text[i] == from && (text[i + 1] == 0x6C || text[i + 1] == 0x6D)) text[i] = to;
+  // Between shift-out (0x0E) and shift-in (0x0F) the bytes are double-byte
+  // characters: a trail byte equal to the escape before a lead byte 0x6C or
+  // 0x6D is part of a name, not an escape.
+  bool doubleByte = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] == 0x0E) {
+      doubleByte = true;
+    } else if (text[i] == 0x0F) {
+      doubleByte = false;
+    } else if (doubleByte) {
+      ++i;  // the pair's second byte
+    } else if (i + 1 < n && text[i] == from && (text[i + 1] == 0x6C || text[i + 1] == 0x6D)) {
+      text[i] = to;
+    }
   }
 }
 

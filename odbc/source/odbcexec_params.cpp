@@ -302,7 +302,10 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
       } else if (*len >= 0) {
         n = static_cast<std::uint64_t>(*len);
       }
-      if (p.isHostCCSIDMixed()) n *= 2;
+      // Bytes the value may take in the field's CCSID: a graphic field gives
+      // every character two bytes (four for a UTF-16 surrogate pair), never
+      // more than two per byte of client text.
+      if (p.isHostCCSIDMixed() || host == kVargraphic || host == kLongVargraphic || host == kDbclob) n *= 2;
       else if (p.ccsid == 1208 && clientCodePage != 1208 && clientCodePage != 367) n *= 3;
       declared = n < declared ? n : declared;
     }

@@ -109,5 +109,6 @@ constexpr unsigned int kDuplicateCursorName = 30115;       // 3C000
 constexpr unsigned int kOperationFailed = 30306;           // HY000
 constexpr unsigned int kAllRowsFailed = 30255;             // HY000, no row of the rowset could be delivered
 constexpr unsigned int kStatementTextNotRepresentable = 30270;  // 22018, statement text the host CCSID lacks
+constexpr unsigned int kCatalogNameNotRepresentable = 30280;    // 22018, a catalog name the client code page lacks
 
 }  // namespace odbcmsg

@@ -226,6 +226,10 @@ def _unicode_to_dbcs(src_rec, rec):
                 wire.append(0x0E)
                 dbcs_mode = True
             wire += enc[1].to_bytes(2, "big")
+        elif enc is not None and not version2 and rec.subtype == 0:
+            # An ASCII-based mixed target keeps its single-byte characters in
+            # the double-byte map: the byte high, 00 low.
+            flat += bytes([enc[1], 0])
         elif enc is not None and version2:
             flat += bytes([0, enc[1]])
             if code < 256:

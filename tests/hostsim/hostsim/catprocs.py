@@ -69,8 +69,9 @@ class ProcCatalog:
             db = self.engine.db
             db.execute("DROP TABLE IF EXISTS SYSPROCS")
             db.execute("DROP TABLE IF EXISTS SYSPARMS")
-            db.execute(SYSPROCS)
-            db.execute(SYSPARMS)
+            names = getattr(self.host, "catnames", None)  # graphic names under a Unicode job
+            db.execute(names.table_ddl(SYSPROCS) if names else SYSPROCS)
+            db.execute(names.table_ddl(SYSPARMS) if names else SYSPARMS)
             for proc in request.get("procedures", []):
                 params = proc.get("params", [])
                 ins = sum(1 for p in params if p["mode"] in ("IN", "INOUT"))
@@ -107,7 +108,9 @@ class ProcCatalog:
                              1 if r[11] == "YES" else 0, (r[12] or None) and r[12][:254], None, sql_type, sub,
                              r[14], r[13], r[11]))
             db.execute("DROP TABLE IF EXISTS %s" % RESULT)
-            db.execute("CREATE TABLE %s (%s)" % (RESULT, ", ".join("%s %s" % c for c in RESULT_COLUMNS)))
+            ddl = "CREATE TABLE %s (%s)" % (RESULT, ", ".join("%s %s" % c for c in RESULT_COLUMNS))
+            wide = getattr(self.host, "catnames", None)  # graphic names under a Unicode job
+            db.execute(wide.table_ddl(ddl) if wide else ddl)
             db.executemany("INSERT INTO %s VALUES (%s)" % (RESULT, ", ".join("?" * len(RESULT_COLUMNS))), rows)
             db.commit()
         self.host.log.write("proccols_call", schema=names[0], procedure=names[1], column=names[2],

@@ -14,6 +14,7 @@ import sys
 from . import cancel
 from . import catalog
 from . import catkeys
+from . import catnames
 from . import catprocs
 from . import catviews_tables
 from . import central_tables
@@ -67,6 +68,7 @@ def start(log_path, address=None, ports=None, tries=200):
         connattrs.register(host)
         catkeys.register(host)
         catprocs.register(host)
+        catnames.register(host)
         try:
             host.open(wanted)
         except OSError as e:

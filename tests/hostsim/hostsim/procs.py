@@ -490,6 +490,8 @@ def handle(engine, conn, request_id, template, fields, params):
     if request_id == 0x1803:
         sql = fields.get("sql") or ""
         cols = describe_call(procs, sql)
+        if cols is not None and getattr(engine, "catnames", None) is not None:
+            cols = engine.catnames.call_markers(sql, cols)  # catnames.py: names under a Unicode job
         if cols is None:
             locators = fields.get("pm_format") and procs.lob_markers == "locator"
             cols = _lob_markers(engine, conn, sql, procs.lob_markers) if locators else None

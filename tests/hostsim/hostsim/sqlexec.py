@@ -299,6 +299,8 @@ class SqlEngine:
         """Each marker's description: the column it meets, else VARCHAR."""
         from . import catalog  # the catalog procedures describe their own parameters
         described = catalog.procedure_markers(sql)
+        if described is None and getattr(self, "catnames", None) is not None:
+            described = self.catnames.marker_types(sql)  # catnames.py: names under a Unicode job
         if described is not None:
             return [dict(_column_type(t), direction="I", nullable=True) for t in described]
         types = self._column_types(db)
