@@ -11,8 +11,6 @@
 
 namespace odbccat {
 
-#define TQZ_NAME(n) L##n, static_cast<std::uint32_t>(sizeof(L##n) - sizeof(wchar_t))
-
 const CONST_COL_INFO procColInfo[8] = {
     {TQZ_NAME("PROCEDURE_CAT"), SQL_VARCHAR, 128, 0, 0, 128, 128, SQL_NULLABLE},
     {TQZ_NAME("PROCEDURE_SCHEM"), SQL_VARCHAR, 128, 0, 0, 128, 128, SQL_NULLABLE},
@@ -46,8 +44,6 @@ const CONST_COL_INFO procColumnsColInfo[19] = {
     {TQZ_NAME("IS_NULLABLE"), SQL_VARCHAR, 128, 0, 0, 128, 128, SQL_NULLABLE},
 };
 
-#undef TQZ_NAME
-
 }  // namespace odbccat
 
 unsigned int STATEMENT_INFO::proceduresROI(const szbufSQLCat& schema, const szbufSQLCat& procedure) {
@@ -57,7 +53,7 @@ unsigned int STATEMENT_INFO::proceduresROI(const szbufSQLCat& schema, const szbu
   const CatalogSql sql =
       proceduresSql(connection->opt.NAM, schema, procedure, userLibraries(connection->libraryList));
   // No library to look in: no row, and no text with a dangling condition.
-  if (sql.text.empty()) return rc = emptyCatalogResult(*this, kKindProcedures, procColInfo, 8);
+  if (sql.text.empty()) return rc = emptyCatalogResult(*this, kKindProcedures, procColInfo, 8, false);
   if ((rc = runCatalogSql(*this, sql, false)) != 0) return rc;
   req.subKind = kKindProcedures;
   ird().setConstColInfo(procColInfo);
