@@ -23,10 +23,10 @@ std::size_t fieldIndex(std::uint32_t bitmap, unsigned int bit) {
 }
 
 unsigned int emptyCatalogResult(STATEMENT_INFO& s, std::uint16_t kind, const CONST_COL_INFO* list,
-                                unsigned int count, bool describedByReply) {
+                                unsigned int count) {
   if (const unsigned int rc = s.ird().setCount(count, s.errList); rc != 0) return rc;
   s.ird().setConstColInfo(list);
-  s.ird().setColInfoForNoData(describedByReply);
+  s.ird().setColInfoForNoData();
   return prepareCatalogFetch(s, kind, 0, 0);
 }
 
@@ -56,7 +56,7 @@ unsigned int STATEMENT_INFO::columns(const szbufSQLCat& schema, const szbufSQLCa
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccol.columns");
   if (table.empty() || column.empty() || table.isLonePercentWithoutPattern() ||
       column.isLonePercentWithoutPattern()) {
-    return rc = emptyCatalogResult(*this, kKindColumns, kColumnsColumns, 18, false);
+    return rc = emptyCatalogResult(*this, kKindColumns, kColumnsColumns, 18);
   }
   const std::uint32_t bitmap = connection->opt.REMARKS == 1 ? kBitmapRemarks : kBitmapTextDesc;
   if ((rc = columnDescROI(schema, table, 0xF0, column, bitmap, 0x0002)) != 0) return rc;
@@ -87,7 +87,7 @@ unsigned int STATEMENT_INFO::odbcColumnsExtended() {
   constexpr std::size_t kPerRow = 124;
   Rebuild b(*this);
   if ((rc = b.begin(keeps, needs, 20, kPerRow)) != 0) return rc;
-  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindColumns, kColumnsColumns, 18, false);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindColumns, kColumnsColumns, 18);
   if (b.reply.fields[fTypeName].varying()) {
     errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;

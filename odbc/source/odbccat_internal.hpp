@@ -34,12 +34,10 @@ unsigned int prepareCatalogFetch(STATEMENT_INFO& s, std::uint16_t kind, std::uin
 
 // The place of a field in a reply whose bitmap chose it (bit 0 is the top bit).
 std::size_t fieldIndex(std::uint32_t bitmap, unsigned int bit);
-// A result of the constant columns and no rows (nothing of the reply read).
-// describedByReply: the records were just described from the reply's data
-// format, and keep that description; false (no reply this call) describes
-// every column from the constant list.
+// A result of the constant columns and no rows, for an answer without a
+// reply to rebuild: each column is described from the constant list.
 unsigned int emptyCatalogResult(STATEMENT_INFO& s, std::uint16_t kind, const CONST_COL_INFO* list,
-                                unsigned int count, bool describedByReply = true);
+                                unsigned int count);
 
 // The statistics procedure's CALL text, its bound values, and the run of
 // such a CALL on the statement: prepare, bind the three markers, execute;

@@ -24,7 +24,7 @@ unsigned int STATEMENT_INFO::specialColumns(unsigned short identifierType, const
   // No row is valid beyond the session's own scope: the answer is empty,
   // and nothing is asked of the host, so no failure can hide behind it.
   if (scope == SQL_SCOPE_SESSION || table.empty())
-    return rc = emptyCatalogResult(*this, kKindSpecialColumns, kSpecialColumnsColumns, 8, false);
+    return rc = emptyCatalogResult(*this, kKindSpecialColumns, kSpecialColumnsColumns, 8);
   rc = speclDescROI(schema, table, 0xF0, nullable != SQL_NO_NULLS ? 0xF1 : 0xF0,
                     identifierType == SQL_ROWVER ? kBitmapRowVer : kBitmapBestRowId);
   if (rc != 0) return rc;
@@ -46,7 +46,7 @@ unsigned int STATEMENT_INFO::odbcSpecColumnsExt() {
   Rebuild b(*this);
   if ((rc = b.begin(keeps, needs, 0, kPerRow)) != 0) return rc;
   if (b.reply.format == nullptr)
-    return rc = emptyCatalogResult(*this, kKindSpecialColumns, kSpecialColumnsColumns, 8, false);
+    return rc = emptyCatalogResult(*this, kKindSpecialColumns, kSpecialColumnsColumns, 8);
   if (b.reply.fields[fTypeName].varying()) {
     errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;

@@ -23,7 +23,7 @@ unsigned int STATEMENT_INFO::statistics(const szbufSQLCat& schema, const szbufSQ
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccol.statistics");
   if ((connection->opt.CATALOGOPTIONS & 0x08) == 0) return rc = statDescSQL(schema, table, unique);
-  if (table.empty()) return rc = emptyCatalogResult(*this, kKindStatistics, kStatisticsColumns, 13, false);
+  if (table.empty()) return rc = emptyCatalogResult(*this, kKindStatistics, kStatisticsColumns, 13);
   rc = statDescROI(schema, table, 0xF0, unique == SQL_INDEX_ALL ? 0x0004 : 0x0001, kIndexBitmap);
   if (rc != 0) return rc;
   return rc = odbcStatsExt();
@@ -45,7 +45,7 @@ unsigned int STATEMENT_INFO::odbcStatsExt() {
   constexpr std::size_t kPerRow = 10;
   Rebuild b(*this);
   if ((rc = b.begin(keeps, needs, 20, kPerRow)) != 0) return rc;
-  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindStatistics, kStatisticsColumns, 13, false);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindStatistics, kStatisticsColumns, 13);
   const std::uint32_t rows = b.reply.rows;
   std::size_t at = 20;
   unsigned char* nonUnique = b.take(at, 2 * std::size_t{rows});

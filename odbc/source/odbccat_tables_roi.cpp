@@ -94,7 +94,7 @@ unsigned int STATEMENT_INFO::addExtraSchemaColumns() {
   const std::vector<std::size_t> keeps = {fName, fName, fName, fName, fText};
   Rebuild b(*this);
   if ((rc = b.begin(keeps, needs, kCatalogSlot, 2)) != 0) return rc;
-  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindTables, kTablesColumns, 5, false);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindTables, kTablesColumns, 5);
   std::size_t at = kCatalogSlot;
   unsigned char* nulls = b.nullIndicators(at);
   b.fillInCatalogColData(1);
@@ -190,7 +190,7 @@ unsigned int STATEMENT_INFO::addExtraSQLTablesColumns(unsigned int mask) {
   const std::vector<std::size_t> keeps = {fLibrary, fLibrary, fTable, fTable, fRemarks};
   Rebuild b(*this);
   if ((rc = b.begin(keeps, needs, kCatalogSlot, kTypeCell)) != 0) return rc;
-  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindTables, kTablesColumns, 5, false);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindTables, kTablesColumns, 5);
   if (mask == kTypeTable || mask == (kTypeTable | kTypeView) || mask == (kTypeTable | kTypeSystemTable)) {
     // Aliases the host lists first are not what was asked for.
     std::uint32_t skip = 0;

@@ -142,7 +142,7 @@ unsigned int STATEMENT_INFO::buildPrimaryKeys() {
   if ((rc = b.begin(keeps, needs, 20, 0)) != 0) return rc;
   // A reply without rows runs the same rebuild, so its columns are described
   // as those of a reply with rows; one without a data format describes nothing.
-  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindPrimaryKeys, primKeyColInfo, 6, false);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindPrimaryKeys, primKeyColInfo, 6);
   b.fillInCatalogColData(1);
   for (unsigned int c = 2; c <= 6; ++c) b.pointAtField(c, c - 2, 0, 0, 0, c != 5);
   // A key name the host sent as zero bytes reads as blanks, as in the
@@ -177,7 +177,7 @@ unsigned int STATEMENT_INFO::buildForeignKeys() {
   }
   Rebuild b(*this);
   if ((rc = b.begin(keeps, needs, 20, 2)) != 0) return rc;
-  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindForeignKeys, forKeyColInfo, 14, false);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindForeignKeys, forKeyColInfo, 14);
   const std::uint32_t rows = b.reply.rows;
   b.fillInCatalogColData(1);
   // FKTABLE_CAT shares PKTABLE_CAT's value.

@@ -53,7 +53,7 @@ unsigned int STATEMENT_INFO::proceduresROI(const szbufSQLCat& schema, const szbu
   const CatalogSql sql =
       proceduresSql(connection->opt.NAM, schema, procedure, userLibraries(connection->libraryList));
   // No library to look in: no row, and no text with a dangling condition.
-  if (sql.text.empty()) return rc = emptyCatalogResult(*this, kKindProcedures, procColInfo, 8, false);
+  if (sql.text.empty()) return rc = emptyCatalogResult(*this, kKindProcedures, procColInfo, 8);
   if ((rc = runCatalogSql(*this, sql, false)) != 0) return rc;
   req.subKind = kKindProcedures;
   ird().setConstColInfo(procColInfo);
