@@ -13,6 +13,7 @@
 #include "odbcapi_forms.hpp"
 #include "odbccat.hpp"
 #include "odbcconn.hpp"
+#include "odbcinfo_table.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
 
@@ -42,9 +43,15 @@ inline Name takeName(Form form, const void* text, SQLSMALLINT length) {
 }
 
 // The escape character of search patterns, read at each call: the first
-// character of the driver's SQL_SEARCH_PATTERN_ESCAPE answer. Until the
-// information table answers that type the driver's fixed backslash stands.
-inline char searchPatternEscape(const CONNECT_INFO& /*connection*/) { return odbccat::kSearchEscape; }
+// character of the driver's own SQL_SEARCH_PATTERN_ESCAPE answer, so what an
+// application is told and what the frame honours are one value. The answer
+// does not depend on the connection.
+inline char searchPatternEscape(const CONNECT_INFO& /*connection*/) { return odbcinfo::searchPatternEscape(); }
+// SQLTables prepares its own names and the catalog texts write their ESCAPE
+// clauses with the catalog constant: it must be that same answer.
+static_assert(odbccat::kSearchEscape == odbcinfo::kSearchPatternEscapeText[0] &&
+                  odbcinfo::kSearchPatternEscapeText[1] == L'\0',
+              "the catalog escape constant differs from the SQL_SEARCH_PATTERN_ESCAPE answer");
 
 inline unsigned int store(ERROR_LIST_INFO& list, unsigned int id) {
   list.vstoreError(id);

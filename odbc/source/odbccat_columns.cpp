@@ -25,10 +25,9 @@ std::size_t fieldIndex(std::uint32_t bitmap, unsigned int bit) {
 unsigned int emptyCatalogResult(STATEMENT_INFO& s, std::uint16_t kind, const CONST_COL_INFO* list,
                                 unsigned int count) {
   if (const unsigned int rc = s.ird().setCount(count, s.errList); rc != 0) return rc;
+  s.ird().setConstColInfo(list);
   s.ird().setColInfoForNoData();
-  const unsigned int rc = prepareCatalogFetch(s, kind, 0, 0);
-  if (rc == 0) s.ird().setConstColInfo(list);
-  return rc;
+  return prepareCatalogFetch(s, kind, 0, 0);
 }
 
 }  // namespace odbccat
@@ -88,7 +87,7 @@ unsigned int STATEMENT_INFO::odbcColumnsExtended() {
   constexpr std::size_t kPerRow = 124;
   Rebuild b(*this);
   if ((rc = b.begin(keeps, needs, 20, kPerRow)) != 0) return rc;
-  if (b.reply.rows == 0) return rc = emptyCatalogResult(*this, kKindColumns, kColumnsColumns, 18);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindColumns, kColumnsColumns, 18);
   if (b.reply.fields[fTypeName].varying()) {
     errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;

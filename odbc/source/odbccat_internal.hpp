@@ -34,7 +34,8 @@ unsigned int prepareCatalogFetch(STATEMENT_INFO& s, std::uint16_t kind, std::uin
 
 // The place of a field in a reply whose bitmap chose it (bit 0 is the top bit).
 std::size_t fieldIndex(std::uint32_t bitmap, unsigned int bit);
-// A result of the constant columns and no rows (nothing of the reply read).
+// A result of the constant columns and no rows, for an answer without a
+// reply to rebuild: each column is described from the constant list.
 unsigned int emptyCatalogResult(STATEMENT_INFO& s, std::uint16_t kind, const CONST_COL_INFO* list,
                                 unsigned int count);
 

@@ -95,7 +95,8 @@ void Rebuild::pointAtField(unsigned int column, std::size_t field, std::uint32_t
                            std::uint32_t length, bool trim, const unsigned char* ownIndicators) {
   COLUMN_INFO& r = record(column);
   const ReplyField& f = reply.fields[field];
-  r.dataPtr = const_cast<unsigned char*>(reply.rowData) + f.offset + extra;
+  // A reply without rows may come without row data: the column is only described.
+  r.dataPtr = reply.rows == 0 ? nullptr : const_cast<unsigned char*>(reply.rowData) + f.offset + extra;
   r.rowStride = reply.recordLength;
   if (ownIndicators != nullptr) {
     r.replyIndicator = ownIndicators;
@@ -127,6 +128,8 @@ void Rebuild::pointAtSide(unsigned int column, unsigned char* data, std::uint32_
 }
 
 unsigned char* Rebuild::take(std::size_t& at, std::size_t bytes) {
+  // Without rows there is no side buffer: nothing is taken from it.
+  if (side == nullptr) return nullptr;
   unsigned char* p = side + at;
   at += bytes;
   return p;
@@ -134,12 +137,16 @@ unsigned char* Rebuild::take(std::size_t& at, std::size_t bytes) {
 
 unsigned char* Rebuild::nullIndicators(std::size_t& at) {
   unsigned char* p = take(at, 2 * std::size_t{reply.rows});
-  std::memset(p, 0xFF, 2 * std::size_t{reply.rows});
+  if (p != nullptr) std::memset(p, 0xFF, 2 * std::size_t{reply.rows});
   return p;
 }
 
 void Rebuild::fillInCatalogColData(unsigned int column) {
   unsigned char* slot = side;
+  if (slot == nullptr) {  // no rows: the column is described, without a value
+    pointAtSide(column, nullptr, 0, kHostVarchar, 18, clientCcsid());
+    return;
+  }
   std::memset(slot, ' ', kCatalogSlot);
   const std::wstring& rdb = s.connection->databaseName;
   std::size_t length = kCatalogSlot - 2;

@@ -45,7 +45,8 @@ unsigned int STATEMENT_INFO::odbcSpecColumnsExt() {
   constexpr std::size_t kPerRow = 106;
   Rebuild b(*this);
   if ((rc = b.begin(keeps, needs, 0, kPerRow)) != 0) return rc;
-  if (b.reply.rows == 0) return rc = emptyCatalogResult(*this, kKindSpecialColumns, kSpecialColumnsColumns, 8);
+  if (b.reply.format == nullptr)
+    return rc = emptyCatalogResult(*this, kKindSpecialColumns, kSpecialColumnsColumns, 8);
   if (b.reply.fields[fTypeName].varying()) {
     errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;

@@ -45,7 +45,7 @@ unsigned int STATEMENT_INFO::odbcStatsExt() {
   constexpr std::size_t kPerRow = 10;
   Rebuild b(*this);
   if ((rc = b.begin(keeps, needs, 20, kPerRow)) != 0) return rc;
-  if (b.reply.rows == 0) return rc = emptyCatalogResult(*this, kKindStatistics, kStatisticsColumns, 13);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindStatistics, kStatisticsColumns, 13);
   const std::uint32_t rows = b.reply.rows;
   std::size_t at = 20;
   unsigned char* nonUnique = b.take(at, 2 * std::size_t{rows});

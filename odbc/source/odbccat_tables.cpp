@@ -13,7 +13,6 @@
 
 namespace odbccat {
 
-#define TQZ_NAME(n) L##n, static_cast<std::uint32_t>(sizeof(L##n) - sizeof(wchar_t))
 const CONST_COL_INFO kTablesColumns[5] = {
     {TQZ_NAME("TABLE_CAT"), SQL_VARCHAR, 18, 0, 0, 18, 18, SQL_NULLABLE},
     {TQZ_NAME("TABLE_SCHEM"), SQL_VARCHAR, 128, 0, 0, 128, 128, SQL_NULLABLE},
@@ -40,7 +39,6 @@ const CONST_COL_INFO kColumnPrivilegesColumns[8] = {
     {TQZ_NAME("PRIVILEGE"), SQL_VARCHAR, 128, 0, 0, 128, 128, SQL_NO_NULLS},
     {TQZ_NAME("IS_GRANTABLE"), SQL_VARCHAR, 3, 0, 0, 3, 3, SQL_NULLABLE},
 };
-#undef TQZ_NAME
 
 }  // namespace odbccat
 

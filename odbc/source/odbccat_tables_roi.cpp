@@ -94,7 +94,7 @@ unsigned int STATEMENT_INFO::addExtraSchemaColumns() {
   const std::vector<std::size_t> keeps = {fName, fName, fName, fName, fText};
   Rebuild b(*this);
   if ((rc = b.begin(keeps, needs, kCatalogSlot, 2)) != 0) return rc;
-  if (b.reply.rows == 0) return rc = emptyCatalogResult(*this, kKindTables, kTablesColumns, 5);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindTables, kTablesColumns, 5);
   std::size_t at = kCatalogSlot;
   unsigned char* nulls = b.nullIndicators(at);
   b.fillInCatalogColData(1);
@@ -190,12 +190,11 @@ unsigned int STATEMENT_INFO::addExtraSQLTablesColumns(unsigned int mask) {
   const std::vector<std::size_t> keeps = {fLibrary, fLibrary, fTable, fTable, fRemarks};
   Rebuild b(*this);
   if ((rc = b.begin(keeps, needs, kCatalogSlot, kTypeCell)) != 0) return rc;
-  if (b.reply.rows == 0) return rc = emptyCatalogResult(*this, kKindTables, kTablesColumns, 5);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindTables, kTablesColumns, 5);
   if (mask == kTypeTable || mask == (kTypeTable | kTypeView) || mask == (kTypeTable | kTypeSystemTable)) {
     // Aliases the host lists first are not what was asked for.
     std::uint32_t skip = 0;
     while (skip < b.reply.rows && b.reply.value(fType, skip)[0] == kCodeAlias) ++skip;
-    if (skip == b.reply.rows) return rc = emptyCatalogResult(*this, kKindTables, kTablesColumns, 5);
     b.reply.rowData += std::uint64_t{skip} * b.reply.recordLength;
     if (b.reply.indicators != nullptr) b.reply.indicators += std::uint64_t{skip} * b.reply.indicatorStride();
     b.reply.rows -= skip;

@@ -150,8 +150,6 @@ std::size_t calculateIndexAndFillInTypeName(const unsigned char* typeName, std::
   return row;
 }
 
-#define TQZ_NAME(n) L##n, static_cast<std::uint32_t>(sizeof(L##n) - sizeof(wchar_t))
-
 const CONST_COL_INFO kColumnsColumns[18] = {
     {TQZ_NAME("TABLE_CAT"), SQL_VARCHAR, 128, 0, 0, 128, 128, SQL_NULLABLE},
     {TQZ_NAME("TABLE_SCHEM"), SQL_VARCHAR, 128, 0, 0, 128, 128, SQL_NULLABLE},
@@ -199,7 +197,5 @@ const CONST_COL_INFO kStatisticsColumns[13] = {
     {TQZ_NAME("PAGES"), SQL_INTEGER, 10, 0, 10, 4, 11, SQL_NULLABLE},
     {TQZ_NAME("FILTER_CONDITION"), SQL_VARCHAR, 128, 0, 0, 128, 128, SQL_NULLABLE},
 };
-
-#undef TQZ_NAME
 
 }  // namespace odbccat

@@ -210,6 +210,9 @@ struct CONST_COL_INFO {
   std::int32_t displayLength;
   std::uint8_t nullable;
 };
+// The name fields of a CONST_COL_INFO from a narrow name literal: the wide
+// name and its byte length without the terminator.
+#define TQZ_NAME(n) L"" n, static_cast<std::uint32_t>(sizeof(L"" n) - sizeof(wchar_t))
 
 class COLUMN_LIST {
  public:
@@ -275,7 +278,12 @@ class DESCRIPTOR_INFO : public odbcObject {
   // row format, from a fixed list, or emptied of everything host-side.
   void initColInfoFromColFmt(unsigned int count, const unsigned char* entries, std::size_t bytes);
   void setConstColInfo(const CONST_COL_INFO* list);
-  void setColInfoForNoData();
+  // A result without rows: every column points at no data, yet keeps a host
+  // description, so that its type attributes answer as they would with
+  // rows. With keepHostDescription, a column the host's reply already
+  // described keeps that description; every other column is described from
+  // its ODBC description (set it first).
+  void setColInfoForNoData(bool keepHostDescription = false);
 
   // The client code page of the descriptor's statement (of the connection
   // without one).

@@ -140,14 +140,41 @@ void DESCRIPTOR_INFO::setConstColInfo(const CONST_COL_INFO* list) {
   }
 }
 
-void DESCRIPTOR_INFO::setColInfoForNoData() {
+namespace {
+
+// The host column an ODBC column of a fixed catalog result stands for, as
+// the host describes such a column: its type, its length in bytes (the
+// characters of a text) and, for text, the CCSID host text comes in.
+bool describeAsHost(COLUMN_INFO& r, std::uint16_t textCcsid) {
+  switch (r.type) {
+    case SQL_CHAR: r.sqlType = 452; break;
+    case SQL_VARCHAR: r.sqlType = 448; break;
+    case SQL_SMALLINT: r.sqlType = 500; r.length = 2; r.ccsid = 0; return true;
+    case SQL_INTEGER: r.sqlType = 496; r.length = 4; r.ccsid = 0; return true;
+    case SQL_BIGINT: r.sqlType = 492; r.length = 8; r.ccsid = 0; return true;
+    default: return false;
+  }
+  r.length = static_cast<std::uint32_t>(r.columnLength);
+  r.ccsid = textCcsid;
+  return true;
+}
+
+}  // namespace
+
+void DESCRIPTOR_INFO::setColInfoForNoData(bool keepHostDescription) {
+  const auto textCcsid = static_cast<std::uint16_t>(connection != nullptr ? connection->hostCCSID : 0);
   for (std::uint64_t n = 1; n <= records.count && n < records.allocated(); ++n) {
     COLUMN_INFO& r = records[static_cast<std::size_t>(n)];
-    r.sqlType = 0;
     r.dataPtr = nullptr;
     r.replyIndicator = nullptr;
     r.rowStride = 0;
+    r.indicatorStride = 0;
     r.rowOffset = 0;
-    r.ccsid = 0;
+    if (keepHostDescription && r.sqlType != 0) continue;
+    if (!describeAsHost(r, textCcsid)) {
+      // A type no catalog result has: no host description is made up.
+      r.sqlType = 0;
+      r.ccsid = 0;
+    }
   }
 }

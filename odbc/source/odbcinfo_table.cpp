@@ -34,6 +34,16 @@ bool infoRow(std::uint32_t infoType, std::size_t& row) {
   return true;
 }
 
+char searchPatternEscape() {
+  constexpr std::uint32_t kSearchPatternEscapeType = 14;
+  std::size_t row = 0;
+  if (!infoRow(kSearchPatternEscapeType, row)) return 0;
+  const InfoRow& r = getinfotable[row];
+  if (r.kind != kText || r.text == nullptr || r.number < sizeof(wchar_t)) return 0;
+  const wchar_t c = r.text[0];
+  return c > 0 && c < 0x80 ? static_cast<char>(c) : '\0';
+}
+
 const InfoRow getinfotable[kInfoRows] = {
     {nullptr, 0, kNumber16},  // 0
     {nullptr, 0, kNumber16},  // 1
@@ -49,7 +59,7 @@ const InfoRow getinfotable[kInfoRows] = {
     {L"N", textBytes(L"N"), kText},  // 11
     {nullptr, 1, kNumber16},  // 12
     {nullptr, 0, kState},  // 13
-    {L"\\", textBytes(L"\\"), kText},  // 14
+    {kSearchPatternEscapeText, textBytes(kSearchPatternEscapeText), kText},  // 14
     {nullptr, 1, kNumber16},  // 15
     {nullptr, 0, kState},  // 16
     {L"Strada/Velk SQL", textBytes(L"Strada/Velk SQL"), kText},  // 17

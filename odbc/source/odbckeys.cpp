@@ -15,8 +15,6 @@ using tqz::base::getU16BE;
 
 namespace odbccat {
 
-#define TQZ_NAME(n) L##n, static_cast<std::uint32_t>(sizeof(L##n) - sizeof(wchar_t))
-
 const CONST_COL_INFO primKeyColInfo[6] = {
     {TQZ_NAME("TABLE_CAT"), SQL_VARCHAR, 128, 0, 0, 512, 128, SQL_NULLABLE},
     {TQZ_NAME("TABLE_SCHEM"), SQL_VARCHAR, 128, 0, 0, 512, 128, SQL_NULLABLE},
@@ -42,8 +40,6 @@ const CONST_COL_INFO forKeyColInfo[14] = {
     {TQZ_NAME("PK_NAME"), SQL_VARCHAR, 128, 0, 0, 512, 128, SQL_NULLABLE},
     {TQZ_NAME("DEFERRABILITY"), SQL_SMALLINT, 5, 0, 5, 2, 6, SQL_NULLABLE},
 };
-
-#undef TQZ_NAME
 
 void blankEmptyKeyName(unsigned char* value, const ReplyField& field) {
   if (!field.varying()) {
@@ -144,7 +140,9 @@ unsigned int STATEMENT_INFO::buildPrimaryKeys() {
   // The new format's length and count describe its six columns (the
   // fetch sizes rows from them), not the reply's five fields.
   if ((rc = b.begin(keeps, needs, 20, 0)) != 0) return rc;
-  if (b.reply.rows == 0) return rc = emptyCatalogResult(*this, kKindPrimaryKeys, primKeyColInfo, 6);
+  // A reply without rows runs the same rebuild, so its columns are described
+  // as those of a reply with rows; one without a data format describes nothing.
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindPrimaryKeys, primKeyColInfo, 6);
   b.fillInCatalogColData(1);
   for (unsigned int c = 2; c <= 6; ++c) b.pointAtField(c, c - 2, 0, 0, 0, c != 5);
   // A key name the host sent as zero bytes reads as blanks, as in the
@@ -179,7 +177,7 @@ unsigned int STATEMENT_INFO::buildForeignKeys() {
   }
   Rebuild b(*this);
   if ((rc = b.begin(keeps, needs, 20, 2)) != 0) return rc;
-  if (b.reply.rows == 0) return rc = emptyCatalogResult(*this, kKindForeignKeys, forKeyColInfo, 14);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindForeignKeys, forKeyColInfo, 14);
   const std::uint32_t rows = b.reply.rows;
   b.fillInCatalogColData(1);
   // FKTABLE_CAT shares PKTABLE_CAT's value.
@@ -190,7 +188,8 @@ unsigned int STATEMENT_INFO::buildForeignKeys() {
     if (mark == 255) continue;
     b.pointAtField(c, field++, 0, 0, 0, mark == 0);
   }
-  unsigned char* deferrability = b.side + 20;
+  std::size_t at = 20;
+  unsigned char* deferrability = b.take(at, 2 * std::size_t{rows});
   for (std::uint32_t r = 0; r < rows; ++r) writeI16(deferrability + 2 * r, kNotDeferrable);
   b.pointAtSide(14, deferrability, 2, kHostSmallint, 2, 0);
   const ReplyField& pkName = b.reply.fields[10];

@@ -11,8 +11,6 @@
 
 namespace odbccat {
 
-#define TQZ_NAME(n) L##n, static_cast<std::uint32_t>(sizeof(L##n) - sizeof(wchar_t))
-
 const CONST_COL_INFO procColInfo[8] = {
     {TQZ_NAME("PROCEDURE_CAT"), SQL_VARCHAR, 128, 0, 0, 128, 128, SQL_NULLABLE},
     {TQZ_NAME("PROCEDURE_SCHEM"), SQL_VARCHAR, 128, 0, 0, 128, 128, SQL_NULLABLE},
@@ -45,8 +43,6 @@ const CONST_COL_INFO procColumnsColInfo[19] = {
     {TQZ_NAME("ORDINAL_POSITION"), SQL_INTEGER, 10, 0, 10, 4, 11, SQL_NO_NULLS},
     {TQZ_NAME("IS_NULLABLE"), SQL_VARCHAR, 128, 0, 0, 128, 128, SQL_NULLABLE},
 };
-
-#undef TQZ_NAME
 
 }  // namespace odbccat
 

@@ -156,7 +156,6 @@ const std::int16_t getTypeDataIndicators[kTypeRows][10] = {
     TQZ_IND(32), TQZ_IND(33), TQZ_IND(34), TQZ_IND(35), TQZ_IND(36), TQZ_IND(37)};
 #undef TQZ_IND
 
-#define TQZ_NAME(text) L"" text, static_cast<std::uint32_t>((sizeof(text) - 1) * sizeof(wchar_t))
 const CONST_COL_INFO getTypeColTable[kResultColumns] = {
     {TQZ_NAME("TYPE_NAME"), SQL_VARCHAR, 128, 0, 0, 512, 128, SQL_NO_NULLS},
     {TQZ_NAME("DATA_TYPE"), SQL_SMALLINT, 5, 0, 5, 2, 6, SQL_NO_NULLS},
@@ -178,7 +177,6 @@ const CONST_COL_INFO getTypeColTable[kResultColumns] = {
     {TQZ_NAME("NUM_PREC_RADIX"), SQL_INTEGER, 10, 0, 10, 4, 11, SQL_NULLABLE},
     {TQZ_NAME("INTERVAL_PRECISION"), SQL_SMALLINT, 5, 0, 5, 2, 6, SQL_NULLABLE},
 };
-#undef TQZ_NAME
 
 const ResultColumn kResultColumnPlaces[kResultColumns] = {
     {at::kTypeName, 452, 27, -1},       {at::kDataType, 500, 2, -1},        {at::kColumnSize, 496, 4, -1},

@@ -74,8 +74,8 @@ unsigned int STATEMENT_INFO::getTypeInfo(std::int32_t dataType) {
     first = locateit(wanted, container->rows(), container->count());
     chosen = rowCount;
   }
-  // Every column keeps its host type, also in an empty result, so its
-  // type attributes answer; only a row to read gives it data.
+  // Every column is described by its host type whether rows follow or not;
+  // an empty result only leaves the data out.
   const bool any = chosen != 0 && first != nullptr;
   const std::size_t firstIndex = any ? static_cast<std::size_t>(first - container->rows()) / kRowBytes : 0;
   const unsigned char* indicators = container->indicators() + firstIndex * kIndicatorBytes;
@@ -89,12 +89,14 @@ unsigned int STATEMENT_INFO::getTypeInfo(std::int32_t dataType) {
       r.trimFlags |= 0x01;
       r.ccsid = kTextCcsid;
     }
-    r.dataPtr = any ? const_cast<unsigned char*>(first + place.offset) : nullptr;
-    r.rowStride = any ? static_cast<std::uint32_t>(kRowBytes) : 0;
-    r.replyIndicator = any && place.indicator >= 0 ? indicators + 2 * place.indicator : nullptr;
-    r.indicatorStride = any && place.indicator >= 0 ? static_cast<std::uint32_t>(kIndicatorBytes) : 0;
+    if (!any) continue;
+    r.dataPtr = const_cast<unsigned char*>(first + place.offset);
+    r.rowStride = static_cast<std::uint32_t>(kRowBytes);
+    r.replyIndicator = place.indicator >= 0 ? indicators + 2 * place.indicator : nullptr;
+    r.indicatorStride = place.indicator >= 0 ? static_cast<std::uint32_t>(kIndicatorBytes) : 0;
   }
   if (!any) {
+    d.setColInfoForNoData(true);
     // An empty answer is a plain success: no diagnostic comes with it.
     const bool hadRecords = (errList.flags & ERROR_LIST_INFO::kRecords) != 0;
     rc = odbccat::prepareCatalogFetch(*this, kTypeInfoKind, 0, 0);

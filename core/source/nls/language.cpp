@@ -179,6 +179,12 @@ unsigned int getMriBasePathW(const wchar_t* basePath, wchar_t* buffer, unsigned 
 
 namespace tqz::nls {
 
+void forgetSettledLanguageForTesting() {
+  std::scoped_lock hold(narrowCache.lock, wideCache.lock);
+  narrowCache.length.store(0, std::memory_order_release);
+  wideCache.length.store(0, std::memory_order_release);
+}
+
 unsigned int langGet(const char* basePath, char* buffer, unsigned int size) {
   settle(narrowCache, basePath);
   copyCut(narrowCache.text, narrowCache.length.load(std::memory_order_acquire), buffer, size);

@@ -20,6 +20,10 @@ namespace tqz::nls {
 // does, the text is empty and the question is asked again next time.
 // Returns 0.
 unsigned int langGet(const char* basePath, char* buffer, unsigned int size);
+
+// For tests: forgets the NLV settled in this process, so that the next
+// lookup settles it again from the settings and folders as they are then.
+void forgetSettledLanguageForTesting();
 unsigned int langGetW(const wchar_t* basePath, wchar_t* buffer, unsigned int size);
 
 // The language folder: base path, NLV and "/", so that the folder followed by

@@ -48,6 +48,7 @@ from . import formats
 from . import lobresults
 from . import params
 from . import sqlprocs
+from . import untyped
 
 SQLITE_ERRORS = [  # (pattern in SQLite's message, SQLCODE, SQLSTATE, first-level text)
     ("no such table", -204, "42704", "%s in *LIBL type *FILE not found."),
@@ -278,7 +279,8 @@ class SqlEngine:
             r"(?is)\bAS\s+(\w+(?:\s*\(\d+(?:\s*,\s*\d+)?\))?)\s*\)\s+AS\s+([\w$#@]+)", sql)}
         cols = []
         for _, name, declared, _, _, _ in info:
-            col = lobresults.result_column(_column_type(declared or casts.get(name.upper())))
+            declared = declared or casts.get(name.upper()) or untyped.declared_type(sql, name)
+            col = lobresults.result_column(_column_type(declared))
             col["name"] = name.upper()
             col["nullable"] = True
             cols.append(col)

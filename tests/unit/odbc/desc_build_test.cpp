@@ -344,8 +344,20 @@ TEST_F(DescTest, CatalogShapesTakeTheRowFormatLessPrefixesAFixedListOrNothing) {
   ird.records[1].dataPtr = entries.data();
   ird.setColInfoForNoData();
   EXPECT_EQ(ird.records[1].dataPtr, nullptr);
-  EXPECT_EQ(ird.records[1].sqlType, 0);
+  // Without rows a column still has a host description, from its ODBC one,
+  // so its type attributes answer.
+  EXPECT_EQ(ird.records[1].sqlType, 448);
+  EXPECT_EQ(ird.records[1].length, 128u);
+  EXPECT_EQ(ird.records[1].ccsid, stmt().connection->hostCCSID);
   EXPECT_EQ(ird.records[1].nameText(), L"TABLE_CAT");
+  // A description the host's reply gave is kept when asked to.
+  ird.records[2].sqlType = 452;
+  ird.records[2].ccsid = 1208;
+  ird.setColInfoForNoData(true);
+  EXPECT_EQ(ird.records[2].sqlType, 452);
+  EXPECT_EQ(ird.records[2].ccsid, 1208);
+  ird.setColInfoForNoData();
+  EXPECT_EQ(ird.records[2].sqlType, 448);
 }
 
 TEST_F(DescTest, ACallWithResultSetsTakesItsDateAndTimeFormatsFromTheSxFormatElseFromTheConnection) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -28,15 +29,29 @@ class OdbcTest : public ::testing::Test {
     tqztest::installMessageFiles();
     odbcload::initializeDriver();
   }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+  void TearDown() override {
+    if (!tracePath_.empty()) {
+      // The cases after this one run untraced, as they would in a process of their own.
+      tqz::trace::QueueSettings off;
+      off.active = 0;
+      tqz::trace::activateQueue(PiSvRuntimeConfig::DetailTrace, tracePath_, off);
+      dTraceODBC.startup();
+    }
+    std::setlocale(LC_ALL, "C");
+  }
 
   // Skips a test that needs the handle table as a fresh process has it
   // (CTest runs every test case in a process of its own).
   bool freshTable() const { return htoobj::size() == 0; }
 
-  // Turns the detail trace on, into a file of its own.
+  // Turns the detail trace on, into a file that holds this case's records
+  // only. The queue keeps the first file it opened for the life of the
+  // process, so every case of the process traces into that one, emptied.
   void traceOn() {
-    tracePath_ = tqztest::makeTempDir("trace") + "/detail.csv";
+    static const std::string path = tqztest::makeTempDir("trace") + "/detail.csv";
+    tracePath_ = path;
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored)) std::filesystem::resize_file(path, 0, ignored);
     ASSERT_TRUE(tqz::trace::activateQueue(PiSvRuntimeConfig::DetailTrace, tracePath_, tqz::trace::QueueSettings()));
     ASSERT_TRUE(dTraceODBC.startup());
   }

@@ -6,6 +6,7 @@
 
 #include "ds_fixture.hpp"
 #include "nls/PiNlKeyWord.hpp"
+#include "nls/language.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcpkg.hpp"
 #include "odbcsa.hpp"
@@ -281,16 +282,28 @@ TEST_F(ServerAttributes, ClassAndReturnCodeOfTheReplyDecideTheOutcome) {
   }
 }
 
-// The language version is settled at the first lookup of the process, so it
-// is configured before the driver loads its message file.
+// The language version is settled at the first lookup of the process, so
+// each case forgets what earlier cases settled, configures its own before
+// the driver loads its message file, and leaves the setting and a fresh
+// settle to the cases after it.
 class FeatureCode : public ServerAttributes {
  protected:
   void useLanguage(const wchar_t* nlv, const char* folder) {
     std::filesystem::create_directories(std::filesystem::path(tqz::platform::installDir()) / folder);
+    saved_ = pinlkeyword().getNationalLanguageVersionW();
+    changed_ = true;
     pinlkeyword().setNationalLanguageVersionW(nlv);
+    tqz::nls::forgetSettledLanguageForTesting();
     ServerAttributes::SetUp();
   }
   void SetUp() override {}
+  void TearDown() override {
+    ServerAttributes::TearDown();
+    if (changed_) pinlkeyword().setNationalLanguageVersionW(saved_);
+    tqz::nls::forgetSettledLanguageForTesting();
+  }
+  PiNlWString saved_;
+  bool changed_ = false;
 };
 
 TEST_F(FeatureCode, FollowsTheLanguageVersionInUse) {
