@@ -85,9 +85,10 @@ unsigned int STATEMENT_INFO::procedureColumnsROI(const szbufSQLCat& schema, cons
   if ((rc = d.setCount(19, errList)) != 0) return rc;
   d.setConstColInfo(procColumnsColInfo);
   req.subKind = kKindProcedureColumns;
-  // A block the open already brought is rewritten now; later ones as the fetch takes them.
-  if (currentReply().resultData != nullptr) rc = odbcProcColUpdateData();
-  return rc;
+  // A block the open already brought is rewritten now, later ones as the
+  // fetch takes them; without one the columns are still described as the
+  // rewrite leaves them, so an empty result describes like a full one.
+  return rc = odbcProcColUpdateData();
 }
 
 unsigned int STATEMENT_INFO::odbcProcColUpdateData() {
@@ -97,16 +98,16 @@ unsigned int STATEMENT_INFO::odbcProcColUpdateData() {
   ParameterPointers& pp = currentReply();
   fetch.block = odbcfetch::Block{};
   fetch.rowsOnRecord = false;
-  if (pp.resultData == nullptr) return rc;
+  const bool noData = pp.resultData == nullptr;
   auto broken = [&]() {
     errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;
   };
   const std::vector<ProcColRawField>& raw = procColRaw;
   odbcdesc::ResultLayout layout;
-  if (!checkProcColRaw(raw, procColRawRowLength) ||
-      odbcdesc::checkResultData(pp.resultData, kRawFields, procColRawRowLength, layout) != 0 ||
-      std::uint64_t{layout.rows} * procColRawRowLength > layout.rowBytes || procColRawRowLength == 0) {
+  if (!checkProcColRaw(raw, procColRawRowLength) || procColRawRowLength == 0 ||
+      (!noData && (odbcdesc::checkResultData(pp.resultData, kRawFields, procColRawRowLength, layout) != 0 ||
+                   std::uint64_t{layout.rows} * procColRawRowLength > layout.rowBytes))) {
     return broken();
   }
   const std::uint32_t rows = layout.rows;
@@ -141,7 +142,8 @@ unsigned int STATEMENT_INFO::odbcProcColUpdateData() {
     pp.arrays[kSideBufferSlot] = side;
   }
   std::size_t at = 0;
-  auto take = [&](std::size_t perRow) {
+  auto take = [&](std::size_t perRow) -> unsigned char* {
+    if (side == nullptr) return nullptr;  // no row: the records are only described
     unsigned char* p = side + at;
     at += perRow * rows;
     return p;
@@ -177,7 +179,7 @@ unsigned int STATEMENT_INFO::odbcProcColUpdateData() {
   auto pointRaw = [&](unsigned int column, std::size_t field, std::uint32_t extra, std::int16_t type,
                       std::uint32_t length, const unsigned char* ownIndicators = nullptr) {
     const ProcColRawField& f = raw[field];
-    point(column, rowData + f.offset + extra, procColRawRowLength,
+    point(column, rowData == nullptr ? nullptr : rowData + f.offset + extra, procColRawRowLength,
           ownIndicators != nullptr ? ownIndicators : indicator(field, 0), ownIndicators != nullptr ? 2 : indicatorStride,
           type != 0 ? type : f.type, type != 0 ? length : f.length, f.ccsid);
   };

@@ -179,6 +179,9 @@ class EmptyResults(unittest.TestCase):
         ("SQLProcedures", [None, "LIB1", "P1"], [None, "LIB1", "NOSUCH"], {}),
         ("SQLProcedureColumns", [None, "LIB1", "P1", None], [None, "LIB1", "NOSUCH", None],
          {"CATALOGOPTIONS": "7"}),
+        # Bit 0x10 with 0x04 clear: the raw SELECT whose rows the driver rewrites.
+        ("SQLProcedureColumns", [None, "LIB1", "P1", None], [None, "LIB1", "NOSUCH", None],
+         {"CATALOGOPTIONS": "19"}),
         ("SQLTablePrivileges", [None, "LIB1", "T1"], [None, "LIB1", "NOSUCH"], {}),
         ("SQLColumnPrivileges", [None, "LIB1", "T1", None], [None, "LIB1", "NOSUCH", None], {}),
         ("SQLGetTypeInfo", [number(12)], [number(-6)], {}),
@@ -215,10 +218,12 @@ class EmptyResults(unittest.TestCase):
         cases = [("SQLTablePrivileges", [None, "LIB1", "T1"], {"CATALOGOPTIONS": "3"}, {"CATALOGOPTIONS": "1"}),
                  ("SQLColumnPrivileges", [None, "LIB1", "T1", None], {"CATALOGOPTIONS": "3"},
                   {"CATALOGOPTIONS": "1"}),
-                 ("SQLProcedures", [None, None, None], {"DBQ": "LIB1"}, {"DBQ": ","})]
+                 ("SQLProcedures", [None, None, None], {}, {})]
         for name, args, full_keys, empty_keys in cases:
             with self.subTest(function=name):
                 [full] = self.direct([[name, args]], **full_keys)
+                if name == "SQLProcedures":
+                    self.host.command(cmd="catviews", usrlibl=[])  # the host's list is empty
                 [empty] = self.direct([[name, args]], **empty_keys)
                 self.assertEqual(self.differences(full, empty, ["SQL_DESC_NAME"]), [])
 
