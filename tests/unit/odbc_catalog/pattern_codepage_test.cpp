@@ -183,7 +183,7 @@ std::vector<unsigned char> hostParam(std::uint16_t ccsid, const std::string& tex
 }
 
 TEST(HostEscapeBytes, DoubleByteCharactersBetweenShiftsAreLeftAlone) {
-  // glibc's IBM-933 form of two hanja whose bytes run E0 6C across the pair
+  // glibc iconv's CCSID 933 form of two hanja whose bytes run E0 6C across the pair
   // boundary: the trail byte of the first looks like an escape before '%'.
   int status = 0;
   const std::string hex =
