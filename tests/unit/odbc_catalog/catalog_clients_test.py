@@ -34,13 +34,7 @@ print(json.dumps(out))
 """
 
 
-class CatalogClients(unittest.TestCase):
-    setUp = base.Clients.setUp
-    write_ini = base.Clients.write_ini
-    conn_string = base.Clients.conn_string
-    env = base.Clients.env
-    run_client = base.Clients.run_client
-
+class CatalogClients(base.ClientsFixture):
     def attach(self):
         self.lib1 = os.path.join(self.dir, "lib1.db")
         self.host.command(cmd="database", sql=[

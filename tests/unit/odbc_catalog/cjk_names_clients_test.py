@@ -105,15 +105,9 @@ PROCEDURES = [
 ]
 
 
-class CjkNamesClients(unittest.TestCase):
-    setUp_base = base.Clients.setUp
-    write_ini = base.Clients.write_ini
-    conn_string = base.Clients.conn_string
-    env = base.Clients.env
-    run_client = base.Clients.run_client
-
+class CjkNamesClients(base.ClientsFixture):
     def setUp(self):
-        self.setUp_base()
+        super().setUp()
         # A job of CCSID 1208 can hold the names: the host describes the
         # catalog texts' name markers as VARGRAPHIC of CCSID 1200.
         self.host.command(cmd="database", ccsid=1208)

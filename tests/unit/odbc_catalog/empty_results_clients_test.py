@@ -117,13 +117,7 @@ def number(n):
     return {"int": n}
 
 
-class EmptyResults(unittest.TestCase):
-    setUp = base.Clients.setUp
-    write_ini = base.Clients.write_ini
-    conn_string = base.Clients.conn_string
-    env = base.Clients.env
-    run_client = base.Clients.run_client
-
+class EmptyResults(base.ClientsFixture):
     def attach(self):
         lib1 = os.path.join(self.dir, "lib1.db")
         self.host.command(cmd="database", sql=[

@@ -81,13 +81,7 @@ ODBC_TYPES = {"XML": -370, "BIGINT": -5, "BLOB": -4, "CLOB": -1, "CHAR": 1, "NUM
               "TIME": 92, "TIMESTAMP": 93, "BOOLEAN": -7, "DATALINK": 12, "ROWID": -3}
 
 
-class InfoClients(unittest.TestCase):
-    setUp = base.Clients.setUp
-    write_ini = base.Clients.write_ini
-    conn_string = base.Clients.conn_string
-    env = base.Clients.env
-    run_client = base.Clients.run_client
-
+class InfoClients(base.ClientsFixture):
     def level(self, text):
         self.host.command(cmd="database", level_text=text)
 

@@ -41,13 +41,7 @@ print(json.dumps(out))
 """
 
 
-class StatisticsCall(unittest.TestCase):
-    setUp = base.Clients.setUp
-    write_ini = base.Clients.write_ini
-    conn_string = base.Clients.conn_string
-    env = base.Clients.env
-    run_client = base.Clients.run_client
-
+class StatisticsCall(base.ClientsFixture):
     def attach(self):
         self.lib1 = os.path.join(self.dir, "lib1.db")
         self.lib2 = os.path.join(self.dir, "lib2.db")

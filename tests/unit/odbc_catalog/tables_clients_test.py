@@ -71,13 +71,7 @@ print(json.dumps(out))
 INJECTIONS = ["x' OR '1'='1", "%' --"]
 
 
-class TablesClients(unittest.TestCase):
-    setUp = base.Clients.setUp
-    write_ini = base.Clients.write_ini
-    conn_string = base.Clients.conn_string
-    env = base.Clients.env
-    run_client = base.Clients.run_client
-
+class TablesClients(base.ClientsFixture):
     def attach(self, *extra):
         self.files = {name: os.path.join(self.dir, "%s.db" % name.replace("'", "_")) for name in ("LIB1", "LIB2")}
         sql = ["ATTACH DATABASE '%s' AS LIB1" % self.files["LIB1"],

@@ -52,13 +52,7 @@ PROCEDURES = [
 ]
 
 
-class CatKeysClients(unittest.TestCase):
-    setUp = base.Clients.setUp
-    write_ini = base.Clients.write_ini
-    conn_string = base.Clients.conn_string
-    env = base.Clients.env
-    run_client = base.Clients.run_client
-
+class CatKeysClients(base.ClientsFixture):
     def attach(self):
         self.lib1 = os.path.join(self.dir, "lib1.db")
         self.host.command(cmd="database", sql=[

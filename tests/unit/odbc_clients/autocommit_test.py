@@ -26,14 +26,7 @@ print("closed")
 """
 
 
-class PyodbcAutocommit(unittest.TestCase):
-    # The clients suite's fixture, without its tests.
-    setUp = clients_test.Clients.setUp
-    write_ini = clients_test.Clients.write_ini
-    conn_string = clients_test.Clients.conn_string
-    env = clients_test.Clients.env
-    run_client = clients_test.Clients.run_client
-
+class PyodbcAutocommit(clients_test.ClientsFixture):
     def dsn(self):
         return "DSN=TQZDSN;UID=%s;PWD=%s" % (clients_test.USER, clients_test.PASSWORD)
 

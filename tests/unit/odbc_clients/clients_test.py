@@ -71,7 +71,10 @@ class Host:
         self.proc.stdout.close()
 
 
-class Clients(unittest.TestCase):
+class ClientsFixture(unittest.TestCase):
+    """A simulated host, a private odbcinst.ini/odbc.ini and HOME, and the
+    clients run against them; the client suites build on it."""
+
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="odbcclients.")
         self.addCleanup(shutil.rmtree, self.dir, True)
@@ -125,6 +128,9 @@ class Clients(unittest.TestCase):
         self.assertIn(len(self.host.events("server_attributes")), attributes)
         ends = [e for e in self.host.events("end_template") if e["request_id"] == 0x1FFF]
         self.assertEqual(len(ends), 1)
+
+
+class Clients(ClientsFixture):
 
     def test_odbcinst_lists_the_driver_of_the_template(self):
         out = self.run_client(["odbcinst", "-q", "-d"])

@@ -15,13 +15,7 @@ import clients_test  # noqa: E402
 CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dae_call_client.py")
 
 
-class DaeCall(unittest.TestCase):
-    setUp = clients_test.Clients.setUp
-    write_ini = clients_test.Clients.write_ini
-    conn_string = clients_test.Clients.conn_string
-    env = clients_test.Clients.env
-    run_client = clients_test.Clients.run_client
-
+class DaeCall(clients_test.ClientsFixture):
     def run_scenario(self, name, *extra):
         """The client's steps by case name (the last of a name), and all in order."""
         result = self.run_client([clients_test.PYTHON, CLIENT, name, self.conn_string()] + list(extra))

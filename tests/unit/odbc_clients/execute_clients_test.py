@@ -49,15 +49,9 @@ c.close()
 '''
 
 
-class ExecuteClients(unittest.TestCase):
-    # The frame of the client tests, without their tests.
-    write_ini = clients_test.Clients.write_ini
-    conn_string = clients_test.Clients.conn_string
-    env = clients_test.Clients.env
-    run_client = clients_test.Clients.run_client
-
+class ExecuteClients(clients_test.ClientsFixture):
     def setUp(self):
-        clients_test.Clients.setUp(self)
+        super().setUp()
         self.db_path = os.path.join(self.dir, "host.sqlite3")
         self.host.command(cmd="database", file=self.db_path)
 
