@@ -4,47 +4,14 @@
 // accepts the reply must leave every cell of the result readable inside the
 // reply or the side buffers; one that refuses it leaves no rows.
 #include <cstdint>
-#include <cstdlib>
 
-#include "base/util/byte_order.hpp"
-#include "fuzz_common.hpp"
+#include "fuzz_catalog_cells.hpp"
 #include "odbccat.hpp"
 #include "odbcstmt.hpp"
 
-namespace {
-
-STATEMENT_INFO& statement() {
-  static STATEMENT_INFO* s = new STATEMENT_INFO(&fuzzds::connection());
-  return *s;
-}
-
-volatile unsigned sink;
-
-void readAll(STATEMENT_INFO& s) {
-  for (std::uint32_t row = 0; row < s.rowCount; ++row) {
-    for (std::uint64_t c = 1; c <= s.ird().records.count; ++c) {
-      const COLUMN_INFO& r = s.ird().records[c];
-      if (r.replyIndicator != nullptr) {
-        sink += tqz::base::getU16BE(r.replyIndicator + std::uint64_t{row} * r.indicatorStride);
-      }
-      if (r.dataPtr == nullptr) continue;
-      const auto* p = static_cast<const unsigned char*>(r.dataPtr) + std::uint64_t{row} * r.rowStride;
-      std::size_t n = r.length;
-      if (r.sqlType == 448 || r.sqlType == 100) {
-        n = tqz::base::getU16BE(p);
-        if (n > r.length) std::abort();
-        p += 2;
-      }
-      for (std::size_t i = 0; i < n; ++i) sink += p[i];
-    }
-  }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  STATEMENT_INFO& s = statement();
+  STATEMENT_INFO& s = fuzzds::catalogStatement();
   CONNECT_INFO& c = fuzzds::connection();
   const std::uint8_t choice = data[0];
   c.opt.DELIMITNAMES = (choice & 0x04) ? 1 : 0;
@@ -64,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: rc = s.odbcStatsExt(); break;
     default: rc = s.odbcSpecColumnsExt(); break;
   }
-  if (rc == 0) readAll(s);
+  if (rc == 0) fuzzds::readCatalogCells(s, false);
   pp.freeServerDataStream();
   return 0;
 }

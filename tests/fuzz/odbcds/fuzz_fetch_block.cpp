@@ -9,48 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz_common.hpp"
+#include "fuzz_select3.hpp"
 #include "odbcstmt.hpp"
 
 namespace {
-
-void put32(unsigned char* b, std::uint32_t v) {
-  b[0] = static_cast<unsigned char>(v >> 24);
-  b[1] = static_cast<unsigned char>(v >> 16);
-  b[2] = static_cast<unsigned char>(v >> 8);
-  b[3] = static_cast<unsigned char>(v);
-}
-
-std::vector<unsigned char> format() {
-  std::vector<unsigned char> f(22 + 64 * 3);
-  put32(f.data(), static_cast<std::uint32_t>(f.size()));
-  f[4] = 0x38;
-  f[5] = 0x0C;
-  put32(f.data() + 10, 3);
-  put32(f.data() + 18, 20);
-  for (int i = 0; i < 3; ++i) {
-    unsigned char* e = f.data() + 22 + 64 * i;
-    const bool v = i == 1;
-    e[2] = 0x01;
-    e[3] = v ? 0xC1 : 0xF1;  // 448 or 496, nullable
-    e[7] = v ? 12 : 4;
-    e[13] = 37;
-  }
-  return f;
-}
-
-STATEMENT_INFO& statement() {
-  static STATEMENT_INFO* s = [] {
-    auto* st = new STATEMENT_INFO(&fuzzds::connection());
-    st->hostCCSID = 37;
-    st->clientCodePage = 1208;
-    st->setConvPtrs();
-    const std::vector<unsigned char> f = format();
-    if (st->odbcDescBldDescrFromDtaFmtStrm(st->impRowDesc, f.data(), nullptr) != 0) std::abort();
-    return st;
-  }();
-  return *s;
-}
 
 constexpr std::size_t kMaxRowset = 8;
 constexpr unsigned char kGuard = 0xA7;
@@ -63,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool variable = (options & 0x01) != 0;
   const bool getData = (options & 0x02) != 0;
   const std::uint32_t rowset = 1 + ((options >> 2) & 0x07);
-  STATEMENT_INFO& s = statement();
+  STATEMENT_INFO& s = fuzzds::select3Statement();
   s.errList.yesclear();
   s.fetch.reset();
   s.statementKind = 85;
@@ -82,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pp.reply.reset(new unsigned char[total]());
   pp.replyLength = static_cast<std::uint32_t>(total);
   pp.reply[21] = variable ? 0x01 : 0x00;
-  put32(pp.reply.get() + 40, static_cast<std::uint32_t>(6 + body));
+  fuzzds::put32(pp.reply.get() + 40, static_cast<std::uint32_t>(6 + body));
   pp.reply[44] = 0x38;
   pp.reply[45] = 0x0E;
   if (body != 0) std::memcpy(pp.reply.get() + 46, data + 1, body);

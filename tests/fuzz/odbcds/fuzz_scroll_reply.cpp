@@ -11,50 +11,12 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz_common.hpp"
+#include "fuzz_select3.hpp"
 #include "odbcfetch.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
 
 namespace {
-
-void put32(unsigned char* b, std::uint32_t v) {
-  b[0] = static_cast<unsigned char>(v >> 24);
-  b[1] = static_cast<unsigned char>(v >> 16);
-  b[2] = static_cast<unsigned char>(v >> 8);
-  b[3] = static_cast<unsigned char>(v);
-}
-
-std::vector<unsigned char> format() {
-  std::vector<unsigned char> f(22 + 64 * 3);
-  put32(f.data(), static_cast<std::uint32_t>(f.size()));
-  f[4] = 0x38;
-  f[5] = 0x0C;
-  put32(f.data() + 10, 3);
-  put32(f.data() + 18, 20);
-  for (int i = 0; i < 3; ++i) {
-    unsigned char* e = f.data() + 22 + 64 * i;
-    const bool v = i == 1;
-    e[2] = 0x01;
-    e[3] = v ? 0xC1 : 0xF1;  // 448 or 496, nullable
-    e[7] = v ? 12 : 4;
-    e[13] = 37;
-  }
-  return f;
-}
-
-STATEMENT_INFO& statement() {
-  static STATEMENT_INFO* s = [] {
-    auto* st = new STATEMENT_INFO(&fuzzds::connection());
-    st->hostCCSID = 37;
-    st->clientCodePage = 1208;
-    st->setConvPtrs();
-    const std::vector<unsigned char> f = format();
-    if (st->odbcDescBldDescrFromDtaFmtStrm(st->impRowDesc, f.data(), nullptr) != 0) std::abort();
-    return st;
-  }();
-  return *s;
-}
 
 constexpr std::uint16_t kOrientations[] = {SQL_FETCH_NEXT,     SQL_FETCH_FIRST,    SQL_FETCH_LAST,
                                            SQL_FETCH_PRIOR,    SQL_FETCH_ABSOLUTE, SQL_FETCH_RELATIVE,
@@ -80,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t position = static_cast<std::uint8_t>((options >> 6) % 3);
   const auto offset = static_cast<std::int8_t>(data[1]);
 
-  STATEMENT_INFO& s = statement();
+  STATEMENT_INFO& s = fuzzds::select3Statement();
   s.errList.yesclear();
   s.fetch.reset();
   s.statementKind = 85;
