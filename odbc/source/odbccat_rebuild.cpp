@@ -6,7 +6,6 @@
 #include <new>
 
 #include "base/util/byte_order.hpp"
-#include "hostconv/conv_types.hpp"
 #include "odbccat_internal.hpp"
 #include "odbcconn.hpp"
 #include "odbcds_reply.hpp"
@@ -233,11 +232,10 @@ enum class NameText { kNone, kSingle, kWide };
 
 NameText nameText(std::int16_t type, std::uint16_t ccsid) {
   if (type == odbccat::kHostVarchar || type == odbccat::kHostChar) {
-    return ccsid == 1208 || ccsid == 65535 || tqz::hostconv::isUnicodeGraphicCcsid(ccsid) ? NameText::kNone
-                                                                                        : NameText::kSingle;
+    return ccsid == 1208 || ccsid == 1200 || ccsid == 13488 || ccsid == 65535 ? NameText::kNone : NameText::kSingle;
   }
   if (type == kHostVargraphic || type == kHostGraphic) {
-    return tqz::hostconv::isUnicodeGraphicCcsid(ccsid) ? NameText::kWide : NameText::kNone;
+    return ccsid == 1200 || ccsid == 13488 ? NameText::kWide : NameText::kNone;
   }
   return NameText::kNone;
 }
