@@ -105,7 +105,7 @@ TEST(BidiConverter, HebrewFrom1200To424IsIcusVisualOrder) {
   const Converted r = toBidi(424, bigEndian(kHebrew), 64);
   ASSERT_EQ(r.rc, 0u);
   // 13488 is contextual (a Hebrew first letter: right to left); 424 is visual left to right.
-  EXPECT_EQ(r.out, icuEncode("ibm-424_P100-1995", icuVisual(kHebrew, 1)));
+  EXPECT_EQ(r.out, icuEncode("cp424", icuVisual(kHebrew, 1)));
   const Converted back = fromBidi(424, r.out, 64);
   ASSERT_EQ(back.rc, 0u);
   EXPECT_EQ(fromBigEndian(back.out), kHebrew);
@@ -131,7 +131,7 @@ TEST(BidiConverter, ArabicFrom13488To420IsShapedVisualText) {
   // ICU: visual order of the right-to-left line, then shaped as visual text.
   const std::u16string expected =
       icuShape(icuVisual(kArabic, 1), U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_VISUAL_LTR);
-  const std::u16string got = icuDecode("ibm-420_X120-1999", r.out);
+  const std::u16string got = icuDecode("cp420", r.out);
   ASSERT_EQ(got.size(), expected.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(i);
@@ -146,7 +146,7 @@ TEST(BidiConverter, ArabicFrom420Back) {
   ASSERT_EQ(back.rc, 0u);
   EXPECT_EQ(fromBigEndian(back.out), kArabic);
   // ICU's road back: decode, unshape, and take the visual line to logical order.
-  const std::u16string icu = icuVisual(icuShape(icuDecode("ibm-420_X120-1999", there.out),
+  const std::u16string icu = icuVisual(icuShape(icuDecode("cp420", there.out),
                                                 U_SHAPE_LETTERS_UNSHAPE | U_SHAPE_TEXT_DIRECTION_VISUAL_LTR),
                                        1);
   EXPECT_EQ(icu, kArabic);

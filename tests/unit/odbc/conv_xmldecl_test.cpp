@@ -113,19 +113,19 @@ TEST(XmlDeclaration, ValuesWithoutAnEncodingOrADeclarationStayAsTheyAre) {
 
 TEST(XmlDeclaration, ACcsidWithoutANameGetsAnEmptyEncoding) {
   // 1025 (Cyrillic EBCDIC) has no name in the table.
-  const std::string value = iconvOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>k</a>", "UTF-8", "IBM1025");
+  const std::string value = iconvOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>k</a>", "UTF-8", "CP1025");
   ASSERT_FALSE(value.empty());
   const Rewrite r = rewrite(value, 1025);
   if (r.status == XmlDataBuf::kNoConverter) GTEST_SKIP() << "no converter for CCSID 1025 here";
   EXPECT_EQ(r.status, 0u);
-  EXPECT_EQ(iconvOf(r.bytes, "IBM1025", "UTF-8"), "<?xml version=\"1.0\" encoding=\"\"?><a>k</a>");
+  EXPECT_EQ(iconvOf(r.bytes, "CP1025", "UTF-8"), "<?xml version=\"1.0\" encoding=\"\"?><a>k</a>");
 }
 
 TEST(XmlDeclaration, ACcsidThatCannotSpellTheMarkersLeavesTheValueAlone) {
   // 290 (Japanese Katakana EBCDIC) has no lower-case letters: no declaration
   // can be written in it, so none is rewritten.
   installConversionTables();
-  const std::string value = iconvOf("<?XML VERSION=\"1.0\"?><A>K</A>", "UTF-8", "IBM290");
+  const std::string value = iconvOf("<?XML VERSION=\"1.0\"?><A>K</A>", "UTF-8", "CP290");
   ASSERT_FALSE(value.empty());
   const Rewrite r = rewrite(value, 290);
   EXPECT_EQ(r.whole, value);

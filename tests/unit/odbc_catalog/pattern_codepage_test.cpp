@@ -187,7 +187,7 @@ TEST(HostEscapeBytes, DoubleByteCharactersBetweenShiftsAreLeftAlone) {
   // boundary: the trail byte of the first looks like an escape before '%'.
   int status = 0;
   const std::string hex =
-      tqztest::runCommand("printf '\\345\\204\\211\\347\\277\\225' | iconv -f UTF-8 -t IBM933 | od -An -tx1", &status);
+      tqztest::runCommand("printf '\\345\\204\\211\\347\\277\\225' | iconv -f UTF-8 -t CP933 | od -An -tx1", &status);
   ASSERT_EQ(status, 0);
   std::string dbcs;
   std::istringstream bytes(hex);

@@ -10,7 +10,7 @@ Sources, each asked for every byte 00-FF on its own:
   Python   the codecs of Python 3's standard library
 A byte takes the value most sources give it ("unassigned" counts as a value).
 When the sources that know the code page split evenly, ICU's table wins: its
-ibm-* tables are the registered mapping of the CCSID. The rows that our own
+table of the CCSID is the registered mapping. The rows that our own
 documentation fixes (FIXED below) override all sources. Unassigned bytes decode
 to U+001A. Code page 425 is known to none of the sources here; its tables stay
 empty, and the engine refuses conversions that would need them.
@@ -29,6 +29,7 @@ byte.
 Run: python3 gen_cp_tables.py > ../cp_tables.cpp
 """
 import codecs
+import re
 import unicodedata
 import subprocess
 import sys
@@ -37,19 +38,36 @@ from collections import Counter
 UNASSIGNED = None
 SUB = 0x1A
 
+# ICU's converter of a CCSID that has no neutral alias of its own: ICU's
+# "cp1255" and "cp1256" open other tables (those of CCSIDs 9447 and 9448),
+# while the registered tables of 1255 and 1256 are known to ICU only by their
+# canonical name, which `uconv -l` lists as <prefix>-<CCSID>_<variant>-<year>.
+BY_CCSID = object()
+
+
+def icu_converter_of(ccsid):
+    listing = subprocess.run(["uconv", "-l"], capture_output=True, text=True, check=True).stdout
+    pattern = re.compile(r"[a-z]+-%d_[A-Z]\d+-\d{4}" % ccsid)
+    for line in listing.splitlines():
+        names = line.split()
+        if names and pattern.fullmatch(names[0]):
+            return names[0]
+    sys.exit("ICU knows no converter of CCSID %d" % ccsid)
+
+
 # (code page, ICU converter, glibc name, Python codec, substitution byte)
 PAGES = [
-    (420, "ibm-420_X120-1999", "IBM420", None, 0x3F),
+    (420, "cp420", "CP420", None, 0x3F),
     (425, None, None, None, 0x3F),
-    (864, "ibm-864_X110-1999", "IBM864", "cp864", 0x7F),
-    (1046, None, "IBM1046", None, 0x1A),
-    (1089, "ibm-1089_P100-1995", "IBM1089", "iso8859_6", 0x1A),
-    (1256, "ibm-1256_P110-1997", "CP1256", "cp1256", 0x1A),
-    (424, "ibm-424_P100-1995", "IBM424", "cp424", 0x3F),
-    (862, "ibm-862_P100-1995", "IBM862", "cp862", 0x7F),
-    (856, "ibm-856_P100-1995", "IBM856", "cp856", 0x7F),
-    (916, "ibm-916_P100-1995", "IBM916", None, 0x1A),
-    (1255, "ibm-1255_P100-1995", "CP1255", "cp1255", 0x1A),
+    (864, "cp864", "CP864", "cp864", 0x7F),
+    (1046, None, "CP1046", None, 0x1A),
+    (1089, "cp1089", "CP1089", "iso8859_6", 0x1A),
+    (1256, BY_CCSID, "CP1256", "cp1256", 0x1A),
+    (424, "cp424", "CP424", "cp424", 0x3F),
+    (862, "cp862", "CP862", "cp862", 0x7F),
+    (856, "cp856", "CP856", "cp856", 0x7F),
+    (916, "cp916", "CP916", None, 0x1A),
+    (1255, BY_CCSID, "CP1255", "cp1255", 0x1A),
 ]
 
 # Rows our documentation states for these code pages (byte: Unicode, or
@@ -154,6 +172,8 @@ def main():
               "#include \"bidi/cp_tables.hpp\"\n\nnamespace tqz::bidi {\n\n")
     names = []
     for index, (cp, icu, glibc, py, sub) in enumerate(PAGES):
+        if icu is BY_CCSID:
+            icu = icu_converter_of(cp)
         table, disputes = decode_table(cp, icu, glibc, py)
         for b, votes, value in disputes:
             fixed = " (fixed row)" if b in FIXED.get(cp, {}) else ""
