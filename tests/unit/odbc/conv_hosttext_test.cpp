@@ -31,11 +31,9 @@ TEST_F(HostText, PiecewiseCharIntoSixBytesGivesFiveAndANulThenTheRest) {
     EXPECT_EQ(p.data, "ABCDE");
     EXPECT_TRUE(p.terminated);
     EXPECT_EQ(p.states, "01004");
-    if (calcLen != 0) {
-      EXPECT_EQ(p.out, 10) << "the total asked of the converter";
-    } else {
-      EXPECT_TRUE(p.out == 10 || p.out == SQL_NO_TOTAL) << p.out;
-    }
+    // The total is asked of the converter only with ALWAYSCALCLEN; without it
+    // the converter stops where the buffer is full and the length is unknown.
+    EXPECT_EQ(p.out, calcLen != 0 ? 10 : SQL_NO_TOTAL);
     EXPECT_EQ(host.bytesReturned, 5u);
     p = fetch(kChar, SQL_C_CHAR, value, 6, host, app);
     EXPECT_EQ(p.data, "FGHIJ");
@@ -309,21 +307,27 @@ TEST_F(CodePage, UnmappableCharactersAreRefusedOrToleratedByAllowUnsChar) {
 
 TEST_F(CodePage, ShiftInOfMixedTextStaysWhenThePadGoes) {
   // "日本" in CCSID 939 is SO, two double-byte characters, SI: 6 bytes.
-  if (!tablesInstalled_) GTEST_SKIP() << "no conversion tables for CCSID 939 in this build";
-  const std::string mixed = iconvOf("日本", "UTF-8", "IBM939");
+  ASSERT_TRUE(tablesInstalled_) << "the conversion tables of CCSID 939";
+  const std::string mixed = iconvOf("日本", "UTF-8", "CP939");
   ASSERT_EQ(mixed.size(), 6u);
   std::string field;
   SQLLEN out = 0;
   EXPECT_EQ(toHost("日本  ", 939, 6, field, out, 0, 4, 1), 0u);
   EXPECT_EQ(takeStates(), "");
   EXPECT_EQ(field, mixed) << "the field ends in single-byte mode";
-  EXPECT_EQ(iconvOf(field, "IBM939", "UTF-8"), "日本");
+  EXPECT_EQ(iconvOf(field, "CP939", "UTF-8"), "日本");
   EXPECT_EQ(toHost("日本 ", 939, 7, field, out, 0, 4, 1), 0u);
-  EXPECT_EQ(iconvOf(field, "IBM939", "UTF-8"), "日本 ");
+  EXPECT_EQ(iconvOf(field, "CP939", "UTF-8"), "日本 ");
+  // Room for the text and one of its two blanks: the blank that still fits
+  // follows the shift-in, which stays.
+  EXPECT_EQ(toHost("日本  ", 939, 7, field, out, 0, 4, 1), 0u);
+  EXPECT_EQ(takeStates(), "");
+  EXPECT_EQ(field, mixed + "\x40");
+  EXPECT_EQ(out, 7);
 }
 
 TEST_F(CodePage, AnUnpairedDoubleByteIsAnErrorUnlessDebugBit18) {
-  if (!tablesInstalled_) GTEST_SKIP() << "no conversion tables for CCSID 939 in this build";
+  ASSERT_TRUE(tablesInstalled_) << "the conversion tables of CCSID 939";
   // A shift-out run that ends with a lone byte.
   const Bytes value = {0x0E, 0x45, 0x41, 0x45, 0x0F};
   const Bytes broken = {0x0E, 0x45, 0x41, 0x45};
@@ -336,13 +340,14 @@ TEST_F(CodePage, AnUnpairedDoubleByteIsAnErrorUnlessDebugBit18) {
   hostText(host, kChar, 939, 4);
   host.bytesReturned = 0;
   Piece p = fetch(kChar, SQL_C_CHAR, broken, 32, host, app);
-  if (p.rc == 0 && p.states.empty()) GTEST_SKIP() << "the converter takes the open shift-out run as it is";
   EXPECT_EQ(p.rc, 30019u);
-  EXPECT_NE(p.states.find("22018"), std::string::npos);
+  EXPECT_NE(p.states.find("22018"), std::string::npos) << p.states;
+  // Bit 18 takes the lone byte as an unmapped character: a warning only.
   opt().DEBUG = 262144;
   host.bytesReturned = 0;
   p = fetch(kChar, SQL_C_CHAR, broken, 32, host, app);
   EXPECT_EQ(p.rc, 0u);
+  EXPECT_NE(p.states.find("22018"), std::string::npos) << p.states;
   opt().DEBUG = 0;
 }
 

@@ -3,6 +3,8 @@
 // host commands, the out strings and what the trace shows of passwords.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <iterator>
 #include <set>
 
 #include "keywords_util.hpp"
@@ -19,30 +21,146 @@ std::string upper(const char* text, std::size_t length) {
 
 int find(const std::string& name) { return OdbcConnOptionHasher::find_keyword(name.data(), name.size()); }
 
-TEST(KeywordLookup, EveryKeywordAndOdbcIniKeyInCapitalsFindsItsRowAnd134NamesInAll) {
-  std::set<std::string> names;
+// The driver's options as its documentation lists them, row by row, written
+// out here apart from the driver's own table: keyword, odbc.ini key, kind,
+// range, default of a numeric row, and the longest value text.
+struct DocumentedRow {
+  const char* keyword;
+  const char* iniKey;
+  int kind;
+  std::uint32_t minimum;
+  std::uint32_t maximum;
+  std::int32_t defaultValue;
+  std::uint16_t maxLength;
+};
+const DocumentedRow kDocumentedRows[] = {
+      {"DSN", "", 0, 0u, 32u, 0, 32},
+      {"DRIVER", "", 0, 0u, 35u, 0, 35},
+      {"NEWPWD", "", 0, 0u, 256u, 0, 256},
+      {"PWD", "Password", 0, 0u, 256u, 0, 256},
+      {"SYSTEM", "System", 0, 0u, 255u, 0, 255},
+      {"UID", "UserID", 0, 0u, 10u, 0, 10},
+      {"DBQ", "DefaultLibraries", 0, 0u, 2837u, 0, 2837},
+      {"DFTPKGLIB", "DefaultPkgLibrary", 0, 0u, 10u, 0, 10},
+      {"XLATEDLL", "TranslationDLL", 0, 0u, 255u, 0, 255},
+      {"LANGUAGEID", "LanguageID", 0, 0u, 3u, 0, 3},
+      {"SORTTABLE", "SortTable", 0, 0u, 22u, 0, 22},
+      {"PKG", "DefaultPackage", 0, 0u, 50u, 0, 50},
+      {"QAQQINILIB", "QAQQINILibrary", 0, 0u, 10u, 0, 10},
+      {"DATABASE", "Database", 0, 0u, 18u, 0, 18},
+      {"SQDIAGCODE", "SQDiagCode", 0, 0u, 256u, 0, 256},
+      {"QRYSTGLMT", "QueryStorageLimit", 0, 0u, 10u, 0, 10},
+      {"CLIENTUSERID", "", 0, 0u, 255u, 0, 255},
+      {"CLIENTWRKSTNNAME", "", 0, 0u, 255u, 0, 255},
+      {"CLIENTAPPLNAME", "", 0, 0u, 255u, 0, 255},
+      {"CLIENTACCTSTR", "", 0, 0u, 255u, 0, 255},
+      {"CLIENTPROGRAMID", "", 0, 0u, 255u, 0, 255},
+      {"DESC", "Description", 0, 0u, 80u, 0, 80},
+      {"CMT", "CommitMode", 1, 0u, 4u, 2, 7},
+      {"NAM", "Naming", 1, 0u, 1u, 0, 7},
+      {"DFT", "DateFormat", 1, 0u, 7u, 5, 7},
+      {"DSP", "DateSeparator", 1, 0u, 4u, 1, 7},
+      {"TFT", "TimeFormat", 1, 0u, 4u, 0, 7},
+      {"TSP", "TimeSeparator", 1, 0u, 3u, 0, 7},
+      {"TSFT", "TimestampFormat", 1, 0u, 1u, 0, 7},
+      {"DEC", "Decimal", 1, 0u, 1u, 0, 7},
+      {"XDYNAMIC", "ExtendedDynamic", 1, 0u, 1u, 1, 7},
+      {"BLOCKSIZE", "BlockSizeKB", 1, 1u, 8192u, 256, 7},
+      {"TRANSLATE", "ForceTranslation", 1, 0u, 1u, 0, 7},
+      {"LAZYCLOSE", "LazyClose", 1, 0u, 1u, 0, 7},
+      {"LIBVIEW", "LibraryView", 1, 0u, 2u, 0, 7},
+      {"REMARKS", "ODBCRemarks", 1, 0u, 1u, 0, 7},
+      {"CONNTYPE", "ConnectionType", 1, 0u, 2u, 0, 7},
+      {"SORTTYPE", "SortSequence", 4, 0u, 3u, 0, 7},
+      {"PREFETCH", "PreFetch", 1, 0u, 1u, 1, 7},
+      {"SORTWEIGHT", "SortWeight", 1, 0u, 1u, 0, 7},
+      {"SSL", "SSL", 1, 0u, 2u, 2, 7},
+      {"SIGNON", "Signon", 1, 0u, 4u, 3, 7},
+      {"EXTTYPE", "ExtendedType", 1, 0u, 1u, 0, 7},
+      {"SEARCHPATTERN", "SearchPattern", 1, 0u, 1u, 1, 7},
+      {"COMPRESSION", "AllowDataCompression", 1, 0u, 1u, 1, 7},
+      {"ALLOWUNSCHAR", "AllowUnsupportedChar", 1, 0u, 1u, 0, 7},
+      {"BLOCKFETCH", "BlockFetch", 1, 0u, 1u, 1, 7},
+      {"CONCURRENCY", "Concurrency", 1, 0u, 1u, 0, 7},
+      {"MAXFIELDLEN", "MaxFieldLength", 2, 0u, 4294967295u, 32, 15},
+      {"TRACE", "Trace", 2, 0u, 4294967295u, 0, 15},
+      {"CCSID", "CCSID", 2, 0u, 4294967295u, 0, 15},
+      {"XLATEOPT", "TranslationOption", 3, 0u, 4294967295u, 0, 15},
+      {"UNICODESQL", "UnicodeSQL", 1, 0u, 2u, 0, 7},
+      {"TRUEAUTOCOMMIT", "TrueAutoCommit", 1, 0u, 2u, 0, 7},
+      {"StradaSQLSTATES", "StradaSQLStates", 1, 0u, 1u, 0, 7},
+      {"GRAPHIC", "Graphic", 1, 0u, 3u, 0, 7},
+      {"ALLOWPROCCALLS", "AllowProcCalls", 1, 0u, 1u, 0, 7},
+      {"EXTCOLINFO", "ExtendedColInfo", 1, 0u, 1u, 0, 7},
+      {"CATALOGOPTIONS", "CatalogOptions", 2, 0u, 4294967295u, 3, 15},
+      {"CURSORSENSITIVITY", "CursorSensitivity", 1, 0u, 2u, 0, 7},
+      {"XATXNTIMEOUT", "XATransactionTimeout", 2, 0u, 4294967295u, 0, 15},
+      {"XALOCKTIMEOUT", "XALockTimeout", 2, 0u, 4294967295u, 0, 15},
+      {"XALCS", "XALooselyCoupledSupport", 1, 0u, 1u, 1, 7},
+      {"HEXPARSEROPT", "HexParserOpt", 1, 0u, 1u, 0, 7},
+      {"MAXDECPREC", "MaximumDecimalPrecision", 1, 0u, 63u, 31, 7},
+      {"MAXDECSCALE", "MaximumDecimalScale", 1, 0u, 63u, 31, 7},
+      {"MINDIVSCALE", "MinimumDivideScale", 1, 0u, 9u, 0, 7},
+      {"DATETIMETOCHAR", "ConvertDateTimeToChar", 2, 0u, 7u, 0, 15},
+      {"REPORTTYPES", "ReportDataTypes", 2, 0u, 4294967295u, 1, 15},
+      {"DELIMITNAMES", "DelimitNames", 1, 0u, 1u, 0, 7},
+      {"QUERYOPTIMIZEGOAL", "QueryOptimizeGoal", 1, 0u, 2u, 0, 7},
+      {"DECFLOATROUNDMODE", "DecFloatRoundMode", 1, 0u, 6u, 0, 7},
+      {"MAPDECIMALFLOATDESCRIBE", "MapDecimalFloatDescribe", 1, 1u, 4u, 1, 7},
+      {"DECFLOATERROROPTION", "DecfloatErrorOption", 2, 0u, 1u, 0, 7},
+      {"QUERYTIMEOUT", "QueryTimeout", 1, 0u, 1u, 1, 7},
+      {"CONCURRENTACCESSRESOLUTION", "ConcurrentAccessResolution", 2, 0u, 3u, 0, 7},
+      {"XMLCURIMPPARSE", "XMLCurrentImplicitParse", 1, 0u, 1u, 0, 7},
+      {"XMLDECLARATION", "XMLDeclarationFormat", 2, 0u, 7u, 7, 7},
+      {"DEBUG", "Debug", 2, 0u, 4294967295u, 0, 15},
+      {"ALWAYSCALCLEN", "AlwaysCalculateResultLength", 1, 0u, 1u, 0, 7},
+      {"TRIMCHAR", "TrimCharFields", 1, 0u, 1u, 0, 7},
+      {"KEEPALIVE", "EnableKeepAlive", 1, 0u, 2u, 2, 7},
+      {"TIMEOUT", "Timeout", 2, 0u, 4294967295u, -1, 15},
+      {"LOGINTIMEOUT", "LoginTimeout", 2, 0u, 4294967u, 0, 15},
+      {"", "ConvertLiterals", 1, 0u, 1u, 0, 7},
+      {"", "NoAdoptAuthority", 1, 0u, 1u, 0, 7},
+      {"", "DBCSNoTruncErr", 1, 0u, 1u, 0, 7},
+      {"SCROLLABLE", "AlwaysScrollable", 4, 0u, 1u, 0, 7},
+      {"RECBLOCK", "RecordBlocking", 4, 0u, 1u, 0, 7},
+};
+
+TEST(KeywordLookup, TheTableAndTheLookupAreTheDocumentedRowsAnd134NamesInAll) {
+  ASSERT_EQ(std::size(kDocumentedRows), static_cast<std::size_t>(KW_COUNT));
+  std::set<std::string> names = {"TST", "DBCSNOTRUNCERROR"};
   for (std::size_t row = 0; row < KW_COUNT; ++row) {
+    const DocumentedRow& d = kDocumentedRows[row];
     const KeywordTableRow& r = acstKeywordTable[row];
+    SCOPED_TRACE(row);
     EXPECT_EQ(r.slot, row);
-    EXPECT_EQ(std::strlen(r.keyword), r.keywordLength) << row;
-    EXPECT_EQ(std::strlen(r.iniKey), r.iniKeyLength) << row;
-    if (r.keywordLength != 0) {
-      EXPECT_EQ(find(upper(r.keyword, r.keywordLength)), static_cast<int>(row)) << r.keyword;
-      names.insert(upper(r.keyword, r.keywordLength));
+    EXPECT_EQ(std::string(r.keyword, r.keywordLength), d.keyword);
+    EXPECT_EQ(std::string(r.iniKey, r.iniKeyLength), d.iniKey);
+    EXPECT_EQ(std::strlen(r.keyword), r.keywordLength);
+    EXPECT_EQ(std::strlen(r.iniKey), r.iniKeyLength);
+    EXPECT_EQ(r.kind, d.kind);
+    EXPECT_EQ(r.maximum, d.maximum);
+    EXPECT_EQ(r.maxLength, d.maxLength);
+    if (d.kind != KWK_TEXT) {
+      EXPECT_EQ(r.minimum, d.minimum);
+      EXPECT_EQ(r.defaultValue, d.defaultValue);
     }
-    if (r.iniKeyLength != 0 && row != KW_DBCSNoTruncErr) {
-      EXPECT_EQ(find(upper(r.iniKey, r.iniKeyLength)), static_cast<int>(row)) << r.iniKey;
-      names.insert(upper(r.iniKey, r.iniKeyLength));
+    // Kinds 1 and 2 name the member of the connection that takes the number.
+    EXPECT_EQ(r.target != nullptr, d.kind == KWK_NUMBER16 || d.kind == KWK_NUMBER32);
+    const std::string keyword = upper(d.keyword, std::strlen(d.keyword));
+    const std::string iniKey = upper(d.iniKey, std::strlen(d.iniKey));
+    if (!keyword.empty()) {
+      EXPECT_EQ(find(keyword), static_cast<int>(row)) << keyword;
+      names.insert(keyword);
     }
-    // Numeric rows hold their number as text; kinds 1 and 2 name a member.
-    if (row >= kFirstNumericRow) {
-      EXPECT_EQ(r.target != nullptr, r.kind == KWK_NUMBER16 || r.kind == KWK_NUMBER32) << row;
-      EXPECT_LE(r.minimum, r.maximum) << row;
+    if (!iniKey.empty() && iniKey != "DBCSNOTRUNCERR") {
+      EXPECT_EQ(find(iniKey), static_cast<int>(row)) << iniKey;
+      names.insert(iniKey);
     }
   }
-  names.insert("TST");
-  names.insert("DBCSNOTRUNCERROR");
-  EXPECT_EQ(names.size(), OdbcConnOptionHasher::kNameCount);
+  EXPECT_EQ(find("TST"), KW_TSFT);
+  EXPECT_EQ(find("DBCSNOTRUNCERROR"), KW_DBCSNoTruncErr);
+  EXPECT_EQ(names.size(), 134u);
+  EXPECT_EQ(OdbcConnOptionHasher::kNameCount, 134u);
 }
 
 TEST(KeywordLookup, OnlyExactCapitalNamesOfThreeTo27CharactersAreFound) {
