@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test through CTest; builds the
-# libFuzzer targets and passes their seeds through them; then builds the
-# suites that start threads with ThreadSanitizer and runs them. The last two
-# builds use clang, which so builds the whole core library in every run.
+# Sets the machine up and builds one clang tree with AddressSanitizer and
+# UndefinedBehaviorSanitizer: the libraries, tools, every test and the
+# libFuzzer targets. Runs every test through CTest and passes the fuzz
+# targets' seeds through them; then builds the suites that start threads with
+# ThreadSanitizer and runs them. Prints the time of each phase at the end.
 # Arguments go to both CTest runs (e.g. -R Converter).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,29 +12,65 @@ bash scripts/setup.sh
 
 build=${TQZ_TEST_BUILD_DIR:-$top/build-test}
 tsan_build=${TQZ_TSAN_BUILD_DIR:-$top/build-tsan}
-fuzz_build=${TQZ_FUZZ_BUILD_DIR:-$top/build-fuzz}
+fuzz_build=$build/tests/fuzz
 jobs=$(nproc)
+# Tests wait much of their time (the simulated host's start-up, time-outs), so
+# CTest runs twice as many at once as there are processors.
+test_jobs=${TQZ_TEST_JOBS:-$((jobs * 2))}
 status=0
 ctest_args=("$@")
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build ($build)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQZ_SANITIZE=ON \
-      -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+# Phase times: wall clock, and the processor time of everything the phase ran.
+phases=()
+cpu_ticks() {
+  local s
+  s=$(</proc/$$/stat)
+  s=${s##*) }
+  set -- $s
+  echo $(( ${14} + ${15} ))
+}
+phase_begin() {
+  phase_name=$1
+  phase_wall=$(date +%s.%N)
+  phase_cpu=$(cpu_ticks)
+  echo "== $1"
+}
+phase_line() {  # name, start time, start ticks
+  awk -v n="$1" -v w="$(date +%s.%N)" -v w0="$2" -v c="$(cpu_ticks)" -v c0="$3" -v hz="$(getconf CLK_TCK)" \
+      'BEGIN { printf "%-46s %7.1f s wall %8.1f s cpu\n", n, w - w0, (c - c0) / hz }'
+}
+phase_end() {
+  phases+=("$(phase_line "$phase_name" "$phase_wall" "$phase_cpu")")
+}
+run_start=$(date +%s.%N)
+run_cpu=$(cpu_ticks)
+
+# clang for every tree: one sanitizer tree then serves the tests and the fuzz
+# targets. Line tables are all the sanitizers' reports need; the standard and
+# GoogleTest headers are precompiled (a fresh tree, no ccache).
+clang_tree=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+            -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O1"
+            -DTQZ_PRECOMPILED_HEADERS=ON)
+
+phase_begin "ASan+UBSan: configure ($build)"
+cmake -S . -B "$build" "${clang_tree[@]}" -DTQZ_SANITIZE=ON -DTQZ_BUILD_FUZZ=ON \
       -DTQZ_INSTALL_DIR="$build/install-root" >/dev/null
+phase_end
+phase_begin "ASan+UBSan: build (with the fuzz targets)"
 cmake --build "$build" -j "$jobs"
+phase_end
+phase_begin "ASan+UBSan: tests"
 (
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   cd "$build"
-  ctest -j "$jobs" --output-on-failure --timeout 900 "${ctest_args[@]}"
+  ctest -j "$test_jobs" --output-on-failure --timeout 900 "${ctest_args[@]}"
 ) || status=1
+phase_end
 
-# The fuzz targets keep building against the real core library and get
-# through their seed inputs (fuzzing itself is run by hand, see the README).
-echo "== libFuzzer targets: build, and one pass over their seeds ($fuzz_build)"
-cmake -S tests/fuzz -B "$fuzz_build" -G Ninja -DTQZ_BUILD_FUZZ=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$fuzz_build" -j "$jobs"
+# The fuzz targets build against the real libraries and get through their seed
+# inputs (fuzzing itself is run by hand, see the README).
+phase_begin "libFuzzer targets: one pass over their seeds"
 for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/header" \
            "ini/fuzz_ini tests/fuzz/ini/corpus" "mri/fuzz_mri $build/messages/mri2924" \
            "nls/fuzz_table tests/fuzz/corpus/table" "bidi/fuzz_modifier tests/fuzz/corpus/modifier" \
@@ -78,17 +114,25 @@ for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/heade
   fi
 done
 
+phase_end
+
 # The suites run here are listed in tests/CMakeLists.txt (TQZ_THREAD_SUITES).
-echo "== ThreadSanitizer build of the suites that start threads ($tsan_build)"
-cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQZ_SANITIZE_THREAD=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTQZ_BUILD_BENCH=OFF \
-      -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+phase_begin "TSan: configure ($tsan_build)"
+cmake -S . -B "$tsan_build" "${clang_tree[@]}" -DTQZ_SANITIZE_THREAD=ON -DTQZ_BUILD_BENCH=OFF \
       -DTQZ_INSTALL_DIR="$tsan_build/install-root" >/dev/null
+phase_end
+phase_begin "TSan: build of the suites that start threads"
 cmake --build "$tsan_build" -j "$jobs"
+phase_end
+phase_begin "TSan: tests"
 (
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
   cd "$tsan_build"
-  ctest -j "$jobs" --output-on-failure --timeout 900 "${ctest_args[@]}"
+  ctest -j "$test_jobs" --output-on-failure --timeout 900 "${ctest_args[@]}"
 ) || status=1
+phase_end
 
+echo "== Phase times ($jobs processors)"
+printf '%s\n' "${phases[@]}"
+phase_line "whole run" "$run_start" "$run_cpu"
 exit $status

@@ -7,6 +7,21 @@
 # its sub-projects; the core is added once.
 include_guard(GLOBAL)
 
+# Inside the main sanitizer build (its TQZ_BUILD_FUZZ): the targets link that
+# build's core and driver libraries as they are, so no object is built twice;
+# only the targets' own files carry libFuzzer's instrumentation. Enough to pass
+# the seeds in CI; fuzzing by hand wants this project on its own.
+if(TARGET tqzcore_static)
+  get_filename_component(TQZ_ROOT ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
+  function(tqz_add_fuzzer name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE tqzcore_static)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endfunction()
+  return()
+endif()
+
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT CMAKE_C_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "the fuzz targets need clang (libFuzzer); configure with CC=clang CXX=clang++")
 endif()

@@ -3,6 +3,7 @@
 by name wherever below bench/ it is built, passes the arguments that start with
 "-" on to it, and refuses an unknown name with status 2 before running anything."""
 import os
+import re
 import subprocess
 import sys
 
@@ -13,13 +14,16 @@ def run(top, build, *args):
                           capture_output=True, text=True, env=env)
 
 
-def built_benchmarks(build):
+def defined_benchmarks(build):
+    """The benchmark programs the build links, read from its Ninja file (a
+    sanitizer build defines them all but builds only those run here)."""
     names = set()
-    for folder, _, files in os.walk(os.path.join(build, "bench")):
-        for f in files:
-            path = os.path.join(folder, f)
-            if f.startswith("bench_") and os.access(path, os.X_OK) and "." not in f:
-                names.add(f)
+    link = re.compile(r"^build (?:bench/(?:\S*/)?)(bench_[A-Za-z0-9_]+): CXX_EXECUTABLE_LINKER")
+    with open(os.path.join(build, "build.ninja"), encoding="utf-8") as f:
+        for line in f:
+            m = link.match(line)
+            if m:
+                names.add(m.group(1))
     return names
 
 
@@ -31,9 +35,9 @@ def main(top, build):
             detail = "" if result is None else f"\n  status {result.returncode}\n  stdout: {result.stdout[-2000:]}\n  stderr: {result.stderr[-2000:]}"
             failures.append(what + detail)
 
-    built = built_benchmarks(build)
-    check("bench_decimal" in built and "bench_rle" in built,
-          f"the build has bench_decimal (in a sub-folder) and bench_rle: {sorted(built)}")
+    built = defined_benchmarks(build)
+    check("bench_nls" in built and "bench_rle" in built,
+          f"the build has bench_nls (in a sub-folder) and bench_rle: {sorted(built)}")
 
     # An unknown name: status 2, nothing run, and the list of known names.
     r = run(top, build, "bench_no_such_thing")
@@ -44,11 +48,11 @@ def main(top, build):
     check(listed == built, f"every built benchmark is known by name: listed {sorted(listed)}, built {sorted(built)}", r)
 
     # One in a sub-folder, by full and by short name, with arguments passed on.
-    for name in ("bench_decimal", "decimal"):
+    for name in ("bench_nls", "nls"):
         r = run(top, build, name, "--benchmark_list_tests=true")
         check(r.returncode == 0, f"{name}: runs", r)
-        check("== bench_decimal" in r.stdout and "BM_Nurvak_Add16" in r.stdout,
-              f"{name}: the decimal benchmark ran with the argument passed on", r)
+        check("== bench_nls" in r.stdout and "BM_Utf8ToUtf16_Ours" in r.stdout,
+              f"{name}: the converter benchmark ran with the argument passed on", r)
 
     # A known and an unknown name together: the unknown one stops everything first.
     r = run(top, build, "bench_rle", "bench_nope", "--benchmark_list_tests=true")

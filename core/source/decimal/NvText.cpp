@@ -121,6 +121,9 @@ void parse(Work& r, const char* text, const decContext* set, uint32_t& status) {
 }
 
 char* toText(const Nurvak* n, char* out, const decContext* set, bool eng) {
+  // A long number's units run past the declared array (NURVAK_BYTES), so
+  // they are read through a pointer.
+  const uint8_t* const units = n->units;
   char* c = out;
   if (n->bits & NURVAK_NEG) *c++ = '-';
   if (n->bits & NURVAK_INF) {
@@ -132,21 +135,21 @@ char* toText(const Nurvak* n, char* out, const decContext* set, bool eng) {
     if (n->bits & NURVAK_SNAN) *c++ = 's';
     memcpy(c, "NaN", 3);
     c += 3;
-    if (!(nd == 1 && n->units[0] == 0)) {
-      for (int32_t i = nd; i-- > 0;) *c++ = static_cast<char>('0' + n->units[i]);
+    if (!(nd == 1 && units[0] == 0)) {
+      for (int32_t i = nd; i-- > 0;) *c++ = static_cast<char>('0' + units[i]);
     }
     *c = '\0';
     return out;
   }
   const int64_t exp = n->exponent;
   if (exp == 0) {
-    for (int32_t i = nd; i-- > 0;) *c++ = static_cast<char>('0' + n->units[i]);
+    for (int32_t i = nd; i-- > 0;) *c++ = static_cast<char>('0' + units[i]);
     *c = '\0';
     return out;
   }
   int64_t pre = nd + exp;
   int64_t e = 0;
-  const bool isZero = nd == 1 && n->units[0] == 0;
+  const bool isZero = nd == 1 && units[0] == 0;
   if (exp > 0 || pre < -5) {
     e = exp + nd - 1;
     pre = 1;
@@ -164,16 +167,16 @@ char* toText(const Nurvak* n, char* out, const decContext* set, bool eng) {
   }
   int32_t i = nd;  // next digit to write, counted from the top
   if (pre > 0) {
-    for (int64_t k = 0; k < pre; ++k) *c++ = i > 0 ? static_cast<char>('0' + n->units[--i]) : '0';
+    for (int64_t k = 0; k < pre; ++k) *c++ = i > 0 ? static_cast<char>('0' + units[--i]) : '0';
     if (i > 0) {
       *c++ = set->decimalPoint;
-      while (i > 0) *c++ = static_cast<char>('0' + n->units[--i]);
+      while (i > 0) *c++ = static_cast<char>('0' + units[--i]);
     }
   } else {
     *c++ = '0';
     *c++ = set->decimalPoint;
     for (int64_t k = 0; k < -pre; ++k) *c++ = '0';
-    while (i > 0) *c++ = static_cast<char>('0' + n->units[--i]);
+    while (i > 0) *c++ = static_cast<char>('0' + units[--i]);
   }
   if (e != 0) {
     *c++ = 'E';
@@ -233,7 +236,8 @@ Nurvak* NurvakTrim(Nurvak* number) {
   }
   int32_t n = 0;
   int32_t exp = number->exponent;
-  while (n + 1 < number->digits && number->units[n] == 0) {
+  const uint8_t* const units = number->units;  // past the declared array when long
+  while (n + 1 < number->digits && units[n] == 0) {
     if (exp <= 0 && exp + n >= 0) break;
     ++n;
   }
