@@ -9,12 +9,12 @@ wait does, within the wait it was given; an open cursor holds nobody up."""
 import contextlib
 import os
 import socket
-import sqlite3
 import struct
 import tempfile
 import unittest
 
 from hostsim import dbserver, framing, launcher, services
+from tests.test_connattrs import committed_rows
 
 Y, N = 0xE8, 0xD5
 OPEN_FETCH, FETCH, PREPARE = 0x180E, 0x180B, 0x1803
@@ -116,11 +116,7 @@ class SessionsTest(unittest.TestCase):
                 c.close()
 
     def committed(self):
-        check = sqlite3.connect(self.host.database.engine.path)
-        try:
-            return [r[0] for r in check.execute("SELECT A FROM T ORDER BY A")]
-        finally:
-            check.close()
+        return committed_rows(self.host.database.engine.path)
 
     def test_uncommitted_rows_are_the_connections_own_until_it_ends_its_transaction(self):
         # (how the transaction ends, what every connection reads afterwards)
