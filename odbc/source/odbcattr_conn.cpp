@@ -210,7 +210,13 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
       }
       autocommit = false;
       rc = opt.TRUEAUTOCOMMIT == 2 ? setTransactionIfNeeded() : setHostAutocommitIsolationLevel(true, 0);
-      if (rc != 0) autocommit = old;
+      if (rc != 0) {
+        autocommit = old;
+        return rc;
+      }
+      // The user chose no commitment control and named no isolation since:
+      // the host commits each statement, so a rollback will undo nothing.
+      if (commitControlOff && txnIsolation == 0) errList.vstoreError(odbcmsg::warning(odbcmsg::kNoCommitmentControl));
       return rc;
     }
     case SQL_ATTR_TXN_ISOLATION: {

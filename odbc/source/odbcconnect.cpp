@@ -243,14 +243,20 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
 
 unsigned int CONNECT_INFO::updateConnectAttrs(const ConnectKeywords& kw) {
   if (txnIsolationSet && !kw.cmtSet) opt.CMT = odbcconnect::cmtIndexOfIsolation(txnIsolation);
+  // Only the user's own choice of no commitment control (CMT=0 in the
+  // connection string or the data source) is remembered: autocommit's
+  // forcing of CMT below must not make a later autocommit-off run without
+  // commitment control, where a rollback would undo nothing.
   commitControlOff = opt.CMT == 0;
   if (opt.CMT == 0) {
     if (opt.TRUEAUTOCOMMIT != 2) opt.TRUEAUTOCOMMIT = 0;
+    // As CMT 1 to 4 set their isolation, no commitment control sets none:
+    // SQL_ATTR_TXN_ISOLATION reads the nearest one, read uncommitted.
+    txnIsolation = 0;
   } else if (opt.CMT <= 4) {
     txnIsolation = odbcconnect::isolationOfCmt(opt.CMT);
   }
   if (autocommit && opt.TRUEAUTOCOMMIT == 0) opt.CMT = 0;
-  if (opt.CMT == 0) commitControlOff = true;
   hostIsolationLevel = opt.CMT <= 4 ? opt.CMT : 0;
   commitMode = opt.CMT;
   if (kw.databaseSet || !databaseNameSet) databaseName = upper(kw.database).substr(0, kDatabaseNameMax);
@@ -278,6 +284,9 @@ unsigned int CONNECT_INFO::attemptConnection(const ConnectKeywords& kw) {
   }
   if ((rc = fullconnect(kw)) != 0) return rc;
   if (errList.flags & ERROR_LIST_INFO::kNoData) return rc;
+  // CMT as the user chose it: the second pass below starts from it again,
+  // not from what autocommit forced in the first.
+  const std::uint16_t chosenCmt = opt.CMT;
   updateConnectAttrs(kw);
   fillRequestState(*this);
   libraries = odbcconnect::parseLibraryList(kw.dbq, defaultLibrary);
@@ -285,7 +294,10 @@ unsigned int CONNECT_INFO::attemptConnection(const ConnectKeywords& kw) {
   // A host whose version the core library did not know gets the attributes
   // in two requests; the connection's values are applied again between them.
   rc = odbcsa::exchangeServerAttributes(*this, defaultLibrary.empty() ? nullptr : defaultLibrary.c_str(),
-                                        [&] { updateConnectAttrs(kw); });
+                                        [&] {
+                                          opt.CMT = chosenCmt;
+                                          updateConnectAttrs(kw);
+                                        });
   if (rc != 0) return rc;
   connectTick = tqz::winapi::GetTickCount();
   if ((rc = activateXA()) != 0) return rc;

@@ -197,8 +197,13 @@ unsigned int CONNECT_INFO::odbcBrowseConnect(const std::wstring& in, std::wstrin
   return rc;
 }
 
+// Connected, but a communication failure has cut the host link.
+static bool linkLost(CONNECT_INFO& c) { return c.connState == CONNECT_INFO::kConnected && !c.isConnected(); }
+
 unsigned int CONNECT_INFO::disconnectPrepare() {
-  if (uncommittedWork != 0) {
+  // Work on a link that is gone went with the host's job: nothing is left
+  // to end, and refusing would keep the handles from ever being freed.
+  if (uncommittedWork != 0 && !linkLost(*this)) {
     errList.vstoreError(odbcmsg::kTransactionInProgress);
     return odbcmsg::kTransactionInProgress;
   }
@@ -212,8 +217,17 @@ unsigned int CONNECT_INFO::disconnectPrepare() {
   return freeStmtHandles();
 }
 
+// The connection is reset whatever the host link does: a link already lost,
+// or a host that fails the end of the job, is a warning (01002), never a
+// failure that would leave the driver manager holding a connection it can
+// neither use nor free.
 unsigned int CONNECT_INFO::disconnectFinish() {
   if (connState == kAllocated && systemHandle == 0) return 0;
+  const bool lost = linkLost(*this);
   mts.Cleanup();
-  return disconnectAndCleanup();
+  if (disconnectAndCleanup() != 0 || lost) {
+    errList.yesclear();
+    errList.vstoreError(odbcmsg::warning(odbcmsg::kLinkAlreadyLost));
+  }
+  return 0;
 }

@@ -199,7 +199,10 @@ unsigned int CONNECT_INFO::setHostAutocommitIsolationLevel(bool xa, int branch) 
   bool levelSent = false;
   std::uint16_t level = 0;
   if (rc == 0 && !(xa && opt.TRUEAUTOCOMMIT != 0)) {
-    if (!(xa && (branch == 1 || (!txnIsolationSet && commitControlOff))))
+    // No commitment control only where the user chose it (CMT=0) and no
+    // isolation was named since: autocommit's own CMT of 0 at connect does
+    // not count, or a rollback after autocommit off would undo nothing.
+    if (!(xa && (branch == 1 || (commitControlOff && txnIsolation == 0))))
       level = odbcconnect::calculateHostIsolationLevel(txnIsolation);
     rc = addShortParam(0x380E, level);
     levelSent = true;

@@ -185,7 +185,11 @@ unsigned int STATEMENT_INFO::prepareStmt(const wchar_t* text, std::size_t bytes,
     if (connection->opt.QUERYTIMEOUT == 2 && static_cast<std::int64_t>(req.queryTimeout) != req.timeoutSent) {
       if ((rc = changeSQLRPB(nullptr, 0, nullptr, 0)) != 0) return rc;
     }
-    if ((rc = execImmediate(text, bytes)) != 0) return rc;
+    rc = execImmediate(text, bytes);
+    // Run at once, successful or not, the statement is the transaction's
+    // work as an executed one is: a disconnect must not drop it unasked.
+    setInTransaction();
+    if (rc != 0) return rc;
     ParameterPointers& pp = currentReply();
     if (pp.sqlca != nullptr) {
       std::uint32_t rows = 0;

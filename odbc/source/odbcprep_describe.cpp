@@ -70,7 +70,9 @@ unsigned int STATEMENT_INFO::closeCursor(std::uint8_t reason) {
   // block) gets no close request.
   const bool closedByHost =
       req.hostCursorClosed || (fetch.cursorClosed && (lastReturnCode == 700 || lastReturnCode == 701));
-  if (req.rpbCreated && cursorKind && subKindWithCursor && state >= kExecuted && !closedByHost) {
+  // With the host link lost the host's cursor went with its job: the close
+  // is local, so the application's state moves on and the handle can go.
+  if (req.rpbCreated && cursorKind && subKindWithCursor && state >= kExecuted && !closedByHost && isConnected()) {
     // A close the host refused leaves nothing open here: it is reported as a warning.
     rc = odbcClose(reason, true);
   }

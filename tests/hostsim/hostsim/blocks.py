@@ -140,21 +140,21 @@ def result_data(cols, rows, variable=False, corrupt=None):
 
 
 class Cursor:
-    def __init__(self, engine, sql, values=()):
-        self.cols = engine.describe(sql)
-        with engine.lock:
-            self.cur = engine.db.execute(sqlexec.translate(sql), list(values))
-        self.engine = engine
-        self.ahead = []
+    """A cursor of one host connection, read on that connection's own sqlite3
+    connection (db): it sees the connection's uncommitted rows and nobody
+    else's (sqlexec.cursor_rows)."""
+
+    def __init__(self, engine, sql, values=(), db=None):
+        self.cols, self.rows = sqlexec.cursor_rows(engine, sql, values, db)
+        self.at = 0
         self.sent = 0
         self.canned = None
 
     def take(self, n):
         """Up to n rows and whether more follow."""
-        with self.engine.lock:
-            got = self.ahead + self.cur.fetchmany(n + 1 - len(self.ahead))
-        self.ahead = got[n:]
-        return got[:n], bool(self.ahead)
+        got = self.rows[self.at:self.at + n]
+        self.at += len(got)
+        return got, self.at < len(self.rows)
 
 
 def _rows_wanted(fields, cols, settings):
@@ -222,11 +222,12 @@ def handle(db, conn, request_id, template, fields):
             return None
         try:
             scrollable = scroll.wanted(fields)
-            catviews_tables.ensure(db.engine, db.engine.db, sql)
+            session = db.engine.session(conn)
+            catviews_tables.ensure(db.engine, session, sql)
             # Fixed-length text compares without its trailing blanks, as the host's does.
             bound = [v.rstrip(" ") if isinstance(v, str) else v for v in openparams.values(conn, fields)]
-            cursors[handle_no] = (scroll.ScrollCursor(db.engine, sql, bound) if scrollable
-                                  else Cursor(db.engine, sql, bound))
+            cursors[handle_no] = (scroll.ScrollCursor(db.engine, sql, bound, session) if scrollable
+                                  else Cursor(db.engine, sql, bound, session))
         except Exception as exc:  # sqlite3.Error, ValueError: the host's own error
             code, state, token, message_id, first, second = sqlexec.error_of(exc)
             conn.state["error_texts"] = (message_id, first, second)

@@ -7,12 +7,15 @@ The database server's handler decodes and keeps the settings of every
 stands in front of it and adds what the host does with them:
 
 - autocommit (0x3824: 0xE8 'Y', 0xD5 'N') and the commit level (0x380E:
-  0 *NONE, 256 *CHG, 512 *CS, 768 *ALL, 1024 *RR; 0-4 as plain numbers
-  from the first exchange) decide the connection's SQLite mode
-  (conn.state["host_autocommit"], sqlexec.SqlEngine.session): changes are
-  committed at once while autocommit is 'Y' or the level is *NONE, and wait
-  for commit or rollback otherwise; autocommit turned on commits what was
-  pending.
+  0 *NONE, 256 *CS, 512 *CHG, 768 *ALL, 1024 *RR; the same levels as the
+  plain numbers 0-4 in the first exchange) decide the connection's SQLite
+  mode (conn.state["host_autocommit"], sqlexec.SqlEngine.session): changes
+  are committed at once while autocommit is 'Y' or the level is *NONE, and
+  wait for commit or rollback otherwise; autocommit turned on commits what
+  was pending. A job never told 'Y' runs under commitment control at the
+  level it was given: the first exchange names autocommit only when it is
+  on, so a connection that starts with autocommit off is in a transaction
+  from its first statement (level 0 aside).
 - the client texts (0x3837-0x383B), concurrent access resolution (0x3840),
   XML parse (0x3843), XML declaration (0x3844) and the workload correlator
   (0x3831) are kept as the server's decode names them.
@@ -75,9 +78,16 @@ def commit_level(value):
     return value // 256 if value >= 256 else value
 
 
+LEVEL_NAMES = ("*NONE", "*CS", "*CHG", "*ALL", "*RR")
+
+
+def level_name(level):
+    return LEVEL_NAMES[level] if level is not None and 0 <= level < len(LEVEL_NAMES) else None
+
+
 def host_autocommit(attributes):
     """Whether the connection's changes are committed at once."""
-    flag = attributes.get("autocommit_commit", 0xE8)
+    flag = attributes.get("autocommit_commit")
     return flag == 0xE8 or commit_level(attributes.get("commit_mode", 0)) == 0
 
 
@@ -128,8 +138,10 @@ def register(host):
             db = conn.state.get("sqlite")
             if on and db is not None and db.in_transaction:
                 db.commit()  # autocommit turned on ends the pending work
-            if before != on:
-                conn.log("host_autocommit", on=on, level=commit_level(attributes.get("commit_mode")))
+            level = commit_level(attributes.get("commit_mode"))
+            if before != on or conn.state.get("commit_level") != level:
+                conn.log("host_autocommit", on=on, level=level, level_name=level_name(level))
+            conn.state["commit_level"] = level
         for cp in codepoints if len(codepoints) <= 2 else ():
             name = _NAMES.get(cp, "cp%04x" % cp)
             value = attributes.get(name)

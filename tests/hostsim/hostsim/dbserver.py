@@ -205,6 +205,8 @@ class Database:
                 self.malformed.append([m.pop("request_id", None), mode, int(m.pop("count", 1)), m])
             if "file" in request:
                 self.engine.use_file(request["file"])
+            if "lock_wait_ms" in request:
+                self.engine.set_lock_wait(request["lock_wait_ms"])
             if "blocks" in request:
                 self.block_settings = dict(request["blocks"])
             if "sql" in request:

@@ -460,9 +460,7 @@ def open_call_results(engine, conn, fields):
     if not pending:
         return None
     sql = pending.pop(0)
-    cols = engine.describe(sql)
-    with engine.lock:
-        rows = engine.db.execute(sqlexec.translate(sql)).fetchall()
+    cols, rows = sqlexec.cursor_rows(engine, sql, (), engine.session(conn))
     conn.log("procedure_result_set", sql=sql, rows=len(rows), left=len(pending))
     body = formats.basic_format(cols)
     encoded = [[None if v is None else encode_value(dict(c, scale=c.get("scale", 0),

@@ -35,10 +35,8 @@ def wanted(fields):
 
 
 class ScrollCursor:
-    def __init__(self, engine, sql, values=()):
-        self.cols = engine.describe(sql)
-        with engine.lock:
-            self.rows = engine.db.execute(sqlexec.translate(sql), list(values)).fetchall()
+    def __init__(self, engine, sql, values=(), db=None):
+        self.cols, self.rows = sqlexec.cursor_rows(engine, sql, values, db)
         self.at = 0
 
     def open_reply(self, want_sqlca):

@@ -30,11 +30,19 @@ later one is class 1 / -601 (it exists), for every connection of the instance.
 Setup: {"cmd": "database", "sql": ["CREATE TABLE ...", ...]} runs
 statements; every instance has one SQLite database (a file of its own in a
 temporary folder, or the file of {"cmd": "sqlite", "db": ...}) shared by its
-connections. Each host connection runs its statements on its own sqlite3
-connection to that file (sqlsession.py), the one its commit and rollback
-act on: while the connection's autocommit is off (set-server-attributes,
-connattrs.py) its changes stay in its transaction; while nothing has said
-either way, each statement is committed as it runs.
+connections. Each host connection runs everything it asks for -- execute
+immediate, execute, and the cursors its opens read (blocks.py, scroll.py) --
+on its own sqlite3 connection to that file (sqlsession.py), the one its
+commit and rollback act on: while the connection's autocommit is off
+(set-server-attributes, connattrs.py) its changes stay in its transaction,
+visible to its own statements and cursors and to no other connection; while
+nothing has said either way, each statement is committed as it runs.
+
+The file is in write-ahead-log mode, so readers never wait for a writer. A
+writer that needs what another connection's open transaction holds waits
+for it at most the lock wait ({"cmd": "database", "lock_wait_ms": N},
+5000 by default) and then fails as a host's record lock wait does: class 1,
+SQL0913 (-913, SQLSTATE 57033).
 """
 import datetime
 import os
@@ -59,6 +67,10 @@ SQLITE_ERRORS = [  # (pattern in SQLite's message, SQLCODE, SQLSTATE, first-leve
     ("NOT NULL constraint failed", -407, "23502", "Null values not allowed in column or variable %s."),
     ("already exists", -601, "42710", "%s already exists."),
     ("interrupted", -952, "57014", "Processing of the SQL statement ended by a cancel (%s)."),
+    # Another connection's open transaction holds what the statement needs and
+    # the lock wait ran out, as a host's record lock wait ends.
+    ("database is locked", -913, "57033", "Row or object %s in use."),
+    ("database table is locked", -913, "57033", "Row or object %s in use."),
 ]
 SECOND_LEVEL = "Cause . . . . . :   The host could not run the statement: %s. Recovery  . . . :   Correct it."
 
@@ -187,6 +199,7 @@ class SqlEngine:
             weakref.finalize(self, self._folder.cleanup)
             path = os.path.join(self._folder.name, "host.sqlite3")
         self.path = path
+        self.lock_wait = 5.0  # seconds a writer waits for another connection's transaction
         self.db = self._open(path)
         self._sessions = []  # each host connection's sqlite3 connection, for the progress handler
         self.packages = set()
@@ -194,11 +207,19 @@ class SqlEngine:
         self.progress_handler = None  # (function, instructions): set on every connection (cancel.py)
         self.package_statements = {}  # (library, name): [(statement name, text, SQLDA)]
 
-    @staticmethod
-    def _open(path, isolation_level=None):
-        db = sqlite3.connect(path, check_same_thread=False, isolation_level=isolation_level, timeout=5)
+    def _open(self, path, isolation_level=None):
+        db = sqlite3.connect(path, check_same_thread=False, isolation_level=isolation_level,
+                             timeout=self.lock_wait)
+        if path != ":memory:" and isolation_level is None:
+            # Kept in the file: every later connection to it reads without
+            # waiting for a writer (and a writer for no reader).
+            db.execute("PRAGMA journal_mode=WAL")
         add_functions(db)
         return db
+
+    def set_lock_wait(self, milliseconds):
+        with self.lock:
+            self.lock_wait = max(0, int(milliseconds)) / 1000.0
 
     def set_progress_handler(self, handler, instructions):
         """A handler every connection runs, the engine's own and each host
@@ -370,6 +391,18 @@ class _NoLock:
 
     def __exit__(self, *exc):
         return False
+
+
+def cursor_rows(engine, sql, values=(), db=None):
+    """(columns, every row) of a cursor's SELECT, read at open on the host
+    connection's own sqlite3 connection (db), or on the engine's without one.
+    Nothing stays active on the connection between requests, so an open
+    cursor holds up neither its own commit and rollback nor other writers."""
+    if db is None:
+        cols = engine.describe(sql)
+        with engine.lock:
+            return cols, engine.db.execute(translate(sql), list(values)).fetchall()
+    return engine.describe(sql, db), db.execute(translate(sql), list(values)).fetchall()
 
 
 def error_of(exc):

@@ -34,6 +34,15 @@ def run(sql):
     return request(0x1806, dbserver.item(0x3831, struct.pack(">HI", 37, len(raw)) + raw))
 
 
+def committed_rows(path):
+    """What any other connection reads of T: the committed rows."""
+    check = sqlite3.connect(path)
+    try:
+        return [r[0] for r in check.execute("SELECT A FROM T ORDER BY A")]
+    finally:
+        check.close()
+
+
 def result(reply):
     return struct.unpack_from(">Hi", reply.raw, 34)
 
@@ -61,11 +70,7 @@ class ConnAttrsTest(unittest.TestCase):
         return found
 
     def committed(self):
-        check = sqlite3.connect(self.host.database.engine.path)
-        try:
-            return [r[0] for r in check.execute("SELECT A FROM T ORDER BY A")]
-        finally:
-            check.close()
+        return committed_rows(self.host.database.engine.path)
 
     def test_autocommit_and_level_decide_what_commit_and_rollback_see(self):
         # (requests on one connection, rows committed after them)

@@ -123,10 +123,13 @@ class ExecuteClients(clients_test.ClientsFixture):
                 if autocommit:
                     # The rows before the failing one are done: a warning.
                     self.assertTrue(results[0]["ok"], results)
+                    self.assertEqual(self.rows("SELECT A FROM K ORDER BY A"), [(1,), (2,), (3,), (4,)])
                 else:
                     self.assertFalse(results[0]["ok"], results)
                     self.assertTrue(results[0]["state"].startswith("23"), results)
-                self.assertEqual(self.rows("SELECT A FROM K ORDER BY A"), [(1,), (2,), (3,), (4,)])
+                    # Closed without a commit: the rows done before the
+                    # failing one are rolled back with the transaction.
+                    self.assertEqual(self.rows("SELECT A FROM K ORDER BY A"), [(4,)])
 
     def test_update_of_no_row_is_no_data_and_markers_without_values_are_07002(self):
         self.host.command(cmd="database", sql=["CREATE TABLE N (A INTEGER, B VARCHAR(10))",

@@ -55,7 +55,9 @@ TEST_F(AutocommitTable, WhatReachesTheHostFollowsTrueAutocommitAndTheIsolation) 
     const char* off;    // autocommit turned off
     const char* on;     // and on again
   } cases[] = {
-      {0, false, "3824=213 380E=0", "3824=232 380E=0"},
+      // Autocommit's own CMT of 0 at connect is no choice of commitment
+      // control: off, the default commit mode's level goes (CMT 2, 512).
+      {0, false, "3824=213 380E=512", "3824=232 380E=0"},
       {0, true, "3824=213 380E=1024", "3824=232 380E=0"},
       {1, false, "3824=213", "3824=232"},
       {1, true, "3824=213", "3824=232"},
@@ -102,11 +104,20 @@ TEST_F(AutocommitTable, WhatReachesTheHostFollowsTrueAutocommitAndTheIsolation) 
 }
 
 TEST_F(AutocommitTable, IsolationChangesReachTheHostOnlyWhileTransactionsCount) {
-  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
+  // The user's own CMT=0 with autocommit on: stored, nothing sent.
+  ASSERT_EQ(driverConnect(dbc, baseString() + "CMT=0;"), SQL_SUCCESS);
   sinceLast();
-  // Autocommit on without commitment control: stored, nothing sent.
   ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, SQL_ATTR_TXN_ISOLATION, num(SQL_TXN_SERIALIZABLE), 0), SQL_SUCCESS);
   EXPECT_EQ(sinceLast(), "");
+  ASSERT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
+  // Under commitment control (CMT left at its default: autocommit's CMT of
+  // 0 at the connect is no choice) the level goes at once, autocommit on or off.
+  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
+  sinceLast();
+  ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, SQL_ATTR_TXN_ISOLATION, num(SQL_TXN_SERIALIZABLE), 0), SQL_SUCCESS);
+  EXPECT_EQ(sinceLast(), "380E=1024");
   ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, num(0), 0), SQL_SUCCESS);
   EXPECT_EQ(sinceLast(), "3824=213 380E=1024");
   for (const auto& [isolation, level] :

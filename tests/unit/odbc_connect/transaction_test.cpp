@@ -63,11 +63,12 @@ TEST_F(ConnectTest, AConnectionEnlistedInXaRefusesEndTranWith25S01) {
   ASSERT_EQ(conn().setXArmid(7), 0u) << firstState(SQL_HANDLE_DBC, dbc);
   EXPECT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_ERROR);
   EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "25S01");
-  // The activation switched the job to the XA form: branch byte 0xD5.
+  // The activation switched the job to the XA form: branch byte 0xD5, under
+  // commitment control at the default commit mode's level (CMT 2, 512).
   auto attrs = host.waitForEvents("server_attributes", 2);
   ASSERT_FALSE(attrs.empty());
   EXPECT_EQ(HostSim::number(attrs.back(), "autocommit_commit"), 0xD5);
-  EXPECT_EQ(HostSim::number(attrs.back(), "commit_mode"), 0);
+  EXPECT_EQ(HostSim::number(attrs.back(), "commit_mode"), 512);
   // Cleared: the job goes back (0xE8) and transactions end again.
   ASSERT_EQ(conn().setXArmid(0), 0u);
   attrs = host.waitForEvents("server_attributes", attrs.size() + 1);
