@@ -68,7 +68,7 @@ SQLRETURN catalogCall(const char* entry, SQLHSTMT stmt, int function,
     // Refused on an open cursor before anything changes: the cursor's own
     // fetches go on as they were.
     if (const unsigned int rc = s.checkStateAndReset(); rc != 0) return rc;
-    s.connection->servingCatalog = true;
+    s.req.servingCatalog = true;
     const char escape = searchPatternEscape(*s.connection);
     s.req.catalogResult = true;
     std::vector<szbufSQLCat> prepared;

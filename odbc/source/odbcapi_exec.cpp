@@ -16,7 +16,7 @@ SQLRETURN bindParameter(const char* name, SQLHSTMT stmt, SQLUSMALLINT parameter,
                         SQLPOINTER data, SQLLEN bufferLength, SQLLEN* strLenOrInd) noexcept {
   return odbcentry::call(name, stmt, kKindStmt, [&](odbcObject& object) {
     auto& s = static_cast<STATEMENT_INFO&>(object);
-    s.connection->servingCatalog = false;
+    s.req.servingCatalog = false;
     if (bufferLength < 0 && (cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY)) {
       s.errList.vstoreError(odbcmsg::kInvalidBufferLength, static_cast<long>(bufferLength));
       return odbcmsg::kInvalidBufferLength;
@@ -51,7 +51,7 @@ SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT io
 SQLRETURN SQLExecute(SQLHSTMT stmt) noexcept {
   return odbcentry::call("odbcapi.SQLExecute", stmt, kKindStmt, [&](odbcObject& object) {
     auto& s = static_cast<STATEMENT_INFO&>(object);
-    s.connection->servingCatalog = false;
+    s.req.servingCatalog = false;
     // Only a statement SQLPrepare prepared runs again; one run directly
     // was never prepared for the application.
     if (s.state < STATEMENT_INFO::kPrepared || !s.req.prepared || s.req.execDirect) {

@@ -42,7 +42,7 @@ SQLRETURN prepareOrRun(const char* name, Form form, SQLHSTMT stmt, const void* t
     if (!odbcforms::take(form, text, length, wide)) return store(s.errList, odbcmsg::kInvalidBufferLength);
     // A length that counted the terminator does not send it.
     if (!wide.empty() && wide.back() == L'\0') wide.pop_back();
-    s.connection->servingCatalog = false;
+    s.req.servingCatalog = false;
     s.req.catalogResult = false;
     if (direct) return failureOnly(s.execDirect(wide.empty() ? nullptr : wide.data(), wide.size()));
     if (wide.empty()) return store(s.errList, odbcmsg::kInvalidBufferLength);

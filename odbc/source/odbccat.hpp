@@ -255,7 +255,7 @@ struct CatalogTextOptions {
   std::uint16_t naming = 0;     // NAM
   std::uint16_t libraryView = 0;  // LIBVIEW
   std::uint16_t remarks = 0;    // REMARKS
-  const std::vector<std::wstring>* libraries = nullptr;  // the cached user library list
+  std::vector<std::wstring> libraries;  // the cached user library list
 };
 
 // The SQL texts of SQLTables and of the privilege functions. Every name of

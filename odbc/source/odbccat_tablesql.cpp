@@ -58,7 +58,7 @@ CatalogTextOptions textOptions(STATEMENT_INFO& s) {
   o.naming = s.connection->opt.NAM;
   o.libraryView = s.connection->opt.LIBVIEW;
   o.remarks = s.connection->opt.REMARKS;
-  o.libraries = &s.connection->userLibraryList.names;
+  o.libraries = s.connection->userLibraryList.names();
   return o;
 }
 
@@ -70,15 +70,14 @@ unsigned int ensureUserLibraryList(STATEMENT_INFO& s) {
 
 }  // namespace odbccat
 
-bool STATEMENT_INFO::isUserLibraryListAvailable() const { return connection->userLibraryList.cached; }
+bool STATEMENT_INFO::isUserLibraryListAvailable() const { return connection->userLibraryList.cached(); }
 
 unsigned int STATEMENT_INFO::requestUserLibraryList() {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.requestUserLibraryList");
-  CONNECT_INFO::UserLibraryList& cache = connection->userLibraryList;
   if (connection->opt.LIBVIEW == 2 && !connection->libraries.noDefault) {
-    cache.names.clear();
+    std::vector<std::wstring> names;
     const std::string& narrow = connection->defaultLibrary;
     if (!narrow.empty()) {
       std::wstring wide(narrow.size() + 1, L'\0');
@@ -89,9 +88,9 @@ unsigned int STATEMENT_INFO::requestUserLibraryList() {
       }
       wide.resize(bytes / sizeof(wchar_t));
       while (!wide.empty() && wide.back() == L'\0') wide.pop_back();
-      cache.names.push_back(wide);
+      names.push_back(wide);
     }
-    cache.cached = true;
+    connection->userLibraryList.store(std::move(names), true);
     return rc;
   }
   rc = beginCatalogRequest(*this, kLibraryListRequest, 80);
@@ -146,8 +145,8 @@ unsigned int STATEMENT_INFO::cacheUserLibraryList() {
     while (!name.empty() && (name.back() == L'\0' || name.back() == L' ')) name.pop_back();
     names.push_back(std::move(name));
   }
-  connection->userLibraryList.names = std::move(names);
-  connection->userLibraryList.cached = !connection->userLibraryList.names.empty();
+  const bool cached = !names.empty();
+  connection->userLibraryList.store(std::move(names), cached);
   return rc;
 }
 

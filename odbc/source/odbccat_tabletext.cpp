@@ -56,7 +56,7 @@ void joint(std::wstring& text, bool& whereWritten) {
 void libraryCondition(std::wstring& text, bool& whereWritten, const CatalogTextOptions& o, const wchar_t* column) {
   if (o.libraryView == 1) return;
   joint(text, whereWritten);
-  const std::size_t count = o.libraries == nullptr ? 0 : o.libraries->size();
+  const std::size_t count = o.libraries.size();
   if (count == 0) {
     text += L"1 = 0 ";
     return;
@@ -64,11 +64,11 @@ void libraryCondition(std::wstring& text, bool& whereWritten, const CatalogTextO
   text += column;
   if (count == 1) {
     text += L" = ";
-    text += quoteLibraryList(*o.libraries);
+    text += quoteLibraryList(o.libraries);
     text += L' ';
   } else {
     text += L" IN (";
-    text += quoteLibraryList(*o.libraries);
+    text += quoteLibraryList(o.libraries);
     text += L") ";
   }
 }

@@ -5,6 +5,7 @@
 // the attributes fill the rest.
 #include <sql.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -165,7 +166,9 @@ class CONNECT_INFO : public odbcComm {
   bool autocommit = true;
   bool unicodeSql = false;               // SQL text goes out in UTF-16
   bool request380D = false;              // a connection attribute asked for code point 0x380D
-  bool usesPackage = false;
+  // Read by every statement's prepare; cleared by the package creation of
+  // whichever statement comes first.
+  std::atomic<bool> usesPackage{false};
   std::uint32_t concurrentAccessResolution = 0;
   std::uint32_t xmlDeclaration = 7;
   std::wstring databaseName;             // the relational database name, at most 18 characters
@@ -181,7 +184,6 @@ class CONNECT_INFO : public odbcComm {
   std::uint32_t defaultBindType = 0;     // connection option SQL_BIND_TYPE
   std::uint32_t dbcsCCSID = 13488;       // CCSID of the host's graphic data by default
   bool datalinkAsType = false;           // connection attribute 1006: DATALINK reports its own type
-  bool servingCatalog = false;           // a catalog function is running on the connection
   // ---- what the statement requests read and keep (odbcreq.hpp)
   ConnectionRequestState req;
   // Package requests (odbcreq_pkg.cpp), sent on the given object's data
@@ -189,8 +191,9 @@ class CONNECT_INFO : public odbcComm {
   unsigned int createPkg(odbcComm& comm);
   unsigned int setPkgAttribute(odbcComm& comm, std::uint16_t value);
   unsigned int getPkgInfo(odbcComm& comm, ParameterPointers& pp);
-  // The cached statement with this text, or null (also when no cache is kept).
-  const PackageCacheEntry* cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& comm);
+  // Whether the cache holds a statement with this text (false also when no
+  // cache is kept); out receives copies of what the statement needs.
+  bool cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& comm, PackageCacheHit& out);
   // Whether the PKG setting asks for the package's cached statements.
   bool wantsPackageCache() const;
 
@@ -343,10 +346,29 @@ class CONNECT_INFO : public odbcComm {
   std::unique_ptr<stKeyword> browseKeywords;  // kept while a browse connect needs more keys
   // The user's library list of the catalog functions, read from the host
   // (or taken from DBQ) once a connection; names in the client's form,
-  // without quotes. Never refreshed while the connection lives.
-  struct UserLibraryList {
-    bool cached = false;
-    std::vector<std::wstring> names;
+  // without quotes. Never refreshed while the connection lives. The catalog
+  // calls of several statements read and fill it, so it is reached under its
+  // own lock, and readers take a copy.
+  class UserLibraryList {
+   public:
+    bool cached() const {
+      std::lock_guard<std::mutex> hold(lock_);
+      return cached_;
+    }
+    std::vector<std::wstring> names() const {
+      std::lock_guard<std::mutex> hold(lock_);
+      return names_;
+    }
+    void store(std::vector<std::wstring> names, bool cached) {
+      std::lock_guard<std::mutex> hold(lock_);
+      names_ = std::move(names);
+      cached_ = cached;
+    }
+
+   private:
+    mutable std::mutex lock_;
+    bool cached_ = false;
+    std::vector<std::wstring> names_;
   } userLibraryList;
 
  private:

@@ -53,7 +53,7 @@ unsigned int DESCRIPTOR_INFO::updateColumnInfoForFetch(ParameterPointers& pp) {
   const std::uint32_t columns = static_cast<std::uint32_t>(records.count);
   odbcdesc::ResultLayout data;
   const bool variable = pp.reply != nullptr && pp.replyLength > 21 && (pp.reply[21] & 0x01) != 0 &&
-                        !connection->servingCatalog;
+                        !(statement != nullptr && statement->req.servingCatalog);
   if (odbcdesc::checkResultData(pp.resultData, columns, variable ? 0 : rowLength, data) != 0) return broken();
   if (data.columns == 0 || columns == 0) return 0;
   if (!variable && std::uint64_t{data.rows} * rowLength > data.rowBytes) return broken();

@@ -76,7 +76,7 @@ unsigned int STATEMENT_INFO::takeBlock() {
   if (req.subKind == odbccat::kKindProcedureColumns) return odbcProcColUpdateData();
   if (const unsigned int rc = ird.updateColumnInfoForFetch(pp); rc != 0) return rc;
   const bool variable =
-      pp.reply != nullptr && pp.replyLength > 21 && (pp.reply[21] & 0x01) != 0 && !connection->servingCatalog;
+      pp.reply != nullptr && pp.replyLength > 21 && (pp.reply[21] & 0x01) != 0 && !req.servingCatalog;
   odbcdesc::ResultLayout layout;
   const auto columns = static_cast<std::uint32_t>(ird.records.count);
   if (odbcdesc::checkResultData(pp.resultData, columns, variable ? 0 : ird.rowLength, layout) != 0 ||

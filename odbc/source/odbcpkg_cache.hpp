@@ -27,6 +27,14 @@ struct PackageCacheEntry {
   std::uint32_t sqldaBytes = 0;
 };
 
+// What a statement takes from the cache: copies, which stay sound whatever
+// another statement does to the cache afterwards.
+struct PackageCacheHit {
+  unsigned char rawName[18] = {};     // as the host sent it
+  bool hasSqlda = false;
+  std::vector<unsigned char> sqlda;
+};
+
 struct PackageCache {
   std::unique_ptr<unsigned char[]> reply;  // the whole reply, kept
   std::uint32_t replyLength = 0;

@@ -124,15 +124,13 @@ unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t* text, std::size_t byt
   const bool select = k == sqlkind::kSelect;
   // A cached statement needs no prepare: its description comes from its
   // SQLDA (of the result columns for a SELECT, of the markers otherwise).
-  const PackageCacheEntry* hit = nullptr;
-  if (req.usesPackage && conn.wantsPackageCache() && !(select && req.markerCount > 0)) {
-    hit = conn.cachedInfo(text, bytes, *this);
-  }
-  if (hit != nullptr && hit->sqlda != nullptr) {
-    rc = select ? descBldColsFromCache(hit->sqlda, hit->sqldaBytes)
-                : (req.markerCount > 0 ? descBldParamsFromCache(hit->sqlda, hit->sqldaBytes) : 0);
+  PackageCacheHit hit;
+  if (req.usesPackage && conn.wantsPackageCache() && !(select && req.markerCount > 0) &&
+      conn.cachedInfo(text, bytes, *this, hit) && hit.hasSqlda) {
+    rc = select ? descBldColsFromCache(hit.sqlda.data(), hit.sqlda.size())
+                : (req.markerCount > 0 ? descBldParamsFromCache(hit.sqlda.data(), hit.sqlda.size()) : 0);
     if (rc != 0) return rc;
-    std::memcpy(req.packageName, hit->rawName, sizeof req.packageName);
+    std::memcpy(req.packageName, hit.rawName, sizeof req.packageName);
     req.packageEntry = req.packageName;
   }
   std::snprintf(req.statementName, sizeof req.statementName, "STMT%04u", statementHandleNumber);
@@ -141,10 +139,10 @@ unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t* text, std::size_t byt
     if (savedCursorName_.empty()) savedCursorName_ = cursorName;
     std::snprintf(cursorName, sizeof cursorName, req.scrollable ? "SCRSR%04u" : "CRSR%04u", statementHandleNumber);
   }
-  if (conn.req.blockResetPending) {
+  // Taken and cleared in one step: one statement's prepare serves the reset.
+  if (conn.req.blockResetPending.exchange(false)) {
     rc = deleteORS();
     if (rc == 0) rc = deleteSQLRPB();
-    conn.req.blockResetPending = false;
     if (rc == 0) rc = createSQLRPB();
   } else if (req.rpbCreated) {
     rc = changeSQLRPB(req.statementName, std::strlen(req.statementName), nullptr, 0);

@@ -53,7 +53,7 @@ unsigned int STATEMENT_INFO::proceduresROI(const szbufSQLCat& schema, const szbu
   // The user's library list the connection caches for SQLTables too; read
   // whatever LIBVIEW says, as procedures are always looked for in it.
   if (!isUserLibraryListAvailable() && (rc = requestUserLibraryList()) != 0) return rc;
-  const CatalogSql sql = proceduresSql(connection->opt.NAM, schema, procedure, connection->userLibraryList.names);
+  const CatalogSql sql = proceduresSql(connection->opt.NAM, schema, procedure, connection->userLibraryList.names());
   // No library to look in: no row, and no text with a dangling condition.
   if (sql.text.empty()) return rc = emptyCatalogResult(*this, kKindProcedures, procColInfo, 8);
   if ((rc = runCatalogSql(*this, sql, false)) != 0) return rc;

@@ -3,6 +3,7 @@
 // statement and for its connection, and the reader of the SQLCA a reply
 // carries. The request functions themselves are members of STATEMENT_INFO
 // (odbcreq_rpb.cpp, odbcreq_exec.cpp, odbcreq_cursor.cpp).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,11 +74,15 @@ struct ConnectionRequestState {
   std::uint16_t connType = 0;           // CONNTYPE
   std::uint16_t allowProcCalls = 0;     // ALLOWPROCCALLS
   std::uint16_t packageOption = 0;      // the package option value create package sends (0: none)
-  bool remoteConnection = false;        // a CONNECT or DISCONNECT statement was sent
-  bool blockResetPending = false;       // the next prepare creates the request parameter block anew
+  // The flags below are set and read by the connection's statements, each
+  // under its own lock only, so they are atomic.
+  std::atomic<bool> remoteConnection{false};   // a CONNECT or DISCONNECT statement was sent
+  std::atomic<bool> blockResetPending{false};  // the next prepare creates the request parameter block anew
   std::uint32_t maxStatementLength = 2097152;
-  // The package: present on the host, still in use, its cached statements unavailable.
-  bool packagePresent = false;
+  // The package: present on the host, still in use, its cached statements
+  // unavailable. Written only under the queue's exclusive access (package
+  // creation); packagePresent is also read without it, by every prepare.
+  std::atomic<bool> packagePresent{false};
   bool packageCacheUnavailable = false;
   std::unique_ptr<PackageCache> packageCache;  // the package's statements, when read and sound
 };
@@ -115,6 +120,9 @@ struct StatementRequestState {
   bool execDirect = false;              // run by SQLExecDirect
   bool prepared = false;
   bool catalogResult = false;
+  // A catalog function made the current result: its rows come in the
+  // catalog's own fixed layout, never in variable-length rows or byte blocks.
+  bool servingCatalog = false;
   bool endOfDataPending = false;        // the open's prefetch met the end
   std::uint32_t lastErrorRow = 0;
   std::int64_t rowsAffected = -1;

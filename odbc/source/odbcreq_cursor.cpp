@@ -74,7 +74,7 @@ void STATEMENT_INFO::updateBlockingFactor(std::uint16_t orientation) {
     if (rows > kMaxBlockRows) rows = kMaxBlockRows;
     if (rows < 1) rows = 1;
     if (req.blockRowsAttribute >= 2 && req.blockRowsAttribute < rows) rows = req.blockRowsAttribute;
-    if (!(conn.opt.DEBUG & kDebugNoByteBlocks) && !conn.servingCatalog) {
+    if (!(conn.opt.DEBUG & kDebugNoByteBlocks) && !req.servingCatalog) {
       bytes = (rows != 0 || 200ull * rowLength <= blockBytes) ? blockBytes : 200ull * rowLength;
       if (bytes > 0x7FFFFFFFu) bytes = 0x7FFFFFFFu;
     }

@@ -22,10 +22,13 @@ constexpr std::int32_t kCannotCreate = -999999;
 unsigned int CONNECT_INFO::createPkg(odbcComm& comm) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcreq.createPkg");
-  if (req.packagePresent) return rc;
+  if (req.packagePresent.load(std::memory_order_acquire) || !usesPackage) return rc;
   // No other statement of the connection sends until the package and its
-  // cached statements are settled.
+  // cached statements are settled. Statements whose first prepares meet all
+  // saw no package: only the first to get here creates it, the others find
+  // it settled once they have the queue.
   ExclusiveAccess hold(comm);
+  if (req.packagePresent.load(std::memory_order_relaxed) || !usesPackage) return rc;
   const std::string& name = package.name;
   const std::string& library = package.library;
   rc = comm.beginRequest(odbcreq::kServerID, odbcreq::kCreatePackage, 0x80000000u,
@@ -39,12 +42,12 @@ unsigned int CONNECT_INFO::createPkg(odbcComm& comm) {
   if (rc != 0) return rc;
   if (reply.errorClass == 0) {
     // A new package has no statements to cache.
-    req.packagePresent = true;
+    req.packagePresent.store(true, std::memory_order_release);
     req.packageCacheUnavailable = true;
     return rc;
   }
   if (reply.errorClass == 1 && reply.returnCode == kPackageExists) {
-    req.packagePresent = true;
+    req.packagePresent.store(true, std::memory_order_release);
     if (!wantsPackageCache() || req.packageCacheUnavailable) {
       req.packageCacheUnavailable = true;
       return rc;
@@ -66,7 +69,7 @@ unsigned int CONNECT_INFO::createPkg(odbcComm& comm) {
     return rc = 0;
   }
   errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
-  req.packagePresent = true;
+  req.packagePresent.store(true, std::memory_order_release);
   return rc;
 }
 
@@ -131,11 +134,12 @@ unsigned int CONNECT_INFO::getPkgInfo(odbcComm& comm, ParameterPointers& pp) {
   return rc;
 }
 
-const PackageCacheEntry* CONNECT_INFO::cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& comm) {
+bool CONNECT_INFO::cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& comm, PackageCacheHit& out) {
   // The cache is read while no other statement of the connection can be
-  // reading it again (return package information replaces it).
+  // reading it again (return package information replaces it); what the
+  // statement needs leaves as a copy.
   ExclusiveAccess hold(comm);
-  if (!req.packageCache || req.packageCacheUnavailable) return nullptr;
+  if (!req.packageCache || req.packageCacheUnavailable) return false;
   const std::size_t chars = bytes / sizeof(wchar_t);
   std::vector<unsigned char> form;
   if (req.packageCache->unicode()) {
@@ -144,8 +148,13 @@ const PackageCacheEntry* CONNECT_INFO::cachedInfo(const wchar_t* text, std::size
     // Into a buffer of its own, sized for the text converted.
     std::size_t length = chars * 2 + 16;
     form.resize(length);
-    if (comm.w2e(text, form.data(), bytes, length) != 0) return nullptr;
+    if (comm.w2e(text, form.data(), bytes, length) != 0) return false;
     form.resize(length);
   }
-  return odbcpkg::findStatement(*req.packageCache, form);
+  const PackageCacheEntry* hit = odbcpkg::findStatement(*req.packageCache, form);
+  if (hit == nullptr) return false;
+  std::memcpy(out.rawName, hit->rawName, sizeof out.rawName);
+  out.hasSqlda = hit->sqlda != nullptr;
+  if (out.hasSqlda) out.sqlda.assign(hit->sqlda, hit->sqlda + hit->sqldaBytes);
+  return true;
 }

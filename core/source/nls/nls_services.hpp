@@ -27,7 +27,7 @@ enum MessageClass : int { kInfo = 0, kWarning = 1, kError = 2 };
 void logMessage(PiSvMessage* list, unsigned id, MessageClass cls,
                 const std::vector<std::string>& inserts = {});
 
-// The error handle of a C call: empties the process-wide message list and
+// The error handle of a C call: empties the thread's message list and
 // gives back the handle's message object (null when the handle is none).
 PiSvMessage* initMessage(unsigned long errorHandle);
 

@@ -34,12 +34,11 @@ class CentralConnection final : public tqz::nls::CentralConnection {
   ~CentralConnection() override {
     if (server_ != nullptr) server_->releaseExclusiveAccess();
     if (connected_) {
-      // A disconnect that works empties the process-wide message list; the
+      // A disconnect that works empties the thread's message list; the
       // messages of the download stay for the caller to see.
       std::vector<PiSvMessage> kept = PiSvMessage::getMessageList();
       if (system_.disconnect(kCentralService, abandoned_ ? 1 : 0) == 0) {
-        std::lock_guard<std::recursive_mutex> hold(PiSvMessage::xlockID);
-        PiSvMessage::xmessageList = std::move(kept);
+        PiSvMessage::restoreMessageList(std::move(kept));
       }
     }
     system_.setThreadedSignon(threaded_);

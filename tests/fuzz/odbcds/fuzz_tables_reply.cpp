@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0: rc = s.addExtraSchemaColumns(); break;
     case 1: rc = s.addExtraSQLTablesColumns(kMasks[(choice >> 4) & 0x07]); break;
     default:
-      c.userLibraryList = CONNECT_INFO::UserLibraryList();
+      c.userLibraryList.store({}, false);
       rc = s.cacheUserLibraryList();
-      for (const std::wstring& name : c.userLibraryList.names)
+      for (const std::wstring& name : c.userLibraryList.names())
         for (wchar_t ch : name) fuzzds::catalogSink += static_cast<unsigned>(ch);
       rc = 1;
       break;

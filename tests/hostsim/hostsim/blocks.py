@@ -34,8 +34,13 @@ block, "canned_rows" N answers every fetch with the one block built first
 every block to break ("rows": a row count past the data, "indicator_size",
 "columns", "varchar_length": every VARCHAR and VARGRAPHIC value claims one
 character more than its field holds).
+
+A block whose rows SQLite cannot read (a cancel interrupts it) is the host's
+error, as an open's would be: class 1 and the SQLCODE (-952 for a cancel),
+and the cursor is gone.
 """
 import decimal
+import sqlite3
 import struct
 
 from . import catviews_tables
@@ -237,7 +242,7 @@ def handle(db, conn, request_id, template, fields):
             return cursors[handle_no].open_reply(want_sqlca)
         if request_id == OPEN:
             return 0, 0, sqlexec.sqlca() if want_sqlca else b""
-        return _block(db, conn, cursors[handle_no], fields, want_sqlca)
+        return _guarded_block(db, conn, cursors, handle_no, fields, want_sqlca)
     cursor = cursors.get(handle_no)
     if isinstance(cursor, scroll.ScrollCursor):
         return scroll.handle(db, conn, cursor, fields, template)
@@ -245,4 +250,15 @@ def handle(db, conn, request_id, template, fields):
         return None  # a positioning request asks for no rows
     if cursor is None:
         return 1, -501, sqlexec.sqlca(-501, "24501") if want_sqlca else b""
-    return _block(db, conn, cursor, fields, want_sqlca)
+    return _guarded_block(db, conn, cursors, handle_no, fields, want_sqlca)
+
+
+def _guarded_block(db, conn, cursors, handle_no, fields, want_sqlca):
+    try:
+        return _block(db, conn, cursors[handle_no], fields, want_sqlca)
+    except sqlite3.Error as exc:
+        cursors.pop(handle_no, None)
+        code, state, token, message_id, first, second = sqlexec.error_of(exc)
+        conn.state["error_texts"] = (message_id, first, second)
+        conn.log("block_failed", rpb_handle=handle_no, code=code)
+        return 1, code, sqlexec.sqlca(code, state, token) if want_sqlca else b""

@@ -53,6 +53,7 @@ declared type, notnull, default, pk).
 
 import json
 import re
+import sqlite3
 import struct
 import sys
 import threading
@@ -343,17 +344,16 @@ class Catalog:
             pattern = values.get(flag) == 0xF1 if request_id == COLUMNS else False
             return texts[key], pattern
 
-        rows = []
-        if not problems:
-            if request_id == COLUMNS:
-                rows = self._columns(wanted("library", "library_flag"), wanted("table", "table_flag"),
-                                     wanted("column", "column_flag"))
-            elif request_id == INDEXES:
-                rows = self._indexes(wanted("library", None), wanted("table", None), values.get("selection") == 1)
-            elif request_id == SPECIAL:
-                rowver = bool(values.get("bitmap", 0) & (0x80000000 >> 8))
-                rows = [] if rowver else self._special(wanted("library", None), wanted("table", None),
-                                                       values.get("nullable") == 0xF1)
+        rows, ended = [], 0
+        try:
+            rows = self._rows(request_id, problems, values, wanted)
+        except sqlite3.Error as exc:
+            # A cancel interrupts SQLite: the request ends as the host's error.
+            ended = -952 if "interrupted" in str(exc) else -901
+        if ended:
+            conn.log("catalog_request", request_id=request_id, name=NAMES.get(request_id, "unknown"),
+                     layout_ok=True, problems="", ended=ended, **fields)
+            return self._reply(stream, 1, ended, b"")
         conn.log("catalog_request", request_id=request_id, name=NAMES.get(request_id, "unknown"),
                  layout_ok=not problems, problems="; ".join(problems), rows=len(rows), **fields)
         cls, rc, body = (1, -104, b"") if problems else (0, 0, b"")
@@ -366,9 +366,27 @@ class Catalog:
                 for b in bits_of(values["bitmap"]):
                     chosen[b] = table[b]() if b in table else Field("int", 4)
                 body = build_reply_params(chosen, rows, cc_default, self._take_mode())
+        return self._reply(stream, cls, rc, body)
+
+    @staticmethod
+    def _reply(stream, cls, rc, body):
         reply_template = bytearray(20)
         struct.pack_into(">Hi", reply_template, 14, cls & 0xFFFF, rc)
         return framing.build(SERVER_ID, REPLY_ID, bytes(reply_template), body, correlation=stream.header.correlation)
+
+    def _rows(self, request_id, problems, values, wanted):
+        rows = []
+        if not problems:
+            if request_id == COLUMNS:
+                rows = self._columns(wanted("library", "library_flag"), wanted("table", "table_flag"),
+                                     wanted("column", "column_flag"))
+            elif request_id == INDEXES:
+                rows = self._indexes(wanted("library", None), wanted("table", None), values.get("selection") == 1)
+            elif request_id == SPECIAL:
+                rowver = bool(values.get("bitmap", 0) & (0x80000000 >> 8))
+                rows = [] if rowver else self._special(wanted("library", None), wanted("table", None),
+                                                       values.get("nullable") == 0xF1)
+        return rows
 
     # ---- the answers, from SQLite's catalog
 

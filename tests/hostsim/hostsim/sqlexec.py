@@ -473,6 +473,8 @@ def handle(engine, conn, request_id, template, fields):
             return 0, 0, body + (sqlca() if want_sqlca else b"")
         if request_id in (0x1806, 0x1809, 0x1805):
             sql = fields.get("sql") if request_id != 0x1805 else prepared.get(handle_no)
+            if sql is None and request_id == 0x1805:
+                sql = package_statement(engine, conn, handle_no)
             if sql is None:
                 return None
             if request_id == 0x1805 and "parameter_data" in fields:
@@ -519,6 +521,24 @@ def _keep_in_package(engine, conn, handle_no, sql, fields):
         kept = engine.package_statements.setdefault(key, [])
         if all(text != sql for _, text, _ in kept):
             kept.append((block.get("statement_name") or "", sql, formats.sqlda(cols)))
+
+
+def package_statement(engine, conn, handle_no):
+    """The text of the package statement a block names: a client that took
+    the statement from the package's cached statements executes it without
+    preparing it on this connection. None when the block names no package
+    or the package holds no statement of that name."""
+    block = conn.state.get("rpb", {}).get(handle_no, {})
+    if block.get("package_use") != 1:
+        return None
+    key = (block.get("package_library"), block.get("package_name"))
+    name = (block.get("statement_name") or "").rstrip()
+    with engine.lock:
+        for kept_name, text, _ in engine.package_statements.get(key, []):
+            if kept_name.rstrip() == name:
+                conn.log("package_statement", rpb_handle=handle_no, statement_name=name, sql=text)
+                return text
+    return None
 
 
 def package_info(statements, ccsid=37):

@@ -109,6 +109,11 @@ def handle(conn, request_id, template, params, job_ccsid):
         blocks.setdefault(handle_no, {}).update({k: v for k, v in fields.items() if k in _block_keys()})
     elif request_id == 0x1D02:
         blocks.pop(handle_no, None)
+    # A new block, or one that names a statement anew, holds no prepared
+    # statement: what runs on it next is prepared again or taken from the
+    # package by that name.
+    if request_id in (0x1D00, 0x1D02) or (request_id == 0x1D03 and "statement_name" in fields):
+        conn.state.get("prepared", {}).pop(handle_no, None)
     if request_id == 0x1E00:
         param_values.keep_format(conn, fields, params)
     conn.log("sql_request", **fields)

@@ -2,6 +2,7 @@
 host's encodings of values, the layout of result data, blocks sized by rows
 or bytes, the 701 block at the end and the canned replay."""
 
+import sqlite3
 import struct
 import unittest
 
@@ -99,6 +100,20 @@ class BlockTest(unittest.TestCase):
             cls, rc, body = self.request(blocks.FETCH, block_rows=3)
             got.append((cls, rc, self.rows_of(body)))
         self.assertEqual(got, [(0, 0, [1, 2, 3]), (0, 0, [1, 2, 3]), (2, 701, [1])])
+
+    def test_a_fetch_that_a_cancel_interrupts_is_a_952_and_ends_the_cursor(self):
+        self.request(blocks.OPEN)
+
+        def interrupted(n):
+            raise sqlite3.OperationalError("interrupted")
+
+        self.conn.state["cursors"][5].take = interrupted
+        cls, rc, body = blocks.handle(self.db, self.conn, blocks.FETCH, template(sqlca=True),
+                                      {"rpb_handle": 5, "block_rows": 2})
+        self.assertEqual((cls, rc), (1, -952))
+        self.assertEqual(struct.unpack_from(">i", body, 18)[0], -952)  # SQLCODE, offset from the LL
+        self.assertEqual(body[137:142].decode("cp037"), "57014")
+        self.assertEqual(self.request(blocks.FETCH, block_rows=1)[:2], (1, -501))
 
     def test_close_forgets_the_cursor(self):
         self.request(blocks.OPEN)

@@ -3,11 +3,14 @@ procedure catalog: requests read by their layout, rows from SQLite's own
 pragmas, and the procedure-columns CALL's matching."""
 
 import os
+import sqlite3
 import struct
 import tempfile
 import unittest
 
-from hostsim import catalog, catkeys, catprocs, dbserver, procs, sqlexec
+from hostsim import catalog, catkeys, catprocs, dbserver, framing, procs, sqlexec
+
+from .test_blocks import FakeConn
 
 
 class FakeLog:
@@ -52,6 +55,30 @@ class KeysTest(unittest.TestCase):
         params = dbserver.items(body)
         self.assertEqual([cp for cp, _ in params], [0x380C, 0x380E])
         self.assertEqual(struct.unpack_from(">I", params[1][1], 4)[0], 3)
+
+
+class CancelledCatalogTest(unittest.TestCase):
+    """A columns request whose SQLite reads a cancel interrupts ends as the
+    host's error instead of ending the connection."""
+
+    setUp = KeysTest.setUp
+
+    def test_an_interrupted_columns_request_is_a_952(self):
+        template = bytearray(20)
+        template[0] = 0x8C
+        struct.pack_into(">HH", template, 8, 1, 1)
+        struct.pack_into(">H", template, 18, 1)
+        data = dbserver.item(0x3824, struct.pack(">I", 0x20000000))
+        stream = framing.parse(framing.build(0xE006, catalog.COLUMNS, bytes(template), data))
+
+        def interrupted(*_):
+            raise sqlite3.OperationalError("interrupted")
+
+        self.host.catalog._columns = interrupted
+        conn = FakeConn()
+        reply = framing.parse(self.host.catalog.handle(conn, stream))
+        self.assertEqual(struct.unpack_from(">Hi", bytes(reply.template), 14), (1, -952))
+        self.assertEqual(conn.logged[-1][1]["ended"], -952)
 
 
 class ProcCatalogTest(unittest.TestCase):

@@ -6,7 +6,9 @@ import datetime
 import struct
 import unittest
 
-from hostsim import sqlexec
+from hostsim import sqlexec, sqlrequests
+
+from .test_blocks import FakeConn
 
 
 class ShimTest(unittest.TestCase):
@@ -65,6 +67,43 @@ class ShimTest(unittest.TestCase):
         self.assertEqual(struct.unpack_from(">i", p, 110)[0], 3)
         self.assertEqual(p[137:142].decode("cp037"), "42704")
         self.assertEqual(p[24:30].decode("cp037"), "NOSUCH")
+
+
+class PackageStatementTest(unittest.TestCase):
+    """A statement prepared into a package on one connection runs on another
+    that executes it by the name its block gives, without a prepare."""
+
+    def test_an_execute_by_package_statement_name_runs_the_kept_text(self):
+        e = sqlexec.SqlEngine()
+        e.setup(["CREATE TABLE P (A INTEGER)", "INSERT INTO P VALUES (1)", "INSERT INTO P VALUES (2)"])
+        block = {"package_use": 1, "package_library": "QGPL", "package_name": "PKGA", "statement_name": "STMT0002"}
+        template = bytes([0x82, 0, 0, 0]) + bytes(16)
+        first = FakeConn()
+        first.state["rpb"] = {2: dict(block)}
+        cls, rc, _ = sqlexec.handle(e, first, 0x1803, template,
+                                    {"rpb_handle": 2, "sql": "DELETE FROM P WHERE A = 1",
+                                     "data_format": False, "pm_format": False})
+        self.assertEqual((cls, rc), (0, 0))
+        second = FakeConn()
+        second.state["rpb"] = {7: dict(block, statement_name="STMT0002          ")}
+        cls, rc, body = sqlexec.handle(e, second, 0x1805, template, {"rpb_handle": 7})
+        self.assertEqual((cls, rc), (0, 0))
+        self.assertEqual(struct.unpack_from(">i", body, 110)[0], 1)  # SQLERRD(3), offset from the LL
+        self.assertEqual(e.run("SELECT A FROM P")[1], (2,))
+        # A block named anew forgets the text prepared on it before, so the
+        # package's statement of that name runs, not the earlier text.
+        second.state["prepared"] = {7: "DELETE FROM P"}
+        name = "STMT0002".encode("cp037")
+        change = bytearray(20)
+        struct.pack_into(">H", change, 14, 7)
+        sqlrequests.handle(second, 0x1D03, bytes(change), [(0x3806, struct.pack(">HH", 37, len(name)) + name)], 37)
+        self.assertNotIn(7, second.state["prepared"])
+        e.setup(["INSERT INTO P VALUES (1)"])
+        self.assertEqual(sqlexec.handle(e, second, 0x1805, template, {"rpb_handle": 7})[:2], (0, 0))
+        self.assertEqual(e.run("SELECT A FROM P")[1], (2,))
+        # A name the package does not hold runs nothing.
+        second.state["rpb"][8] = dict(block, statement_name="STMT0009")
+        self.assertIsNone(sqlexec.handle(e, second, 0x1805, template, {"rpb_handle": 8}))
 
 
 if __name__ == "__main__":

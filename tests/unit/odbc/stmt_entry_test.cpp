@@ -430,14 +430,14 @@ TEST_F(StmtEntry, DiagnosticRowCountReportsUnknownAsMinusOne) {
 
 TEST_F(StmtEntry, BindingsWriteTheirArgumentsToTheTraceAndEndTheCatalogFlag) {
   traceOn();
-  auto& c = object<CONNECT_INFO>(dbc);
-  c.servingCatalog = true;
+  auto& s = object<STATEMENT_INFO>(stmt);
+  s.req.servingCatalog = true;
   SQLINTEGER value = 0;
   SQLLEN indicator = 0;
   ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &value, 0,
                                       &indicator),
             SQL_SUCCESS);
-  EXPECT_FALSE(c.servingCatalog) << "a parameter bound ends the catalog call";
+  EXPECT_FALSE(s.req.servingCatalog) << "a parameter bound ends the catalog call";
   ASSERT_EQ(odbcapi::SQLBindCol(stmt, 3, SQL_C_CHAR, &value, 4, &indicator), SQL_SUCCESS);
   const std::string text = trace();
   const char* const expected[] = {

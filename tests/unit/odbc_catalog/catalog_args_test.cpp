@@ -220,7 +220,7 @@ TEST_F(CatalogArgs, AnOpenCursorRefusesTheCallAndItsFetchingGoesOn) {
     }
   }
   EXPECT_EQ(sent(), before);
-  EXPECT_FALSE(conn().servingCatalog) << "the refused calls left the cursor an application cursor";
+  EXPECT_FALSE(statement().req.servingCatalog) << "the refused calls left the cursor an application cursor";
   // The rest of the rows, as the host's SQLite holds them.
   std::vector<std::string> values;
   for (;;) {

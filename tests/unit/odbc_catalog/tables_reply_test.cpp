@@ -148,13 +148,13 @@ TEST_F(TablesReplyTest, LibraryListRowsAndTheCacheWithoutQuotes) {
 
   load(R"({"request": "libraries", "names": ["QGPL", "a'b", "LIB1"]})");
   ASSERT_EQ(s_->cacheUserLibraryList(), 0u);
-  EXPECT_TRUE(c_->userLibraryList.cached);
-  EXPECT_EQ(odbccat::quoteLibraryList(c_->userLibraryList.names), L"'QGPL','a''b','LIB1'");
+  EXPECT_TRUE(c_->userLibraryList.cached());
+  EXPECT_EQ(odbccat::quoteLibraryList(c_->userLibraryList.names()), L"'QGPL','a''b','LIB1'");
 
   load(R"({"request": "libraries", "names": []})");
-  c_->userLibraryList = CONNECT_INFO::UserLibraryList();
+  c_->userLibraryList.store({}, false);
   ASSERT_EQ(s_->cacheUserLibraryList(), 0u);
-  EXPECT_FALSE(c_->userLibraryList.cached);  // asked again next time
+  EXPECT_FALSE(c_->userLibraryList.cached());  // asked again next time
 }
 
 TEST_F(TablesReplyTest, BrokenRepliesAreRefusedOrEmpty) {

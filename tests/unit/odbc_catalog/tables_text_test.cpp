@@ -116,7 +116,7 @@ TEST(TablesText, ConditionsJoinRightAndBindEveryName) {
     SCOPED_TRACE(c.what);
     CatalogTextOptions o;
     o.libraryView = c.libraryView;
-    o.libraries = &c.libraries;
+    o.libraries = c.libraries;
     const CatalogSql sql = odbccat::tablesSqlText(o, c.schema, c.table, 64, c.selection);
     const std::wstring head = L"FROM QSYS2.SYSTABLES ";
     const std::size_t from = sql.text.find(head), order = sql.text.find(L" ORDER BY 4, 1, 2, 3 ");
@@ -156,7 +156,7 @@ TEST(TablesText, AHundredLibrariesAllStandInTheList) {
   std::vector<std::wstring> libraries;
   for (int i = 0; i < 100; ++i) libraries.push_back(L"LIBRARY" + std::to_wstring(100 + i));
   CatalogTextOptions o;
-  o.libraries = &libraries;
+  o.libraries = libraries;
   const CatalogSql sql = odbccat::schemaSqlText(o);
   EXPECT_NE(sql.text.find(L"WHERE DBNAME IN ('LIBRARY100',"), std::wstring::npos);
   EXPECT_NE(sql.text.find(L",'LIBRARY199') "), std::wstring::npos);
@@ -166,7 +166,7 @@ TEST(TablesText, AHundredLibrariesAllStandInTheList) {
 TEST(PrivilegesText, MarkersAreNumberedInOrderOfTheNamesBound) {
   const std::vector<std::wstring> two = {L"L1", L"L2"};
   CatalogTextOptions o;
-  o.libraries = &two;
+  o.libraries = two;
   const CatalogSql table = odbccat::tablePrivilegesSqlText(o, all(), name("T1", 0));
   EXPECT_EQ(table.text,
             L" SELECT DISTINCT  TABLE_CAT,  TABLE_SCHEM,  TABLE_NAME,  GRANTOR,  GRANTEE,  PRIVILEGE,  IS_GRANTABLE  "
@@ -185,7 +185,7 @@ TEST(PrivilegesText, MarkersAreNumberedInOrderOfTheNamesBound) {
 
   // An empty user library list: no row, and the next condition still joins.
   const std::vector<std::wstring> none;
-  o.libraries = &none;
+  o.libraries = none;
   o.libraryView = 0;
   const CatalogSql empty = odbccat::columnPrivilegesSqlText(o, all(), all(), name("C%", kPattern));
   EXPECT_NE(empty.text.find(L"SQLCOLPRIV  WHERE 1 = 0  AND COLUMN_NAME LIKE ? ESCAPE '\\' "), std::wstring::npos);

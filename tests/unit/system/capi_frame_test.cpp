@@ -3,6 +3,7 @@
 // after the look-up), out-of-range values, settings after a sign-on and
 // settings an administrator mandates; the message an argument failure logs;
 // and that no call leaves a use of the object behind.
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -279,6 +280,48 @@ TEST_F(CapiFrame, AWrongPasswordLeavesTheSignOnMessagesInTheErrorHandle) {
   EXPECT_EQ(count, 0u);
   tqzSV_DeleteErrHandle(error);
   EXPECT_EQ(tqzCO_DeleteSystem(handle), 0u);
+}
+
+// Two threads failing their own sign-ons, each as a user of its own, at the
+// same time: each error handle receives the messages of its own calls only
+// (the messages name the user, so another caller's would show the other).
+TEST_F(CapiFrame, ThreadsFailingTheirOwnCallsSeeOnlyTheirOwnMessages) {
+  const char* const users[2] = {"TQZUSRA", "TQZUSRB"};
+  host.command(R"("cmd": "security", "level": 2, "users": {"TQZUSRA": "Secret12", "TQZUSRB": "Secret12"})");
+  std::vector<std::string> foreign[2];
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      const unsigned long system = create();
+      unsigned long error = 0;
+      ASSERT_EQ(tqzCO_SetUserIDEx(system, users[t]), 0u);
+      ASSERT_EQ(tqzSV_CreateErrHandle(&error), 0u);
+      ++ready;
+      while (ready.load() < 2) std::this_thread::yield();
+      for (int i = 0; i < 100 && foreign[t].size() < 5; ++i) {
+        ASSERT_EQ(tqzCO_SetPassword(system, "wrong1"), 0u);
+        EXPECT_EQ(tqzCO_Connect(system, kDatabase, error), tqz::rc::kSignonPasswordIncorrect);
+        unsigned long count = 0;
+        ASSERT_EQ(tqzSV_GetErrCount(error, &count), 0u);
+        bool own = false;
+        for (unsigned long m = 1; m <= count; ++m) {
+          char text[1024] = {};
+          if (tqzSV_GetErrTextIndexed(error, m, text, sizeof text, nullptr) != 0) continue;
+          const std::string line(text);
+          own = own || line.find(users[t]) != std::string::npos;
+          if (line.find(users[1 - t]) != std::string::npos) foreign[t].push_back(line);
+        }
+        EXPECT_TRUE(own) << "call " << i << " of " << users[t] << " left no message naming its user";
+      }
+      tqzSV_DeleteErrHandle(error);
+      EXPECT_EQ(tqzCO_DeleteSystem(system), 0u);
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 2; ++t) {
+    EXPECT_TRUE(foreign[t].empty()) << users[t] << "'s error handle received: " << foreign[t][0];
+  }
 }
 
 // Threads that create, use and delete system objects at once, one of them

@@ -14,11 +14,11 @@ extern TQZ_EXPORT PiBbHandleManager<PiSvMessage> tqzSV_errorMessageHandleMgr;
 
 // Raises message messageId of messageFile for component: each insert that is
 // not null takes the place of "%1" to "%5"; display 1 prints the text. The
-// message joins the process-wide list (up to 16 messages) and goes to the
+// message joins the calling thread's list (up to 16 messages) and goes to the
 // history log; when message is given it receives the message and a snapshot
 // of the list. Returns 0.
 // The first step of an exported function that takes an error handle: empties
-// the process-wide message list and, when the handle names an error handle,
+// the calling thread's message list and, when the handle names an error handle,
 // resets its message and gives it through *message (left as it is
 // otherwise). Returns 0. The message is not held: a C function of the library
 // uses ErrorHandleFrame instead, which keeps it alive for the whole call.
@@ -34,7 +34,7 @@ namespace tqz::service {
 
 // The error handle of one exported call, held from the call's start to its
 // end: a tqzSV_DeleteErrHandle in another thread meanwhile only clears the
-// handle's slot. Starting empties the process-wide message list and resets
+// handle's slot. Starting empties the thread's message list and resets
 // the handle's message; finish copies the list into it when the call failed.
 class ErrorHandleFrame {
  public:

@@ -2,7 +2,7 @@
 // A message meant for the user and for the history log: an information,
 // warning or error text, usually taken from a message file and completed with
 // insert texts. Writing it puts one line into the detail trace and one into
-// the history log. The process-wide message list collects copies of the
+// the history log. The thread's message list collects copies of the
 // messages raised, so an error handle can later hand them to its caller.
 #include <cstdint>
 #include <memory>
@@ -107,13 +107,18 @@ class TQZ_EXPORT PiSvMessage : public PiSvPWSData {
   int display();
   int displayAndWrite();
 
-  // Appends a time-stamped copy to the process-wide list, unless limit is
-  // not 0 and the list already holds limit or more messages.
+  // The message list collects the messages raised by the calling thread:
+  // an error handle receives those of the calls made with it, never another
+  // thread's (whose messages may name another caller's system and user).
+  // Appends a time-stamped copy to the list, unless limit is not 0 and the
+  // list already holds limit or more messages.
   void insert(int limit);
   void insertAndWrite(int limit);
   static std::vector<PiSvMessage> getMessageList();
   static void clearMessageList();
-  // This message's snapshot list becomes a copy of the process-wide list.
+  // Puts back a list taken with getMessageList.
+  static void restoreMessageList(std::vector<PiSvMessage> list);
+  // This message's snapshot list becomes a copy of the thread's list.
   void setSnapshotList();
   const std::vector<PiSvMessage>& getSnapshotList() const { return snapshot_; }
 
@@ -122,8 +127,8 @@ class TQZ_EXPORT PiSvMessage : public PiSvPWSData {
   static PiSvMessage* convertErrorHandle(unsigned long handle);
   static bool validErrorHandle(unsigned long handle);
 
-  // The process-wide message list and its lock.
-  static std::vector<PiSvMessage> xmessageList;
+  // Guards the snapshot copies (an error handle's message may be read by
+  // another thread while a call fills it).
   static std::recursive_mutex xlockID;
 
  private:

@@ -1,5 +1,5 @@
 // Writing a service message (history log and detail trace, or standard
-// output) and the process-wide message list behind the error handles.
+// output) and the per-thread message list behind the error handles.
 #include <iostream>
 
 #include "base/service/PiSvMessage.hpp"
@@ -9,10 +9,15 @@
 #include "base/service/PiNlMriFile.hpp"
 #include "platform/constant_init.hpp"
 
-std::vector<PiSvMessage> PiSvMessage::xmessageList;
 TQZ_CONSTINIT std::recursive_mutex PiSvMessage::xlockID;
 
 namespace {
+
+// The calling thread's message list.
+std::vector<PiSvMessage>& threadMessageList() {
+  thread_local std::vector<PiSvMessage> list;
+  return list;
+}
 
 // ";" and the current user's name; just ";" when the name cannot be had.
 PiNlString userPart() {
@@ -93,10 +98,10 @@ int PiSvMessage::displayAndWrite() {
 }
 
 void PiSvMessage::insert(int limit) {
-  std::lock_guard<std::recursive_mutex> hold(xlockID);
-  if (limit != 0 && xmessageList.size() >= static_cast<std::size_t>(limit)) return;
-  xmessageList.push_back(*this);
-  xmessageList.back().setTimeStamp();
+  std::vector<PiSvMessage>& list = threadMessageList();
+  if (limit != 0 && list.size() >= static_cast<std::size_t>(limit)) return;
+  list.push_back(*this);
+  list.back().setTimeStamp();
 }
 
 void PiSvMessage::insertAndWrite(int limit) {
@@ -104,19 +109,16 @@ void PiSvMessage::insertAndWrite(int limit) {
   write();
 }
 
-std::vector<PiSvMessage> PiSvMessage::getMessageList() {
-  std::lock_guard<std::recursive_mutex> hold(xlockID);
-  return xmessageList;
-}
+std::vector<PiSvMessage> PiSvMessage::getMessageList() { return threadMessageList(); }
 
-void PiSvMessage::clearMessageList() {
-  std::lock_guard<std::recursive_mutex> hold(xlockID);
-  xmessageList.clear();
-}
+void PiSvMessage::clearMessageList() { threadMessageList().clear(); }
+
+void PiSvMessage::restoreMessageList(std::vector<PiSvMessage> list) { threadMessageList() = std::move(list); }
 
 void PiSvMessage::setSnapshotList() {
+  std::vector<PiSvMessage> copy = threadMessageList();
   std::lock_guard<std::recursive_mutex> hold(xlockID);
-  snapshot_ = xmessageList;
+  snapshot_.swap(copy);
 }
 
 PiSvMessage* PiSvMessage::convertErrorHandle(unsigned long handle) {
