@@ -134,10 +134,12 @@ unsigned int COLUMN_INFO::setBufLen(ERROR_LIST_INFO& list, std::uint32_t paramet
     iOctetLength_ = static_cast<std::int64_t>(textLength(dataAtExecBuffer != nullptr ? dataAtExecBuffer : dataPtr,
                                                          type == SQL_C_WCHAR ? SQL_C_WCHAR : SQL_C_CHAR,
                                                          dataAtExecBuffer != nullptr ? dataAtExecCapacity : -1));
+  } else if (odbcexec::isDataAtExec(*at) || (*at >= 0 && (flags & kDataAtExec))) {
+    // A value sent in parts is as long as its parts, also when the indicator
+    // asked for them and an octet length kept apart from it says otherwise.
+    iOctetLength_ = dataAtExecBuffer != nullptr ? ulDataLen_ : 0;
   } else if (*at >= 0) {
     iOctetLength_ = *at;
-  } else if (odbcexec::isDataAtExec(*at)) {
-    iOctetLength_ = dataAtExecBuffer != nullptr ? ulDataLen_ : 0;
   } else if (!(ind != nullptr && *ind == SQL_NULL_DATA)) {
     if (odbctrace::on()) {
       PiSvTrcData::ScopedRecord record(dTraceODBC);

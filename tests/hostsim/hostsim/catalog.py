@@ -32,6 +32,9 @@ DATE, TIME, TIMESTAMP(p) (type name TIMESTMP, length 7 + (p + 1) / 2, scale
 p; 6 when no p), DECFLOAT(16|34), DECFLOAT4 (a 4-byte DECFLOAT), CLOB(n),
 BLOB(n), BOOLEAN; any other name is sent as it stands.
 
+The indexes reply carries names made with quotes delimited ("par", a"b as
+"a""b"), as the host's catalog keeps them.
+
 Reply (reply ID 0x2800, class and return code at template 14 and 16): the
 basic data format 0x380C (one 64-byte description per field the bitmap
 chose, in bit order) and result data 0x380E (formats.py). Every request is
@@ -90,6 +93,24 @@ def like(pattern, name, escape="\\"):
         out.append(".*" if c == "%" else "." if c == "_" else re.escape(c))
         i += 1
     return re.fullmatch("".join(out), name, re.S) is not None
+
+
+_ORDINARY = re.compile(r"[A-Z$#@][A-Z0-9_$#@]*")
+
+
+def delimited(name):
+    """A name as the host's key and index answers carry it: an ordinary
+    identifier (upper-case letters, digits, _ $ # @, not led by a digit or
+    _) as it stands; a name that was made with quotes inside quotes, each
+    quote of it doubled."""
+    if not isinstance(name, str) or _ORDINARY.fullmatch(name):
+        return name
+    return '"%s"' % name.replace('"', '""')
+
+
+def delimit_rows(rows, bits):
+    """The rows with the name fields of the bits in delimited form."""
+    return [{b: delimited(v) if b in bits else v for b, v in r.items()} for r in rows]
 
 
 def matches(name, wanted):
@@ -208,6 +229,9 @@ SPECIAL_FIELDS = {3: name_field, 4: lambda: Field("char", 18), 5: lambda: Field(
                   6: lambda: Field("int", 4), 7: lambda: Field("short", 2), 8: lambda: Field("int", 4)}
 INDEX_FIELDS = {0: name_field, 2: name_field, 3: lambda: Field("char", 1), 4: name_field, 5: name_field,
                 7: name_field, 8: lambda: Field("int", 4), 9: lambda: Field("char", 1)}
+
+
+INDEX_NAMES = {0, 2, 4, 5, 7}  # library, table, index library, index, column
 
 
 def bits_of(bitmap):
@@ -381,7 +405,8 @@ class Catalog:
                 rows = self._columns(wanted("library", "library_flag"), wanted("table", "table_flag"),
                                      wanted("column", "column_flag"))
             elif request_id == INDEXES:
-                rows = self._indexes(wanted("library", None), wanted("table", None), values.get("selection") == 1)
+                rows = delimit_rows(self._indexes(wanted("library", None), wanted("table", None),
+                                                  values.get("selection") == 1), INDEX_NAMES)
             elif request_id == SPECIAL:
                 rowver = bool(values.get("bitmap", 0) & (0x80000000 >> 8))
                 rows = [] if rowver else self._special(wanted("library", None), wanted("table", None),

@@ -21,6 +21,8 @@ NULL 2, NO ACTION 3, SET DEFAULT 4), 11 foreign-key name, 12 primary-key
 name. Names are VARCHAR(128); SQLite keeps no key names, so the key-name
 fields go as CHAR(128) of zero bytes, the host's "no name", and the
 foreign-key name as "FK" and the constraint's number.
+Library, table and column names made with quotes (not ordinary
+identifiers) go delimited, their quotes doubled (catalog.delimited).
 
 The facts come from PRAGMA table_info (pk order) and PRAGMA
 foreign_key_list of each table; a foreign key that names no parent columns
@@ -61,6 +63,9 @@ FOREIGN_FIELDS = {0: _name, 2: _name, 3: _name, 4: _name, 6: _name, 7: _name, 8:
                   10: lambda: catalog.Field("short", 2, nullable=True),
                   11: lambda: catalog.Field("varchar", 128, nullable=True), 12: _key_name}
 NO_NAME = bytes(128)
+# The name fields, sent delimited when the name was made with quotes.
+PRIMARY_NAMES = {0, 2, 3}
+FOREIGN_NAMES = {0, 2, 3, 4, 6, 7}
 
 
 class Keys:
@@ -175,7 +180,8 @@ class Keys:
         if not problems:
             table = PRIMARY_FIELDS if request_id == PRIMARY else FOREIGN_FIELDS
             chosen = {b: table[b]() for b in catalog.bits_of(bitmap)}
-            clean = [{k: v for k, v in r.items() if k != "_id"} for r in rows]
+            names = PRIMARY_NAMES if request_id == PRIMARY else FOREIGN_NAMES
+            clean = catalog.delimit_rows([{k: v for k, v in r.items() if k != "_id"} for r in rows], names)
             body = catalog.build_reply_params(chosen, clean, dbserver.codec(self.host.database.ccsid),
                                               self.host.catalog._take_mode())
         reply_template = bytearray(20)

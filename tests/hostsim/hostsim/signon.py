@@ -54,10 +54,12 @@ class Signon:
         self.messages = []           # dicts: text, severity, id, file, library, data
         self.force_rc = {}           # request ID -> (primary, secondary)
         self.misreply = {}           # request ID -> "short", "zero_ll", "past_end", "bad_verify", "wrong_ll"
+        self.verify_byte = 0         # the byte "bad_verify" changes (negative: from the end)
         self.tokens = {}             # issued profile tokens -> user
 
     def configure(self, request):
-        for name in ("vrm", "server_level", "ccsid", "send_ccsid", "previous", "failed", "admin", "messages"):
+        for name in ("vrm", "server_level", "ccsid", "send_ccsid", "previous", "failed", "admin", "messages",
+                     "verify_byte"):
             if name in request:
                 setattr(self, name, request[name])
         if "expires" in request:
@@ -124,6 +126,14 @@ def _damage(reply, mode):
     else:
         return reply
     return struct.pack(">I", len(reply)) + reply[4:]
+
+
+def spoil_token(token, index):
+    """The token as sent with one bit of one byte changed (a negative index
+    counts from the end)."""
+    spoilt = bytearray(token)
+    spoilt[int(index)] ^= 1
+    return bytes(spoilt)
 
 
 def client_secret(level, password):
@@ -245,7 +255,7 @@ def _get_signon(conn, stream, signon, security):
     if rc != (0, 0):
         return _reply(stream, 0xF004, rc)
     if signon.misreply.get(GET_SIGNON) == "bad_verify" and verify is not None:
-        verify = bytes([verify[0] ^ 1]) + verify[1:]
+        verify = spoil_token(verify if security.level in (0, 1) else verify[:20], signon.verify_byte)
     body = _signon_data(signon, user, verify, security.level, CP["return_msgs"] in items)
     return _reply(stream, 0xF004, rc, body)
 

@@ -37,8 +37,23 @@ class KeysTest(unittest.TestCase):
             "ATTACH DATABASE '%s' AS LIB1" % lib,
             "CREATE TABLE LIB1.P (A INTEGER, B INTEGER, PRIMARY KEY (B, A))",
             "CREATE TABLE LIB1.C (ID INTEGER PRIMARY KEY, X INTEGER, Y INTEGER, "
-            "FOREIGN KEY (X, Y) REFERENCES P ON DELETE SET NULL)"])
+            "FOREIGN KEY (X, Y) REFERENCES P ON DELETE SET NULL)",
+            'CREATE TABLE LIB1."par" ("k" INTEGER PRIMARY KEY)'])
         self.keys = catkeys.Keys(self.host)
+
+    def primary_keys_reply(self, table):
+        def text(cp, value):
+            raw = value.encode("cp037")
+            return struct.pack(">IHHH", 10 + len(raw), cp, 37, len(raw)) + raw
+        params = (text(0x380E, "LIB1") + text(0x3810, table) + struct.pack(">IHI", 10, 0x3827, 0xBC000000) +
+                  struct.pack(">IH", 7, 0x382A) + b"\xF0")
+        template = bytearray(20)
+        template[0] = 0x8C
+        struct.pack_into(">HHH", template, 8, 1, 1, 0)
+        struct.pack_into(">H", template, 18, 4)
+        stream = framing.parse(framing.build(catalog.SERVER_ID, catkeys.PRIMARY, bytes(template), params))
+        conn = type("C", (), {"log": lambda self, event, **members: None})()
+        return self.keys.handle(conn, stream)
 
     def test_primary_rows_follow_the_key_order(self):
         rows = self.keys.primary_rows(("LIB1", False), ("P", False))
@@ -49,6 +64,20 @@ class KeysTest(unittest.TestCase):
         self.assertEqual([(r[2], r[3], r[7], r[8], r[10]) for r in rows],
                          [("P", "B", "X", 1, 2), ("P", "A", "Y", 2, 2)])
         self.assertEqual(self.keys.foreign_rows((("LIB1", False), ("C", False)), None), [])
+
+    def test_names_made_with_quotes_go_delimited_with_their_quotes_doubled(self):
+        for name, sent in (("PAR", "PAR"), ("P_1#", "P_1#"), ("par", '"par"'), ('a"b', '"a""b"'),
+                           ("My Tab", '"My Tab"'), ("1AB", '"1AB"'), ("_AB", '"_AB"')):
+            self.assertEqual(catalog.delimited(name), sent)
+        self.assertIsNone(catalog.delimited(None))
+        self.assertEqual(catalog.delimited(catkeys.NO_NAME), catkeys.NO_NAME)
+        # On the wire: the VARCHAR field holds the quotes and counts them.
+        reply = self.primary_keys_reply("par")
+        for name in ('"par"', '"k"'):
+            self.assertIn(struct.pack(">H", len(name)) + name.encode("cp037"), reply)
+        plain = self.primary_keys_reply("P")
+        self.assertIn(struct.pack(">H", 1) + "P".encode("cp037"), plain)
+        self.assertNotIn('"'.encode("cp037"), plain)
 
     def test_canned_replies_hold_their_rows(self):
         body = catkeys.canned("primary", [["L", "T", "C", 1]], repeat=3)

@@ -81,6 +81,27 @@ class SignonServerTest(unittest.TestCase):
             reply = self.exchange(s, framing.build(0xE009, 0x7004, template=b"\x03", data=bad))
             self.assertEqual(struct.unpack(">HH", reply.template), (3, 11))
 
+    def test_bad_verify_changes_only_the_chosen_byte_of_either_token(self):
+        # (level, encryption type, token code point, token length)
+        for level, encryption, cp, size in ((0, 1, 0x110B, 8), (2, 3, 0x111A, 20)):
+            self.host.security.configure({"level": level, "users": {"TQZUSER": "Secret12"}})
+            for index in (0, size // 2, -1):
+                with self.subTest(level=level, index=index):
+                    self.host.signon.configure({"misreply": {"0x7004": "bad_verify"}, "verify_byte": index})
+                    with socket.create_connection((self.host.address, 8476), timeout=5) as s:
+                        cs = b"E" * 8
+                        ss = self.attributes(s, cs)[0x1103]
+                        secret = signon.client_secret(level, "Secret12")
+                        sub, verify = substitutes.encrypt_password(level, b"TQZUSER", secret, 1, cs, ss)
+                        body = item(0x1104, "TQZUSER".encode("cp037")) + item(0x1105, sub)
+                        reply = self.exchange(s, framing.build(0xE009, 0x7004, template=bytes([encryption]),
+                                                               data=body))
+                    self.assertEqual(struct.unpack(">HH", reply.template), (0, 0))
+                    sent = items_of(reply.data)[cp]
+                    self.assertEqual(len(sent), size)
+                    changed = [i for i in range(size) if sent[i] != verify[i]]
+                    self.assertEqual(changed, [index % size])
+
     def test_change_password_keeps_the_new_password_only_when_the_old_one_checks_out(self):
         with socket.create_connection((self.host.address, 8476), timeout=5) as s:
             cs = b"D" * 8

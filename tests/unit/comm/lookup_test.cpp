@@ -51,7 +51,7 @@ TEST_F(PortLookupTest, ServerMapperIsAskedForTheTlsNameWhenTlsIsOn) {
   EXPECT_EQ(HostSim::text(asked[0], "name"), "velk-database-s");
 }
 
-TEST_F(PortLookupTest, ServerMapperRepliesThatAreNotAWholePortAreRefused) {
+TEST_F(PortLookupTest, ServerMapperRepliesThatAreNotAWholePortAreRefusedAndTheLastPortTaken) {
   struct Case {
     const char* action;
     const char* extra;
@@ -66,6 +66,8 @@ TEST_F(PortLookupTest, ServerMapperRepliesThatAreNotAWholePortAreRefused) {
       {"not_plus", "", 8407, 0, {1011}},
       {"mapper_port", "\"value\": 0", 8407, 0, {1011}},
       {"mapper_port", "\"value\": 70000", 8407, 0, {1011}},  // not a TCP port
+      {"mapper_port", "\"value\": 65536", 8407, 0, {1011}},  // one past the last TCP port
+      {"mapper_port", "\"value\": 65535", 0, 65535, {}},     // the last TCP port
       {"split", "\"segments\": [1], \"delay_ms\": 5", 0, 8471, {}},  // whole, in five pieces
   };
   HostSim host;

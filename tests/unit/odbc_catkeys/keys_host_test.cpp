@@ -6,6 +6,7 @@
 
 #include "catalog_fixture.hpp"
 #include "ds_fixture.hpp"
+#include "odbcapi_fetch.hpp"
 #include "odbccat.hpp"
 #include "odbckeys.hpp"
 #include "odbcmsgids.hpp"
@@ -27,7 +28,9 @@ class KeysTest : public DsTest {
              R"x("CREATE TABLE LIB1.C (ID INTEGER PRIMARY KEY, X INTEGER, Y INTEGER, )x"
              R"x(FOREIGN KEY (X, Y) REFERENCES P (B, A) ON DELETE CASCADE)", "CREATE TABLE LIB1.NOKEY (Z INTEGER)", )x"
              R"x("CREATE TABLE LIB1.\"par\" (\"k\" INTEGER PRIMARY KEY)", )x"
-             R"x("CREATE TABLE LIB1.\"kid\" (\"r\" INTEGER REFERENCES \"par\" (\"k\"))"])x");
+             R"x("CREATE TABLE LIB1.\"kid\" (\"r\" INTEGER REFERENCES \"par\" (\"k\"))", )x"
+             R"x("CREATE INDEX LIB1.\"ix\" ON \"par\" (\"k\")", )x"
+             R"x("CREATE TABLE LIB1.\"a\"\"b\" (\"c\"\"d\" INTEGER PRIMARY KEY)"])x");
     connect();
     conn().databaseName = L"HOSTDB";
     s_ = &statement();
@@ -107,6 +110,50 @@ TEST_F(KeysTest, SixNameColumnsFollowDelimitNames) {
     const std::vector<std::string> want = {"LIB1", q + "par" + q, q + "k" + q, "HOSTDB", "LIB1", q + "kid" + q,
                                            q + "r" + q};
     for (std::size_t c = 0; c < want.size(); ++c) EXPECT_EQ(str(rows[0][c + 1]), want[c]) << delimit << " " << c + 2;
+  }
+}
+
+// The host sends names made with quotes (par, a"b) delimited, as "par" and
+// "a""b". With DELIMITNAMES 0 the application reads them without the outer
+// quotes (a quote doubled inside stays as the host keeps it), with 1 as sent;
+// the length reported is that of the text. Keys, foreign keys and index
+// statistics alike.
+TEST_F(KeysTest, NamesMadeWithQuotesLoseTheirDelimitersUnlessDelimitNamesKeepsThem) {
+  enum Function { kPrimary, kForeign, kStatistics };
+  struct Case {
+    Function function;
+    const char* table;
+    SQLUSMALLINT column;
+    std::string bare;
+  } cases[] = {{kPrimary, "par", 3, "par"},   {kPrimary, "par", 4, "k"},           {kPrimary, "a\"b", 3, "a\"\"b"},
+               {kPrimary, "a\"b", 4, "c\"\"d"}, {kForeign, "kid", 3, "par"},         {kForeign, "kid", 4, "k"},
+               {kForeign, "kid", 7, "kid"},   {kForeign, "kid", 8, "r"},           {kStatistics, "par", 3, "par"},
+               {kStatistics, "par", 6, "ix"}, {kStatistics, "par", 9, "k"}};
+  conn().opt.CATALOGOPTIONS |= 0x08;  // statistics by the host's indexes request
+  SQLCHAR lib[] = "LIB1";
+  for (int delimit : {0, 1}) {
+    conn().opt.DELIMITNAMES = static_cast<std::uint16_t>(delimit);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.table) + " column " + std::to_string(c.column) + " DELIMITNAMES " +
+                   std::to_string(delimit));
+      auto* table = reinterpret_cast<SQLCHAR*>(const_cast<char*>(c.table));
+      SQLRETURN rc = SQL_ERROR;
+      if (c.function == kPrimary) rc = odbcapi::SQLPrimaryKeys(stmt, nullptr, 0, lib, SQL_NTS, table, SQL_NTS);
+      if (c.function == kForeign)
+        rc = odbcapi::SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, lib, SQL_NTS, table, SQL_NTS);
+      if (c.function == kStatistics)
+        rc = odbcapi::SQLStatistics(stmt, nullptr, 0, lib, SQL_NTS, table, SQL_NTS, SQL_INDEX_ALL, 0);
+      ASSERT_EQ(rc, SQL_SUCCESS);
+      ASSERT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS);
+      char name[300] = {};
+      SQLLEN length = 0;
+      ASSERT_EQ(odbcapi::SQLGetData(stmt, c.column, SQL_C_CHAR, name, sizeof name, &length), SQL_SUCCESS);
+      const std::string want = delimit == 1 ? "\"" + c.bare + "\"" : c.bare;
+      EXPECT_EQ(name, want);
+      EXPECT_EQ(length, static_cast<SQLLEN>(want.size()));
+      EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_NO_DATA);
+      ASSERT_EQ(odbcapi::SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+    }
   }
 }
 

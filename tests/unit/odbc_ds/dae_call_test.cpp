@@ -161,6 +161,90 @@ TEST_F(DaeCallTest, WideTextThroughALocatorInPartsThatSplitCharacters) {
             R"([[7, {"length": )" + std::to_string(text.size()) + R"(, "sha256": ")" + sha256(utf8) + R"("}]])");
 }
 
+// Text gathered in the driver's own buffer keeps two zero bytes of
+// terminator room after the data, whichever part brings the data to one or
+// two bytes short of the buffer's size or to its size (the AddressSanitizer
+// build sees a write past the end); the host stores exactly the text.
+TEST_F(DaeCallTest, TextFillingTheGatheringBufferToItsEdgeKeepsItsTerminatorInside) {
+  struct Case {
+    SQLSMALLINT cType;
+    int shortOf;  // bytes the data stops short of the buffer's size
+  } cases[] = {{SQL_C_CHAR, 2}, {SQL_C_CHAR, 1}, {SQL_C_CHAR, 0}, {SQL_C_WCHAR, 2}, {SQL_C_WCHAR, 0}};
+  database(R"x("sql": ["CREATE TABLE V (ID INTEGER, T VARCHAR(4000))"])x");
+  int id = 0;
+  for (const Case& c : cases) {
+    ++id;
+    const bool wide = c.cType == SQL_C_WCHAR;
+    SCOPED_TRACE(std::string(wide ? "wide" : "narrow") + " short of " + std::to_string(c.shortOf));
+    ASSERT_EQ(prepare(L"INSERT INTO V (ID, T) VALUES (?, ?)"), 0u);
+    SQLINTEGER key = id;
+    SQLLEN ind = SQL_DATA_AT_EXEC;
+    char token = 0;
+    ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr),
+              SQL_SUCCESS);
+    ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, c.cType, SQL_VARCHAR, 4000, 0, &token, 0, &ind),
+              SQL_SUCCESS);
+    ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_NEED_DATA) << state();
+    SQLPOINTER asked = nullptr;
+    ASSERT_EQ(odbcapi::SQLParamData(stmt, &asked), SQL_NEED_DATA) << state();
+    // A first small part sizes the buffer; the rest fills it as the case says.
+    const std::size_t unit = wide ? 2 : 1;
+    const std::string text = pattern(4000, 11 + id, true);
+    std::string bytes;
+    for (char ch : text) {
+      bytes += ch;
+      if (wide) bytes += '\0';  // UTF-16LE of ASCII letters
+    }
+    ASSERT_EQ(odbcapi::SQLPutData(stmt, const_cast<char*>(bytes.data()), static_cast<SQLLEN>(unit)), SQL_SUCCESS);
+    const COLUMN_INFO& record = s_->apd().records[2];
+    ASSERT_NE(record.dataAtExecBuffer, nullptr);
+    const std::size_t total = record.dataAtExecCapacity - static_cast<std::size_t>(c.shortOf);
+    for (std::size_t at = unit; at < total;) {
+      const std::size_t n = std::min<std::size_t>(300, total - at);
+      ASSERT_EQ(odbcapi::SQLPutData(stmt, const_cast<char*>(bytes.data() + at), static_cast<SQLLEN>(n)), SQL_SUCCESS)
+          << state();
+      at += n;
+    }
+    ASSERT_EQ(record.ulDataLen_, total);
+    ASSERT_GE(record.dataAtExecCapacity, total + 2);
+    const auto* gathered = static_cast<const unsigned char*>(record.dataAtExecBuffer);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gathered), total), bytes.substr(0, total));
+    EXPECT_EQ(gathered[total], 0);
+    EXPECT_EQ(gathered[total + 1], 0);
+    ASSERT_EQ(odbcapi::SQLParamData(stmt, &asked), SQL_SUCCESS) << state();
+    const std::string stored = text.substr(0, total / unit);
+    EXPECT_EQ(rows("SELECT ID, T FROM V WHERE ID = " + std::to_string(id)),
+              "[[" + std::to_string(id) + R"(, {"length": )" + std::to_string(stored.size()) + R"(, "sha256": ")" +
+                  sha256(stored) + R"("}]])");
+  }
+}
+
+// The octet-length pointer may be set apart from the indicator: an
+// indicator asking for data at execution wins over an octet length of 0,
+// and the parts sent are what the host stores.
+TEST_F(DaeCallTest, DataAtExecutionOnTheIndicatorWithAZeroOctetLengthApartStoresTheParts) {
+  database(R"x("sql": ["CREATE TABLE V (ID INTEGER, T VARCHAR(40))"])x");
+  ASSERT_EQ(prepare(L"INSERT INTO V (ID, T) VALUES (?, ?)"), 0u);
+  SQLINTEGER key = 1;
+  SQLLEN ind = SQL_DATA_AT_EXEC;
+  SQLLEN octets = 0;
+  char token = 0;
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr),
+            SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 40, 0, &token, 0, &ind),
+            SQL_SUCCESS);
+  SQLHDESC apd = nullptr;
+  ASSERT_EQ(odbcapi::SQLGetStmtAttr(stmt, SQL_ATTR_APP_PARAM_DESC, &apd, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLSetDescField(apd, 2, SQL_DESC_OCTET_LENGTH_PTR, &octets, 0), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_NEED_DATA) << state();
+  SQLPOINTER asked = nullptr;
+  ASSERT_EQ(odbcapi::SQLParamData(stmt, &asked), SQL_NEED_DATA) << state();
+  EXPECT_EQ(asked, &token);
+  ASSERT_EQ(odbcapi::SQLPutData(stmt, const_cast<char*>("abc"), 3), SQL_SUCCESS) << state();
+  ASSERT_EQ(odbcapi::SQLParamData(stmt, &asked), SQL_SUCCESS) << state();
+  EXPECT_EQ(rows("SELECT ID, T FROM V"), R"([[1, "abc"]])");
+}
+
 TEST_F(DaeCallTest, LocatorParametersBoundWholeAreWrittenAheadOfTheExecute) {
   procedure(R"("lob_markers": "locator")");
   const std::string blob = pattern(300000, 3, false);

@@ -117,6 +117,25 @@ TEST_F(SignonServer, MalformedRepliesEndIn8006OrTheVerifyTokenMismatchWithoutHan
   }
 }
 
+// The whole token is checked, not a leading part of it: one changed bit in
+// the first, a middle or the last byte of either kind is a mismatch.
+TEST_F(SignonServer, AVerifyTokenWrongInAnyOneByteEndsIn8019) {
+  struct Case {
+    int level;  // 0: the 8-byte DES token, 2: the 20-byte SHA-1 token
+    int byte;   // negative: counted from the end
+  } cases[] = {{0, 0}, {0, 4}, {0, -1}, {2, 0}, {2, 10}, {2, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + " byte " + std::to_string(c.byte));
+    hostSecurity(c.level);
+    SystemPtr system = makeSystem(nullptr, nullptr);
+    host.command(R"("cmd": "signon", "misreply": {"0x7004": "bad_verify"}, "verify_byte": )" +
+                 std::to_string(c.byte));
+    EXPECT_EQ(system->verifyUserIDPassword(kUser, kPassword), tqz::rc::kSignonVerifyMismatch);
+    host.command(R"("cmd": "signon", "misreply": {})");
+    EXPECT_EQ(system->verifyUserIDPassword(kUser, kPassword), 0u);
+  }
+}
+
 TEST_F(SignonServer, AResourceSignonKeepsTheHostsVersionCcsidAndDates) {
   hostSecurity(2);
   host.command(R"("cmd": "signon", "vrm": 460032, "ccsid": 273, "expires": {"TQZUSER": "2031-12-24"},)"
