@@ -136,7 +136,7 @@ long decodeValue(const std::string& text, unsigned long& type, unsigned char* da
       data[n] = '\0';
     }
     size = s.size();
-    return given < s.size() ? kMoreData : kSuccess;
+    return given <= s.size() ? kMoreData : kSuccess;  // no room for the terminator is too small
   }
   if (hasPrefix(text, kDwdPrefix)) {
     std::uint32_t v = static_cast<std::uint32_t>(std::strtoul(text.c_str() + kPrefixLength, nullptr, 0));
