@@ -70,7 +70,12 @@ unsigned int STATEMENT_INFO::odbcSpecColumnsExt() {
 
   const CONNECT_INFO& c = *connection;
   const bool lasting = c.txnIsolation == SQL_TXN_REPEATABLE_READ || c.txnIsolation == SQL_TXN_SERIALIZABLE;
-  const std::int32_t scope = lasting && !c.autocommit ? SQL_SCOPE_TRANSACTION : SQL_SCOPE_CURROW;
+  // The row identifier lasts the transaction when SQLEndTran does not end it
+  // here: autocommit off, or the states in which the end of a transaction
+  // leaves the host's commit to the host (true autocommit with autocommit
+  // on, or with commitment control off and no forced commit).
+  const bool hostEnds = c.opt.TRUEAUTOCOMMIT == 2 && (c.autocommit || (!c.forceCommit && c.commitMode == 0));
+  const std::int32_t scope = lasting && (!c.autocommit || hostEnds) ? SQL_SCOPE_TRANSACTION : SQL_SCOPE_CURROW;
   const bool odbc2 = errList.odbcVersion3 == 0;
   const ReplyField& typeField = b.reply.fields[fTypeName];
   const std::size_t compare = typeField.width < 13 ? typeField.width : 13;

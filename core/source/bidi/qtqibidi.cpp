@@ -200,12 +200,13 @@ std::uint64_t convert(std::uint32_t sourceCcsid, std::uint32_t* sourceStringType
         const auto unit = static_cast<std::uint16_t>(units[i]);
         std::memcpy(target + 2 * i, &unit, 2);
       }
+      // Toward a Unicode target the position is counted as the output is,
+      // two bytes a character, whatever the source.
       written = 2 * outSize;
-      inIdx *= srcUni ? 2 : 1;
+      inIdx *= 2;
     } else {
       convert_ucs2_to_sbcs(units, static_cast<std::uint32_t>(outSize), trow.table, target, targetCcsid);
       written = outSize;
-      inIdx *= 2;
     }
   }
   *outputLength = static_cast<std::uint32_t>(written);

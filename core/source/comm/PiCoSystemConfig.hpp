@@ -37,6 +37,7 @@ class TQZ_EXPORT PiCoSystemConfig : public PiAdConfiguration {
   // ---- a system object (defined with the system objects)
   // Fills a new system object from its system's settings and mandates.
   unsigned int fill(PiCoSystem* system);
+  long connectTimeout(const wchar_t* system, const wchar_t* environment);
   // Writes a system object's settings: mode 0 adds a system not yet
   // configured (6116 when it is), mode 1 writes everything.
   unsigned int saveW(PiCoSystem* system, unsigned long mode, const wchar_t* environment);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "bidi/cp_tables.hpp"
 #include "bidi/qtqibidi.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/bidi_engine.hpp"
@@ -19,6 +20,13 @@ std::atomic<BidiEngine> g_engine{nullptr};
 BidiEngine engine() {
   BidiEngine e = g_engine.load(std::memory_order_acquire);
   return e ? e : &QTQIBIDI;
+}
+
+// A CCSID the engine reads and writes as 16-bit Unicode units.
+bool engineUnicode(unsigned long ccsid) {
+  for (const BidiCcsidRow& row : map_CCSID_tbl)
+    if (row.ccsid == ccsid) return row.table == tqz::bidi::kUnicodeTable;
+  return false;
 }
 
 bool bigEndianUnicode(unsigned long c) { return c == 1200 || c == 1232 || c == 61952 || c == 13488; }
@@ -54,7 +62,15 @@ EngineResult callEngine(unsigned long s, const unsigned char* source, std::uint6
            static_cast<std::uint32_t>(t), &targetType, static_cast<std::int32_t>(std::min(targetLength, kMax)),
            target, &outLength, &inIndex, &r.code);
   r.written = outLength;
-  r.read = r.code == 0 ? sourceLength : inIndex;
+  if (r.code == 0) {
+    r.read = sourceLength;
+  } else {
+    // The engine counts where it stopped two bytes a character toward a
+    // Unicode target, one toward a single-byte one; the source's own bytes
+    // a character say how far into the source that is.
+    const std::uint64_t characters = engineUnicode(t) ? inIndex / 2 : inIndex;
+    r.read = engineUnicode(s) ? 2 * characters : characters;
+  }
   return r;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/return_codes.hpp"
 #include "system/PiCoSystem.hpp"
 
+using tqz::comm::scfg::kScopeComponent;
 using tqz::comm::scfg::kScopeSystemComponent;
 
 namespace {
@@ -12,6 +13,23 @@ namespace {
 PiSvTrcData& trace() { return dTraceCO; }
 
 }  // namespace
+
+// The current user's own time-out (the system's, else the component's);
+// without one, what an administrator suggests to all users, else 30 seconds.
+long PiCoSystemConfig::connectTimeout(const wchar_t* system, const wchar_t* environment) {
+  constexpr const wchar_t* kTimeout = L"Connect Timeout";
+  constexpr long kFallback = 30;
+  TQZCF_LOCATION location = TQZCF_LOCATION_DEFAULT;
+  long seconds = getIntAttributeExW(location, kTimeout, kFallback, TQZCF_LOOKUP_CONFIGURED, kScopeSystemComponent,
+                                    nullptr, nullptr, system, environment, TQZCF_TARGET_OBJECT,
+                                    TQZCF_VOLATILITY_OBJECT);
+  if (location != TQZCF_LOCATION_DEFAULT) return seconds;
+  seconds = getIntAttributeExW(location, kTimeout, kFallback, TQZCF_LOOKUP_CONFIGURED, kScopeComponent, nullptr,
+                               nullptr, nullptr, nullptr, TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
+  if (location != TQZCF_LOCATION_DEFAULT) return seconds;
+  return getIntAttributeExW(location, kTimeout, kFallback, TQZCF_LOOKUP_SUGGESTED, kScopeComponent, nullptr, nullptr,
+                            nullptr, nullptr, TQZCF_TARGET_ALL_USERS, TQZCF_NON_VOLATILE);
+}
 
 unsigned int PiCoSystemConfig::fill(PiCoSystem* system) {
   if (system == nullptr) {
@@ -49,7 +67,7 @@ unsigned int PiCoSystemConfig::fill(PiCoSystem* system) {
   if (system->setPortLookupMode(static_cast<unsigned long>(mode)) != 0) system->setPortLookupMode(2);
   system->setMayChange(PiCoSystem::kMayPortLookup, changeable != 0);
 
-  system->setConnectTimeout(static_cast<unsigned long>(readInt(L"Connect Timeout", 30, changeable)));
+  system->setConnectTimeout(static_cast<unsigned long>(connectTimeout(name, env.c_str())));
 
   system->setMayChange(PiCoSystem::kMaySecure, 1);
   long tls = readInt(L"Secure Sockets Layer", 0, changeable);

@@ -37,6 +37,8 @@ class PiCoSystemRegistry {
     object.parms_.configuration = object.config_.get();
   }
   static void setTick(PiCoSystem& object, unsigned long tick) { object.creationTick_ = tick; }
+  // One trace line that shows a new object's settings.
+  static void dump(const char* prefix, const PiCoSystem& object);
   static unsigned long tick(const PiCoSystem& object) { return object.creationTick_; }
 
   // Unregisters; the caller holds the mutex, and deletes the object once it
@@ -60,6 +62,21 @@ bool equalNoCase(const wchar_t* a, const wchar_t* b) {
 }
 
 }  // namespace
+
+void PiCoSystemRegistry::dump(const char* prefix, const PiCoSystem& object) {
+  char user[PiSySecurity::kMaxUserID + 1] = {};
+  object.getUserID(user);
+  const SYSTEMPARMS& parms = object.parms_;
+  trace() << prefix << toHex(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&object)))
+          << (object.isValidated() ? " >SEC VALIDATED< " : " ") << "useCount=" << object.useCount_
+          << " sys=" << object.security_.getSystemName()
+          << " desc=" << (object.getDescription() != nullptr ? object.getDescription() : "")
+          << " uid=" << user << " vrm=" << toHex(object.getHostVRM())
+          << " ipLkupMode=" << parms.ipAddressLookupMode << " portLkupMode=" << parms.portLookupMode
+          << " prompt=" << object.getPromptMode() << " validate=" << object.getValidateMode()
+          << " dfltUser=" << object.getDefaultUserMode() << " timeout=" << parms.timeout
+          << " SSL=" << (parms.sslEnabled != 0 ? "ON" : "OFF") << " ipAddr=" << parms.ipAddrOverride << std::endl;
+}
 
 PiCoSystem::PiCoSystem() = default;
 
@@ -135,8 +152,7 @@ unsigned int PiCoSystem::createW(PiCoSystem** out, const wchar_t* systemName, co
   registry.byHandle[handle] = created;
   registry.instList.push_back(created);
   trace() << created->parms_.tracePrefix << " : Use Count Inc'd to 1" << std::endl;
-  trace() << "After create(): " << toHex(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(created))) << " "
-          << created->security_.getSystemName() << std::endl;
+  PiCoSystemRegistry::dump("After create(): ", *created);
   *out = created;
   return 0;
 }
@@ -325,5 +341,6 @@ unsigned int PiCoSystem::createLikeW(PiCoSystem** out, const PiCoSystem& source,
     note(copy.setWindowHandle(source.getWindowHandle()), "windowHandle");
   if (copy.getConnectTimeout() != source.getConnectTimeout()) copy.setConnectTimeout(source.getConnectTimeout());
   trace() << copy.parms_.tracePrefix << " : created from " << source.parms_.objectID << std::endl;
+  PiCoSystemRegistry::dump("After createLike(): ", copy);
   return failed != 0 ? tqz::rc::kSettingsNotCopied : 0;
 }

@@ -186,8 +186,18 @@ TEST(Qtqibidi, TargetTooSmallIsAFailureWithWhatWasWritten) {
   const Call c = convert(424, in, 13488, 6);
   EXPECT_EQ(c.rc, 1015u);
   EXPECT_EQ(c.outLength, 6u);
-  EXPECT_EQ(c.inIndex, 3u);
+  // The position of the stop, three characters in, counted two bytes a
+  // character as for every Unicode target.
+  EXPECT_EQ(c.inIndex, 6u);
   EXPECT_EQ(fromUtf16(Bytes(c.out.begin(), c.out.begin() + 6)), u"ABC");
+  // Unicode to Unicode counts the same way; toward a single-byte target the
+  // position is in characters.
+  const Call wide = convert(13488, utf16(u"ABCDE"), 13488, 6);
+  EXPECT_EQ(wide.rc, 1015u);
+  EXPECT_EQ(wide.inIndex, 6u);
+  const Call narrow = convert(13488, utf16(u"ABCDE"), 424, 3);
+  EXPECT_EQ(narrow.rc, 1015u);
+  EXPECT_EQ(narrow.inIndex, 3u);
   // A Unicode target of one byte holds no character.
   const Call tiny = convert(424, in, 13488, 1);
   EXPECT_EQ(tiny.rc, 1015u);

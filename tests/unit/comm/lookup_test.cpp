@@ -257,7 +257,7 @@ TEST_F(AddressCacheTest, EachModeKeepsTheCachedAddressForItsOwnTime) {
       {0, 1, true},          {1, 3599, false},       {1, 3601, true},     {2, 86399, false},
       {2, 86401, true},      {3, 604799, false},     {3, 604801, true},   {4, 400000000, false},
       {4, -1000, false},     {1, -10, true},         {3, -10, true},      {6, 1, true},
-      {5, 1, true},  // "lookup done" lives in the volatile section, which no close keeps
+      {5, 1, false},  // the lookup of mode 0 marked the system's lookup done for this boot
   };
   const std::int64_t t0 = 1700000000;
   for (const Case& c : cases) {
@@ -271,6 +271,24 @@ TEST_F(AddressCacheTest, EachModeKeepsTheCachedAddressForItsOwnTime) {
     EXPECT_EQ(lookUp(c.mode), c.resolves ? "127.0.0.7" : "127.0.0.5");
     EXPECT_EQ(resolver_.lookups - before, c.resolves ? 1 : 0);
   }
+}
+
+TEST_F(AddressCacheTest, ModeFiveLooksUpOnceAndThenKeepsTheAddress) {
+  const std::int64_t t0 = 1700000000;
+  FixedClock clock(t0);
+  EXPECT_EQ(lookUp(5), "127.0.0.5");
+  EXPECT_EQ(resolver_.lookups, 1);
+  unsigned long done = 0;
+  EXPECT_EQ(PiCoSystemConfig().getIPAddrLookupDoneW(done, L"SIMHOST", nullptr), 0u);
+  EXPECT_EQ(done, 1u);
+  resolver_.answer = "127.0.0.6";
+  clock.set(t0 + 400000000);
+  EXPECT_EQ(lookUp(5), "127.0.0.5");
+  EXPECT_EQ(resolver_.lookups, 1);
+  // The mark is the session's, not the settings': a lookup mode that expires
+  // the address still looks up.
+  EXPECT_EQ(lookUp(3), "127.0.0.6");
+  EXPECT_EQ(resolver_.lookups, 2);
 }
 
 TEST_F(AddressCacheTest, NumericSystemNameSkipsTheCacheAndTheResolver) {

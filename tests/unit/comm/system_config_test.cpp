@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/settings/PiCfStorage.hpp"
+#include "base/settings/registry_emulation.hpp"
 #include "comm_test_util.hpp"
 #include "platform/build_config.hpp"
 #include "support/test_support.hpp"
@@ -29,6 +30,15 @@ class SystemConfigTest : public CommTest {
   void SetUp() override {
     CommTest::SetUp();
     configure(L"SYS1");
+  }
+  // Records the system as connected with the user, as a volatile
+  // configuration object writes it.
+  void connect(const wchar_t* system, const wchar_t* user) {
+    PiCoSystemConfig writer;
+    writer.isVolatile(1UL);
+    ASSERT_EQ(writer.setAttributeExW(L"User ID", user, kSystemScope, nullptr, nullptr, system, L"Connected Systems",
+                                     TQZCF_TARGET_CURRENT_USER, TQZCF_VOLATILE),
+              0u);
   }
   // Makes the system exist in the current environment.
   void configure(const wchar_t* system) {
@@ -202,6 +212,47 @@ TEST_F(SystemConfigTest, UserIDAndModesReadTheirDefaultsAndRefuseAnUnknownType) 
   EXPECT_EQ(config_.setPasswordMode("SYS1", 5), 0u);
   EXPECT_EQ(config_.getPasswordMode("SYS1", mode), 0u);
   EXPECT_EQ(mode, 1u);
+}
+
+// The connected-systems record lives in the current user's volatile section,
+// which every key's close keeps for the machine's current boot: another
+// configuration object (as another process would) finds it until it is removed.
+TEST_F(SystemConfigTest, ConnectedSystemsRecordOutlivesTheKeyThatWroteIt) {
+  connect(L"SYS1", L"ALICE");
+  PiCoSystemConfig reader;
+  EXPECT_EQ(reader.systemIsConnectedW(L"SYS1"), 0u);
+  EXPECT_NE(reader.systemIsConnectedW(L"SYS2"), 0u);
+  unsigned long found = 0;
+  EXPECT_EQ(reader.getSystemStatusW(L"SYS1", PiCoScfg_Connected, found, nullptr), 0u);
+  EXPECT_EQ(found, 1u);
+  PiNlString user;
+  EXPECT_EQ(reader.getUserID("SYS1", user, PiCoScfg_ConnectedUserID, nullptr), 0u);
+  EXPECT_EQ(user, "ALICE");
+  // Kept beside the settings, never in them.
+  EXPECT_EQ(tqztest::readFile(tqz::winapi::settingsFileFor(tqz::winapi::kRootCurrentUser)).find("ALICE"),
+            std::string::npos);
+  EXPECT_NE(tqztest::readFile(tqz::winapi::volatileSectionFile()).find("User ID=attr_str:ALICE"), std::string::npos);
+
+  EXPECT_EQ(reader.removeSystem("SYS1", PiCoScfg_Connected, nullptr), 0u);
+  EXPECT_NE(PiCoSystemConfig().systemIsConnectedW(L"SYS1"), 0u);
+}
+
+TEST_F(SystemConfigTest, VolatileSectionOfAnotherBootIsGone) {
+  connect(L"SYS1", L"ALICE");
+  const std::string file = tqz::winapi::volatileSectionFile();
+  std::string text = tqztest::readFile(file);
+  const std::string marker = "Boot=attr_str:";
+  const std::size_t at = text.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at + marker.size(), text.find('\n', at) - at - marker.size(), "an-earlier-boot");
+  tqztest::writeFile(file, text);
+  EXPECT_NE(PiCoSystemConfig().systemIsConnectedW(L"SYS1"), 0u);
+  // The first change of this boot starts the section afresh.
+  ASSERT_EQ(config_.setIntAttributeExW(L"IP address lookup done", 1, kSystemScope, nullptr, nullptr, L"SYS1", nullptr,
+                                       TQZCF_TARGET_OBJECT, TQZCF_VOLATILE),
+            0u);
+  EXPECT_EQ(tqztest::readFile(file).find("ALICE"), std::string::npos);
+  EXPECT_EQ(tqztest::readFile(file).find("an-earlier-boot"), std::string::npos);
 }
 
 TEST_F(SystemConfigTest, RemovingASystemNeedsAKnownStatus) {

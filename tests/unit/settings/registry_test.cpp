@@ -107,8 +107,15 @@ TEST(Registry, StringQueryIsBoundedByTheCallersSize) {
   ASSERT_EQ(RegOpenKeyEx(user(), "R", 0, 0, k), kSuccess);
   char buf[8];
   std::memset(buf, '#', sizeof buf);
-  unsigned long type = 0, size = 5;
+  unsigned long type = 0, size = 6;
   EXPECT_EQ(RegQueryValueEx(k, "s", nullptr, type, reinterpret_cast<unsigned char*>(buf), size), kSuccess);
+  EXPECT_STREQ(buf, "abcde");
+  EXPECT_EQ(size, 5u);
+  // Exactly the text's length leaves no room for the terminator: the text is
+  // cut, and that is reported, not passed off as the whole value.
+  std::memset(buf, '#', sizeof buf);
+  size = 5;
+  EXPECT_EQ(RegQueryValueEx(k, "s", nullptr, type, reinterpret_cast<unsigned char*>(buf), size), kMoreData);
   EXPECT_STREQ(buf, "abcd");
   EXPECT_EQ(size, 5u);
   std::memset(buf, '#', sizeof buf);
@@ -287,6 +294,9 @@ TEST(Registry, WideFormsConvertNamesAndStrings) {
   ASSERT_EQ(RegQueryValueExW(k, L"s", nullptr, type, reinterpret_cast<unsigned char*>(out), size), kSuccess);
   EXPECT_STREQ(out, L"hello");
   EXPECT_EQ(size, 20u);
+  size = 20;  // the text's length, no room for the terminator
+  EXPECT_EQ(RegQueryValueExW(k, L"s", nullptr, type, reinterpret_cast<unsigned char*>(out), size), kMoreData);
+  EXPECT_STREQ(out, L"hell");
   size = 16;  // room for three characters and the terminator
   EXPECT_EQ(RegQueryValueExW(k, L"s", nullptr, type, reinterpret_cast<unsigned char*>(out), size), kMoreData);
   EXPECT_STREQ(out, L"hel");

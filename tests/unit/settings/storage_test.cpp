@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,12 +201,20 @@ TEST(ProductPath, FolderBelowHomeIsMadeOnceWithOwnerOnlyRights) {
   EXPECT_NE(::stat(expected.c_str(), &st), 0);  // not made again
 }
 
-TEST(ProductPath, MissingHomeGivesAPathAtTheRoot) {
-  std::string home = tqztest::homeDir();
+// Without HOME (or with it empty), the home directory the password database
+// gives the process's user, never a folder at the root.
+TEST(ProductPath, MissingHomeGivesTheUsersHomeFromThePasswordDatabase) {
+  const std::string home = tqztest::homeDir();
   PiBbProduct::did_mkdir = true;
+  const passwd* entry = ::getpwuid(::getuid());
+  ASSERT_NE(entry, nullptr);
+  const std::string expected = std::string(entry->pw_dir) + "/.TalvexAccess";
   ::unsetenv("HOME");
-  EXPECT_EQ(std::string(PiBbProduct::getUserProductPath()), "/.TalvexAccess");
+  EXPECT_EQ(std::string(PiBbProduct::getUserProductPath()), expected);
+  ::setenv("HOME", "", 1);
+  EXPECT_EQ(std::string(PiBbProduct::getUserProductPath()), expected);
   ::setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(std::string(PiBbProduct::getUserProductPath()), home + "/.TalvexAccess");
 }
 
 }  // namespace

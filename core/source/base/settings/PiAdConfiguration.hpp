@@ -2,6 +2,7 @@
 // One key of the configuration tree: the parts a key path is built from, the
 // target, scope and volatility, and the value, environment and system
 // operations on the keys built from them.
+#include <functional>
 #include <vector>
 
 #include "base/util/PiNlString.hpp"
@@ -255,6 +256,13 @@ class TQZ_EXPORT PiAdConfiguration {
   TQZCF_TARGET storageTarget(TQZCF_TARGET target) const;
   unsigned long existsAt(unsigned long& found, TQZCF_LOCATION location, TQZCF_SCOPE scope, const wchar_t* system,
                          const wchar_t* environment, TQZCF_TARGET target, TQZCF_VOLATILITY volatility);
+  // Tries the keys the flags name, a mandate first, then the configured
+  // value, then a suggestion; true with the location of the first key whose
+  // value `read` accepts.
+  bool findByFlags(TQZCF_LOCATION& location, unsigned long flags, TQZCF_SCOPE scope, const wchar_t* name,
+                   const wchar_t* component, const wchar_t* system, const wchar_t* environment,
+                   TQZCF_TARGET target, TQZCF_VOLATILITY volatility,
+                   const std::function<bool(const PiNlWString& key)>& read);
 
   PiNlString name_;
   PiNlString component_;

@@ -80,8 +80,9 @@ unsigned long PiCfStorage::readIntFromStorage(TQZCF_TARGET target, const PiNlStr
   unsigned long type = 0, size = sizeof buf;
   rc = RegQueryValueEx(g.key, name, nullptr, type, buf, size);
   g.close();
+  // A text too long for the number's four bytes is still not a number.
+  if ((rc == kSuccess || rc == kMoreData) && type != REG_DWORD_VALUE) return tqz::rc::kGeneralFailure;
   if (rc != kSuccess) return rc;
-  if (type != REG_DWORD_VALUE) return tqz::rc::kGeneralFailure;
   std::uint32_t v;
   std::memcpy(&v, buf, 4);
   out = v;

@@ -16,20 +16,50 @@ bool componentOk(const wchar_t* part) { return part == nullptr || PiAdConfigurat
 
 }  // namespace
 
+bool PiAdConfiguration::findByFlags(TQZCF_LOCATION& location, unsigned long flags, TQZCF_SCOPE scope,
+                                    const wchar_t* name, const wchar_t* component, const wchar_t* system,
+                                    const wchar_t* environment, TQZCF_TARGET target, TQZCF_VOLATILITY volatility,
+                                    const std::function<bool(const PiNlWString& key)>& read) {
+  // An environment's own "\Mandates" or "\Suggestions" section counts as a
+  // mandate or a suggestion; for keys without an environment part it is the
+  // same key as the plain one and is not read twice.
+  struct Step {
+    unsigned long bit;
+    TQZCF_LOCATION at, reported;
+  };
+  static const Step steps[] = {
+      {TQZCF_LOOKUP_MANDATED, TQZCF_LOCATION_MANDATED, TQZCF_LOCATION_MANDATED},
+      {TQZCF_LOOKUP_MANDATED, TQZCF_LOCATION_ENV_MANDATES, TQZCF_LOCATION_MANDATED},
+      {TQZCF_LOOKUP_CONFIGURED, TQZCF_LOCATION_CONFIGURED, TQZCF_LOCATION_CONFIGURED},
+      {TQZCF_LOOKUP_SUGGESTED, TQZCF_LOCATION_SUGGESTED, TQZCF_LOCATION_SUGGESTED},
+      {TQZCF_LOOKUP_SUGGESTED, TQZCF_LOCATION_ENV_SUGGESTIONS, TQZCF_LOCATION_SUGGESTED},
+  };
+  PiNlWString previous;
+  for (const Step& step : steps) {
+    if ((flags & step.bit) == 0) continue;
+    PiNlWString key = generateKeyNameW(target, scope, name, component, system, environment, step.at, volatility);
+    if (step.at != step.reported && key == previous) continue;
+    previous = key;
+    if (read(key)) {
+      location = step.reported;
+      return true;
+    }
+  }
+  return false;
+}
+
 PiNlWString PiAdConfiguration::getAttributeExW(TQZCF_LOCATION& location, const wchar_t* attribute,
                                                const wchar_t* defaultValue, unsigned long flags, TQZCF_SCOPE scope,
                                                const wchar_t* name, const wchar_t* component,
                                                const wchar_t* system, const wchar_t* environment,
                                                TQZCF_TARGET target, TQZCF_VOLATILITY volatility) {
-  if (flags & TQZCF_LOOKUP_CONFIGURED) {
-    PiNlWString key = generateKeyNameW(target, scope, name, component, system, environment,
-                                       TQZCF_LOCATION_CONFIGURED, volatility);
-    PiNlWString value;
-    if (PiCfStorage().readStringFromStorageW(storageTarget(target), key, attribute, value) == 0) {
-      location = TQZCF_LOCATION_CONFIGURED;
-      return value;
-    }
-  }
+  PiNlWString value;
+  PiCfStorage storage;
+  if (findByFlags(location, flags, scope, name, component, system, environment, target, volatility,
+                  [&](const PiNlWString& key) {
+                    return storage.readStringFromStorageW(storageTarget(target), key, attribute, value) == 0;
+                  }))
+    return value;
   location = TQZCF_LOCATION_DEFAULT;
   return PiNlWString(defaultValue);
 }
@@ -69,14 +99,11 @@ long PiAdConfiguration::getIntAttributeExW(TQZCF_LOCATION& location, const wchar
       return static_cast<long>(static_cast<std::int32_t>(value));
     }
   }
-  if (flags & TQZCF_LOOKUP_CONFIGURED) {
-    PiNlWString key = generateKeyNameW(target, scope, name, component, system, environment,
-                                       TQZCF_LOCATION_CONFIGURED, volatility);
-    if (storage.readIntFromStorageW(storageTarget(target), key, attribute, value) == 0) {
-      location = TQZCF_LOCATION_CONFIGURED;
-      return static_cast<long>(static_cast<std::int32_t>(value));
-    }
-  }
+  if (findByFlags(location, flags, scope, name, component, system, environment, target, volatility,
+                  [&](const PiNlWString& key) {
+                    return storage.readIntFromStorageW(storageTarget(target), key, attribute, value) == 0;
+                  }))
+    return static_cast<long>(static_cast<std::int32_t>(value));
   location = TQZCF_LOCATION_DEFAULT;
   return defaultValue;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "base/settings/PiBbProduct.hpp"
@@ -32,15 +33,62 @@ std::string categoryName(const HKEY& parent, const char* subKey) {
   return name;
 }
 
-// Opens the key's file as its root kind asks: the per-user file writable and
-// locked, the machine file read only.
-long openFileFor(const HKEY& parent, HKEY& key, bool makeVolatile) {
-  if (makeVolatile) key.isVolatile = true;
+// The current user's volatile section: the run-time state (which systems are
+// connected, whether an address lookup was saved) that every process of the
+// user shares while the machine runs, and no longer.
+constexpr const char kVolatileSection[] = "Software\\QEV\\Quenlar Express\\CurrentVersion\\Volatile";
+constexpr const char kSessionCategory[] = "TQZ_SESSION";
+constexpr const char kSessionBootValue[] = "Boot";
+
+bool inVolatileSection(std::uint32_t rootKind, const char* subKey) {
+  if (rootKind != kRootCurrentUser || subKey == nullptr) return false;
+  const size_t n = sizeof kVolatileSection - 1;
+  return ::strncasecmp(subKey, kVolatileSection, n) == 0 && (subKey[n] == '\0' || subKey[n] == '\\');
+}
+
+// The machine's boot: the volatile section of an earlier boot is gone.
+const std::string& bootIdentity() {
+  static const std::string id = [] {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string line;
+    std::getline(in, line);
+    return line.empty() ? std::string("unknown") : line;
+  }();
+  return id;
+}
+
+// A session file left from another boot is read as empty; the marker of
+// this boot goes in, and reaches the disk with the first change.
+void startSession(tqzINI& file) {
+  const std::string marker = std::string(kStrPrefix) + bootIdentity();
+  std::string stored;
+  if (file.FindCategory(kSessionCategory) == 0 && file.FindValue(kSessionBootValue, stored) == 0 &&
+      stored == marker)
+    return;
+  std::string name;
+  while (file.FirstCategory(name) == 0) file.DeleteCategory();
+  file.CreateCategory(kSessionCategory, false);
+  file.CreateValue(kSessionBootValue, marker.c_str(), false);
+}
+
+bool lockedFile(const std::string& path) {
+  return path == settingsFileFor(kRootCurrentUser) || path == volatileSectionFile();
+}
+
+// Opens the key's file as its root kind and key ask: the per-user file
+// writable and locked, the machine file read only, the volatile section's
+// own file like the per-user one. Keys of the volatile section are written
+// back to their file; other keys created volatile never are.
+long openFileFor(const HKEY& parent, HKEY& key, bool makeVolatile, const char* subKey) {
+  const bool session = inVolatileSection(parent.kind, subKey);
+  if (makeVolatile && !session) key.isVolatile = true;
   if (key.file.isOpen()) return kSuccess;
-  std::string path = settingsFileFor(parent.kind);
+  std::string path = session ? volatileSectionFile() : settingsFileFor(parent.kind);
   key.file.setFileName(path.c_str());
   bool perUser = parent.kind == kRootCurrentUser;
-  return key.file.Open(perUser, !perUser) == 0 ? kSuccess : kFailure;
+  if (key.file.Open(perUser, !perUser) != 0) return kFailure;
+  if (session) startSession(key.file);
+  return kSuccess;
 }
 
 int hexDigit(unsigned char c) {
@@ -88,7 +136,7 @@ long decodeValue(const std::string& text, unsigned long& type, unsigned char* da
       data[n] = '\0';
     }
     size = s.size();
-    return given < s.size() ? kMoreData : kSuccess;
+    return given <= s.size() ? kMoreData : kSuccess;  // no room for the terminator is too small
   }
   if (hasPrefix(text, kDwdPrefix)) {
     std::uint32_t v = static_cast<std::uint32_t>(std::strtoul(text.c_str() + kPrefixLength, nullptr, 0));
@@ -151,6 +199,10 @@ std::vector<std::string> treeBelow(tqzINI& file, const std::string& keyName) {
 
 }  // namespace
 
+std::string volatileSectionFile() {
+  return std::string(PiBbProduct::getUserProductPath()) + "/tqz_uservolatile.ini";
+}
+
 std::string settingsFileFor(std::uint32_t rootKind) {
   if (rootKind == kRootCurrentUser) return std::string(PiBbProduct::getUserProductPath()) + "/tqz_userprefs.ini";
   if (rootKind == kRootMachine || rootKind == kRootAllUsers)
@@ -161,7 +213,7 @@ std::string settingsFileFor(std::uint32_t rootKind) {
 long RegOpenKeyEx(const HKEY& parent, const char* subKey, unsigned long, unsigned long, HKEY& key) {
   if (!isRoot(parent)) return kFailure;
   if (key.open) RegCloseKey(key);
-  if (openFileFor(parent, key, false) != kSuccess) return kFailure;
+  if (openFileFor(parent, key, false, subKey) != kSuccess) return kFailure;
   std::string name = categoryName(parent, subKey);
   if (key.file.FindCategory(name.c_str()) != 0) {
     key.file.Close(false);
@@ -179,7 +231,7 @@ long RegCreateKeyEx(const HKEY& parent, const char* subKey, unsigned long, const
   if (key.open) RegCloseKey(key);
   std::string name = categoryName(parent, subKey);
   if (!tqzINI::isSafeCategoryName(name)) return kFailure;
-  if (openFileFor(parent, key, options == kOptionVolatile) != kSuccess) return kFailure;
+  if (openFileFor(parent, key, options == kOptionVolatile, subKey) != kSuccess) return kFailure;
   if (key.file.FindCategory(name.c_str()) != 0) {
     // Nothing may be created in the read-only machine file: it would be lost.
     if (key.file.isReadOnly() || key.file.CreateCategory(name.c_str(), false) != 0) {
@@ -304,7 +356,7 @@ long RegDeleteKey(HKEY& key, const char* subKey) {
   std::string self = key.keyName;
   if (!key.file.isOpen()) {
     const std::string path = key.file.getFileName();
-    const bool perUser = path == settingsFileFor(kRootCurrentUser);
+    const bool perUser = lockedFile(path);
     if (path.empty() || key.file.Open(perUser, !perUser) != 0) return kFailure;
   }
   long result = kFailure;

@@ -50,6 +50,9 @@ struct TQZ_EXPORT HKEY {
 
 // The settings file behind a root kind; empty for a key record.
 TQZ_EXPORT std::string settingsFileFor(std::uint32_t rootKind);
+// The file of the current user's volatile section ("...\\Volatile" below the
+// user's root), kept beside the per-user file for the machine's current boot.
+std::string volatileSectionFile();
 
 TQZ_EXPORT long RegOpenKeyEx(const HKEY& parent, const char* subKey, unsigned long options,
                              unsigned long access, HKEY& key);

@@ -87,7 +87,8 @@ long RegQueryValueExW(HKEY& key, const wchar_t* name, unsigned long* reserved, u
   std::wstring wide;
   widenName(reinterpret_cast<const char*>(narrow.data()), wide);
   copyWide(wide, reinterpret_cast<wchar_t*>(data), given / 4);
-  return size > given ? kMoreData : kSuccess;
+  // A text cut to make room for its terminator did not fit either.
+  return size > given || wide.size() + 1 > given / 4 ? kMoreData : kSuccess;
 }
 
 long RegSetValueExW(HKEY& key, const wchar_t* name, unsigned long reserved, unsigned long type,

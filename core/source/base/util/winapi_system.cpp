@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/util/home_directory.hpp"
 #include "base/util/winapi.hpp"
 
 namespace tqz::winapi {
@@ -67,28 +68,45 @@ std::uint32_t GetTickCount() {
   return static_cast<std::uint32_t>(ms);
 }
 
+namespace {
+
+// The password-database entry of the process's user, its strings kept in
+// buffer; null (errno set) when it cannot be read.
+const passwd* ownEntry(std::vector<char>& buffer, passwd& entry) {
+  long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::size_t bufferSize = suggested > 0 ? static_cast<std::size_t>(suggested) : 1024;
+  // A look-up that keeps asking for more than this is not going to succeed.
+  constexpr std::size_t kMaxBuffer = std::size_t(1) << 20;
+  passwd* result = nullptr;
+  for (;;) {
+    buffer.resize(bufferSize);
+    int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result);
+    if (rc == 0) return result;
+    if ((rc != ERANGE && rc != ENOMEM) || bufferSize >= kMaxBuffer) {
+      errno = rc;
+      return nullptr;
+    }
+    bufferSize *= 2;
+  }
+}
+
+}  // namespace
+
+std::string homeDirectoryOfUser() {
+  std::vector<char> buffer;
+  passwd entry;
+  const passwd* result = ownEntry(buffer, entry);
+  return result != nullptr && result->pw_dir != nullptr ? std::string(result->pw_dir) : std::string();
+}
+
 int GetUserName(char* destination, unsigned int* size) {
   if (size == nullptr) {
     errno = EINVAL;
     return 0;
   }
-  long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::size_t bufferSize = suggested > 0 ? static_cast<std::size_t>(suggested) : 1024;
-  // A look-up that keeps asking for more than this is not going to succeed.
-  constexpr std::size_t kMaxBuffer = std::size_t(1) << 20;
   std::vector<char> buffer;
-  struct passwd entry;
-  struct passwd* result = nullptr;
-  for (;;) {
-    buffer.resize(bufferSize);
-    int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result);
-    if (rc == 0) break;
-    if ((rc != ERANGE && rc != ENOMEM) || bufferSize >= kMaxBuffer) {
-      errno = rc;
-      return 0;
-    }
-    bufferSize *= 2;
-  }
+  passwd entry;
+  const passwd* result = ownEntry(buffer, entry);
   if (result == nullptr || result->pw_name == nullptr) return 0;
   const std::size_t needed = std::strlen(result->pw_name) + 1;
   const unsigned int given = *size;
