@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev openssl libicu-dev icu-devtools libfribidi-dev
+  libssl-dev openssl libicu-dev icu-devtools libfribidi-dev python3-bidi
   python3 util-linux
   unixodbc unixodbc-dev odbcinst python3-pyodbc
   libpython3.11-testsuite

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
@@ -18,6 +20,12 @@ extern char** environ;
 namespace tqztest {
 
 namespace {
+
+// No fixed limit for what the host is sure to answer (its start, a control
+// command): on a loaded machine it starts and answers at the machine's pace,
+// and its output ends if it dies. The test's own time-out covers a host
+// that hangs.
+constexpr std::chrono::milliseconds kUntilAnswered = std::chrono::milliseconds::max();
 
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -67,7 +75,7 @@ HostSim::HostSim() {
     ADD_FAILURE() << "hostsim: cannot start " << python << ": " << std::strerror(rc);
     return;
   }
-  std::string ready = readLine(std::chrono::milliseconds(30000));
+  std::string ready = readLine(kUntilAnswered);
   if (ready.rfind("READY ", 0) != 0) {
     ADD_FAILURE() << "hostsim did not start: '" << ready << "'";
     stop();
@@ -99,7 +107,7 @@ void HostSim::stop() {
 }
 
 std::string HostSim::readLine(std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
     std::size_t end = pending_.find('\n');
     if (end != std::string::npos) {
@@ -107,12 +115,20 @@ std::string HostSim::readLine(std::chrono::milliseconds limit) {
       pending_.erase(0, end + 1);
       return line;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || fromHost_ < 0) return "";
+    int wait = -1;
+    if (limit != kUntilAnswered) {
+      const auto left = limit - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      if (left.count() <= 0) return "";
+      wait = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+    }
+    if (fromHost_ < 0) return "";
     pollfd p{fromHost_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    const int ready = ::poll(&p, 1, wait);
+    if (ready < 0 && errno != EINTR) return "";
+    if (ready <= 0) continue;
     char buffer[4096];
     ssize_t n = ::read(fromHost_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return "";
     pending_.append(buffer, static_cast<std::size_t>(n));
   }
@@ -124,7 +140,7 @@ std::string HostSim::command(const std::string& members) {
     ADD_FAILURE() << "hostsim: cannot send " << line;
     return "";
   }
-  std::string answer = readLine(std::chrono::milliseconds(30000));
+  std::string answer = readLine(kUntilAnswered);
   if (answer.find("\"ok\": true") == std::string::npos) ADD_FAILURE() << "hostsim refused " << line << answer;
   return answer;
 }

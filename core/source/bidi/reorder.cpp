@@ -4,6 +4,7 @@
 #include "bidi/reorder.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "bidi/chartype.hpp"
 
@@ -120,6 +121,24 @@ struct Pass {
   }
 
   std::uint8_t currentLevel() const { return static_cast<std::uint8_t>(e.baseLevel + e.table[e.state][kLevel]); }
+
+  // The state machine over classes resolved beforehand (the two-phase path).
+  void step(const std::uint8_t* resolved) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t cls = resolved[i];
+      flags[i] = 0;
+      classes[i] = cls;
+      if (cls == kParagraph) {
+        ucics(i, kParagraph);
+        BaseLvl(e);
+        continue;
+      }
+      ucics(i, cls);
+      if (cls == kSegment) levels[i] = static_cast<std::uint8_t>(e.baseLevel);
+      if (cls == kNeutral && e.swapDiffers && (levels[i] & 1)) flags[i] |= 0x80;
+    }
+    ucics(n, kParagraph);
+  }
 
   // The digit class a character has under the numerals to apply, for looking ahead.
   std::uint8_t aheadClass(std::size_t k) const {
@@ -313,41 +332,105 @@ void pass3(EngineState& e, std::size_t n) {
   }
 }
 
-// Implicit text of one orientation to implicit text of the other: the text is
-// taken to its visual order under the input orientation, and that visual text
-// back to implicit text under the output orientation.
+// The class of every character from its own and its neighbours' classes, for
+// the two-phase path; at(i) gives the i-th character in the order classified.
+template <class At>
+void classify(const At& at, std::size_t n, bool spaceSeparates, std::uint8_t* out) {
+  std::uint8_t before = kNeutral;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t c = getchtype(at(i));
+    if (c == kNonSpacing || !UCQSPAC(at(i))) c = i > 0 ? before : kNeutral;
+    out[i] = before = c;
+  }
+  // An Arabic letter makes the European digits that follow it Arabic, until a
+  // strong letter or the end of the paragraph.
+  bool arabic = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t c = out[i];
+    if (c == kArabicLetter) arabic = true;
+    if (c == kLeft || c == kRight || c == kParagraph) arabic = false;
+    if (c == kEuroDigit && arabic) out[i] = kArabicDigit;
+  }
+  // One separator between two digits of a kind joins them.
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const std::uint8_t p = out[i - 1], c = out[i], q = out[i + 1];
+    if (p == kEuroDigit && q == kEuroDigit && (c == kEuroSeparator || c == kCommonSeparator)) out[i] = kEuroDigit;
+    if (p == kArabicDigit && q == kArabicDigit && c == kCommonSeparator) out[i] = kArabicDigit;
+  }
+  // Terminators next to a European digit, before or after it, count as one.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (out[i] != kEuroTerminator) continue;
+    std::size_t j = i;
+    while (j < n && out[j] == kEuroTerminator) ++j;
+    if ((i > 0 && out[i - 1] == kEuroDigit) || (j < n && out[j] == kEuroDigit))
+      std::fill(out + i, out + j, kEuroDigit);
+    i = j - 1;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t c = out[i];
+    if (c == kWhiteSpace) {
+      if (spaceSeparates) out[i] = kSegment;
+    } else if (c > kArabicDigit && c != kArabicLetter) {
+      out[i] = kNeutral;
+    }
+  }
+}
+
+bool arabicRange(std::uint32_t c) { return (c >= 0x0601 && c <= 0x067E) || (c >= 0xFE71 && c <= 0xFEFE); }
+
+}  // namespace
+
+void fillTypeArray(const EngineState& e, const std::uint32_t* text, std::size_t n, std::uint8_t* classes) {
+  classify([text](std::size_t i) { return text[i]; }, n, (e.option[1].out & 0x80000000u) != 0, classes);
+}
+
+void fillTypeArray2(const EngineState& e, const std::uint32_t* text, const std::uint64_t* map, std::size_t n,
+                    std::uint8_t* classes) {
+  classify([text, map](std::size_t i) { return text[map[i]]; }, n, (e.option[1].out & 0x80000000u) != 0, classes);
+}
+
+namespace {
+
+// Implicit text of one orientation to implicit text of the other: the text,
+// classified as a whole, is resolved to its visual order under the input
+// orientation; the characters in that order (read from the right for a
+// right-to-left result) are classified again and resolved under the output
+// orientation, and the two orders compose into the map.
 void twoPhase(EngineState& e, const LayoutObjectRec& o, std::size_t n) {
-  const std::uint32_t outOrient = e.outOrient, inOrient = e.inOrient;
-  // Phase 1: visual, left to right.
+  const std::uint32_t outOrient = e.outOrient;
+  const std::uint32_t* text = e.uni.data;
+  for (std::size_t i = 0; i < n && !e.arabicSeen; ++i) e.arabicSeen = arabicRange(text[i]);
+  std::vector<std::uint8_t> resolved(n);
+  // Phase 1: the visual order, left to right.
   e.outOrient = 1;
   BaseLvl(e);
+  fillTypeArray(e, text, n, resolved.data());
   Pass p1{e, o, e.uni.data, e.levels.data, e.flags.data, e.classes.data, n, e.numerals};
-  p1.run();
+  p1.step(resolved.data());
   pass2(e, n, false);
-  // The visual text, in display order; for a right-to-left result it is read from the right.
   std::uint64_t* first = e.mapIO.data;  // borrowed: pass3 fills it afresh
   for (std::size_t i = 0; i < n; ++i) first[i] = e.mapOI.data[outOrient == 2 ? n - 1 - i : i];
-  for (std::size_t i = 0; i < n; ++i) e.uni2.data[i] = e.uni.data[first[i]];
-  std::copy(e.uni2.data, e.uni2.data + n, e.uni.data);
-  // Phase 2: that visual text back to implicit text in the output orientation.
+  // Phase 2: the characters in that order, resolved under the output orientation.
+  e.outOrient = outOrient;
+  const std::uint32_t inOrient = e.inOrient;
   e.inOrient = outOrient;
-  e.outOrient = outOrient;
   BaseLvl(e);
+  fillTypeArray2(e, text, first, n, resolved.data());
   Pass p2{e, o, e.uni.data, e.levels.data, e.flags.data, e.classes.data, n, e.numerals};
-  p2.run();
-  pass2(e, n, outOrient == 2);
-  // Compose: output position -> phase-2 source -> original position; restore the text.
-  for (std::size_t i = 0; i < n; ++i) e.uni2.data[first[i]] = e.uni.data[i];
-  std::copy(e.uni2.data, e.uni2.data + n, e.uni.data);
-  for (std::size_t i = 0; i < n; ++i) e.mapOI.data[i] = first[e.mapOI.data[i]];
-  // Levels and flags were resolved on the visual text; move them to the original positions.
-  for (std::size_t i = 0; i < n; ++i) e.uni2.data[first[i]] = (e.levels.data[i] << 8) | e.flags.data[i];
-  for (std::size_t i = 0; i < n; ++i) {
-    e.levels.data[i] = static_cast<std::uint8_t>(e.uni2.data[i] >> 8);
-    e.flags.data[i] = static_cast<std::uint8_t>(e.uni2.data[i]);
-  }
+  p2.step(resolved.data());
   e.inOrient = inOrient;
-  e.outOrient = outOrient;
+  // Levels were resolved in phase-2 order; reorder in that order, then name
+  // original positions.
+  reorderByLevels(e.levels.data, e.mapOI.data, n);
+  if (outOrient == 2) InvertMap(e.mapOI.data, 0, n - 1);
+  for (std::size_t i = 0; i < n; ++i) e.mapOI.data[i] = first[e.mapOI.data[i]];
+  std::vector<std::uint8_t> moved(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    moved[first[i]] = e.levels.data[i];
+    moved[n + first[i]] = e.flags.data[i];
+  }
+  std::copy(moved.begin(), moved.begin() + static_cast<std::ptrdiff_t>(n), e.levels.data);
+  std::copy(moved.begin() + static_cast<std::ptrdiff_t>(n), moved.end(), e.flags.data);
 }
 
 }  // namespace
@@ -374,9 +457,30 @@ int UCB2VIS(EngineState& e, const LayoutObjectRec& o) {
     if (n != 1)
       for (std::size_t i = 0; i < n; ++i) e.levels.data[i] ^= 0x80;
     pass4(e, o);
+    if (n != 1) adjustMapsByLevels(e, n);
   }
   if (e.outCount == 0) e.outCount = n;
   return 0;
+}
+
+void adjustMapsByLevels(EngineState& e, std::size_t n) {
+  if (!e.callerLevels || e.shapeValue == 0 || e.shapeValue == TEXT_NOMINAL) return;
+  const std::uint8_t* levels = e.levels.data;
+  auto kept = [levels](std::uint64_t position) { return (levels[position] & 0x80) != 0; };
+  if (e.callerOutToIn) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (kept(e.mapOI.data[i])) e.mapOI.data[k++] = e.mapOI.data[i];
+  }
+  if (e.callerInToOut) {
+    if (e.outOrient == 1) {
+      for (std::size_t s = 1; s < n; ++s)
+        if (!kept(s)) e.mapIO.data[s] = e.mapIO.data[s - 1];
+    } else {
+      for (std::size_t s = n - 1; s-- > 0;)
+        if (!kept(s)) e.mapIO.data[s] = e.mapIO.data[s + 1];
+    }
+  }
 }
 
 }  // namespace tqz::bidi

@@ -1,5 +1,8 @@
 #include "bidi_test_util.hpp"
 
+#include <gtest/gtest.h>
+#include <unicode/ubidi.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -50,6 +53,31 @@ Result wtransform(const Layout& layout, const U32& input, std::size_t room) {
   r.text.resize(outSize);
   r.outToIn.resize(outSize);
   return r;
+}
+
+char classLetter(std::uint32_t c) {
+  switch (c) {
+    case U'a': case U'b': return 'L';
+    case U'\u05D0': case U'\u05D1': return 'R';
+    case U'\u0627': case U'\u0628': return 'A';
+    case U'1': case U'2': return 'E';
+    case U'\u0661': case U'\u0662': return 'N';
+    case U'%': return 'T';
+    case U',': return 'C';
+    default: return '_';
+  }
+}
+
+std::vector<int> icuVisualMap(const U32& text, bool rtl) {
+  std::u16string s(text.begin(), text.end());
+  UErrorCode status = U_ZERO_ERROR;
+  UBiDi* b = ubidi_openSized(static_cast<int32_t>(s.size()), 0, &status);
+  ubidi_setPara(b, s.data(), static_cast<int32_t>(s.size()), rtl ? 1 : 0, nullptr, &status);
+  std::vector<int> map(s.size());
+  ubidi_getVisualMap(b, map.data(), &status);
+  ubidi_close(b);
+  EXPECT_TRUE(U_SUCCESS(status));
+  return map;
 }
 
 }  // namespace bidites

@@ -38,6 +38,15 @@ struct Result {
   std::vector<unsigned char> levels;
 };
 
+// The class letter of a character of the oracle tests' alphabets: L Latin,
+// R Hebrew, A Arabic, E European digit, N Arabic-Indic digit, T terminator
+// '%', C separator ',', _ anything else.
+char classLetter(std::uint32_t c);
+
+// ICU's visual order of a paragraph (display positions, left to right, as
+// logical positions).
+std::vector<int> icuVisualMap(const U32& text, bool rtl);
+
 // Runs the wide transform with room for `room` output units (0: the input size).
 Result wtransform(const Layout& layout, const U32& input, std::size_t room = 0);
 

@@ -14,17 +14,7 @@ using namespace bidites;
 namespace {
 
 // Visual order (display, left to right) as logical positions.
-std::vector<int> icuVisual(const U32& text, bool rtl) {
-  std::u16string s(text.begin(), text.end());
-  UErrorCode status = U_ZERO_ERROR;
-  UBiDi* b = ubidi_openSized(static_cast<int32_t>(s.size()), 0, &status);
-  ubidi_setPara(b, s.data(), static_cast<int32_t>(s.size()), rtl ? 1 : 0, nullptr, &status);
-  std::vector<int> map(s.size());
-  ubidi_getVisualMap(b, map.data(), &status);
-  ubidi_close(b);
-  EXPECT_TRUE(U_SUCCESS(status));
-  return map;
-}
+std::vector<int> icuVisual(const U32& text, bool rtl) { return icuVisualMap(text, rtl); }
 
 std::vector<int> fribidiVisual(const U32& text, bool rtl) {
   std::vector<FriBidiChar> s(text.begin(), text.end());
@@ -70,16 +60,7 @@ std::vector<U32> corpus() {
   return out;
 }
 
-char letterClass(std::uint32_t c) {
-  switch (c) {
-    case U'a': case U'b': return 'L';
-    case U'א': case U'ב': return 'R';
-    case U'ا': case U'ب': return 'A';
-    case U'1': case U'2': return 'E';
-    case U'١': case U'٢': return 'N';
-    default: return '_';
-  }
-}
+char letterClass(std::uint32_t c) { return classLetter(c); }
 
 // The engine's state tables leave the strong context behind at an Arabic
 // digit: after one, a European digit is resolved as if no strong letter came

@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 DRIVER = os.environ["TQZ_ODBC_SO"]
@@ -58,9 +59,26 @@ class Host:
             raise RuntimeError("host refused %r: %r" % (members, answer))
         return answer
 
-    def events(self, event):
+    def entries(self):
+        """The log's whole lines (one still being written is left out)."""
         with open(self.log_path, encoding="utf-8") as f:
-            return [e for e in map(json.loads, f) if e["event"] == event]
+            return [json.loads(line) for line in f if line.endswith("\n")]
+
+    def events(self, event):
+        """The entries of one event, once the host has finished with every
+        connection it accepted. Tests read them after a client has exited,
+        and the host may not have read that client's last request yet: the
+        end of the job has no reply, so a client closes as soon as it is
+        sent. Bounded by the connections' ends, with a limit for a client
+        that left one open."""
+        deadline = time.monotonic() + 60
+        while True:
+            entries = self.entries()
+            accepted = {e["conn"] for e in entries if e["event"] == "accept"}
+            ended = {e["conn"] for e in entries if e["event"] == "close"}
+            if accepted <= ended or time.monotonic() > deadline:
+                return [e for e in entries if e["event"] == event]
+            time.sleep(0.02)
 
     def stop(self):
         try:
