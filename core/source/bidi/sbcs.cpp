@@ -97,14 +97,16 @@ bool isTashkeelwb(std::uint32_t c) {
   return false;
 }
 
-// The bytes 0xF4-0xF9 of code page 864 one by one: each holds a letter or a
-// lam-alef form (heh, alef maksura, yeh, ghain, qaf, lam-alef), none a mark.
-constexpr bool kTashkeel864[6] = {false, false, false, false, false, false};
+// The bytes 0xF0-0xFA of code page 864 one by one. Only the two shadda
+// forms (0xF0 medial, 0xF1 isolated) are marks; the others hold letters and
+// lam-alef forms (noon, heh, alef maksura, yeh, ghain, qaf), which removing
+// tashkeel must never take out of the text.
+constexpr bool kTashkeel864[11] = {true, true, false, false, false, false, false, false, false, false, false};
 
 bool isTashkeelsb(std::uint32_t cp, unsigned char b) {
   switch (cp) {
     case 1: return b >= 0xEB && b <= 0xF2 && b != 0xF1;
-    case 2: return b >= 0xF0 && b <= 0xFA && (b < 0xF4 || b > 0xF9 || kTashkeel864[b - 0xF4]);
+    case 2: return b >= 0xF0 && b <= 0xFA && kTashkeel864[b - 0xF0];
     case 3: return b == 0xBE || (b >= 0xCC && b <= 0xCF) || b == 0xDA || b == 0xEA;
     default: return false;
   }

@@ -39,11 +39,12 @@ TEST(ScriptRuns, EachScriptItsRunWithTheNeutralsThatFollowIt) {
   freeMultiLingual(nullptr);
 }
 
-TEST(Tashkeel864, MarksAreTheBytesTheDesignNamesNotWhatUnicodeCalls) {
-  // 0xF0-0xF3 and 0xFA always count; of 0xF4-0xF9, which hold letters and a
-  // lam-alef form in this code page, none does. Outside 0xF0-0xFA nothing counts.
+TEST(Tashkeel864, OnlyTheShaddaFormsCountAndNoLetterIsEverRemoved) {
+  // Of 0xF0-0xFA only the shadda forms are marks (U+FE7D, U+FE7C in the
+  // published mapping); the rest hold letters (noon 0xF2, heh 0xF3, ...) and
+  // lam-alef forms, which tashkeel removal must keep. Nothing else counts.
   for (int b = 0; b < 256; ++b) {
-    const bool expected = (b >= 0xF0 && b <= 0xF3) || b == 0xFA;
+    const bool expected = b == 0xF0 || b == 0xF1;
     EXPECT_EQ(isTashkeelsb(2, static_cast<unsigned char>(b)), expected) << std::hex << b;
   }
 }
