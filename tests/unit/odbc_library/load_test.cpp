@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The XA switch GetXaSwitch hands out (tqzxa.h); only its address is compared.
+struct xa_switch_t;
+
 namespace {
 
 // The names the version script exports, in its order.
@@ -88,13 +91,13 @@ TEST(DriverLibrary, LoadsInAFreshProcessAndAnswersThroughItsExports) {
   EXPECT_EQ(release(SQL_HANDLE_ENV, env), SQL_INVALID_HANDLE);
   // The XA switch a transaction manager asks the driver for: the core
   // library's, and -5 (XAER_INVAL) for a null out pointer.
-  using GetSwitch = int (*)(unsigned long, void**);
+  using GetSwitch = int (*)(unsigned long, xa_switch_t**);
   auto getSwitch = reinterpret_cast<GetSwitch>(dlsym(lib, "GetXaSwitch"));
   ASSERT_NE(getSwitch, nullptr);
-  void* sw = nullptr;
+  xa_switch_t* sw = nullptr;
   EXPECT_EQ(getSwitch(0, &sw), 0);
   EXPECT_NE(sw, nullptr);
-  EXPECT_EQ(sw, dlsym(lib, "g_tqzGlobalXASwitch"));
+  EXPECT_EQ(static_cast<void*>(sw), dlsym(lib, "g_tqzGlobalXASwitch"));
   EXPECT_EQ(getSwitch(0, nullptr), -5);
   EXPECT_EQ(dlclose(lib), 0);
 }
