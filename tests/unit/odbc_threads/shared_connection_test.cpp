@@ -349,7 +349,7 @@ TEST_F(SharedConnection, ThirtyConnectionsOfSixThreadsCreateOnePackageEach) {
   std::vector<std::thread> threads;
   for (int c = 0; c < kConnections; ++c) {
     for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, c, t] {
+      threads.emplace_back([&, c] {
         SQLHSTMT s = SQL_NULL_HANDLE;
         const SQLRETURN allocated = odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, handles[c], &s);
         lines[c]->arriveAndWait();
