@@ -117,6 +117,9 @@ Outcome selectAndCheck(SQLHSTMT s, int from, bool prepared, std::string& why) {
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) {
       outcome = failedCall(s, "SQLFetch", why);
+      // A cancel that ended the host's cursor under the open leaves no
+      // cursor to fetch from.
+      if (outcome == Outcome::kFailed && why.rfind("SQLFetch: 24000 ", 0) == 0) outcome = Outcome::kCancelled;
       break;
     }
     const std::string want = valueOf(expected);
