@@ -9,10 +9,10 @@
 
 #include "base/service/PiSvMessage.hpp"
 #include "nls/PiNlConverter.hpp"
-#include "odbcconn.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
-#include "odbctrcd.hpp"
+#include "connection/odbcconn.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
+#include "frame/odbctrcd.hpp"
 #include "platform/return_codes.hpp"
 
 namespace {

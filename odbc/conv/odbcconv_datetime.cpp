@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "hostconv/helpers/tables.hpp"
-#include "odbcconn.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "connection/odbcconn.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace odbcconv {
 

@@ -2,11 +2,11 @@
 // C column with two table look-ups and no search.
 #include <sqlext.h>
 
-#include "odbcconn.hpp"
+#include "connection/odbcconn.hpp"
 #include "odbcconv.hpp"
 #include "odbcconv_tables.hpp"
-#include "odbcdesc.hpp"
-#include "odbcstmt.hpp"
+#include "statements/odbcdesc.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace {
 constexpr int kDecFloatRow = 29;

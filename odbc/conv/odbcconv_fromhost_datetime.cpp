@@ -10,13 +10,13 @@
 #include <cstring>
 
 #include "hostconv/helpers/tables.hpp"
-#include "odbcconn.hpp"
+#include "connection/odbcconn.hpp"
 #include "odbcconv_datetime.hpp"
 #include "odbcconv_fromhost.hpp"
 #include "odbcconv_fromhost_common.hpp"
-#include "odbcdesc.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "statements/odbcdesc.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace {
 

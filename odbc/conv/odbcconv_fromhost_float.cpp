@@ -10,9 +10,9 @@
 #include "odbcconv_fromhost.hpp"
 #include "odbcconv_fromhost_common.hpp"
 #include "odbcconv_numtext.hpp"
-#include "odbcdesc.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "statements/odbcdesc.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace {
 

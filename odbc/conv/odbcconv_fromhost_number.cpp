@@ -9,15 +9,15 @@
 #include <charconv>
 #include <cstring>
 
-#include "odbcconn.hpp"
+#include "connection/odbcconn.hpp"
 #include "odbcconv_fromhost.hpp"
 #include "odbcconv_fromhost_common.hpp"
 #include "odbcconv_number.hpp"
 #include "odbcconv_numtext.hpp"
 #include "odbcconv_packed.hpp"
-#include "odbcdesc.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "statements/odbcdesc.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "hostconv/helpers/tables.hpp"
 #include "odbcconv_datetime.hpp"
 #include "odbcconv_number.hpp"
-#include "odbcdesc.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "statements/odbcdesc.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace odbcconv {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "odbcdesc.hpp"
+#include "statements/odbcdesc.hpp"
 
 class STATEMENT_INFO;
 

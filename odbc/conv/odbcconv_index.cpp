@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "odbcconv.hpp"
-#include "odbcdesc.hpp"
+#include "statements/odbcdesc.hpp"
 
 namespace {
 

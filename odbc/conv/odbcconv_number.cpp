@@ -8,8 +8,8 @@
 
 #include "hostconv/helpers/Int128.hpp"
 #include "hostconv/helpers/numeric_helpers.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace odbcconv {
 

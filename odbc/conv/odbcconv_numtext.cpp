@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace odbcconv {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "odbcconv_number.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace odbcconv {
 

@@ -3,12 +3,12 @@
 
 #include <sqlext.h>
 
-#include "odbcconn.hpp"
+#include "connection/odbcconn.hpp"
 #include "odbcconv_fromhost.hpp"
 #include "odbcconv_hostchar_util.hpp"
-#include "odbcdesc.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "statements/odbcdesc.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace odbcconv {
 

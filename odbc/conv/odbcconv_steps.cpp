@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "odbcconn.hpp"
-#include "odbcdesc.hpp"
-#include "odbcstmt.hpp"
+#include "connection/odbcconn.hpp"
+#include "statements/odbcdesc.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace {
 

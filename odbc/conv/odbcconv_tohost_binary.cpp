@@ -4,10 +4,10 @@
 
 #include "odbcconv_tohost.hpp"
 #include "odbcconv_tohost_text.hpp"
-#include "odbcconn.hpp"
-#include "odbcdesc.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "connection/odbcconn.hpp"
+#include "statements/odbcdesc.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 #include "tqzdbconv.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include "odbcconv_tohost_numbers.hpp"
 #include "odbcconv_tohost_numhelp.hpp"
 #include "odbcconv_tohost_text.hpp"
-#include "odbcdesc.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "statements/odbcdesc.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 #include "tqzdbconv.h"
 
 namespace {

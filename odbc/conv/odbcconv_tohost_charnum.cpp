@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "hostconv/helpers/numeric_helpers.hpp"
-#include "odbcconn.hpp"
+#include "connection/odbcconn.hpp"
 #include "odbcconv_number.hpp"
 #include "odbcconv_packed.hpp"
 #include "odbcconv_tohost.hpp"
 #include "odbcconv_tohost_text.hpp"
-#include "odbcdesc.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "statements/odbcdesc.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 #include "tqzdbconv.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "odbcconv_datetime.hpp"
 #include "odbcconv_tohost.hpp"
 #include "odbcconv_tohost_text.hpp"
-#include "odbcdesc.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "statements/odbcdesc.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace odbcconv {
 

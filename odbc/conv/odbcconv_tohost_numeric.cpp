@@ -7,14 +7,14 @@
 
 #include "hostconv/helpers/Int128.hpp"
 #include "hostconv/helpers/numeric_helpers.hpp"
-#include "odbcconn.hpp"
+#include "connection/odbcconn.hpp"
 #include "odbcconv_number.hpp"
 #include "odbcconv_tohost_numbers.hpp"
 #include "odbcconv_tohost_numhelp.hpp"
 #include "odbcconv_tohost_text.hpp"
-#include "odbcdesc.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "statements/odbcdesc.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 #include "tqzdbconv.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <charconv>
 #include <cstring>
 
-#include "odbcconn.hpp"
+#include "connection/odbcconn.hpp"
 #include "odbcconv.hpp"
 #include "odbcconv_packed.hpp"
 #include "odbcconv_tohost_text.hpp"
-#include "odbcdesc.hpp"
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "statements/odbcdesc.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 #include "tqzdbconv.h"
 
 namespace odbcconv::tohost::num {

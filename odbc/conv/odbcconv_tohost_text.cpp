@@ -1,7 +1,7 @@
 #include "odbcconv_tohost_text.hpp"
 
-#include "odbcmsgids.hpp"
-#include "odbcstmt.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace odbcconv::tohost {
 

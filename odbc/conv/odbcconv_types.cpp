@@ -4,7 +4,7 @@
 #include <sqlext.h>
 
 #include "odbcconv.hpp"
-#include "odbcdesc.hpp"
+#include "statements/odbcdesc.hpp"
 
 namespace odbcconv {
 

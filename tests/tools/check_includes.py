@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Holds the core library's areas to their order: a file may include headers
-of its own area and of lower areas only, so no two areas depend on each other.
+"""Holds a library's areas to their order: a file may include headers of its
+own area and of lower areas only, so no two areas depend on each other. A
+header of another area is named by its area; named bare it would hide from
+this check, so that is an offence too.
 
-Usage: check_includes.py CORE_DIR   (CORE_DIR holds source/ and shared/)
+Usage: check_includes.py DIR   (DIR holds source/areas.txt: the core, or the
+driver's odbc/)
 Prints every offending include line and exits 1 when there is one."""
 import os
 import re
@@ -34,6 +37,10 @@ def main():
     rank = {a: i for i, a in enumerate(areas)}
     problems = []
     unplaced = []
+    placed = {}
+    for dirpath, _, files in os.walk(source):
+        for name in files:
+            placed.setdefault(name, os.path.relpath(dirpath, source))
     for dirpath, _, files in os.walk(source):
         for name in sorted(files):
             if not name.endswith((".c", ".cpp", ".h", ".hpp", ".inc")):
@@ -51,7 +58,11 @@ def main():
                         continue
                     target = m.group(1)
                     if "/" not in target:
-                        continue  # a header beside the file, or a system one
+                        # A header beside the file, or a system one; a header
+                        # of another area must be named by its area.
+                        if not os.path.exists(os.path.join(dirpath, target)) and target in placed:
+                            problems.append(f"{rel}:{lineno}: {target} named without its area {placed[target]}")
+                        continue
                     if target.startswith("shared/"):
                         problems.append(f"{rel}:{lineno}: includes start-up code {target}")
                         continue

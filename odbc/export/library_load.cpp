@@ -1,7 +1,0 @@
-// Load-time entry of libtqzodbc.so: the driver's statics, in their order,
-// once libtqzcore.so (loaded first, as a dependency) has run its own start-up.
-#include "odbc_load.hpp"
-
-namespace {
-__attribute__((constructor)) void tqzodbcLoaded() { odbcload::initializeDriver(); }
-}  // namespace

@@ -1,0 +1,31 @@
+#include "api/odbc_load.hpp"
+
+#include <mutex>
+
+#include "frame/odbchandle.hpp"
+#include "frame/odbctrcd.hpp"
+#include "catalog/odbctypeinfo.hpp"
+#include "frame/odbcutil.hpp"
+
+void initializeDiagnosticStatics();
+
+namespace odbcload {
+
+void initializeDriver() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // 1. The trace object takes its trace ID and active state from the
+    //    settings the core library read at its own start-up.
+    dTraceODBC.startup();
+    // 2. The SQLGetTypeInfo rows, in the host's data format.
+    (void)odbctypeinfo::getTypeDataTable();
+    // 3. The message-prefix statics and the shared empty record.
+    initializeDiagnosticStatics();
+    // 4. The handle table, its lock and the placeholder object.
+    initializeHandleTable();
+    // 5. The message catalog: constant-initialised, opened on first use.
+    (void)OD_MsgFile;
+  });
+}
+
+}  // namespace odbcload

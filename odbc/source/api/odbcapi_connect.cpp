@@ -1,0 +1,206 @@
+// SQLConnect, SQLDriverConnect, SQLBrowseConnect (each in its three text
+// forms), SQLDisconnect and SQLEndTran.
+#include <cstring>
+#include <mutex>
+
+#include "frame/odbc_boundary.hpp"
+#include "frame/odbc_entry.hpp"
+#include "frame/odbcapi.hpp"
+#include "api/odbcapi_forms.hpp"
+#include "connection/odbcconn.hpp"
+#include "frame/odbcwipe.hpp"
+#include "frame/odbcenv.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "frame/odbctext.hpp"
+
+namespace odbcapi {
+namespace {
+
+using odbcforms::Form;
+using odbcforms::take;
+
+void wipe(std::wstring& text) {
+  if (text.capacity() > 0) odbcwipe::wipe(&text[0], text.capacity() * sizeof(wchar_t));
+  text.clear();
+}
+
+// Writes an out string into the application's buffer in the form's unit;
+// the whole length in that unit goes to *length. True when it was cut.
+bool put(Form form, const std::wstring& text, void* buffer, SQLSMALLINT capacity, SQLSMALLINT* length) {
+  const std::size_t room = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
+  const odbctext::Put result = odbcforms::put(form, text, buffer, room);
+  if (length != nullptr) *length = static_cast<SQLSMALLINT>(result.fullUnits > 32767 ? 32767 : result.fullUnits);
+  return buffer != nullptr && result.truncated;
+}
+
+SQLRETURN connect(const char* name, Form form, SQLHDBC dbc, const void* dsn, SQLSMALLINT dsnLength, const void* uid,
+                  SQLSMALLINT uidLength, const void* pwd, SQLSMALLINT pwdLength) {
+  return odbcentry::call(name, dbc, kKindDbc, [&](odbcObject& object) -> unsigned int {
+    auto& c = static_cast<CONNECT_INFO&>(object);
+    std::wstring d, u, p;
+    struct Wipe {
+      std::wstring& p;
+      ~Wipe() { wipe(p); }
+    } wipePassword{p};
+    if (!take(form, dsn, dsnLength, d) || !take(form, uid, uidLength, u) || !take(form, pwd, pwdLength, p)) {
+      c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
+      return odbcmsg::kInvalidBufferLength;
+    }
+    if (form != Form::Narrow) c.wideApplication = true;
+    return c.sqlConnect(&d, uid != nullptr ? &u : nullptr, pwd != nullptr ? &p : nullptr);
+  });
+}
+
+SQLRETURN driverConnect(const char* name, Form form, SQLHDBC dbc, const void* in, SQLSMALLINT inLength, void* out,
+                        SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
+  return odbcentry::call(name, dbc, kKindDbc, [&](odbcObject& object) -> unsigned int {
+    auto& c = static_cast<CONNECT_INFO&>(object);
+    std::wstring text, result;
+    struct Wipe {
+      std::wstring& a;
+      std::wstring& b;
+      ~Wipe() {
+        wipe(a);
+        wipe(b);
+      }
+    } wipeTexts{text, result};
+    if (!take(form, in, inLength, text)) {
+      c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
+      return odbcmsg::kInvalidBufferLength;
+    }
+    if (form != Form::Narrow) c.wideApplication = true;
+    const unsigned int rc = c.odbcDriverConnect(text, result, completion);
+    // The out string is the input: nothing to copy when it is the same buffer.
+    if (rc == 0 && out != in && !result.empty() && put(form, result, out, outCapacity, outLength))
+      c.errList.vstoreError(odbcmsg::warning(odbcmsg::kStringTruncated));
+    return rc;
+  });
+}
+
+SQLRETURN browseConnect(const char* name, Form form, SQLHDBC dbc, const void* in, SQLSMALLINT inLength, void* out,
+                        SQLSMALLINT outCapacity, SQLSMALLINT* outLength) {
+  return odbcentry::call(name, dbc, kKindDbc, [&](odbcObject& object) -> unsigned int {
+    auto& c = static_cast<CONNECT_INFO&>(object);
+    std::wstring text, result;
+    struct Wipe {
+      std::wstring& a;
+      ~Wipe() { wipe(a); }
+    } wipeText{text};
+    if (!take(form, in, inLength, text)) {
+      c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
+      return odbcmsg::kInvalidBufferLength;
+    }
+    if (form != Form::Narrow) c.wideApplication = true;
+    const unsigned int rc = c.odbcBrowseConnect(text, result);
+    if (rc == 0 && put(form, result, out, outCapacity, outLength))
+      c.errList.vstoreError(odbcmsg::warning(odbcmsg::kStringTruncated));
+    return rc;
+  });
+}
+
+}  // namespace
+
+SQLRETURN cow_SQLConnect(SQLHDBC dbc, wchar_t* dsn, SQLSMALLINT dsnLength, wchar_t* uid, SQLSMALLINT uidLength,
+                         wchar_t* pwd, SQLSMALLINT pwdLength) noexcept {
+  return connect("odbcapi.SQLConnect", Form::Wide, dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
+}
+SQLRETURN SQLConnect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLength, SQLCHAR* uid, SQLSMALLINT uidLength,
+                     SQLCHAR* pwd, SQLSMALLINT pwdLength) noexcept {
+  return connect("odbcapi.SQLConnect", Form::Narrow, dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
+}
+SQLRETURN SQLConnectW(SQLHDBC dbc, SQLWCHAR* dsn, SQLSMALLINT dsnLength, SQLWCHAR* uid, SQLSMALLINT uidLength,
+                      SQLWCHAR* pwd, SQLSMALLINT pwdLength) noexcept {
+  return connect("odbcapi.SQLConnectW", Form::Utf16, dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
+}
+
+SQLRETURN cow_SQLDriverConnect(SQLHDBC dbc, SQLHWND, wchar_t* in, SQLSMALLINT inLength, wchar_t* out,
+                               SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) noexcept {
+  return driverConnect("odbcapi.SQLDriverConnect", Form::Wide, dbc, in, inLength, out, outCapacity, outLength,
+                       completion);
+}
+SQLRETURN SQLDriverConnect(SQLHDBC dbc, SQLHWND, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out,
+                           SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) noexcept {
+  return driverConnect("odbcapi.SQLDriverConnect", Form::Narrow, dbc, in, inLength, out, outCapacity, outLength,
+                       completion);
+}
+SQLRETURN SQLDriverConnectW(SQLHDBC dbc, SQLHWND, SQLWCHAR* in, SQLSMALLINT inLength, SQLWCHAR* out,
+                            SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) noexcept {
+  return driverConnect("odbcapi.SQLDriverConnectW", Form::Utf16, dbc, in, inLength, out, outCapacity, outLength,
+                       completion);
+}
+
+SQLRETURN cow_SQLBrowseConnect(SQLHDBC dbc, wchar_t* in, SQLSMALLINT inLength, wchar_t* out, SQLSMALLINT outCapacity,
+                               SQLSMALLINT* outLength) noexcept {
+  return browseConnect("odbcapi.SQLBrowseConnect", Form::Wide, dbc, in, inLength, out, outCapacity, outLength);
+}
+SQLRETURN SQLBrowseConnect(SQLHDBC dbc, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out, SQLSMALLINT outCapacity,
+                           SQLSMALLINT* outLength) noexcept {
+  return browseConnect("odbcapi.SQLBrowseConnect", Form::Narrow, dbc, in, inLength, out, outCapacity, outLength);
+}
+SQLRETURN SQLBrowseConnectW(SQLHDBC dbc, SQLWCHAR* in, SQLSMALLINT inLength, SQLWCHAR* out, SQLSMALLINT outCapacity,
+                            SQLSMALLINT* outLength) noexcept {
+  return browseConnect("odbcapi.SQLBrowseConnectW", Form::Utf16, dbc, in, inLength, out, outCapacity, outLength);
+}
+
+// The statements go under the handle-table lock (their handles leave the
+// table); the host link is closed under the connection's lock alone.
+SQLRETURN SQLDisconnect(SQLHDBC dbc) noexcept {
+  static const char* const kName = "odbcapi.SQLDisconnect";
+  return odbcboundary::guarded(kName, dbc, kKindDbc, [&] {
+    SQLRETURN rc = SQL_INVALID_HANDLE;
+    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
+    std::unique_lock<std::recursive_mutex> table(htoobj::fast_());
+    int resolved = 0;
+    LockDownObj guard(dbc, kKindDbc, resolved);
+    if (!guard.valid()) return rc;
+    odbcboundary::seam(kName);
+    auto& c = static_cast<CONNECT_INFO&>(*guard.object());
+    unsigned int result = c.disconnectPrepare();
+    table.unlock();
+    if (result == 0) result = c.disconnectFinish();
+    return rc = odbcReturn(c.errList, result);
+  });
+}
+
+// The handle is resolved and referenced under the table lock, which is let
+// go before any connection talks to the host; a connection is locked only
+// while its own transaction ends.
+SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT completionType) noexcept {
+  static const char* const kName = "odbcapi.SQLEndTran";
+  const odbcKind kind = handleType == SQL_HANDLE_ENV ? kKindEnv : kKindDbc;
+  return odbcboundary::guarded(kName, handle, kind, [&] {
+    SQLRETURN rc = SQL_INVALID_HANDLE;
+    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
+    odbcObject* object = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+      int resolved = 0;
+      object = htoobj::resolve(handleValue(handle), kind, resolved);
+      if (object == nullptr) return rc;
+      object->addref();
+    }
+    struct Release {
+      odbcObject* object;
+      ~Release() { odbcObject::release(object); }
+    } release{object};
+    odbcboundary::seam(kName);
+    const auto completion = static_cast<unsigned int>(static_cast<unsigned short>(completionType));
+    if (kind == kKindEnv) {
+      auto& env = static_cast<ENVIRONMENT_INFO&>(*object);
+      {
+        std::lock_guard<std::recursive_mutex> hold(env.ownLock);
+        if (env.errList.flags & ERROR_LIST_INFO::kRecords) env.errList.yesclear();
+      }
+      // The reference this call holds is not an application's.
+      const unsigned int result = env.endTransaction(completion);
+      std::lock_guard<std::recursive_mutex> hold(env.ownLock);
+      return rc = odbcReturn(env.errList, result);
+    }
+    auto& c = static_cast<CONNECT_INFO&>(*object);
+    std::lock_guard<std::recursive_mutex> hold(c.ownLock);
+    if (c.errList.flags & ERROR_LIST_INFO::kRecords) c.errList.yesclear();
+    return rc = odbcReturn(c.errList, c.endTransaction(completion));
+  });
+}
+
+}  // namespace odbcapi

@@ -1,0 +1,72 @@
+// SQLGetDiagRec and SQLGetDiagField on wide text. They hold the table lock
+// and the list's lock for the whole call, take no reference, never clear the
+// list and store nothing on it for their own outcome.
+#include <algorithm>
+#include <mutex>
+
+#include "frame/odbc_boundary.hpp"
+#include "frame/odbcapi.hpp"
+#include "handles/odbcdefines.hpp"
+#include "frame/odbchandle.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "frame/odbctrcd.hpp"
+
+namespace odbcapi {
+
+SQLRETURN cow_SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recordNumber, wchar_t* sqlState,
+                            SQLINTEGER* nativeError, wchar_t* text, SQLSMALLINT bufferLength,
+                            SQLSMALLINT* textLength) noexcept {
+  static const char* const kName = "odbcapi.SQLGetDiagRec";
+  return odbcboundary::guarded(kName, SQL_NULL_HANDLE, kKindNone, [&] {
+    SQLRETURN rc = SQL_SUCCESS;
+    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
+    const odbcKind kind = kindOfHandleType(handleType);
+    if (kind == kKindNone) return rc = SQL_INVALID_HANDLE;
+    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    int resolved = 0;
+    odbcObject* object = htoobj::resolve(handleValue(handle), kind, resolved);
+    if (object == nullptr) return rc = SQL_INVALID_HANDLE;
+    std::lock_guard<std::recursive_mutex> objectLock(*object->lock);
+    odbcboundary::seam(kName);
+    if (bufferLength < 0) return rc = SQL_ERROR;
+    const ERROR_LIST_INFO& list = *object->diagnostics;
+    if (list.record(recordNumber) == nullptr) return rc = SQL_NO_DATA;
+    std::size_t full = 0;
+    const bool cut = list.getDiagRec(recordNumber, sqlState, nativeError, text,
+                                     static_cast<std::size_t>(bufferLength), &full);
+    if (textLength != nullptr) *textLength = static_cast<SQLSMALLINT>(std::min<std::size_t>(full, 32767));
+    return rc = cut ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  });
+}
+
+SQLRETURN cow_SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recordNumber,
+                              SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT bufferLength,
+                              SQLSMALLINT* length) noexcept {
+  static const char* const kName = "odbcapi.SQLGetDiagField";
+  return odbcboundary::guarded(kName, SQL_NULL_HANDLE, kKindNone, [&] {
+    SQLRETURN rc = SQL_SUCCESS;
+    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
+    if (odbctrace::on()) {
+      PiSvTrcData::ScopedRecord record(dTraceODBC);
+      record << "Record number: " << toDec(recordNumber) << ", Option requested: " << toDec(identifier)
+             << std::endl;
+    }
+    const odbcKind kind = kindOfHandleType(handleType);
+    if (kind == kKindNone) return rc = SQL_INVALID_HANDLE;
+    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    int resolved = 0;
+    odbcObject* object = htoobj::resolve(handleValue(handle), kind, resolved);
+    if (object == nullptr) return rc = SQL_INVALID_HANDLE;
+    std::lock_guard<std::recursive_mutex> objectLock(*object->lock);
+    odbcboundary::seam(kName);
+    const ERROR_LIST_INFO& list = *object->diagnostics;
+    if (ERROR_LIST_INFO::isRecordField(identifier) && list.record(recordNumber) == nullptr) return rc = SQL_NO_DATA;
+    SQLLEN full = 0;
+    const unsigned int result = list.getDiagField(recordNumber, identifier, value, bufferLength, &full);
+    if (length != nullptr) *length = static_cast<SQLSMALLINT>(std::min<SQLLEN>(full, 32767));
+    if (result == 0) return rc = SQL_SUCCESS;
+    return rc = result == odbcmsg::kStringTruncated ? SQL_SUCCESS_WITH_INFO : SQL_ERROR;
+  });
+}
+
+}  // namespace odbcapi

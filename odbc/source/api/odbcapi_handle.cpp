@@ -1,0 +1,151 @@
+// SQLAllocHandle and SQLFreeHandle. Both hold the handle-table lock for the
+// whole call, so one of them runs at a time in the process.
+#include <mutex>
+
+#include "frame/odbc_boundary.hpp"
+#include "frame/odbcapi.hpp"
+#include "handles/odbcdefines.hpp"
+#include "frame/odbchandle.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "frame/odbctrcd.hpp"
+
+namespace odbcapi {
+namespace {
+
+// The kind of input handle a new handle of this type is made on.
+odbcKind parentKindFor(SQLSMALLINT handleType) {
+  switch (handleType) {
+    case SQL_HANDLE_DBC: return kKindEnv;
+    case SQL_HANDLE_STMT:
+    case SQL_HANDLE_DESC: return kKindDbc;
+    default: return kKindNone;  // any kind of input handle takes the HY092
+  }
+}
+
+unsigned int allocOn(odbcObject& parent, SQLSMALLINT handleType, SQLHANDLE* output) {
+  ERROR_LIST_INFO& list = *parent.diagnostics;
+  if (parentKindFor(handleType) == kKindNone) {
+    list.vstoreError(odbcmsg::kInvalidAttribute);
+    return odbcmsg::kInvalidAttribute;
+  }
+  if (output == nullptr) {
+    list.vstoreError(odbcmsg::kInvalidNullPointer);
+    return odbcmsg::kInvalidNullPointer;
+  }
+  switch (handleType) {
+    case SQL_HANDLE_DBC: return static_cast<ENVIRONMENT_INFO&>(parent).allocConnect(output);
+    case SQL_HANDLE_STMT: return static_cast<CONNECT_INFO&>(parent).allocStmt(output);
+    default: return static_cast<CONNECT_INFO&>(parent).allocDesc(output);
+  }
+}
+
+// Whether the object still has children the application must free first.
+bool hasChildren(const odbcObject& object) {
+  switch (object.kind) {
+    case kKindEnv: return !static_cast<const ENVIRONMENT_INFO&>(object).connections.empty();
+    case kKindDbc: {
+      const auto& conn = static_cast<const CONNECT_INFO&>(object);
+      return !conn.statements.empty() || !conn.descriptors.empty();
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, SQLHANDLE* outputHandle) noexcept {
+  static const char* const kName = "odbcapi.SQLAllocHandle";
+  const odbcKind inputKind = parentKindFor(handleType);
+  return odbcboundary::guarded(kName, handleType == SQL_HANDLE_ENV ? SQL_NULL_HANDLE : inputHandle, inputKind, [&] {
+    SQLRETURN rc = SQL_SUCCESS;
+    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
+    if (outputHandle != nullptr) *outputHandle = SQL_NULL_HANDLE;
+    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    if (handleType == SQL_HANDLE_ENV) {
+      odbcboundary::seam(kName);
+      return rc = (outputHandle != nullptr && allocEnv(outputHandle) == 0) ? SQL_SUCCESS : SQL_ERROR;
+    }
+    int resolved = 0;
+    LockDownObj guard(inputHandle, inputKind, resolved);
+    if (!guard.valid()) return rc = SQL_INVALID_HANDLE;
+    odbcboundary::seam(kName);
+    const unsigned int result = allocOn(*guard.object(), handleType, outputHandle);
+    return rc = odbcReturn(*guard.object()->diagnostics, result);
+  });
+}
+
+SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) noexcept {
+  static const char* const kName = "odbcapi.SQLFreeHandle";
+  const odbcKind kind = kindOfHandleType(handleType);
+  return odbcboundary::guarded(kName, handle, kind, [&] {
+    SQLRETURN rc = SQL_SUCCESS;
+    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
+    if (kind == kKindNone) return rc = SQL_INVALID_HANDLE;
+    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    int resolved = 0;
+    odbcObject* object = htoobj::resolve(handleValue(handle), kind, resolved);
+    if (object == nullptr) return rc = SQL_INVALID_HANDLE;
+    // Calls in progress on the parent and on the object finish first; the
+    // parent's lock is taken before the object's, as everywhere. A
+    // statement leaves its connection's list under the connection's lock,
+    // which the entry points that walk that list hold.
+    object->addref();
+    struct Hold {
+      odbcObject* object;
+      bool locked = false;
+      std::recursive_mutex* parentLock = nullptr;
+      ~Hold() {
+        if (locked) object->lock->unlock();
+        if (parentLock != nullptr) parentLock->unlock();
+        odbcObject::release(object);
+      }
+    } hold{object};
+    if (object->parent != nullptr) {
+      object->parent->lock->lock();
+      if (object->kind == kKindStmt) {
+        hold.parentLock = object->parent->lock;
+      } else {
+        object->parent->lock->unlock();
+      }
+    }
+    object->lock->lock();
+    hold.locked = true;
+    ERROR_LIST_INFO& list = *object->diagnostics;
+    if (list.flags & ERROR_LIST_INFO::kRecords) list.yesclear();
+    odbcboundary::seam(kName);
+    if (hasChildren(*object)) {
+      list.vstoreError(odbcmsg::kFunctionSequence);
+      return rc = SQL_ERROR;
+    }
+    switch (object->kind) {
+      case kKindEnv:
+        htoobj::free(object->handle);
+        odbcObject::dropCreationReference(object);
+        break;
+      case kKindDbc:
+        static_cast<CONNECT_INFO*>(object)->environment->freeDbcHandle(static_cast<CONNECT_INFO*>(object));
+        break;
+      case kKindStmt: {
+        auto* stmt = static_cast<STATEMENT_INFO*>(object);
+        stmt->connection->freeStmtHandle(stmt);
+        break;
+      }
+      case kKindDesc: {
+        auto* desc = static_cast<DESCRIPTOR_INFO*>(object);
+        if (desc->allocType != DESCRIPTOR_INFO::kAllocUser) {
+          // A statement's own descriptor goes with the statement.
+          list.vstoreError(odbcmsg::kImplicitDescriptorFreed);
+          return rc = SQL_ERROR;
+        }
+        auto* user = static_cast<DESCRIPTOR_INFO_USER*>(desc);
+        user->connection->freeDescHandle(user);
+        break;
+      }
+      default:
+        return rc = SQL_INVALID_HANDLE;
+    }
+    return rc = SQL_SUCCESS;
+  });
+}
+
+}  // namespace odbcapi

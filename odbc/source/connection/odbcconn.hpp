@@ -1,0 +1,380 @@
+#pragma once
+// The connection handle object: its statements and descriptors, the
+// request-parameter-block ids of its statements, its state and the options
+// other parts of the driver read. The keyword set, the connect sequence and
+// the attributes fill the rest.
+#include <sql.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "datastream/odbccomm.hpp"
+#include "connection/odbcconnect.hpp"
+#include "frame/odbcerr.hpp"
+#include "connection/odbcmts.hpp"
+#include "connection/odbcpkg.hpp"
+#include "connection/odbcstmtattr.hpp"
+#include "datastream/odbcreq.hpp"
+
+class ENVIRONMENT_INFO;
+class STATEMENT_INFO;
+class stKeyword;
+class DESCRIPTOR_INFO_USER;
+struct ParameterPointers;
+
+// A system object for one of the driver's own connections: never the
+// application's, so no attribute can hand it to another connection.
+unsigned int odbcCreatePrivateSystem(const std::wstring& systemName, unsigned long& handle);
+
+class CONNECT_INFO : public odbcComm {
+ public:
+  // Connection states.
+  static constexpr std::uint8_t kAllocated = 2;
+  static constexpr std::uint8_t kNeedData = 3;
+  static constexpr std::uint8_t kConnected = 4;
+  // Request-parameter-block ids run from 2 to 32766.
+  static constexpr std::uint16_t kFirstRpb = 2;
+  static constexpr std::size_t kMaxRpbIds = 32765;
+
+  explicit CONNECT_INFO(ENVIRONMENT_INFO* environment);
+  ~CONNECT_INFO() override;
+
+  // A new statement (with its four implicit descriptors) or descriptor;
+  // 0 or 30027 (stored on this connection). Caller holds the table lock.
+  unsigned int allocStmt(SQLHANDLE* out);
+  unsigned int allocDesc(SQLHANDLE* out);
+  unsigned int freeStmtHandle(STATEMENT_INFO* statement);
+  unsigned int freeDescHandle(DESCRIPTOR_INFO_USER* descriptor);
+
+  // A free request-parameter-block id (2 to 32766), or 0 when none is left.
+  std::uint16_t findRPB();
+  void freeRPB(std::uint16_t id);
+  std::size_t rpbIdsInUse() const;
+
+  // The number of the next cursor name of this connection (1 the first).
+  std::uint32_t nextCursorNumber();
+
+  // Returns what a connect fills to its construction defaults.
+  void resetDBCvars();
+
+  // Connection options other parts of the driver read, by their connection
+  // keywords (defaults as the keyword table gives them).
+  struct Options {
+    std::uint16_t DFT = 5;                       // date format 0-7
+    std::uint16_t DSP = 1;                       // date separator 0-4
+    std::uint16_t TFT = 0;                       // time format 0-4
+    std::uint16_t TSP = 0;                       // time separator 0-3
+    std::uint16_t TSFT = 0;                      // timestamp format 0-1
+    std::uint16_t DEC = 0;                       // decimal separator: 1 comma
+    std::int16_t DECFLOATROUNDMODE = 0;          // 0-6
+    std::uint16_t MAPDECIMALFLOATDESCRIBE = 1;   // 1-4
+    std::uint16_t ALLOWUNSCHAR = 0;
+    std::uint16_t ALWAYSCALCLEN = 0;
+    std::uint16_t TRIMCHAR = 0;
+    std::uint16_t DBCSNoTruncErr = 0;
+    std::uint16_t CURSORSENSITIVITY = 0;         // 0-2
+    std::uint32_t DEBUG = 0;                     // bit set
+    std::uint32_t DATETIMETOCHAR = 0;            // bits 1, 2, 4
+    std::uint32_t XMLDECLARATION = 7;            // bit set 0-7
+    // How descriptions are reported.
+    std::uint16_t DELIMITNAMES = 0;              // 1: enclose unusual column names in quotes
+    std::uint16_t TRANSLATE = 0;                 // 1: CCSID 65535 data is translated as the job's
+    std::uint16_t EXTTYPE = 0;                   // 1: LOB and DATALINK columns report extended types
+    std::uint16_t GRAPHIC = 0;                   // 0-3
+    std::uint16_t REPORTTYPES = 0;
+    // What the set-server-attributes request sends.
+    std::uint16_t CMT = 2;                       // commit mode 0-4
+    std::uint16_t NAM = 0;                       // naming 0-1
+    std::uint16_t XDYNAMIC = 1;
+    std::uint16_t CONCURRENCY = 0;
+    std::uint16_t SORTWEIGHT = 0;
+    std::uint16_t UNICODESQL = 0;                // 0-2
+    std::uint16_t TRUEAUTOCOMMIT = 0;            // 0-2
+    std::uint16_t HEXPARSEROPT = 0;
+    std::uint16_t MAXDECPREC = 31;               // 0-63
+    std::uint16_t MAXDECSCALE = 31;              // 0-63
+    std::uint16_t MINDIVSCALE = 0;               // 0-9
+    std::uint16_t QUERYOPTIMIZEGOAL = 0;         // 0-2
+    std::uint16_t QUERYTIMEOUT = 1;              // 0-1; 2 once the host takes query time-outs
+    std::uint16_t COMPRESSION = 1;
+    std::uint32_t MAXFIELDLEN = 32;              // kilobytes
+    std::uint32_t DECFLOATERROROPTION = 0;
+    std::uint32_t CONCURRENTACCESSRESOLUTION = 0;
+    // What the connect sequence reads.
+    std::uint16_t BLOCKSIZE = 256;               // kilobytes, 1-8192
+    std::uint16_t LAZYCLOSE = 0;
+    std::uint16_t LIBVIEW = 0;                   // 0-2
+    std::uint16_t REMARKS = 0;
+    std::uint16_t CONNTYPE = 0;                  // 0-2
+    std::uint16_t PREFETCH = 1;
+    std::uint16_t SSL = 2;                       // 0 clear, 1 TLS, 2 as configured
+    std::uint16_t SIGNON = 3;                    // 0-4
+    std::uint16_t SEARCHPATTERN = 1;
+    std::uint16_t BLOCKFETCH = 1;
+    std::uint32_t TRACE = 0;                     // host trace bits
+    std::uint32_t CCSID = 0;                     // client code page; 0 the process's
+    std::uint16_t StradaSQLSTATES = 0;
+    std::uint16_t ALLOWPROCCALLS = 0;
+    std::uint16_t EXTCOLINFO = 0;
+    std::uint32_t CATALOGOPTIONS = 3;
+    std::uint32_t XATXNTIMEOUT = 0;
+    std::uint32_t XALOCKTIMEOUT = 0;
+    std::uint16_t XALCS = 1;
+    std::uint16_t XMLCURIMPPARSE = 0;
+    std::uint16_t KEEPALIVE = 2;                 // 0 off, 1 on, 2 as configured
+    std::uint32_t TIMEOUT = 0xFFFFFFFFu;         // seconds; -1 leaves the system object's
+    std::uint32_t LOGINTIMEOUT = 0;              // seconds
+    std::uint16_t ConvertLiterals = 0;
+    std::uint16_t NoAdoptAuthority = 0;
+    // Texts the keyword set keeps.
+    std::string SORTTYPE = "0";
+    std::string LANGUAGEID;
+    std::string SORTTABLE;
+    std::string QRYSTGLMT = "-1";
+    std::string PKG = "A/DEFAULT(QEV),2,0,1,0,512";
+    std::string DFTPKGLIB = "QGPL";
+  };
+
+  // The request to the host and its reply, with the host-error mapping
+  // (no class 1 exceptions). 0 or a stored message number.
+  unsigned int issueDataStream(ParameterPointers& pp);
+
+  std::recursive_mutex ownLock;
+  // Guards every statement's cursor name while one of them compares its new
+  // name with the others'; taken last, nothing is locked under it.
+  std::mutex cursorNameLock;
+  ENVIRONMENT_INFO* environment;
+  ERROR_LIST_INFO errList;
+  std::vector<STATEMENT_INFO*> statements;          // in allocation order
+  std::vector<DESCRIPTOR_INFO_USER*> descriptors;   // in allocation order
+  std::uint8_t connState = kAllocated;
+  std::uint8_t uncommittedWork = 0;
+  std::string dataSourceName;  // shown in diagnostics
+  std::string systemName;      // shown in diagnostics
+  std::string libraryList;     // DBQ as the keyword set normalised it
+  bool defaultPackageLibraryFromConnString = false;  // DFTPKGLIB came from the connection string
+  bool secondLevelText = false;  // ask the host for second-level texts of its errors
+  MTS_INFO mts;
+  Options opt;
+
+  // ---- what the set-server-attributes exchange sends and learns
+  std::uint16_t commitMode = 2;          // current commit mode (from CMT, changed later by attributes)
+  bool autocommit = true;
+  bool unicodeSql = false;               // SQL text goes out in UTF-16
+  bool request380D = false;              // a connection attribute asked for code point 0x380D
+  // Read by every statement's prepare; cleared by the package creation of
+  // whichever statement comes first.
+  std::atomic<bool> usesPackage{false};
+  std::uint32_t concurrentAccessResolution = 0;
+  std::uint32_t xmlDeclaration = 7;
+  std::wstring databaseName;             // the relational database name, at most 18 characters
+  // Client information: user ID, workstation, application, accounting, program ID.
+  std::wstring clientInfo[5];
+  packageRegInfo package;
+  std::string dbmsVersion;               // "07.01.0000"
+  unsigned char serverJob[32] = {};      // job name 10, user 10, number 6 (EBCDIC), and 6 more bytes
+  bool hostVersionUnknown = false;       // the core library did not know the host's version at connect
+  // ---- what new statements start from (statement options set on the connection)
+  STATEMENT_ATTRIBUTES stmtDefaults;
+  // ---- what descriptors read
+  std::uint32_t defaultBindType = 0;     // connection option SQL_BIND_TYPE
+  std::uint32_t dbcsCCSID = 13488;       // CCSID of the host's graphic data by default
+  bool datalinkAsType = false;           // connection attribute 1006: DATALINK reports its own type
+  // ---- what the statement requests read and keep (odbcreq.hpp)
+  ConnectionRequestState req;
+  // Package requests (odbcreq_pkg.cpp), sent on the given object's data
+  // stream. 0 or the message number stored on this connection.
+  unsigned int createPkg(odbcComm& comm);
+  unsigned int setPkgAttribute(odbcComm& comm, std::uint16_t value);
+  unsigned int getPkgInfo(odbcComm& comm, ParameterPointers& pp);
+  // Whether the cache holds a statement with this text (false also when no
+  // cache is kept); out receives copies of what the statement needs.
+  bool cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& comm, PackageCacheHit& out);
+  // Whether the PKG setting asks for the package's cached statements.
+  bool wantsPackageCache() const;
+
+  // ---- connect, disconnect, host commands (odbcconnect*.cpp, odbchostcmd.cpp)
+  // SQLConnect, SQLDriverConnect and SQLBrowseConnect once their keyword set
+  // is built: kw holds what the connect reads. 0 or a stored message number.
+  unsigned int attemptConnection(const ConnectKeywords& kw);
+  unsigned int fullconnect(const ConnectKeywords& kw);
+  unsigned int updateConnectAttrs(const ConnectKeywords& kw);
+  // The attempt under the guard of the connect entry points: on success the
+  // state becomes connected, on failure the connection's values go back.
+  unsigned int guardedAttempt(const ConnectKeywords& kw);
+  unsigned int setTransactionIfNeeded();
+  unsigned int setHostAutocommitIsolationLevel(bool xa, int branch);
+  unsigned int startTraces(const ConnectKeywords& kw);
+  unsigned int endTraces();
+  unsigned int executeVelkCommand(const std::wstring& command);
+  // The workload correlator (connection attribute 2116): data that begin
+  // with their own length (2 bytes, big-endian, counting those two bytes),
+  // sent whole as code point 0x3831 of one set-server-attributes request.
+  // 0 or a stored message number.
+  unsigned int setVastrelCorrelator(const void* data);
+  unsigned int processLibraryList(const LibraryList& list);
+  unsigned int addLibraryList(const unsigned char* data, std::size_t length);
+  // "SYSTEM=…;UID=…;DATABASE=…;" with braced values and no password.
+  std::wstring buildDriverConnectString() const;
+  unsigned int commDisconnect();
+  unsigned int disconnectAndCleanup();
+  unsigned int freeStmtHandles();
+  // The connect entry points' work (odbcconnect_entry.cpp): a null text
+  // is an argument not given. The out strings are the whole texts; the
+  // entry points cut them to the application's buffers.
+  unsigned int sqlConnect(const std::wstring* dsn, const std::wstring* uid, const std::wstring* pwd);
+  unsigned int odbcDriverConnect(const std::wstring& in, std::wstring& out, int completion);
+  unsigned int odbcBrowseConnect(const std::wstring& in, std::wstring& out);
+  // SQLDisconnect's work in two steps: the first (under the handle-table
+  // lock) refuses a disconnect inside a transaction, drops a pending
+  // browse or frees the statements; the second closes the host link.
+  unsigned int disconnectPrepare();
+  unsigned int disconnectFinish();
+  // Cancels the request the connection's host job is running, over an
+  // internal connection of its own (odbcconn_cancel.cpp). Runs without the
+  // connection's lock: it reads only what stays fixed while connected.
+  // 0 or a message id stored on this connection.
+  unsigned int cancel();
+  // ---- end of transaction (odbctxn.cpp)
+  unsigned int odbcCommit();
+  unsigned int odbcRollback();
+  unsigned int endTransaction(unsigned int completionType);
+  // ---- XA (odbcmts.cpp)
+  unsigned int activateXA();
+  std::size_t addTheRMID(std::uint32_t rmid, char* openString);
+  unsigned int updateTheRMID(std::uint32_t rmid, std::uint32_t attribute, std::uint32_t value);
+  unsigned int setXArmid(std::uint32_t rmid);
+  // The XA open information of the connection; only the time-out named
+  // (2140 or 2141) when one is given.
+  void buildXaOptions(void* options, std::uint32_t onlyAttribute = 0) const;
+  // ---- information (odbcinfo.cpp)
+  // One answer of SQLGetInfo: a text (wide) or a 16- or 32-bit number.
+  struct InfoValue {
+    enum Kind { kText, kNumber32, kNumber16 } kind = kText;
+    std::uint32_t number = 0;
+    std::wstring text;
+  };
+  // The answer to an information type: 0, 30045 (no such type) or 30058
+  // (not answered yet); the error is stored.
+  unsigned int infoValue(std::uint32_t infoType, InfoValue& out);
+  // The wide twin's work: text in 4-byte characters, lengths in bytes.
+  unsigned int getInfo(std::uint32_t infoType, void* buffer, std::uint32_t bufferLength, SQLSMALLINT* lengthOut);
+
+  // ---- connection attributes (odbcattr_conn.cpp). Text values are 4-byte
+  // wide characters, lengths in bytes (SQL_NTS: up to the terminator).
+  struct AttrValue {
+    enum Kind { kNumber32, kNumber64, kText } kind = kNumber32;
+    std::uint64_t number = 0;
+    std::wstring text;
+    bool narrowForOdbc2 = false;  // returned as narrow text to an ODBC 2 application
+  };
+  unsigned int setConnectAttr(std::int32_t attribute, void* value, long length);
+  // The value of an attribute, or a stored message id.
+  unsigned int connectAttrValue(std::int32_t attribute, AttrValue& out);
+  unsigned int getConnectAttr(std::int32_t attribute, void* out, long bufferLength, long& outLength);
+  // One set-server-attributes request with one code point; 30176 (stored)
+  // when the host refuses it.
+  unsigned int sendConAttrToHost(std::uint16_t codePoint, const std::wstring& value);
+  unsigned int sendConAttrToHost(std::uint16_t codePoint, std::uint16_t value);
+  unsigned int sendConAttrToHost(std::uint16_t codePoint, std::uint8_t value);
+  unsigned int setTranslateLib(const std::wstring& name);
+  // Applies a statement attribute to the defaults (when asked) and every
+  // statement, each under its own lock; stops at the first failure.
+  unsigned int applyToStatements(std::int32_t attribute, void* value, bool toDefaults);
+  std::uint32_t accessMode = 0;           // SQL_ATTR_ACCESS_MODE
+  std::uint32_t translateOptionValue = 0; // SQL_ATTR_TRANSLATE_OPTION
+  std::uint64_t quietMode = 0;            // SQL_ATTR_QUIET_MODE
+  bool ansiApplication = false;           // SQL_ATTR_ANSI_APP 1
+  bool enlistedInDtc = false;
+  bool xmlParse = false;                  // attribute 2146
+  std::uint32_t option2102 = 0, option2104 = 0, option2105 = 512, option2107 = 0, flag10001 = 0;
+  std::wstring translateLib;
+
+  // ---- the application's system object, enlistment, package and job
+  // (odbcattr_connmore.cpp). Attribute 1005: a live object the application
+  // made through the C interface, held by one use until disconnect or free;
+  // anything else is 30070 and changes nothing; 30033 while open.
+  unsigned int setSystemObject(std::uint64_t objectHandle);
+  void releaseAdoptedSystem();
+  unsigned int enlistInDtc(std::uint64_t value);                       // 1207
+  unsigned int setPackageAttr(std::int32_t attribute, const void* value, long length);  // 2100, 2101
+  std::wstring serverJobIdentifier() const;  // 2110: the 26 characters of the job
+  std::wstring serverJobText() const;        // 2148: "number/user/name"
+  std::wstring defaultLibraryText() const;   // 2111: DBQ up to its first comma
+  PiCoSystem* adoptedSystem = nullptr;
+
+  unsigned long systemHandle = 0;        // of the system object; 0 when not connected
+  bool ownsSystem = false;               // this connection created the system object
+  // A system object the driver created for a connection is its own: no
+  // application may reach it through the connection's attributes.
+  bool systemIsPrivate = false;
+  std::uint32_t hostVersion = 0;         // version x 10 + release
+  std::int16_t completionMode = -1;      // of the last SQLDriverConnect
+  bool promptFlag = false;
+  std::uint16_t hostIsolationLevel = 0;  // index into the isolation names
+  std::uint32_t txnIsolation = SQL_TXN_READ_UNCOMMITTED;  // SQL_ATTR_TXN_ISOLATION
+  bool txnIsolationSet = false;          // the application set it
+  bool commitControlOff = false;         // CMT 0: no commitment control
+  bool metadataId = false;               // SQL_ATTR_METADATA_ID
+  std::uint32_t connectionTimeoutAttr = 0;
+  bool connectionTimeoutSet = false;
+  std::uint32_t loginTimeoutAttr = 0;
+  bool loginTimeoutSet = false;
+  bool databaseNameSet = false;          // the application named a database
+  // XA: resource-manager ID (0: none), time-outs, loosely-coupled branches,
+  // which time-outs the application set (1 transaction, 2 lock).
+  std::uint32_t xaRmid = 0;
+  std::uint32_t xaTxnTimeout = 0;
+  std::uint32_t xaLockTimeout = 0;
+  std::uint16_t xaLooselyCoupled = 0;
+  std::uint8_t xaTimeoutsSet = 0;
+  bool xaFlag = false;
+  LibraryList libraries;
+  std::string defaultLibrary;            // narrow, in capitals
+  std::uint32_t traceBits = 0;           // TRACE of the connect
+  bool envVarAdded = false;
+  std::uint32_t connectTick = 0;
+  std::uint16_t cursorHold = 1;          // connection attribute 1204
+  bool forceCommit = false;              // a connection attribute forces the host commit
+  bool reportHostSqlStates = false;
+  std::wstring userID;                   // the user ID the connect signed on with
+  bool wideApplication = false;          // the application called a W function to connect
+  std::unique_ptr<stKeyword> browseKeywords;  // kept while a browse connect needs more keys
+  // The user's library list of the catalog functions, read from the host
+  // (or taken from DBQ) once a connection; names in the client's form,
+  // without quotes. Never refreshed while the connection lives. The catalog
+  // calls of several statements read and fill it, so it is reached under its
+  // own lock, and readers take a copy.
+  class UserLibraryList {
+   public:
+    bool cached() const {
+      std::lock_guard<std::mutex> hold(lock_);
+      return cached_;
+    }
+    std::vector<std::wstring> names() const {
+      std::lock_guard<std::mutex> hold(lock_);
+      return names_;
+    }
+    void store(std::vector<std::wstring> names, bool cached) {
+      std::lock_guard<std::mutex> hold(lock_);
+      names_ = std::move(names);
+      cached_ = cached;
+    }
+
+   private:
+    mutable std::mutex lock_;
+    bool cached_ = false;
+    std::vector<std::wstring> names_;
+  } userLibraryList;
+
+ private:
+  mutable std::mutex rpbLock_;
+  std::vector<std::uint64_t> rpbBits_;
+  std::size_t rpbSize_ = 0;  // ids the set holds (used or not)
+  std::size_t rpbUsed_ = 0;
+  std::uint32_t cursorCounter_ = 0;
+};

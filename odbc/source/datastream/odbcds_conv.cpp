@@ -1,0 +1,164 @@
+// The converters of a connection and the text conversions every request and
+// reply uses: client text, wide text and the host's EBCDIC.
+#include <algorithm>
+#include <cstring>
+
+#include "nls/PiNlConverter.hpp"
+#include "datastream/odbccomm.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "frame/odbctrcd.hpp"
+#include "platform/return_codes.hpp"
+
+namespace {
+
+constexpr unsigned long kUtf16Ccsid = 1200;
+
+PiNlConverter* converterFor(unsigned long from, unsigned long to, bool host, PiCoSystem* system) {
+  PiNlConverter* c = PiNlConverter::getMeAConverter(from, to, host, PiNlConverter::PADINFO{}, system, 0);
+  // A converter whose construction failed is cached too; it converts nothing.
+  if (c != nullptr && !c->isSupported()) return nullptr;
+  return c;
+}
+
+}  // namespace
+
+unsigned int odbcComm::setConvPtrs() {
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcds.setConvPtrs");
+  convClientToHost = converterFor(clientCodePage, hostCCSID, true, system);
+  convWideToHost = converterFor(kWideCcsid, hostCCSID, true, system);
+  convHostToClient = converterFor(hostCCSID, clientCodePage, true, system);
+  convHostToWide = converterFor(hostCCSID, kWideCcsid, true, system);
+  convClientToWide = converterFor(clientCodePage, kWideCcsid, false, system);
+  convWideToClient = converterFor(kWideCcsid, clientCodePage, false, system);
+  hostCCSIDWire[0] = static_cast<unsigned char>(hostCCSID >> 8);
+  hostCCSIDWire[1] = static_cast<unsigned char>(hostCCSID);
+  return 0;
+}
+
+unsigned int odbcComm::convertWith(PiNlConverter* converter, const void* source, void* target,
+                                   std::size_t sourceBytes, std::size_t& length, std::size_t* needed) {
+  const std::size_t capacity = length;
+  length = 0;
+  if (converter == nullptr) return odbcmsg::kOutOfMemory;
+  PiNlConversionDetail detail;
+  const unsigned int rc = converter->convert(static_cast<const unsigned char*>(source),
+                                             static_cast<unsigned char*>(target), sourceBytes, capacity, detail);
+  if (detail.bytesWrittenValid)
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(detail.bytesWritten, capacity));
+  else if (detail.requiredLengthValid)
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(detail.requiredLength, capacity));
+  else if (rc == 0 || rc == tqz::rc::kBufferOverflow)
+    length = std::min(capacity, sourceBytes);
+  if (needed != nullptr && detail.requiredLengthValid) *needed = static_cast<std::size_t>(detail.requiredLength);
+  return rc;
+}
+
+unsigned int odbcComm::a2e(const void* source, void* target, std::size_t sourceBytes, std::size_t& length) {
+  const std::size_t capacity = length;
+  const unsigned int rc = convertWith(convClientToHost, source, target, sourceBytes, length, nullptr);
+  if (rc == 0 && length < capacity) std::memset(static_cast<unsigned char*>(target) + length, 0x40, capacity - length);
+  return rc;
+}
+
+unsigned int odbcComm::w2e(const void* source, void* target, std::size_t sourceBytes, std::size_t& length) {
+  const std::size_t capacity = length;
+  const unsigned int rc = convertWith(convWideToHost, source, target, sourceBytes, length, nullptr);
+  if ((rc == 0 || rc == tqz::rc::kCharactersSubstituted) && length < capacity)
+    std::memset(static_cast<unsigned char*>(target) + length, 0x40, capacity - length);
+  return rc;
+}
+
+unsigned int odbcComm::a2w(const void* source, void* target, std::size_t sourceBytes, std::size_t& length) {
+  return convertWith(convClientToWide, source, target, sourceBytes, length, nullptr);
+}
+
+unsigned int odbcComm::a2w(const void* source, void* target, std::size_t sourceBytes, std::size_t& length,
+                           std::size_t& neededChars) {
+  std::size_t neededBytes = sourceBytes * 4;
+  const unsigned int rc = convertWith(convClientToWide, source, target, sourceBytes, length, &neededBytes);
+  neededChars = neededBytes / 4;
+  return rc;
+}
+
+unsigned int odbcComm::w2a(const void* source, void* target, std::size_t sourceBytes, std::size_t& length) {
+  return convertWith(convWideToClient, source, target, sourceBytes, length, nullptr);
+}
+
+unsigned int odbcComm::w2a(const void* source, void* target, std::size_t sourceBytes, std::size_t& length,
+                           std::size_t& neededBytes) {
+  neededBytes = sourceBytes * 4;
+  return convertWith(convWideToClient, source, target, sourceBytes, length, &neededBytes);
+}
+
+unsigned int odbcComm::a2wT(const void* source, void* target, std::size_t sourceBytes, std::size_t& length) {
+  const std::size_t capacity = length;
+  if (capacity < sizeof(wchar_t)) {
+    length = 0;
+    return capacity == 0 && sourceBytes == 0 ? 0 : tqz::rc::kBufferOverflow;
+  }
+  length = capacity - sizeof(wchar_t);
+  const unsigned int rc = convertWith(convClientToWide, source, target, sourceBytes, length, nullptr);
+  std::memset(static_cast<unsigned char*>(target) + length, 0, sizeof(wchar_t));
+  return rc;
+}
+
+unsigned int odbcComm::w2aT(const void* source, void* target, std::size_t sourceBytes, std::size_t& length) {
+  const std::size_t capacity = length;
+  if (capacity == 0) {
+    length = 0;
+    return sourceBytes == 0 ? 0 : tqz::rc::kBufferOverflow;
+  }
+  length = capacity - 1;
+  const unsigned int rc = convertWith(convWideToClient, source, target, sourceBytes, length, nullptr);
+  static_cast<unsigned char*>(target)[length] = 0;
+  return rc;
+}
+
+unsigned int odbcComm::e2a(const void* source, void* target, std::size_t sourceBytes, std::size_t& length) {
+  return convertWith(convHostToClient, source, target, sourceBytes, length, nullptr);
+}
+
+unsigned int odbcComm::e2w(const void* source, void* target, std::size_t sourceBytes, std::size_t& length) {
+  return convertWith(convHostToWide, source, target, sourceBytes, length, nullptr);
+}
+
+// The terminator stays inside the capacity: the text gets the room before it,
+// so a cut text is still terminated and nothing is written past the buffer.
+unsigned int odbcComm::e2aT(const void* source, void* target, std::size_t sourceBytes, std::size_t& length) {
+  const std::size_t capacity = length;
+  if (capacity == 0) {
+    length = 0;
+    return sourceBytes == 0 ? 0 : tqz::rc::kBufferOverflow;
+  }
+  length = capacity - 1;
+  const unsigned int rc = convertWith(convHostToClient, source, target, sourceBytes, length, nullptr);
+  static_cast<unsigned char*>(target)[length] = 0;
+  return rc;
+}
+
+unsigned int odbcComm::e2wT(const void* source, void* target, std::size_t sourceBytes, std::size_t& length) {
+  const std::size_t capacity = length;
+  if (capacity < sizeof(wchar_t)) {
+    length = 0;
+    return capacity == 0 && sourceBytes == 0 ? 0 : tqz::rc::kBufferOverflow;
+  }
+  length = (capacity - sizeof(wchar_t)) / sizeof(wchar_t) * sizeof(wchar_t);
+  const unsigned int rc = convertWith(convHostToWide, source, target, sourceBytes, length, nullptr);
+  length = length / sizeof(wchar_t) * sizeof(wchar_t);
+  std::memset(static_cast<unsigned char*>(target) + length, 0, sizeof(wchar_t));
+  return rc;
+}
+
+unsigned int odbcComm::w2w(const void* source, void* target, std::size_t sourceBytes, std::size_t& length) {
+  PiNlConverter* converter = converterFor(kWideCcsid, kUtf16Ccsid, false, system);
+  if (converter == nullptr) {
+    length = 0;
+    return odbcmsg::kInvalidCharacterValue;
+  }
+  const unsigned int rc = convertWith(converter, source, target, sourceBytes, length, nullptr);
+  if (rc != 0 && odbctrace::on()) {
+    PiSvTrcData::ScopedRecord record(dTraceODBC);
+    record << "Conversion failures in w2w!! rc=" << toDec(rc) << std::endl;
+  }
+  return rc;
+}

@@ -1,0 +1,452 @@
+// The functions libtqzodbc.so exports: the ODBC names, their W forms and the
+// wide twins, each a forwarder into the driver's static library, where every
+// one runs inside the call boundary. The version script (tqzodbc.map) keeps
+// everything else local.
+#include "frame/odbcapi.hpp"
+#include "api/odbcapi_fetch.hpp"
+#include "connection/odbcmts.hpp"
+
+#pragma GCC visibility push(default)
+extern "C" {
+
+SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, SQLHANDLE* outputHandle) {
+  return odbcapi::SQLAllocHandle(handleType, inputHandle, outputHandle);
+}
+
+SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) {
+  return odbcapi::SQLFreeHandle(handleType, handle);
+}
+
+SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetEnvAttr(env, attribute, value, length);
+}
+
+SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength,
+                                SQLINTEGER* length) {
+  return odbcapi::SQLGetEnvAttr(env, attribute, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLCHAR* sqlState,
+                                SQLINTEGER* nativeError, SQLCHAR* text, SQLSMALLINT bufferLength,
+                                SQLSMALLINT* textLength) {
+  return odbcapi::SQLGetDiagRec(handleType, handle, record, sqlState, nativeError, text, bufferLength, textLength);
+}
+
+SQLRETURN SQL_API SQLGetDiagRecW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLWCHAR* sqlState,
+                                 SQLINTEGER* nativeError, SQLWCHAR* text, SQLSMALLINT bufferLength,
+                                 SQLSMALLINT* textLength) {
+  return odbcapi::SQLGetDiagRecW(handleType, handle, record, sqlState, nativeError, text, bufferLength, textLength);
+}
+
+SQLRETURN SQL_API cow_SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, wchar_t* sqlState,
+                                    SQLINTEGER* nativeError, wchar_t* text, SQLSMALLINT bufferLength,
+                                    SQLSMALLINT* textLength) {
+  return odbcapi::cow_SQLGetDiagRec(handleType, handle, record, sqlState, nativeError, text, bufferLength,
+                                    textLength);
+}
+
+SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                  SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT bufferLength,
+                                  SQLSMALLINT* length) {
+  return odbcapi::SQLGetDiagField(handleType, handle, record, identifier, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API SQLGetDiagFieldW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                   SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT bufferLength,
+                                   SQLSMALLINT* length) {
+  return odbcapi::SQLGetDiagFieldW(handleType, handle, record, identifier, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API cow_SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                      SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT bufferLength,
+                                      SQLSMALLINT* length) {
+  return odbcapi::cow_SQLGetDiagField(handleType, handle, record, identifier, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API SQLCopyDesc(SQLHDESC source, SQLHDESC target) {
+  return odbcapi::SQLCopyDesc(source, target);
+}
+
+SQLRETURN SQL_API cow_SQLGetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::cow_SQLGetDescField(desc, record, field, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API SQLGetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::SQLGetDescField(desc, record, field, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API SQLGetDescFieldW(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::SQLGetDescFieldW(desc, record, field, value, bufferLength, length);
+}
+
+SQLRETURN SQL_API cow_SQLSetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::cow_SQLSetDescField(desc, record, field, value, length);
+}
+
+SQLRETURN SQL_API SQLSetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetDescField(desc, record, field, value, length);
+}
+
+SQLRETURN SQL_API SQLSetDescFieldW(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetDescFieldW(desc, record, field, value, length);
+}
+
+SQLRETURN SQL_API cow_SQLGetDescRec(SQLHDESC desc, SQLSMALLINT record, wchar_t* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLSMALLINT* subType, SQLLEN* length, SQLSMALLINT* precision, SQLSMALLINT* scale, SQLSMALLINT* nullable) {
+  return odbcapi::cow_SQLGetDescRec(desc, record, name, bufferLength, nameLength, type, subType, length, precision, scale, nullable);
+}
+
+SQLRETURN SQL_API SQLGetDescRec(SQLHDESC desc, SQLSMALLINT record, SQLCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLSMALLINT* subType, SQLLEN* length, SQLSMALLINT* precision, SQLSMALLINT* scale, SQLSMALLINT* nullable) {
+  return odbcapi::SQLGetDescRec(desc, record, name, bufferLength, nameLength, type, subType, length, precision, scale, nullable);
+}
+
+SQLRETURN SQL_API SQLGetDescRecW(SQLHDESC desc, SQLSMALLINT record, SQLWCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLSMALLINT* subType, SQLLEN* length, SQLSMALLINT* precision, SQLSMALLINT* scale, SQLSMALLINT* nullable) {
+  return odbcapi::SQLGetDescRecW(desc, record, name, bufferLength, nameLength, type, subType, length, precision, scale, nullable);
+}
+
+SQLRETURN SQL_API SQLSetDescRec(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT type, SQLSMALLINT subType, SQLLEN length, SQLSMALLINT precision, SQLSMALLINT scale, SQLPOINTER data, SQLLEN* octetLength, SQLLEN* indicator) {
+  return odbcapi::SQLSetDescRec(desc, record, type, subType, length, precision, scale, data, octetLength, indicator);
+}
+
+SQLRETURN SQL_API SQLConnect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLength, SQLCHAR* uid, SQLSMALLINT uidLength, SQLCHAR* pwd, SQLSMALLINT pwdLength) {
+  return odbcapi::SQLConnect(dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
+}
+SQLRETURN SQL_API SQLConnectW(SQLHDBC dbc, SQLWCHAR* dsn, SQLSMALLINT dsnLength, SQLWCHAR* uid, SQLSMALLINT uidLength, SQLWCHAR* pwd, SQLSMALLINT pwdLength) {
+  return odbcapi::SQLConnectW(dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
+}
+SQLRETURN SQL_API cow_SQLConnect(SQLHDBC dbc, wchar_t* dsn, SQLSMALLINT dsnLength, wchar_t* uid, SQLSMALLINT uidLength, wchar_t* pwd, SQLSMALLINT pwdLength) {
+  return odbcapi::cow_SQLConnect(dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
+}
+SQLRETURN SQL_API SQLDriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
+  return odbcapi::SQLDriverConnect(dbc, window, in, inLength, out, outCapacity, outLength, completion);
+}
+SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC dbc, SQLHWND window, SQLWCHAR* in, SQLSMALLINT inLength, SQLWCHAR* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
+  return odbcapi::SQLDriverConnectW(dbc, window, in, inLength, out, outCapacity, outLength, completion);
+}
+SQLRETURN SQL_API cow_SQLDriverConnect(SQLHDBC dbc, SQLHWND window, wchar_t* in, SQLSMALLINT inLength, wchar_t* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
+  return odbcapi::cow_SQLDriverConnect(dbc, window, in, inLength, out, outCapacity, outLength, completion);
+}
+SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC dbc, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength) {
+  return odbcapi::SQLBrowseConnect(dbc, in, inLength, out, outCapacity, outLength);
+}
+SQLRETURN SQL_API SQLBrowseConnectW(SQLHDBC dbc, SQLWCHAR* in, SQLSMALLINT inLength, SQLWCHAR* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength) {
+  return odbcapi::SQLBrowseConnectW(dbc, in, inLength, out, outCapacity, outLength);
+}
+SQLRETURN SQL_API cow_SQLBrowseConnect(SQLHDBC dbc, wchar_t* in, SQLSMALLINT inLength, wchar_t* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength) {
+  return odbcapi::cow_SQLBrowseConnect(dbc, in, inLength, out, outCapacity, outLength);
+}
+SQLRETURN SQL_API SQLDisconnect(SQLHDBC dbc) { return odbcapi::SQLDisconnect(dbc); }
+SQLRETURN SQL_API SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT completionType) {
+  return odbcapi::SQLEndTran(handleType, handle, completionType);
+}
+SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetConnectAttr(dbc, attribute, value, length);
+}
+SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetConnectAttrW(dbc, attribute, value, length);
+}
+SQLRETURN SQL_API cow_SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::cow_SQLSetConnectAttr(dbc, attribute, value, length);
+}
+SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::SQLGetConnectAttr(dbc, attribute, value, bufferLength, length);
+}
+SQLRETURN SQL_API SQLGetConnectAttrW(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::SQLGetConnectAttrW(dbc, attribute, value, bufferLength, length);
+}
+SQLRETURN SQL_API cow_SQLGetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::cow_SQLGetConnectAttr(dbc, attribute, value, bufferLength, length);
+}
+SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetStmtAttr(stmt, attribute, value, length);
+}
+SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::SQLSetStmtAttrW(stmt, attribute, value, length);
+}
+SQLRETURN SQL_API cow_SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return odbcapi::cow_SQLSetStmtAttr(stmt, attribute, value, length);
+}
+SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::SQLGetStmtAttr(stmt, attribute, value, bufferLength, length);
+}
+SQLRETURN SQL_API SQLGetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::SQLGetStmtAttrW(stmt, attribute, value, bufferLength, length);
+}
+SQLRETURN SQL_API cow_SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  return odbcapi::cow_SQLGetStmtAttr(stmt, attribute, value, bufferLength, length);
+}
+SQLRETURN SQL_API SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
+  return odbcapi::SQLGetInfo(dbc, type, value, bufferLength, length);
+}
+SQLRETURN SQL_API SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
+  return odbcapi::SQLGetInfoW(dbc, type, value, bufferLength, length);
+}
+SQLRETURN SQL_API cow_SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
+  return odbcapi::cow_SQLGetInfo(dbc, type, value, bufferLength, length);
+}
+SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT stmt, SQLSMALLINT dataType) {
+  return odbcapi::SQLGetTypeInfo(stmt, dataType);
+}
+SQLRETURN SQL_API SQLGetTypeInfoW(SQLHSTMT stmt, SQLSMALLINT dataType) {
+  return odbcapi::SQLGetTypeInfoW(stmt, dataType);
+}
+SQLRETURN SQL_API cow_SQLGetTypeInfo(SQLHSTMT stmt, SQLSMALLINT dataType) {
+  return odbcapi::cow_SQLGetTypeInfo(stmt, dataType);
+}
+SQLRETURN SQL_API SQLParamData(SQLHSTMT stmt, SQLPOINTER* token) { return odbcapi::SQLParamData(stmt, token); }
+SQLRETURN SQL_API cow_SQLParamData(SQLHSTMT stmt, SQLPOINTER* token) { return odbcapi::cow_SQLParamData(stmt, token); }
+SQLRETURN SQL_API SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) {
+  return odbcapi::SQLPutData(stmt, data, length);
+}
+SQLRETURN SQL_API cow_SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) {
+  return odbcapi::cow_SQLPutData(stmt, data, length);
+}
+SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
+                                   SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
+                                   SQLPOINTER data, SQLLEN bufferLength, SQLLEN* strLenOrInd) {
+  return odbcapi::SQLBindParameter(stmt, parameter, ioType, cType, sqlType, columnSize, decimalDigits, data,
+                                   bufferLength, strLenOrInd);
+}
+SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt) { return odbcapi::SQLExecute(stmt); }
+SQLRETURN SQL_API SQLNumParams(SQLHSTMT stmt, SQLSMALLINT* count) { return odbcapi::SQLNumParams(stmt, count); }
+SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT stmt, SQLCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength) {
+  return odbcapi::SQLGetCursorName(stmt, name, bufferLength, nameLength);
+}
+SQLRETURN SQL_API SQLGetCursorNameW(SQLHSTMT stmt, SQLWCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength) {
+  return odbcapi::SQLGetCursorNameW(stmt, name, bufferLength, nameLength);
+}
+SQLRETURN SQL_API cow_SQLGetCursorName(SQLHSTMT stmt, wchar_t* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength) {
+  return odbcapi::cow_SQLGetCursorName(stmt, name, bufferLength, nameLength);
+}
+SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT stmt, SQLCHAR* name, SQLSMALLINT nameLength) {
+  return odbcapi::SQLSetCursorName(stmt, name, nameLength);
+}
+SQLRETURN SQL_API SQLSetCursorNameW(SQLHSTMT stmt, SQLWCHAR* name, SQLSMALLINT nameLength) {
+  return odbcapi::SQLSetCursorNameW(stmt, name, nameLength);
+}
+SQLRETURN SQL_API cow_SQLSetCursorName(SQLHSTMT stmt, wchar_t* name, SQLSMALLINT nameLength) {
+  return odbcapi::cow_SQLSetCursorName(stmt, name, nameLength);
+}
+SQLRETURN SQL_API SQLCancel(SQLHSTMT stmt) { return odbcapi::SQLCancel(stmt); }
+SQLRETURN SQL_API SQLMoreResults(SQLHSTMT stmt) { return odbcapi::SQLMoreResults(stmt); }
+SQLRETURN SQL_API SQLSetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLINT operation, SQLUSMALLINT lockType) {
+  return odbcapi::SQLSetPos(stmt, row, operation, lockType);
+}
+SQLRETURN SQL_API SQLBulkOperations(SQLHSTMT stmt, SQLSMALLINT operation) {
+  return odbcapi::SQLBulkOperations(stmt, operation);
+}
+SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
+  return odbcapi::SQLPrepare(stmt, text, length);
+}
+SQLRETURN SQL_API SQLPrepareW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) {
+  return odbcapi::SQLPrepareW(stmt, text, length);
+}
+SQLRETURN SQL_API cow_SQLPrepare(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) {
+  return odbcapi::cow_SQLPrepare(stmt, text, length);
+}
+SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
+  return odbcapi::SQLExecDirect(stmt, text, length);
+}
+SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) {
+  return odbcapi::SQLExecDirectW(stmt, text, length);
+}
+SQLRETURN SQL_API cow_SQLExecDirect(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) {
+  return odbcapi::cow_SQLExecDirect(stmt, text, length);
+}
+SQLRETURN SQL_API SQLNativeSql(SQLHDBC dbc, SQLCHAR* in, SQLINTEGER inLength, SQLCHAR* out, SQLINTEGER bufferLength, SQLINTEGER* outLength) {
+  return odbcapi::SQLNativeSql(dbc, in, inLength, out, bufferLength, outLength);
+}
+SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC dbc, SQLWCHAR* in, SQLINTEGER inLength, SQLWCHAR* out, SQLINTEGER bufferLength, SQLINTEGER* outLength) {
+  return odbcapi::SQLNativeSqlW(dbc, in, inLength, out, bufferLength, outLength);
+}
+SQLRETURN SQL_API cow_SQLNativeSql(SQLHDBC dbc, wchar_t* in, SQLINTEGER inLength, wchar_t* out, SQLINTEGER bufferLength, SQLINTEGER* outLength) {
+  return odbcapi::cow_SQLNativeSql(dbc, in, inLength, out, bufferLength, outLength);
+}
+SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT stmt, SQLSMALLINT* count) { return odbcapi::SQLNumResultCols(stmt, count); }
+SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+  return odbcapi::SQLDescribeParam(stmt, number, type, size, digits, nullable);
+}
+SQLRETURN SQL_API SQLRowCount(SQLHSTMT stmt, SQLLEN* count) { return odbcapi::SQLRowCount(stmt, count); }
+SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) { return odbcapi::SQLFreeStmt(stmt, option); }
+SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT stmt) { return odbcapi::SQLCloseCursor(stmt); }
+// The core library's XA switch for a transaction manager; -5 for a null out.
+int GetXaSwitch(unsigned long first, xa_switch_t** out) { return odbcmts::GetXaSwitch(first, out); }
+
+// Binding, fetching and describing result columns.
+SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
+                             SQLLEN bufferLength, SQLLEN* indicator) {
+  return odbcapi::SQLBindCol(stmt, column, targetType, target, bufferLength, indicator);
+}
+SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt) { return odbcapi::SQLFetch(stmt); }
+SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset) {
+  return odbcapi::SQLFetchScroll(stmt, orientation, offset);
+}
+SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT stmt, SQLUSMALLINT orientation, SQLLEN offset, SQLULEN* rowCount,
+                                   SQLUSMALLINT* rowStatus) {
+  return odbcapi::SQLExtendedFetch(stmt, orientation, offset, rowCount, rowStatus);
+}
+SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
+                             SQLLEN bufferLength, SQLLEN* indicator) {
+  return odbcapi::SQLGetData(stmt, column, targetType, target, bufferLength, indicator);
+}
+SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLCHAR* name, SQLSMALLINT bufferLength,
+                                 SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
+                                 SQLSMALLINT* nullable) {
+  return odbcapi::SQLDescribeCol(stmt, column, name, bufferLength, nameLength, type, size, digits, nullable);
+}
+SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name, SQLSMALLINT bufferLength,
+                                  SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
+                                  SQLSMALLINT* nullable) {
+  return odbcapi::SQLDescribeColW(stmt, column, name, bufferLength, nameLength, type, size, digits, nullable);
+}
+SQLRETURN SQL_API cow_SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, wchar_t* name, SQLSMALLINT bufferLength,
+                                     SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
+                                     SQLSMALLINT* nullable) {
+  return odbcapi::cow_SQLDescribeCol(stmt, column, name, bufferLength, nameLength, type, size, digits, nullable);
+}
+SQLRETURN SQL_API SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                                  SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) {
+  return odbcapi::SQLColAttribute(stmt, column, field, text, bufferLength, stringLength, number);
+}
+SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                                   SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) {
+  return odbcapi::SQLColAttributeW(stmt, column, field, text, bufferLength, stringLength, number);
+}
+SQLRETURN SQL_API cow_SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                                      SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) {
+  return odbcapi::cow_SQLColAttribute(stmt, column, field, text, bufferLength, stringLength, number);
+}
+
+// Catalog functions.
+SQLRETURN SQL_API SQLColumns(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                             SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength, SQLCHAR* column,
+                             SQLSMALLINT columnLength) {
+  return odbcapi::SQLColumns(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column,
+                             columnLength);
+}
+SQLRETURN SQL_API SQLColumnsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                              SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength, SQLWCHAR* column,
+                              SQLSMALLINT columnLength) {
+  return odbcapi::SQLColumnsW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column,
+                              columnLength);
+}
+SQLRETURN SQL_API cow_SQLColumns(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                                 SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength, wchar_t* column,
+                                 SQLSMALLINT columnLength) {
+  return odbcapi::cow_SQLColumns(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column,
+                                 columnLength);
+}
+SQLRETURN SQL_API SQLStatistics(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                                SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength,
+                                SQLUSMALLINT unique, SQLUSMALLINT reserved) {
+  return odbcapi::SQLStatistics(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, unique,
+                                reserved);
+}
+SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                                 SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength,
+                                 SQLUSMALLINT unique, SQLUSMALLINT reserved) {
+  return odbcapi::SQLStatisticsW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, unique,
+                                 reserved);
+}
+SQLRETURN SQL_API cow_SQLStatistics(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                                    SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength,
+                                    SQLUSMALLINT unique, SQLUSMALLINT reserved) {
+  return odbcapi::cow_SQLStatistics(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, unique,
+                                    reserved);
+}
+SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT stmt, SQLUSMALLINT identifierType, SQLCHAR* catalog,
+                                    SQLSMALLINT catalogLength, SQLCHAR* schema, SQLSMALLINT schemaLength,
+                                    SQLCHAR* table, SQLSMALLINT tableLength, SQLUSMALLINT scope,
+                                    SQLUSMALLINT nullable) {
+  return odbcapi::SQLSpecialColumns(stmt, identifierType, catalog, catalogLength, schema, schemaLength, table,
+                                    tableLength, scope, nullable);
+}
+SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT stmt, SQLUSMALLINT identifierType, SQLWCHAR* catalog,
+                                     SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength,
+                                     SQLWCHAR* table, SQLSMALLINT tableLength, SQLUSMALLINT scope,
+                                     SQLUSMALLINT nullable) {
+  return odbcapi::SQLSpecialColumnsW(stmt, identifierType, catalog, catalogLength, schema, schemaLength, table,
+                                     tableLength, scope, nullable);
+}
+SQLRETURN SQL_API cow_SQLSpecialColumns(SQLHSTMT stmt, SQLUSMALLINT identifierType, wchar_t* catalog,
+                                        SQLSMALLINT catalogLength, wchar_t* schema, SQLSMALLINT schemaLength,
+                                        wchar_t* table, SQLSMALLINT tableLength, SQLUSMALLINT scope,
+                                        SQLUSMALLINT nullable) {
+  return odbcapi::cow_SQLSpecialColumns(stmt, identifierType, catalog, catalogLength, schema, schemaLength, table,
+                                        tableLength, scope, nullable);
+}
+
+}  // extern "C"
+#pragma GCC visibility pop
+
+// Keys and procedures.
+#pragma GCC visibility push(default)
+extern "C" {
+
+SQLRETURN SQL_API cow_SQLPrimaryKeys(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                                     SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength) {
+  return odbcapi::cow_SQLPrimaryKeys(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
+}
+SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                                 SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength) {
+  return odbcapi::SQLPrimaryKeys(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
+}
+SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                                  SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength) {
+  return odbcapi::SQLPrimaryKeysW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
+}
+SQLRETURN SQL_API cow_SQLForeignKeys(SQLHSTMT stmt, wchar_t* pkCatalog, SQLSMALLINT pkCatalogLength,
+                                     wchar_t* pkSchema, SQLSMALLINT pkSchemaLength, wchar_t* pkTable,
+                                     SQLSMALLINT pkTableLength, wchar_t* fkCatalog, SQLSMALLINT fkCatalogLength,
+                                     wchar_t* fkSchema, SQLSMALLINT fkSchemaLength, wchar_t* fkTable,
+                                     SQLSMALLINT fkTableLength) {
+  return odbcapi::cow_SQLForeignKeys(stmt, pkCatalog, pkCatalogLength, pkSchema, pkSchemaLength, pkTable,
+                                     pkTableLength, fkCatalog, fkCatalogLength, fkSchema, fkSchemaLength, fkTable,
+                                     fkTableLength);
+}
+SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT stmt, SQLCHAR* pkCatalog, SQLSMALLINT pkCatalogLength, SQLCHAR* pkSchema,
+                                 SQLSMALLINT pkSchemaLength, SQLCHAR* pkTable, SQLSMALLINT pkTableLength,
+                                 SQLCHAR* fkCatalog, SQLSMALLINT fkCatalogLength, SQLCHAR* fkSchema,
+                                 SQLSMALLINT fkSchemaLength, SQLCHAR* fkTable, SQLSMALLINT fkTableLength) {
+  return odbcapi::SQLForeignKeys(stmt, pkCatalog, pkCatalogLength, pkSchema, pkSchemaLength, pkTable, pkTableLength,
+                                 fkCatalog, fkCatalogLength, fkSchema, fkSchemaLength, fkTable, fkTableLength);
+}
+SQLRETURN SQL_API SQLForeignKeysW(SQLHSTMT stmt, SQLWCHAR* pkCatalog, SQLSMALLINT pkCatalogLength, SQLWCHAR* pkSchema,
+                                  SQLSMALLINT pkSchemaLength, SQLWCHAR* pkTable, SQLSMALLINT pkTableLength,
+                                  SQLWCHAR* fkCatalog, SQLSMALLINT fkCatalogLength, SQLWCHAR* fkSchema,
+                                  SQLSMALLINT fkSchemaLength, SQLWCHAR* fkTable, SQLSMALLINT fkTableLength) {
+  return odbcapi::SQLForeignKeysW(stmt, pkCatalog, pkCatalogLength, pkSchema, pkSchemaLength, pkTable, pkTableLength,
+                                  fkCatalog, fkCatalogLength, fkSchema, fkSchemaLength, fkTable, fkTableLength);
+}
+SQLRETURN SQL_API cow_SQLProcedures(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                                    SQLSMALLINT schemaLength, wchar_t* procedure, SQLSMALLINT procedureLength) {
+  return odbcapi::cow_SQLProcedures(stmt, catalog, catalogLength, schema, schemaLength, procedure, procedureLength);
+}
+SQLRETURN SQL_API SQLProcedures(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                                SQLSMALLINT schemaLength, SQLCHAR* procedure, SQLSMALLINT procedureLength) {
+  return odbcapi::SQLProcedures(stmt, catalog, catalogLength, schema, schemaLength, procedure, procedureLength);
+}
+SQLRETURN SQL_API SQLProceduresW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                                 SQLSMALLINT schemaLength, SQLWCHAR* procedure, SQLSMALLINT procedureLength) {
+  return odbcapi::SQLProceduresW(stmt, catalog, catalogLength, schema, schemaLength, procedure, procedureLength);
+}
+SQLRETURN SQL_API cow_SQLProcedureColumns(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
+                                          SQLSMALLINT schemaLength, wchar_t* procedure, SQLSMALLINT procedureLength,
+                                          wchar_t* column, SQLSMALLINT columnLength) {
+  return odbcapi::cow_SQLProcedureColumns(stmt, catalog, catalogLength, schema, schemaLength, procedure,
+                                          procedureLength, column, columnLength);
+}
+SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                                      SQLSMALLINT schemaLength, SQLCHAR* procedure, SQLSMALLINT procedureLength,
+                                      SQLCHAR* column, SQLSMALLINT columnLength) {
+  return odbcapi::SQLProcedureColumns(stmt, catalog, catalogLength, schema, schemaLength, procedure, procedureLength,
+                                      column, columnLength);
+}
+SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                                       SQLSMALLINT schemaLength, SQLWCHAR* procedure, SQLSMALLINT procedureLength,
+                                       SQLWCHAR* column, SQLSMALLINT columnLength) {
+  return odbcapi::SQLProcedureColumnsW(stmt, catalog, catalogLength, schema, schemaLength, procedure, procedureLength,
+                                       column, columnLength);
+}
+
+}  // extern "C"
+#pragma GCC visibility pop

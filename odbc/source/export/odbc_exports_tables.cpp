@@ -1,0 +1,46 @@
+// The exported SQLTables, SQLTablePrivileges and SQLColumnPrivileges: the
+// ODBC names, their W forms and the wide twins, forwarders into the
+// driver's static library.
+#include "frame/odbcapi.hpp"
+
+#pragma GCC visibility push(default)
+extern "C" {
+
+SQLRETURN SQL_API SQLTables(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength, SQLCHAR* types, SQLSMALLINT typesLength) {
+  return odbcapi::SQLTables(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, types, typesLength);
+}
+
+SQLRETURN SQL_API SQLTablesW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength, SQLWCHAR* types, SQLSMALLINT typesLength) {
+  return odbcapi::SQLTablesW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, types, typesLength);
+}
+
+SQLRETURN SQL_API cow_SQLTables(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema, SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength, wchar_t* types, SQLSMALLINT typesLength) {
+  return odbcapi::cow_SQLTables(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, types, typesLength);
+}
+
+SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength) {
+  return odbcapi::SQLTablePrivileges(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
+}
+
+SQLRETURN SQL_API SQLTablePrivilegesW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength) {
+  return odbcapi::SQLTablePrivilegesW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
+}
+
+SQLRETURN SQL_API cow_SQLTablePrivileges(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema, SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength) {
+  return odbcapi::cow_SQLTablePrivileges(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
+}
+
+SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength, SQLCHAR* column, SQLSMALLINT columnLength) {
+  return odbcapi::SQLColumnPrivileges(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column, columnLength);
+}
+
+SQLRETURN SQL_API SQLColumnPrivilegesW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength, SQLWCHAR* column, SQLSMALLINT columnLength) {
+  return odbcapi::SQLColumnPrivilegesW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column, columnLength);
+}
+
+SQLRETURN SQL_API cow_SQLColumnPrivileges(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema, SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength, wchar_t* column, SQLSMALLINT columnLength) {
+  return odbcapi::cow_SQLColumnPrivileges(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column, columnLength);
+}
+
+}  // extern "C"
+#pragma GCC visibility pop

@@ -1,0 +1,41 @@
+#pragma once
+// The environment handle object. Its one attribute, the ODBC version the
+// application works to, lives in its diagnostics list's ODBC-version flag,
+// which each new connection copies.
+#include <sql.h>
+
+#include <mutex>
+#include <vector>
+
+#include "frame/odbcObject.hpp"
+#include "frame/odbcerr.hpp"
+
+class CONNECT_INFO;
+
+class ENVIRONMENT_INFO : public odbcObject {
+ public:
+  ENVIRONMENT_INFO();
+  ~ENVIRONMENT_INFO() override;
+
+  // A new connection on this environment; its handle into *out. 0 or 30027.
+  unsigned int allocConnect(SQLHANDLE* out);
+  // Removes the connection from the environment, frees its slot and drops
+  // its creation reference. Caller holds the handle-table lock.
+  unsigned int freeDbcHandle(CONNECT_INFO* connection);
+
+  // SQLGetEnvAttr / SQLSetEnvAttr: only SQL_ATTR_ODBC_VERSION is handled.
+  unsigned int getAttr(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER* length);
+  unsigned int setAttr(SQLINTEGER attribute, SQLPOINTER value);
+
+  // SQLEndTran on the environment: every open connection in list order, the
+  // first failure ends the loop (its diagnostics stay on that connection).
+  unsigned int endTransaction(unsigned int completionType);
+
+  ERROR_LIST_INFO errList;
+  std::recursive_mutex ownLock;
+  std::vector<CONNECT_INFO*> connections;  // in allocation order
+};
+
+// A new environment; its handle into *out. 0 or 30027 (nothing stored: there
+// is no list yet). Caller holds the handle-table lock.
+unsigned int allocEnv(SQLHANDLE* out);

@@ -1,0 +1,139 @@
+#include "frame/odbchandle.hpp"
+
+#include "frame/odbcerr.hpp"
+
+namespace {
+
+struct TableStatics {
+  std::recursive_mutex fast;
+  std::vector<htoobj::Entry> objList;
+  std::uint64_t firstFree = 0;
+  std::uint64_t lastFree = 0;
+  std::uint64_t inUseCount = 0;
+  std::uint64_t freeCount = 0;  // slots on the free chain
+  std::recursive_mutex csReturnedOnFailure;
+  ERROR_LIST_INFO elReturnedOnFailure{ERROR_LIST_INFO::kPlaceholder, nullptr, &csReturnedOnFailure, nullptr,
+                                      nullptr, nullptr};
+  odbcObject objReturnedOnFailure{kKindNone, nullptr, &csReturnedOnFailure, &elReturnedOnFailure};
+};
+
+TableStatics& statics() {
+  static TableStatics s;
+  return s;
+}
+
+}  // namespace
+
+void initializeHandleTable() { (void)statics(); }
+
+std::recursive_mutex& htoobj::fast_() { return statics().fast; }
+odbcObject& htoobj::placeholder() { return statics().objReturnedOnFailure; }
+std::uint64_t htoobj::inUseCount() { return statics().inUseCount; }
+std::size_t htoobj::size() { return statics().objList.size(); }
+std::uint64_t htoobj::firstFree() { return statics().firstFree; }
+std::uint64_t htoobj::lastFree() { return statics().lastFree; }
+
+void htoobj::grow() {
+  TableStatics& s = statics();
+  const std::size_t old = s.objList.size();
+  s.objList.resize(old + kGrowth);  // strong guarantee: unchanged when it throws
+  for (std::size_t i = old; i < old + kGrowth; ++i) {
+    s.objList[i].freeFlag = 1;
+    s.objList[i].nextFree = i + 1;
+  }
+  // The old tail's next-free already holds the old size, so the chain runs on
+  // into the new entries; on an empty table the chain starts at 0.
+  s.lastFree = old + kGrowth - 1;
+  s.freeCount += kGrowth;
+}
+
+bool htoobj::reserve(std::size_t n) {
+  TableStatics& s = statics();
+  try {
+    // The last free slot is never handed out: the table grows first.
+    while (s.freeCount < n + 1) grow();
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t htoobj::alloc(odbcObject* object) {
+  TableStatics& s = statics();
+  if (s.freeCount < 2) grow();  // only when the caller reserved nothing
+  const std::uint64_t slot = s.firstFree;
+  Entry& e = s.objList[slot];
+  s.firstFree = e.nextFree;
+  e.object = object;
+  e.freeFlag = 0;
+  ++s.inUseCount;
+  --s.freeCount;
+  return encode(slot, e.generation);
+}
+
+void htoobj::free(std::uint64_t handle) {
+  TableStatics& s = statics();
+  const std::uint64_t slot = slotOf(handle);
+  if (slot >= s.objList.size() || s.objList[slot].freeFlag) return;
+  Entry& e = s.objList[slot];
+  e.object = nullptr;
+  e.freeFlag = 1;
+  e.nextFree = s.objList.size();  // the tail's next-free is where the next growth begins
+  e.generation = (e.generation + 1) & kGenerationMask;
+  s.objList[s.lastFree].nextFree = slot;
+  s.lastFree = slot;
+  --s.inUseCount;
+  ++s.freeCount;
+}
+
+namespace {
+
+odbcObject* resolveIn(const TableStatics& s, std::uint64_t handle, odbcKind kind, int& rc) {
+  const std::uint64_t slot = htoobj::slotOf(handle);
+  const std::uint32_t generation = static_cast<std::uint32_t>(handle >> htoobj::kGenerationShift);
+  if ((handle & 0xFF) != htoobj::kLowByte || slot >= s.objList.size()) {
+    rc = SQL_INVALID_HANDLE;
+    return nullptr;
+  }
+  const htoobj::Entry& e = s.objList[slot];
+  if (e.freeFlag || e.generation != generation || e.object == nullptr ||
+      (kind != kKindNone && e.object->kind != kind)) {
+    rc = SQL_INVALID_HANDLE;
+    return nullptr;
+  }
+  return e.object;
+}
+
+}  // namespace
+
+odbcObject* htoobj::resolve(std::uint64_t handle, odbcKind kind, int& rc) {
+  return resolveIn(statics(), handle, kind, rc);
+}
+
+LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDiagnostics) {
+  {
+    // Every call passes here: the statics are found once, not per call.
+    static TableStatics& s = statics();
+    std::lock_guard<std::recursive_mutex> table(s.fast);
+    odbcObject* object = resolveIn(s, handleValue(handle), kind, rc);
+    if (object == nullptr) return;
+    object->addref();
+    object->lock->lock();
+    object_ = object;
+  }
+  if (clearDiagnostics && (object_->diagnostics->flags & ERROR_LIST_INFO::kRecords)) {
+    object_->diagnostics->yesclear();  // never throws
+  } else if (clearDiagnostics) {
+    // A call that found no data stored no record; the next call starts
+    // without its SQL_NO_DATA.
+    object_->diagnostics->flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kNoData);
+  }
+}
+
+LockDownObj::~LockDownObj() {
+  if (object_ == nullptr) return;
+  object_->lock->unlock();
+  odbcObject::release(object_);
+}

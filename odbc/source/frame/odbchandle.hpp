@@ -1,0 +1,94 @@
+#pragma once
+// The process-wide handle table. A handle is a number that indexes the table:
+// (generation << 40) | (slot << 8) | 0x80. The generation of a slot grows each
+// time the slot is freed, so a handle kept after SQLFreeHandle does not reach
+// the object that reuses its slot; the first use of every slot has
+// generation 0 (the first handles are 0x80, 0x180, ...). A handle resolves
+// only when its slot lies in the table, is in use, has the handle's
+// generation and holds an object of the kind the call expects; anything else
+// is SQL_INVALID_HANDLE and changes nothing.
+#include <sql.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "frame/odbcObject.hpp"
+
+class htoobj {
+ public:
+  struct Entry {
+    odbcObject* object = nullptr;
+    std::uint8_t freeFlag = 1;
+    std::uint64_t nextFree = 0;
+    std::uint32_t generation = 0;
+  };
+
+  static constexpr std::uint64_t kLowByte = 0x80;
+  static constexpr unsigned kGenerationShift = 40;
+  static constexpr std::uint32_t kGenerationMask = 0x7FFFFF;  // 23 bits: the sign bit stays clear
+  static constexpr std::size_t kGrowth = 33;
+
+  static constexpr std::uint64_t encode(std::uint64_t slot, std::uint32_t generation) {
+    return (static_cast<std::uint64_t>(generation) << kGenerationShift) | (slot << 8) | kLowByte;
+  }
+  static constexpr std::uint64_t slotOf(std::uint64_t handle) { return (handle >> 8) & 0xFFFFFFFFu; }
+
+  // The table lock. Held while a handle is resolved, and through the calls
+  // that change the table.
+  static std::recursive_mutex& fast_();
+
+  // Makes sure the next n allocations need no growth of the table. False
+  // when there is no memory for it (nothing changed). Caller holds fast_.
+  static bool reserve(std::size_t n);
+  // Gives the object a slot and returns its handle; never fails after a
+  // successful reserve() of at least one slot. Caller holds fast_.
+  static std::uint64_t alloc(odbcObject* object);
+  // Returns the handle's slot to the free chain. Caller holds fast_.
+  static void free(std::uint64_t handle);
+
+  // The object of a handle, or null (rc -2) when the handle does not resolve
+  // (see above); kind kKindNone accepts every kind. Caller holds fast_.
+  static odbcObject* resolve(std::uint64_t handle, odbcKind kind, int& rc);
+
+  // The placeholder object: what a handle that does not resolve stands for.
+  static odbcObject& placeholder();
+
+  static std::uint64_t inUseCount();
+  static std::size_t size();
+  static std::uint64_t firstFree();
+  static std::uint64_t lastFree();
+
+ private:
+  static void grow();
+};
+
+inline std::uint64_t handleValue(SQLHANDLE handle) {
+  return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
+}
+inline SQLHANDLE toHandle(std::uint64_t value) {
+  return reinterpret_cast<SQLHANDLE>(static_cast<std::uintptr_t>(value));
+}
+
+// The guard of one ODBC call: resolves the handle under the table lock,
+// references the object and its ancestors, locks the object and (unless told
+// otherwise) clears its diagnostics from the previous call. The destructor
+// unlocks and drops the references. rc is set to -2 when the handle does not
+// resolve; the guard then holds nothing.
+class LockDownObj {
+ public:
+  LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDiagnostics = true);
+  LockDownObj(const LockDownObj&) = delete;
+  LockDownObj& operator=(const LockDownObj&) = delete;
+  ~LockDownObj();
+
+  odbcObject* object() const { return object_; }
+  bool valid() const { return object_ != nullptr; }
+
+ private:
+  odbcObject* object_ = nullptr;
+};
+
+// Load-time statics of the handle table, built in their order.
+void initializeHandleTable();

@@ -1,0 +1,216 @@
+#include "frame/odbctext.hpp"
+
+#include <climits>
+#include <cstring>
+#include <cwchar>
+
+namespace odbctext {
+namespace {
+
+bool isScalar(unsigned long c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
+
+// Bytes of the next character of text[0, bytes): 0 for a NUL, 1 for a byte
+// the code set does not accept (then *wc is U+FFFD).
+std::size_t nextChar(const char* text, std::size_t bytes, std::mbstate_t& state, wchar_t* wc) {
+  std::size_t n = std::mbrtowc(wc, text, bytes, &state);
+  if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+    state = std::mbstate_t{};
+    *wc = kReplacement;
+    return 1;
+  }
+  // The C library's UTF-8 still takes the old five- and six-byte forms and
+  // encoded surrogates; what is no Unicode character becomes U+FFFD.
+  if (n != 0 && !isScalar(static_cast<unsigned long>(*wc))) *wc = kReplacement;
+  return n;
+}
+
+}  // namespace
+
+std::wstring toWide(const char* text, std::size_t bytes) {
+  std::wstring out;
+  if (text == nullptr) return out;
+  out.resize(bytes);  // never more characters than bytes
+  wchar_t* to = &out[0];
+  std::size_t written = 0;
+  std::mbstate_t state{};
+  bool initial = true;
+  std::size_t at = 0;
+  while (at < bytes) {
+    // Every code set a locale can have here holds ASCII as single bytes.
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte > 0 && byte < 0x80 && initial) {
+      to[written++] = static_cast<wchar_t>(byte);
+      ++at;
+      continue;
+    }
+    wchar_t wc = 0;
+    std::size_t n = nextChar(text + at, bytes - at, state, &wc);
+    if (n == 0) {  // an embedded NUL stays
+      wc = L'\0';
+      n = 1;
+    }
+    to[written++] = wc;
+    at += n;
+    initial = std::mbsinit(&state) != 0;
+  }
+  out.resize(written);
+  return out;
+}
+
+std::string toNarrow(const wchar_t* text, std::size_t chars) {
+  std::string out;
+  if (text == nullptr) return out;
+  out.resize(chars);
+  std::size_t written = 0;
+  std::mbstate_t state{};
+  bool initial = true;
+  char buf[MB_LEN_MAX];
+  for (std::size_t i = 0; i < chars; ++i) {
+    if (text[i] > 0 && text[i] < 0x80 && initial) {
+      if (written == out.size()) out.resize(out.size() * 2 + 8);
+      out[written++] = static_cast<char>(text[i]);
+      continue;
+    }
+    // No Unicode character, no narrow one: the C library's UTF-8 would
+    // still write the old five- and six-byte forms.
+    std::size_t n = isScalar(static_cast<unsigned long>(text[i])) ? std::wcrtomb(buf, text[i], &state)
+                                                                   : static_cast<std::size_t>(-1);
+    if (n == static_cast<std::size_t>(-1)) {
+      state = std::mbstate_t{};
+      buf[0] = '?';
+      n = 1;
+    }
+    if (written + n > out.size()) out.resize(out.size() * 2 + n + 8);
+    std::memcpy(&out[written], buf, n);
+    written += n;
+    initial = std::mbsinit(&state) != 0;
+  }
+  out.resize(written);
+  return out;
+}
+
+std::wstring fromUtf16(const SQLWCHAR* text, std::size_t units) {
+  std::wstring out;
+  if (text == nullptr) return out;
+  out.reserve(units);
+  for (std::size_t i = 0; i < units; ++i) {
+    unsigned int u = text[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      unsigned int low = text[++i];
+      out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00)));
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      out.push_back(kReplacement);
+    } else {
+      out.push_back(static_cast<wchar_t>(u));
+    }
+  }
+  return out;
+}
+
+std::u16string toUtf16(const wchar_t* text, std::size_t chars) {
+  std::u16string out;
+  if (text == nullptr) return out;
+  out.reserve(chars);
+  for (std::size_t i = 0; i < chars; ++i) {
+    unsigned long c = static_cast<unsigned long>(text[i]);
+    if (!isScalar(c)) c = kReplacement;
+    if (c > 0xFFFF) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+std::size_t wholeCharPrefix(const char* text, std::size_t bytes, std::size_t limit) {
+  if (bytes <= limit) return bytes;
+  std::mbstate_t state{};
+  std::size_t at = 0;
+  while (at < bytes) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::size_t n = 1;
+    if (byte >= 0x80 || !std::mbsinit(&state)) {
+      wchar_t wc = 0;
+      n = nextChar(text + at, bytes - at, state, &wc);
+      if (n == 0) n = 1;
+    }
+    if (at + n > limit) break;
+    at += n;
+  }
+  return at;
+}
+
+std::size_t utf16Length(const SQLWCHAR* text) {
+  std::size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+Put putWide(const std::wstring& text, wchar_t* buffer, std::size_t capacity) {
+  Put put{text.size(), false};
+  if (buffer == nullptr || capacity == 0) {
+    put.truncated = buffer != nullptr && !text.empty();
+    return put;
+  }
+  std::size_t n = text.size() < capacity ? text.size() : capacity - 1;
+  std::wmemcpy(buffer, text.data(), n);
+  buffer[n] = L'\0';
+  put.truncated = n < text.size();
+  return put;
+}
+
+Put putUtf16(const std::wstring& text, SQLWCHAR* buffer, std::size_t capacity) {
+  std::u16string units = toUtf16(text);
+  Put put{units.size(), false};
+  if (buffer == nullptr || capacity == 0) {
+    put.truncated = buffer != nullptr && !units.empty();
+    return put;
+  }
+  std::size_t n = units.size() < capacity ? units.size() : capacity - 1;
+  // Never end between the two halves of a pair.
+  if (n > 0 && n < units.size() && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF) --n;
+  for (std::size_t i = 0; i < n; ++i) buffer[i] = units[i];
+  buffer[n] = 0;
+  put.truncated = n < units.size();
+  return put;
+}
+
+Put putNarrow(const std::string& text, char* buffer, std::size_t capacity) {
+  Put put{text.size(), false};
+  if (buffer == nullptr || capacity == 0) {
+    put.truncated = buffer != nullptr && !text.empty();
+    return put;
+  }
+  std::size_t n = wholeCharPrefix(text.data(), text.size(), capacity - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  put.truncated = n < text.size();
+  return put;
+}
+
+Put putNarrow(const std::wstring& text, char* buffer, std::size_t capacity) {
+  return putNarrow(toNarrow(text), buffer, capacity);
+}
+
+bool takeNarrow(const SQLCHAR* text, SQLLEN length, std::wstring& out) {
+  out.clear();
+  if (text == nullptr || length == SQL_NULL_DATA) return true;
+  if (length == SQL_NTS) length = static_cast<SQLLEN>(std::strlen(reinterpret_cast<const char*>(text)));
+  if (length < 0) return false;
+  out = toWide(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+  return true;
+}
+
+bool takeUtf16(const SQLWCHAR* text, SQLLEN length, std::wstring& out) {
+  out.clear();
+  if (text == nullptr || length == SQL_NULL_DATA) return true;
+  if (length == SQL_NTS) length = static_cast<SQLLEN>(utf16Length(text));
+  if (length < 0) return false;
+  out = fromUtf16(text, static_cast<std::size_t>(length));
+  return true;
+}
+
+}  // namespace odbctext

@@ -1,0 +1,3 @@
+#include "frame/odbctrcd.hpp"
+
+PiSvTrcData dTraceODBC("ODBC", PiSvPWSData::LoadTime{});

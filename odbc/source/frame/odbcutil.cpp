@@ -1,0 +1,15 @@
+#include "frame/odbcutil.hpp"
+
+#include <vector>
+
+PiNlStrFile OD_MsgFile("tqzodmsg.dll");
+
+namespace odbcutil {
+
+std::string messageText(unsigned int id, std::size_t maxBytes) {
+  std::vector<char> buffer(maxBytes + 1);
+  unsigned long n = OD_MsgFile.gets(id, buffer.data(), static_cast<unsigned long>(buffer.size()));
+  return std::string(buffer.data(), n < buffer.size() ? n : buffer.size() - 1);
+}
+
+}  // namespace odbcutil

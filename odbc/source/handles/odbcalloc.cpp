@@ -1,0 +1,141 @@
+// Allocation and release of the four handle kinds. Each runs inside
+// SQLAllocHandle or SQLFreeHandle with the table lock held. An allocation
+// makes the object, then makes sure the table and the parent's list have
+// room, and only then takes its slots: nothing is half-registered when memory
+// runs out.
+#include <algorithm>
+#include <new>
+
+#include "handles/odbcdefines.hpp"
+#include "frame/odbchandle.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "frame/odbctrcd.hpp"
+
+namespace {
+
+template <class T, class... Args>
+T* makeObject(Args&&... args) noexcept {
+  try {
+    return new (std::nothrow) T(std::forward<Args>(args)...);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+template <class T>
+bool makeRoom(std::vector<T*>& list) noexcept {
+  try {
+    list.reserve(list.size() + 1);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+template <class T>
+void removeFromEnd(std::vector<T*>& list, T* item) {
+  auto it = std::find(list.rbegin(), list.rend(), item);
+  if (it != list.rend()) list.erase(std::next(it).base());
+}
+
+void traceLine(const char* text) {
+  if (!odbctrace::on()) return;
+  PiSvTrcData::ScopedRecord record(dTraceODBC);
+  record << text << std::endl;
+}
+
+}  // namespace
+
+unsigned int allocEnv(SQLHANDLE* out) {
+  ENVIRONMENT_INFO* env = makeObject<ENVIRONMENT_INFO>();
+  if (env == nullptr || !htoobj::reserve(1)) {
+    delete env;
+    traceLine("out of memory creating environment");
+    return odbcmsg::kOutOfMemory;
+  }
+  env->handle = htoobj::alloc(env);
+  *out = toHandle(env->handle);
+  return 0;
+}
+
+unsigned int ENVIRONMENT_INFO::allocConnect(SQLHANDLE* out) {
+  CONNECT_INFO* conn = makeObject<CONNECT_INFO>(this);
+  if (conn == nullptr || !htoobj::reserve(1) || !makeRoom(connections)) {
+    delete conn;
+    traceLine("failed to carve out a new connection");
+    errList.vstoreError(odbcmsg::kOutOfMemory);
+    return odbcmsg::kOutOfMemory;
+  }
+  conn->handle = htoobj::alloc(conn);
+  *out = toHandle(conn->handle);
+  connections.push_back(conn);
+  return 0;
+}
+
+unsigned int CONNECT_INFO::allocStmt(SQLHANDLE* out) {
+  STATEMENT_INFO* stmt = makeObject<STATEMENT_INFO>(this);
+  if (stmt == nullptr || !stmt->valid() || !htoobj::reserve(5) || !makeRoom(statements)) {
+    delete stmt;  // gives its request-parameter-block id back
+    traceLine("failed to carve out a new statement");
+    errList.vstoreError(odbcmsg::kOutOfMemory);
+    return odbcmsg::kOutOfMemory;
+  }
+  for (DESCRIPTOR_INFO* desc : {&stmt->appRowDesc, &stmt->appParamDesc, &stmt->impRowDesc, &stmt->impParamDesc}) {
+    desc->handle = htoobj::alloc(desc);
+  }
+  stmt->handle = htoobj::alloc(stmt);
+  *out = toHandle(stmt->handle);
+  statements.push_back(stmt);
+  // The new statement may reuse the number of one freed before: its next
+  // prepare makes the request parameter block on the host anew.
+  req.blockResetPending = true;
+  const std::uint64_t inUse = htoobj::inUseCount();
+  if (inUse >= 1024 && inUse % 1024 < 5 && odbctrace::on()) {
+    PiSvTrcData::ScopedRecord record(dTraceODBC);
+    record << "WARNING:  Handle count is getting large!  Count is:  " << toDec(inUse) << std::endl;
+  }
+  return 0;
+}
+
+unsigned int CONNECT_INFO::allocDesc(SQLHANDLE* out) {
+  DESCRIPTOR_INFO_USER* desc = makeObject<DESCRIPTOR_INFO_USER>(this);
+  if (desc == nullptr || !htoobj::reserve(1) || !makeRoom(descriptors)) {
+    delete desc;
+    traceLine("failed to carve out a new descriptor");
+    errList.vstoreError(odbcmsg::kOutOfMemory);
+    return odbcmsg::kOutOfMemory;
+  }
+  desc->handle = htoobj::alloc(desc);
+  *out = toHandle(desc->handle);
+  descriptors.push_back(desc);
+  return 0;
+}
+
+unsigned int ENVIRONMENT_INFO::freeDbcHandle(CONNECT_INFO* conn) {
+  auto it = std::find(connections.rbegin(), connections.rend(), conn);
+  if (it == connections.rend()) return 0;
+  connections.erase(std::next(it).base());
+  htoobj::free(conn->handle);
+  odbcObject::dropCreationReference(conn);
+  return 0;
+}
+
+unsigned int CONNECT_INFO::freeStmtHandle(STATEMENT_INFO* stmt) {
+  stmt->freed.store(true, std::memory_order_release);
+  removeFromEnd(statements, stmt);
+  for (DESCRIPTOR_INFO* desc : {&stmt->appRowDesc, &stmt->appParamDesc, &stmt->impRowDesc, &stmt->impParamDesc}) {
+    htoobj::free(desc->handle);
+  }
+  htoobj::free(stmt->handle);
+  odbcObject::dropCreationReference(stmt);
+  return 0;
+}
+
+unsigned int CONNECT_INFO::freeDescHandle(DESCRIPTOR_INFO_USER* desc) {
+  removeFromEnd(descriptors, desc);
+  // Statements it is attached to go back to their implicit descriptors.
+  desc->freed.store(true, std::memory_order_release);
+  htoobj::free(desc->handle);
+  odbcObject::dropCreationReference(desc);
+  return 0;
+}

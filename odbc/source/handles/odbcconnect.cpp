@@ -1,0 +1,417 @@
+// The connect sequence: the system object of the core library and its
+// settings, the connect to the database server, the server attributes, XA,
+// isolation, host traces and the library list; and disconnect.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cwchar>
+#include <cwctype>
+
+#include <sqlext.h>
+
+#include "base/util/winapi.hpp"
+#include "comm/PiCoServer.hpp"
+#include "connection/odbcconn.hpp"
+#include "frame/odbcenv.hpp"
+#include "frame/odbcerr.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "connection/odbcpkg.hpp"
+#include "connection/odbcsa.hpp"
+#include "statements/odbcstmt.hpp"
+#include "frame/odbctext.hpp"
+#include "frame/odbctrcd.hpp"
+#include "platform/return_codes.hpp"
+#include "system/PiCoSystem.hpp"
+#include "tqzco.h"
+#include "tqznl.h"
+#include "tqzxa.h"
+
+namespace {
+
+constexpr unsigned long kCentral = 1;
+constexpr unsigned long kSignon = 8;
+constexpr unsigned long kDatabase = 5;
+constexpr unsigned int kSignonCancelled = 8013;
+constexpr std::size_t kDatabaseNameMax = 18;
+
+void traceLine(const std::string& text) {
+  if (!odbctrace::on()) return;
+  PiSvTrcData::ScopedRecord record(dTraceODBC);
+  record << text.c_str() << std::endl;
+}
+
+// A code of the core library that says the host could not be reached at all
+// (no listener, no route, no such address): reported as a connection that
+// could not be established.
+bool isUnreachable(unsigned int rc) {
+  switch (rc) {
+    case tqz::rc::kWsaConnectionRefused:
+    case tqz::rc::kWsaAddressNotAvailable:
+    case 10050:  // network down
+    case 10051:  // network unreachable
+    case 10064:  // host down
+    case 10065:  // host unreachable
+    case 11001:  // host not found
+    case 11004:  // no address for the name
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::wstring upper(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+  return text;
+}
+
+// Releases and deletes the system object the connect created when the step
+// ends with an error or with the user's cancel.
+class ScopeDelSystem {
+ public:
+  explicit ScopeDelSystem(CONNECT_INFO& c) : c_(c) {}
+  ~ScopeDelSystem() {
+    if (keep_ || !c_.ownsSystem || c_.systemHandle == 0) return;
+    c_.attachServer(nullptr, nullptr);
+    if (c_.system != nullptr) {
+      PiCoSystem::releaseObject(c_.system);
+      c_.system = nullptr;
+    }
+    tqzCO_DeleteSystem(c_.systemHandle);
+    c_.systemHandle = 0;
+    c_.ownsSystem = false;
+    c_.systemIsPrivate = false;
+  }
+  void keep() { keep_ = true; }
+
+ private:
+  CONNECT_INFO& c_;
+  bool keep_ = false;
+};
+
+// The translation keywords: a library name goes to the attribute's own
+// handling (which loads nothing), the option number to its attribute.
+unsigned int applyTranslation(CONNECT_INFO& c, const ConnectKeywords& kw) {
+  unsigned int rc = 0;
+  if (!kw.xlatedll.empty() && (rc = c.setTranslateLib(kw.xlatedll)) != 0) return rc;
+  if (kw.xlateopt.empty()) return rc;
+  const unsigned long option = std::wcstoul(kw.xlateopt.c_str(), nullptr, 10);
+  return c.setConnectAttr(SQL_ATTR_TRANSLATE_OPTION, reinterpret_cast<void*>(static_cast<std::uintptr_t>(option)), 0);
+}
+
+// What the statements' requests read of the connection's keywords and
+// attributes, as the connect leaves them.
+void fillRequestState(CONNECT_INFO& c) {
+  ConnectionRequestState& r = c.req;
+  r.lazyClose = c.opt.LAZYCLOSE;
+  r.extColInfo = c.opt.EXTCOLINFO;
+  r.blockFetch = c.opt.BLOCKFETCH;
+  r.blockSize = c.opt.BLOCKSIZE;
+  r.prefetch = c.opt.PREFETCH;
+  r.connType = c.opt.CONNTYPE;
+  r.allowProcCalls = c.opt.ALLOWPROCCALLS;
+}
+
+}  // namespace
+
+unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.fullconnect");
+  if (opt.NoAdoptAuthority != 0 && (kw.uid.empty() || kw.pwd.empty())) {
+    errList.vstoreError(tqz::rc::kPasswordLevelOrConversion);
+    return rc = tqz::rc::kPasswordLevelOrConversion;
+  }
+  bool created = false;
+  if (systemHandle == 0) {
+    rc = odbcCreatePrivateSystem(kw.system, systemHandle);
+    if (rc != 0) {
+      systemHandle = 0;
+      errList.vstoreError(rc);
+      return rc;
+    }
+    ownsSystem = true;
+    systemIsPrivate = true;
+    created = true;
+  }
+  ScopeDelSystem guard(*this);
+  PiCoSystem* object = nullptr;
+  if ((rc = PiCoSystem::getObject(systemHandle, &object)) != 0) {
+    errList.vstoreError(rc);
+    return rc;
+  }
+  struct Release {
+    PiCoSystem*& object;
+    ~Release() {
+      if (object != nullptr) PiCoSystem::releaseObject(object);
+    }
+  } release{object};
+
+  const std::uint32_t timeout = (kw.timeoutSet || !connectionTimeoutSet) ? opt.TIMEOUT : connectionTimeoutAttr;
+  if (timeout != 0xFFFFFFFFu) {
+    const unsigned int ms = timeout > UINT_MAX / 1000 ? UINT_MAX : timeout * 1000;
+    for (unsigned long service : {kCentral, kSignon, kDatabase}) {
+      object->setSendTimeout(ms, service);
+      object->setReceiveTimeout(ms, service);
+    }
+  }
+  if (opt.KEEPALIVE != 2) {
+    for (unsigned long service : {kCentral, kSignon, kDatabase}) object->setKeepAlive(opt.KEEPALIVE != 0, service);
+  }
+  if (created) {
+    if (!kw.newpwd.empty()) {
+      rc = tqzCO_ChangePasswordW(systemHandle, kw.uid.c_str(), kw.pwd.get().c_str(), kw.newpwd.get().c_str(), 0);
+      if (rc != 0) {
+        errList.vstoreError(rc);
+        return rc;
+      }
+    } else {
+      if (!kw.uid.empty() && (rc = tqzCO_SetUserIDExW(systemHandle, kw.uid.c_str())) != 0) {
+        errList.vstoreError(rc);
+        return rc;
+      }
+      if (!kw.pwd.empty() && (rc = tqzCO_SetPasswordW(systemHandle, kw.pwd.get().c_str())) != 0) {
+        errList.vstoreError(rc);
+        return rc;
+      }
+    }
+    unsigned long canModify = 0;
+    if (tqzCO_CanModifyDefaultUserMode(systemHandle, &canModify) == 0 && canModify != 0) {
+      switch (opt.SIGNON) {
+        case 0: tqzCO_SetDefaultUserMode(systemHandle, 3); break;
+        case 1: {
+          wchar_t current[TQZCO_USERID_SIZE + 1] = {};
+          if (tqzCO_GetDefaultUserIDW(systemHandle, current) != 0 || current[0] == L'\0')
+            tqzCO_SetDefaultUserIDW(systemHandle, kw.uid.c_str());
+          tqzCO_SetDefaultUserMode(systemHandle, 1);
+          break;
+        }
+        case 2: tqzCO_SetDefaultUserMode(systemHandle, 2); break;
+        case 4: tqzCO_SetDefaultUserMode(systemHandle, 4); break;
+        default: break;
+      }
+    }
+    tqzCO_SetPromptMode(systemHandle, (completionMode != 0 && promptFlag) ? 0 : 2);
+    // An administrator's mandate wins: the choice is changed only where the
+    // settings allow it, and TLS once chosen is never given up for clear.
+    canModify = 0;
+    if (opt.SSL <= 1 && tqzCO_CanModifyUseSecureSockets(systemHandle, &canModify) == 0 && canModify != 0)
+      tqzCO_UseSecureSockets(systemHandle, opt.SSL);
+  }
+  const std::uint32_t loginTimeout = (kw.loginTimeoutSet || !loginTimeoutSet) ? opt.LOGINTIMEOUT : loginTimeoutAttr;
+  tqzCO_SetConnectTimeout(systemHandle, loginTimeout);
+
+  rc = tqzCO_Connect(systemHandle, kDatabase, 0);
+  if (rc == kSignonCancelled) {
+    errList.flags |= ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kNoData;
+    return rc = 0;
+  }
+  if (rc != 0) {
+    const unsigned int core = rc;
+    if (core == tqz::rc::kConnectTimeout || core == tqz::rc::kSendRecvTimeout) {
+      rc = odbcmsg::kTimeoutExpired;
+    } else if (isUnreachable(core)) {
+      rc = odbcmsg::kConnectFailed;
+    }
+    if (odbctrace::on()) {
+      PiSvTrcData::ScopedRecord record(dTraceODBC);
+      record << "tqzCO_Connect rc=" << toDec(core) << std::endl;
+    }
+    errList.vstoreError(rc);
+    return rc;
+  }
+  PiCoServerWorkQueue* serverQueue = object->getServerWorkQueue(kDatabase);
+  attachServer(object, serverQueue);
+  object = nullptr;  // the connection keeps the reference until it disconnects
+  const unsigned long vrm = system->getHostVRM();
+  hostVersion = static_cast<std::uint32_t>((vrm >> 16 & 0xFF) * 10 + (vrm >> 8 & 0xFF));
+  hostVersionUnknown = (vrm >> 16) == 0;
+  unsigned long ccsid = 0;
+  if (tqzNL_GetHostCCSIDW(kw.system.c_str(), &ccsid) != 0 || ccsid == 0) ccsid = system->getHostCCSID();
+  hostCCSID = static_cast<std::uint32_t>(ccsid != 0 ? ccsid : 37);
+  hostCCSIDWire[0] = static_cast<unsigned char>(hostCCSID >> 8);
+  hostCCSIDWire[1] = static_cast<unsigned char>(hostCCSID);
+  dbcsCCSID = tqzNL_GetMatchingDBCS(hostCCSID);
+  unsigned long ansi = 0;
+  clientCodePage = opt.CCSID != 0 ? opt.CCSID
+                                  : (tqzNL_GetANSICodePage(&ansi, 0) == 0 && ansi != 0 ? static_cast<std::uint32_t>(ansi)
+                                                                                       : 1208);
+  setConvPtrs();
+  wchar_t user[TQZCO_USERID_SIZE + 1] = {};
+  if (tqzCO_GetUserIDPasswordW(systemHandle, user, nullptr) == 0) userID = user;
+  guard.keep();
+  return rc;
+}
+
+unsigned int CONNECT_INFO::updateConnectAttrs(const ConnectKeywords& kw) {
+  if (txnIsolationSet && !kw.cmtSet) opt.CMT = odbcconnect::cmtIndexOfIsolation(txnIsolation);
+  // Only the user's own choice of no commitment control (CMT=0 in the
+  // connection string or the data source) is remembered: autocommit's
+  // forcing of CMT below must not make a later autocommit-off run without
+  // commitment control, where a rollback would undo nothing.
+  commitControlOff = opt.CMT == 0;
+  if (opt.CMT == 0) {
+    if (opt.TRUEAUTOCOMMIT != 2) opt.TRUEAUTOCOMMIT = 0;
+    // As CMT 1 to 4 set their isolation, no commitment control sets none:
+    // SQL_ATTR_TXN_ISOLATION reads the nearest one, read uncommitted.
+    txnIsolation = 0;
+  } else if (opt.CMT <= 4) {
+    txnIsolation = odbcconnect::isolationOfCmt(opt.CMT);
+  }
+  if (autocommit && opt.TRUEAUTOCOMMIT == 0) opt.CMT = 0;
+  hostIsolationLevel = opt.CMT <= 4 ? opt.CMT : 0;
+  commitMode = opt.CMT;
+  if (kw.databaseSet || !databaseNameSet) databaseName = upper(kw.database).substr(0, kDatabaseNameMax);
+  unicodeSql = opt.UNICODESQL == 1 || (opt.UNICODESQL == 2 && wideApplication);
+  if (kw.xaTxnTimeoutSet || !(xaTimeoutsSet & 1)) xaTxnTimeout = opt.XATXNTIMEOUT;
+  if (kw.xaLockTimeoutSet || !(xaTimeoutsSet & 2)) xaLockTimeout = opt.XALOCKTIMEOUT;
+  if (kw.xaLcsSet) xaLooselyCoupled = opt.XALCS;
+  for (int i = 0; i < 5; ++i) {
+    if (kw.clientInfoSet[i]) clientInfo[i] = kw.clientInfo[i];
+  }
+  if (!kw.clientInfoSet[2] && clientInfo[2].empty())
+    clientInfo[2] = odbctext::toWide(AppName::the().substr(0, 255));
+  concurrentAccessResolution = opt.CONCURRENTACCESSRESOLUTION;
+  xmlDeclaration = opt.XMLDECLARATION;
+  return 0;
+}
+
+unsigned int CONNECT_INFO::attemptConnection(const ConnectKeywords& kw) {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.attemptConnection");
+  if (odbctrace::on()) {
+    PiSvTrcData::ScopedRecord record(dTraceODBC);
+    record << "ODBC Application version: " << (environment->errList.odbcVersion3 ? "3.x " : "2.x ")
+           << (wideApplication ? "Wide" : "Narrow") << std::endl;
+  }
+  if ((rc = fullconnect(kw)) != 0) return rc;
+  if (errList.flags & ERROR_LIST_INFO::kNoData) return rc;
+  // CMT as the user chose it: the second pass below starts from it again,
+  // not from what autocommit forced in the first.
+  const std::uint16_t chosenCmt = opt.CMT;
+  updateConnectAttrs(kw);
+  fillRequestState(*this);
+  libraries = odbcconnect::parseLibraryList(kw.dbq, defaultLibrary);
+  if (!libraries.noDefault && !libraries.defaultLibrary.empty()) defaultLibrary = libraries.defaultLibrary;
+  // A host whose version the core library did not know gets the attributes
+  // in two requests; the connection's values are applied again between them.
+  rc = odbcsa::exchangeServerAttributes(*this, defaultLibrary.empty() ? nullptr : defaultLibrary.c_str(),
+                                        [&] {
+                                          opt.CMT = chosenCmt;
+                                          updateConnectAttrs(kw);
+                                        });
+  if (rc != 0) return rc;
+  connectTick = tqz::winapi::GetTickCount();
+  if ((rc = activateXA()) != 0) return rc;
+  if (opt.TRUEAUTOCOMMIT == 2 && (rc = setTransactionIfNeeded()) != 0) {
+    commDisconnect();
+    return rc;
+  }
+  if ((rc = startTraces(kw)) != 0) return rc;
+  if ((rc = processLibraryList(libraries)) != 0) return rc;
+  reportHostSqlStates = opt.StradaSQLSTATES != 0;
+  if (reportHostSqlStates) errList.flags |= ERROR_LIST_INFO::kHostSqlState;
+  return rc = applyTranslation(*this, kw);
+}
+
+unsigned int CONNECT_INFO::guardedAttempt(const ConnectKeywords& kw) {
+  const std::uint32_t savedIsolation = txnIsolation;
+  const bool savedMetadataId = metadataId;
+  unsigned int rc = attemptConnection(kw);
+  // A host that stops answering at any step of the connect is a time-out.
+  if (rc == tqz::rc::kConnectTimeout || rc == tqz::rc::kSendRecvTimeout) {
+    errList.yesclear();
+    errList.vstoreError(odbcmsg::kTimeoutExpired);
+    rc = odbcmsg::kTimeoutExpired;
+  }
+  if (rc != 0) {
+    if (errList.flags & ERROR_LIST_INFO::kNeedData) {
+      connState = kNeedData;
+    } else {
+      // Nothing of a failed attempt stays: a host link made before the
+      // failure is closed and its system object released.
+      if (systemHandle != 0) commDisconnect();
+      resetDBCvars();
+      txnIsolation = savedIsolation;
+      metadataId = savedMetadataId;
+    }
+  } else if (errList.flags & ERROR_LIST_INFO::kNoData) {
+    connState = kAllocated;
+  } else {
+    connState = kConnected;
+    compression = opt.COMPRESSION != 0 ? 1 : 0;
+    if (serverLevelChanged && !hostVersionUnknown && serverLevel != hostVersion && system != nullptr) {
+      traceLine("server version was out of date from what comm told us");
+      system->setHostVRM(static_cast<unsigned long>(serverLevel / 10) << 16 |
+                         static_cast<unsigned long>(serverLevel % 10) << 8);
+      tqzCO_Signon(systemHandle, 0);
+    }
+    if (opt.MAXFIELDLEN == 0) opt.MAXFIELDLEN = 32;
+  }
+  lastErrorClass = 0;
+  lastReturnCode = 0;
+  return rc;
+}
+
+std::wstring CONNECT_INFO::buildDriverConnectString() const {
+  auto braced = [](const std::wstring& value) {
+    std::wstring out = L"{";
+    for (wchar_t c : value) {
+      out.push_back(c);
+      if (c == L'}') out.push_back(L'}');
+    }
+    out.push_back(L'}');
+    return out;
+  };
+  std::wstring name;
+  if (system != nullptr && system->getSystemNameW() != nullptr) name = system->getSystemNameW();
+  return L"SYSTEM=" + braced(name) + L";UID=" + braced(userID) + L";DATABASE=" +
+         braced(databaseName.substr(0, kDatabaseNameMax)) + L";";
+}
+
+unsigned int CONNECT_INFO::commDisconnect() {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.commDisconnect");
+  if (xaFlag && xaRmid != 0) {
+    tqzXA_deleteRMID(static_cast<int>(xaRmid));
+    xaFlag = false;
+  }
+  markDisconnected();
+  // Through the object the connection holds: an application's object
+  // (attribute 1005) stays usable after the application deleted its handle.
+  if (system != nullptr) rc = system->disconnect(kDatabase, 0);
+  PiCoSystem* held = system;
+  attachServer(nullptr, nullptr);
+  if (held != nullptr) PiCoSystem::releaseObject(held);
+  if (ownsSystem && systemHandle != 0) tqzCO_DeleteSystem(systemHandle);
+  releaseAdoptedSystem();
+  systemHandle = 0;
+  ownsSystem = false;
+  systemIsPrivate = false;
+  return rc;
+}
+
+unsigned int CONNECT_INFO::disconnectAndCleanup() {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.disconnectAndCleanup");
+  if (isConnected()) endTraces();
+  rc = commDisconnect();
+  libraries = LibraryList{};
+  defaultLibrary.clear();
+  const std::uint32_t rmid = xaRmid;
+  resetDBCvars();
+  xaRmid = rmid;  // an RMID set by attribute stays for the next connect
+  translateLib.clear();
+  connState = kAllocated;
+  return rc;
+}
+
+unsigned int CONNECT_INFO::freeStmtHandles() {
+  unsigned int rc = 0;
+  while (!statements.empty()) {
+    STATEMENT_INFO* s = statements.back();
+    if (freeStmtHandle(s) != 0) {
+      errList.vstoreError(odbcmsg::kStatementNotFreed);
+      return rc = odbcmsg::kStatementNotFreed;
+    }
+  }
+  return rc;
+}

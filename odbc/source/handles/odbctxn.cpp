@@ -1,0 +1,108 @@
+// Ending a transaction: commit and rollback requests of a connection, and
+// SQLEndTran's work on one connection or on every connection of an
+// environment.
+#include "connection/odbcconn.hpp"
+#include "datastream/odbcds_reply.hpp"
+#include "frame/odbcenv.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
+#include "frame/odbctrcd.hpp"
+
+namespace {
+
+constexpr std::uint16_t kCommit = 0x1807;
+constexpr std::uint16_t kRollback = 0x1808;
+
+}  // namespace
+
+static unsigned int endRequest(CONNECT_INFO& c, std::uint16_t requestID) {
+  unsigned int rc = c.beginRequest(0xE004, requestID, 0x80000000u, 48);
+  if (rc == 0) rc = c.addByteParam(0x380F, c.cursorHold != 0 ? 1 : 0);
+  if (rc != 0) {
+    c.errList.vstoreError(rc);
+    return rc;
+  }
+  ParameterPointers pp;
+  rc = c.issueDataStream(pp);
+  pp.freeServerDataStream();
+  return rc;
+}
+
+unsigned int CONNECT_INFO::odbcCommit() {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.odbcCommit");
+  return rc = endRequest(*this, kCommit);
+}
+
+unsigned int CONNECT_INFO::odbcRollback() {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.odbcRollback");
+  return rc = endRequest(*this, kRollback);
+}
+
+unsigned int CONNECT_INFO::endTransaction(unsigned int completionType) {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.CONNECT_INFO::endTransaction");
+  if (xaFlag || xaRmid != 0) {
+    errList.vstoreError(odbcmsg::kEnlistedInXa);
+    return rc = odbcmsg::kEnlistedInXa;
+  }
+  if (refCount.load() >= 3) {
+    errList.vstoreError(odbcmsg::kConnectionBusy);
+    return rc = odbcmsg::kConnectionBusy;
+  }
+  if (connState != kConnected) {
+    errList.vstoreError(odbcmsg::kConnectionNotOpen);
+    return rc = odbcmsg::kConnectionNotOpen;
+  }
+  const bool skip = opt.TRUEAUTOCOMMIT == 2 && (autocommit || (!forceCommit && commitMode == 0));
+  if (!skip) {
+    rc = completionType == SQL_COMMIT ? odbcCommit() : odbcRollback();
+    if (rc == 0 && opt.TRUEAUTOCOMMIT == 2) {
+      opt.CMT = commitMode;
+      rc = setTransactionIfNeeded();
+    }
+  }
+  uncommittedWork = 0;
+  if (cursorHold == 0) {
+    for (STATEMENT_INFO* s : statements) {
+      std::lock_guard<std::recursive_mutex> hold(s->ownLock);
+      s->state = STATEMENT_INFO::kAllocated;
+      s->currentRow = STATEMENT_INFO::kNone;
+      s->req.cursorPosition = 0;
+      s->fetch.getDataRow = 0;
+    }
+  }
+  return rc;
+}
+
+// The connections are taken under the environment's lock with a reference
+// each, and ended one at a time under their own lock: no lock of the handle
+// table or of the environment is held while a connection talks to the host.
+unsigned int ENVIRONMENT_INFO::endTransaction(unsigned int completionType) {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.ENVIRONMENT_INFO::endTransaction");
+  if (refCount.load() >= 3) {
+    errList.vstoreError(odbcmsg::kConnectionBusy);
+    return rc = odbcmsg::kConnectionBusy;
+  }
+  std::vector<CONNECT_INFO*> taken;
+  {
+    std::lock_guard<std::recursive_mutex> hold(ownLock);
+    taken.reserve(connections.size());
+    for (CONNECT_INFO* c : connections) {
+      c->addref();
+      taken.push_back(c);
+    }
+  }
+  for (CONNECT_INFO* c : taken) {
+    if (rc == 0) {
+      std::lock_guard<std::recursive_mutex> hold(c->ownLock);
+      if (c->errList.count() > 0) c->errList.yesclear();
+      // A connection that is not open has no transaction to end.
+      if (c->connState == CONNECT_INFO::kConnected) rc = c->endTransaction(completionType);
+    }
+    odbcObject::release(c);
+  }
+  return rc;
+}

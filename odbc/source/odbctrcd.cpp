@@ -1,3 +1,0 @@
-#include "odbctrcd.hpp"
-
-PiSvTrcData dTraceODBC("ODBC", PiSvPWSData::LoadTime{});

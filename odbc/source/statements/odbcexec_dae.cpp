@@ -1,0 +1,322 @@
+// Data at execution: SQLParamData walks the parameters that wait for data
+// and runs the statement once none is left; SQLPutData gathers a value's
+// parts in the driver's buffer, or, for a LOB locator parameter, writes each
+// part to the host at once. handlePMLocator writes the values of locator
+// parameters bound the ordinary way ahead of the execute.
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "base/util/byte_order.hpp"
+#include "connection/odbcconn.hpp"
+#include "odbcconv.hpp"
+#include "odbcconv_types.hpp"
+#include "statements/odbcexec.hpp"
+#include "statements/odbcexec_dae.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcparse.hpp"
+#include "statements/odbcstmt.hpp"
+#include "frame/odbctrcd.hpp"
+
+using namespace odbcexec;
+
+namespace {
+
+bool isError(unsigned int rc) { return rc != 0 && !odbcmsg::isWarning(rc); }
+
+void traceLine(const char* text, long long value) {
+  if (!odbctrace::on()) return;
+  PiSvTrcData::ScopedRecord record(dTraceODBC);
+  record << text << toDec(value) << std::endl;
+}
+
+// Bytes of NUL-terminated text: narrow, or wide in 2-byte units.
+std::size_t measuredText(const void* data, std::int16_t cType) {
+  if (cType == SQL_C_WCHAR) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::size_t n = 0;
+    while (p[n] != 0 || p[n + 1] != 0) n += 2;
+    return n;
+  }
+  return std::strlen(static_cast<const char*>(data));
+}
+
+// The host type a locator value converts into, and its unit in bytes.
+std::int16_t lobTypeOf(std::int16_t locatorType) {
+  return locatorType == kBlobLocator ? kBlob : locatorType == kClobLocator ? kClob : kDbclob;
+}
+
+bool isLocatorParameter(const COLUMN_INFO& p) {
+  return isLocatorType(p.sendType) || isLocatorType(p.sqlType) || p.sqlType == kType2452;
+}
+
+// One piece of an application value for a locator parameter: converted into
+// the LOB's host form (its CCSID) and written through the locator at the
+// host offset, which grows by what was written (characters of a double-byte
+// locator, else bytes).
+unsigned int writeLocatorPiece(STATEMENT_INFO& s, COLUMN_INFO& a, COLUMN_INFO& p, const unsigned char* data,
+                               std::uint64_t bytes, std::uint32_t& hostOffset) {
+  const std::int16_t locatorType = isLocatorType(p.sendType) ? p.sendType : p.sqlType;
+  const std::int16_t lobType = locatorType == kType2452 ? kBlob : lobTypeOf(locatorType);
+  // Text may grow twice over into a double-byte or UTF-8 form.
+  const std::uint64_t room = bytes * 2 + 8;
+  if (room > kMaxParameterBytes) {
+    s.errList.vstoreError(odbcmsg::kOutOfMemory);
+    return odbcmsg::kOutOfMemory;
+  }
+  std::unique_ptr<unsigned char[]> host(new (std::nothrow) unsigned char[4 + room]);
+  if (host == nullptr) {
+    s.errList.vstoreError(odbcmsg::kOutOfMemory);
+    return odbcmsg::kOutOfMemory;
+  }
+  std::memset(host.get(), 0, 4);
+  SQLLEN out = 0;
+  const std::int16_t savedType = p.sqlType;
+  p.sqlType = lobType;
+  const unsigned int rc = odbcConvCtoSQL(s, a.type, lobType, data, host.get(), static_cast<SQLLEN>(bytes),
+                                         static_cast<SQLLEN>(room), a, p, out);
+  p.sqlType = savedType;
+  if (isError(rc)) return rc;
+  std::uint64_t units = tqz::base::getU32BE(host.get());
+  const std::uint64_t unit = lobType == kDbclob ? 2 : 1;
+  if (units * unit > room) units = room / unit;
+  const unsigned int written =
+      s.writeLOBData(p.locator, hostOffset, static_cast<std::uint32_t>(units), host.get() + 4,
+                     static_cast<std::size_t>(units * unit), p.ccsid);
+  if (isError(written)) return written;
+  hostOffset += static_cast<std::uint32_t>(units);
+  return rc != 0 ? rc : written;
+}
+
+// How many leading bytes of text end on a whole character: UTF-16 in whole
+// units without a trailing high surrogate; UTF-8 narrow text without a
+// sequence its last bytes leave open. Other data are whole at any byte.
+std::size_t wholeCharacters(const unsigned char* d, std::size_t n, SQLSMALLINT cType, std::uint32_t narrowCcsid) {
+  if (cType == SQL_C_WCHAR) {
+    std::size_t k = n & ~std::size_t{1};
+    if (k >= 2) {
+      const unsigned unit = d[k - 2] | (d[k - 1] << 8);
+      if (unit >= 0xD800 && unit <= 0xDBFF) k -= 2;
+    }
+    return k;
+  }
+  if (cType != SQL_C_CHAR || narrowCcsid != 1208) return n;
+  std::size_t back = 0;
+  while (back < n && back < 3 && (d[n - 1 - back] & 0xC0) == 0x80) ++back;
+  if (back == n) return n;  // no lead byte in reach: not ours to judge
+  const unsigned char lead = d[n - 1 - back];
+  const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return need > back + 1 ? n - 1 - back : n;
+}
+
+}  // namespace
+
+unsigned int STATEMENT_INFO::paramData(void*& token) {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.paramData");
+  token = nullptr;
+  // A failed or finished dialogue leaves a prepared statement prepared and
+  // one run by SQLExecDirect allocated; an open cursor keeps its state.
+  auto endedState = [this] { return req.execDirect ? kAllocated : kPrepared; };
+  if (delayedParamState == 1) {
+    errList.vstoreError(odbcmsg::kFunctionSequence);
+    if (state < kResultOpen) state = endedState();
+    return rc = odbcmsg::kFunctionSequence;
+  }
+  if (delayedParamState != 2 || state != kExecuted) {
+    errList.vstoreError(odbcmsg::kFunctionSequence);
+    return rc = odbcmsg::kFunctionSequence;
+  }
+  DESCRIPTOR_INFO& app = apd();
+  const std::uint64_t last = std::min<std::uint64_t>(req.markerCount, app.records.count);
+  if (delayedParam >= 1 && static_cast<std::uint64_t>(delayedParam) <= last &&
+      !(app.records[static_cast<std::size_t>(delayedParam)].flags & COLUMN_INFO::kPartReceived)) {
+    errList.vstoreError(odbcmsg::kFunctionSequence);
+    return rc = odbcmsg::kFunctionSequence;
+  }
+  if (delayedParam >= 1 && static_cast<std::uint64_t>(delayedParam) <= last) {
+    // The parameter's last part is in: what it held back goes now, and an
+    // unfinished character fails its conversion here.
+    COLUMN_INFO& a = app.records[static_cast<std::size_t>(delayedParam)];
+    if (!a.lobCarry.empty() && static_cast<std::uint64_t>(delayedParam) <= ipd().records.count) {
+      std::vector<unsigned char> rest;
+      rest.swap(a.lobCarry);
+      currentColumn = static_cast<std::uint32_t>(delayedParam);
+      rc = writeLocatorPiece(*this, a, ipd().records[static_cast<std::size_t>(delayedParam)], rest.data(),
+                             rest.size(), a.lobWritten);
+      currentColumn = kNone;
+      if (isError(rc)) {
+        delayedParamState = 0;
+        state = endedState();
+        return rc;
+      }
+      rc = 0;
+    }
+  }
+  const std::uint64_t bindOffset = app.bindOffsetPtr != nullptr ? *app.bindOffsetPtr : 0;
+  for (std::uint64_t i = delayedParam < 1 ? 1 : static_cast<std::uint64_t>(delayedParam) + 1; i <= last; ++i) {
+    COLUMN_INFO& a = app.records[static_cast<std::size_t>(i)];
+    const SQLLEN* len = paramOctetLengthAt(a, 0);
+    if (len == nullptr) len = paramIndicatorAt(a, 0);
+    if (!(a.flags & COLUMN_INFO::kDataAtExec) && (len == nullptr || !isDataAtExec(static_cast<long>(*len)))) continue;
+    delayedParam = static_cast<std::int32_t>(i);
+    delayedParamState = 2;
+    a.ulDataLen_ = 0;
+    a.lobWritten = 0;
+    a.lobCarry.clear();
+    token = a.dataPtr == nullptr ? nullptr : static_cast<unsigned char*>(a.dataPtr) + bindOffset;
+    errList.flags |= ERROR_LIST_INFO::kNeedData | ERROR_LIST_INFO::kRecords;
+    return rc;
+  }
+  // Every value is in: run the statement.
+  delayedParam = -1;
+  for (std::uint64_t i = last; i >= 1; --i) {
+    COLUMN_INFO& a = app.records[static_cast<std::size_t>(i)];
+    if (!(a.flags & COLUMN_INFO::kDataAtExec)) continue;
+    if (isError(rc = a.setBufLen(errList, static_cast<std::uint32_t>(i), bindOffset))) break;
+    rc = 0;
+  }
+  if (!isError(rc)) rc = execute();
+  currentRow = kNone;
+  currentColumn = kNone;
+  if (isError(rc)) {
+    delayedParamState = 0;
+    state = endedState();
+    return rc;
+  }
+  delayedParamState = 1;
+  const auto k = static_cast<std::uint32_t>(statementKind);
+  state = (k == sqlkind::kSelect || (k == sqlkind::kCall && callWithResultSets)) ? kResultOpen : kExecuted;
+  return rc;
+}
+
+unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.putData");
+  DESCRIPTOR_INFO& app = apd();
+  DESCRIPTOR_INFO& imp = ipd();
+  if (state < kExecuted || delayedParamState != 2 || delayedParam < 1 ||
+      static_cast<std::uint64_t>(delayedParam) > app.records.count) {
+    errList.vstoreError(odbcmsg::kFunctionSequence);
+    return rc = odbcmsg::kFunctionSequence;
+  }
+  const auto number = static_cast<std::uint32_t>(delayedParam);
+  COLUMN_INFO& a = app.records[number];
+  if (imp.records.count < number) imp.setCount(number, errList);
+  COLUMN_INFO& p = imp.records[number];
+  currentColumn = number;
+  const std::int16_t cType = a.type;
+  const bool fixed = odbcconv::isCTypeFixedLength(cType);
+  // SQL_NULL_DATA is NULL whatever the pointer and the type.
+  bool isNull = length == SQL_NULL_DATA;
+  if (data != nullptr && !isNull) {
+    if (fixed) {
+      length = static_cast<SQLLEN>(odbcconv::getCTypeLength(cType));
+    } else if (length < -1 && length != SQL_NTS) {
+      errList.vstoreError(odbcmsg::kInvalidBufferLength, number);
+      return rc = odbcmsg::kInvalidBufferLength;
+    }
+  } else if (data == nullptr) {
+    if (length != 0 && length != SQL_NULL_DATA) {
+      errList.vstoreError(odbcmsg::kInvalidNullPointer, number);
+      return rc = odbcmsg::kInvalidNullPointer;
+    }
+    isNull = true;
+  }
+  if (a.nullGiven || (isNull && (a.flags & COLUMN_INFO::kPartReceived))) {
+    errList.vstoreError(odbcmsg::kPiecesNotValid, number);
+    return rc = odbcmsg::kPiecesNotValid;
+  }
+  if (fixed && (a.flags & COLUMN_INFO::kPartReceived)) {
+    errList.vstoreError(odbcmsg::kNonCharacterDataInPieces, number);
+    return rc = odbcmsg::kNonCharacterDataInPieces;
+  }
+  if (isNull) {
+    a.nullGiven = 1;
+    a.flags |= COLUMN_INFO::kPartReceived;
+    return rc;
+  }
+  if (length == SQL_NTS) length = static_cast<SQLLEN>(measuredText(data, cType));
+  if (static_cast<std::uint64_t>(a.ulDataLen_) + static_cast<std::uint64_t>(length) >= kMaxDataAtExecBytes) {
+    errList.vstoreError(odbcmsg::kDataAtExecTooLong, number);
+    return rc = odbcmsg::kDataAtExecTooLong;
+  }
+  const auto* part = static_cast<const unsigned char*>(data);
+  if (isLocatorParameter(p)) {
+    // The part goes to the host now; the statement only sends the locator. A
+    // character the part ends inside of waits for the next part.
+    std::vector<unsigned char> joined;
+    const unsigned char* piece = part;
+    std::size_t bytes = static_cast<std::size_t>(length);
+    if (!a.lobCarry.empty()) {
+      joined.swap(a.lobCarry);
+      joined.insert(joined.end(), part, part + bytes);
+      piece = joined.data();
+      bytes = joined.size();
+    }
+    const std::size_t whole = wholeCharacters(piece, bytes, cType, connection->clientCodePage);
+    if (whole > 0) {
+      rc = writeLocatorPiece(*this, a, p, piece, whole, a.lobWritten);
+      if (isError(rc)) return rc;
+    }
+    a.lobCarry.assign(piece + whole, piece + bytes);
+    a.ulDataLen_ += static_cast<std::uint32_t>(length);
+  } else {
+    const bool character = cType == SQL_C_CHAR || cType == SQL_C_WCHAR;
+    if (!appendPart(a, part, static_cast<std::uint32_t>(length), character)) {
+      errList.vstoreError(odbcmsg::kOutOfMemory, number);
+      return rc = odbcmsg::kOutOfMemory;
+    }
+  }
+  if (a.ulDataLen_ != 0) {
+    if (!a.fOctetLenSetByDriver_) a.appOctetLength_ = a.iOctetLength_;
+    a.iOctetLength_ = a.ulDataLen_;
+    a.fOctetLenSetByDriver_ = 1;
+  } else {
+    traceLine("We didn't set octet length, ulDataLen_: ", a.ulDataLen_);
+  }
+  a.flags |= COLUMN_INFO::kPartReceived;
+  return rc;
+}
+
+unsigned int STATEMENT_INFO::handlePMLocator() {
+  unsigned int rc = 0;
+  if (!locatorParameters) return rc;
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.handlePMLocator");
+  DESCRIPTOR_INFO& app = apd();
+  DESCRIPTOR_INFO& imp = ipd();
+  const std::uint64_t last = std::min<std::uint64_t>({req.markerCount, app.records.count, imp.records.count});
+  const std::uint64_t bindOffset = app.bindOffsetPtr != nullptr ? *app.bindOffsetPtr : 0;
+  for (std::uint64_t i = firstSentParameter(); i <= last; ++i) {
+    COLUMN_INFO& a = app.records[static_cast<std::size_t>(i)];
+    COLUMN_INFO& p = imp.records[static_cast<std::size_t>(i)];
+    const std::uint16_t direction = p.parameterType != 0 ? p.parameterType : a.parameterType;
+    if (direction == SQL_PARAM_OUTPUT || !isLocatorParameter(p)) continue;
+    if ((a.flags & COLUMN_INFO::kDataAtExec) || a.nullGiven) continue;
+    const SQLLEN* ind = paramIndicatorAt(a, 0);
+    if (ind != nullptr && (*ind == SQL_NULL_DATA || *ind == kDefaultParam || *ind == kColumnIgnore)) continue;
+    if (a.dataPtr == nullptr) continue;
+    currentRow = 0;
+    currentColumn = static_cast<std::uint32_t>(i);
+    const auto* source = static_cast<const unsigned char*>(a.dataPtr) + bindOffset;
+    std::uint64_t bytes = odbcconv::isCTypeFixedLength(a.type) ? odbcconv::getCTypeLength(a.type) : 0;
+    if (!odbcconv::isCTypeFixedLength(a.type)) {
+      const SQLLEN* len = paramOctetLengthAt(a, 0);
+      if (len == nullptr || *len == SQL_NTS) {
+        bytes = measuredText(source, a.type);
+      } else if (*len >= 0) {
+        bytes = static_cast<std::uint64_t>(*len);
+      } else {
+        bytes = a.iOctetLength_ > 0 ? static_cast<std::uint64_t>(a.iOctetLength_) : 0;
+      }
+    }
+    std::uint32_t offset = 0;
+    rc = writeLocatorPiece(*this, a, p, source, bytes, offset);
+    if (isError(rc)) break;
+    rc = 0;
+  }
+  currentRow = kNone;
+  currentColumn = kNone;
+  return rc;
+}

@@ -1,0 +1,193 @@
+// SQLGetData: one column of the current row into the application's buffer,
+// in successive parts for long values. A part that leaves data behind says
+// how much is left (or SQL_NO_TOTAL) with 01004; once everything was handed
+// out the next call is SQL_NO_DATA.
+#include <cstring>
+
+#include "base/util/byte_order.hpp"
+#include "connection/odbcconn.hpp"
+#include "odbcconv.hpp"
+#include "odbcconv_types.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
+#include "frame/odbctrcd.hpp"
+
+using namespace odbcfetch;
+
+namespace {
+
+bool isLocator(std::int16_t sqlType) {
+  return sqlType == 960 || sqlType == 964 || sqlType == 968 || sqlType == 2452;
+}
+
+// Whether what is left of a value with a length prefix is nothing.
+bool remainingIsEmpty(const COLUMN_INFO& h, const unsigned char* value, SQLLEN bytes) {
+  std::uint64_t declared = 0;
+  switch (h.sqlType) {
+    case 448: case 456: case 908: case 396:
+      if (bytes < 2) return true;
+      declared = tqz::base::getU16BE(value);
+      break;
+    case 464: case 472:
+      if (bytes < 2) return true;
+      declared = 2ull * tqz::base::getU16BE(value);
+      break;
+    case 404: case 408: case 988:
+      if (bytes < 4) return true;
+      declared = tqz::base::getU32BE(value);
+      break;
+    case 412:
+      if (bytes < 4) return true;
+      declared = 2ull * tqz::base::getU32BE(value);
+      break;
+    default:
+      return false;
+  }
+  return declared <= h.bytesReturned;
+}
+
+// Whether a C type can take a value in parts.
+bool piecewise(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY; }
+
+}  // namespace
+
+unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, char* target, long bufferLength,
+                                         long* indicator) {
+  unsigned int rc = 0;
+  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcfetch.odbcGetData");
+  struct RowReset {
+    STATEMENT_INFO& s;
+    ~RowReset() {
+      s.currentRow = STATEMENT_INFO::kNone;
+      s.currentColumn = STATEMENT_INFO::kNone;
+    }
+  } rowReset{*this};
+  DESCRIPTOR_INFO& ird = impRowDesc;
+  if (column == 0 || column > ird.records.count) {
+    errList.vstoreError(odbcmsg::kInvalidRecordNumber);
+    return rc = odbcmsg::kInvalidRecordNumber;
+  }
+  if (target == nullptr) {
+    errList.vstoreError(odbcmsg::kInvalidNullPointer);
+    return rc = odbcmsg::kInvalidNullPointer;
+  }
+  if (bufferLength < 0) {
+    errList.vstoreError(odbcmsg::kInvalidBufferLength, bufferLength);
+    return rc = odbcmsg::kInvalidBufferLength;
+  }
+  // Only a row a fetch put on record can be read.
+  if ((state != kFetched && state != kExtendedFetched) || !fetch.rowsOnRecord ||
+      fetch.getDataRow >= fetch.block.rows) {
+    errList.vstoreError(odbcmsg::kInvalidCursorState);
+    return rc = odbcmsg::kInvalidCursorState;
+  }
+  fetch.getDataUsed = true;
+  COLUMN_INFO& h = ird.records[column];
+  DESCRIPTOR_INFO& a = ard();
+  std::int16_t cType = cTypeIn;
+  const COLUMN_INFO* bound = column <= a.records.count ? &a.records[column] : nullptr;
+  if (cType == SQL_ARD_TYPE) cType = bound != nullptr ? bound->type : SQL_C_DEFAULT;
+  if (cType == SQL_C_DEFAULT) {
+    cType = odbcconv::getDefaultCType(cType, h, false, connection->opt.DATETIMETOCHAR);
+  } else if (cType == SQL_DATE || cType == SQL_TIME || cType == SQL_TIMESTAMP) {
+    cType = static_cast<std::int16_t>(cType + 82);
+  } else if (internalCtype(cType) == 0) {
+    errList.vstoreError(odbcmsg::kInvalidCType);
+    return rc = odbcmsg::kInvalidCType;
+  }
+  if (!fetch.getDataColumn) fetch.getDataColumn = std::make_unique<COLUMN_INFO>();
+  COLUMN_INFO& app = *fetch.getDataColumn;
+  if (app.type != cType) {
+    app.type = cType;
+    setDefaultSizes(app);
+  }
+  app.cType = cType;
+  app.ccsid = cType == SQL_C_WCHAR ? 1202 : cType == SQL_C_CHAR ? static_cast<std::uint16_t>(a.clientCodePage()) : 0;
+  if (cTypeIn == SQL_ARD_TYPE && bound != nullptr) {
+    app.precision = bound->precision;
+    app.scale = bound->scale;
+  }
+  const std::uint32_t terminator = odbcconv::getNullTerminatorLength(cType);
+  currentRow = fetch.getDataRow;
+  currentColumn = static_cast<std::uint32_t>(column);
+  if (fetch.getDataDone.size() <= column) fetch.getDataDone.resize(ird.records.count + 1, 0);
+  // 0: nothing of the value handed out yet, 1: parts handed out, 2: all of it.
+  std::uint8_t& done = fetch.getDataDone[column];
+  if (done == 2) {
+    errList.flags |= ERROR_LIST_INFO::kNoData;
+    return rc = 0;
+  }
+  const unsigned char* value = nullptr;
+  SQLLEN bytes = 0;
+  bool isNull = false;
+  const FixedPlace place = fixedPlace(h, static_cast<std::uint32_t>(column));
+  if (place.valid) {
+    isNull = place.isNullAt(h, fetch.getDataRow);
+    if (!isNull) {
+      value = place.valueAt(fetch.block.rowData, fetch.getDataRow);
+      bytes = place.bytes;
+    }
+  } else if (!valueAt(h, static_cast<std::uint32_t>(column), fetch.getDataRow, value, bytes, isNull)) {
+    return rc = odbcmsg::kMalformedReply;
+  }
+  if (isNull) {
+    if (indicator == nullptr) {
+      errList.vstoreError(odbcmsg::kNullWithoutIndicator);
+      return rc = odbcmsg::kNullWithoutIndicator;
+    }
+    *indicator = SQL_NULL_DATA;
+    if (terminator != 0 && bufferLength >= static_cast<long>(terminator)) std::memset(target, 0, terminator);
+    done = 2;
+    return rc;
+  }
+  if (isLocator(h.sqlType)) {
+    return rc = getLobData(static_cast<std::uint32_t>(column), h, app, value, bytes, target, bufferLength, indicator,
+                           done);
+  }
+  const SQLLEN length = odbcconv::isCTypeFixedLength(cType) ? static_cast<SQLLEN>(odbcconv::getCTypeLength(cType))
+                                                             : static_cast<SQLLEN>(bufferLength);
+  const bool firstPart = done == 0;
+  if (firstPart) h.bytesReturned = 0;
+  if (cType != SQL_C_BINARY && piecewise(cType) && length <= static_cast<SQLLEN>(terminator)) {
+    // Room for the terminator at most: the length still to come is
+    // measured and nothing is taken from the value.
+    if (remainingIsEmpty(h, value, bytes)) {
+      if (length >= static_cast<SQLLEN>(terminator) && terminator != 0) std::memset(target, 0, terminator);
+      if (indicator != nullptr) *indicator = 0;
+      done = 2;
+      return rc;
+    }
+    const std::uint32_t returnedBefore = h.bytesReturned;
+    SQLLEN out = 0;
+    const unsigned int measured = odbcConvSQLtoC(*this, h.sqlType, cType, value, nullptr, bytes, 0, h, app, out);
+    h.bytesReturned = returnedBefore;
+    if (measured != 0 && !odbcmsg::isWarning(measured)) return rc = measured;
+    if (length >= static_cast<SQLLEN>(terminator) && terminator != 0) std::memset(target, 0, terminator);
+    if (indicator != nullptr) *indicator = out;
+    return rc;
+  }
+  const std::uint32_t returnedBefore = h.bytesReturned;
+  SQLLEN out = 0;
+  const unsigned int converted =
+      odbcConvSQLtoC(*this, h.sqlType, cType, value, reinterpret_cast<unsigned char*>(target), bytes, length, h, app,
+                     out);
+  if (converted != 0 && !odbcmsg::isWarning(converted)) {
+    h.bytesReturned = returnedBefore;
+    return rc = converted;
+  }
+  if (indicator != nullptr) *indicator = out;
+  done = 1;
+  // A part that took nothing of a value already begun: everything was returned.
+  if (!firstPart && h.bytesReturned == returnedBefore) {
+    errList.flags |= ERROR_LIST_INFO::kNoData;
+    done = 2;
+    return rc = 0;
+  }
+  bool more = false;
+  if (piecewise(cType)) {
+    const SQLLEN room = length - static_cast<SQLLEN>(terminator);
+    more = out == SQL_NO_TOTAL || out > (room < 0 ? 0 : room);
+  }
+  if (!more) done = 2;
+  return rc;
+}

@@ -1,0 +1,331 @@
+// LOB columns of fetched rows, read through their locators (request 0x1816,
+// fetchRtvLOBData), into any C type the LOB's own type converts to.
+//
+// SQLGetData takes a value in parts. Raw bytes (SQL_C_BINARY of a BLOB or
+// CLOB) and a CLOB's text in SQL_C_CHAR are asked of the host part by part,
+// as each part is wanted. Every other target needs the conversion of the
+// whole value (hexadecimal text of a BLOB, wide text, numbers, dates from
+// text), so a value of at most 15 MiB (half that for SQL_C_WCHAR) is read
+// once and kept for the following parts; a larger one goes on in parts
+// converted one at a time, each part read as far as the buffer can hold.
+// A first call with no room beyond the terminator on a one-column result
+// keeps the whole value too, so the length it reports is the converted one.
+//
+// A bound LOB column takes, per row, what its buffer holds. A maximum
+// length (SQL_ATTR_MAX_LENGTH) cuts every LOB value as if it ended there.
+#include <algorithm>
+#include <cstring>
+
+#include "base/util/byte_order.hpp"
+#include "odbcconv.hpp"
+#include "odbcconv_types.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
+
+namespace {
+
+constexpr std::uint64_t kKeptLobLimit = std::uint64_t{15} << 20;
+
+// The LOB type whose value a locator type stands for; 0 for none.
+std::int16_t valueTypeOf(std::int16_t locatorType) {
+  switch (locatorType) {
+    case 960: return 404;
+    case 964: return 408;
+    case 968: return 412;
+    default: return 0;
+  }
+}
+
+// Whether the value's parts can be asked of the host one by one with no
+// conversion that needs what comes before or after.
+bool rawParts(std::int16_t valueType, std::int16_t cType) {
+  return (cType == SQL_C_BINARY && valueType != 412) || (cType == SQL_C_CHAR && valueType == 408);
+}
+
+bool textual(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY; }
+
+// The target length of `bytes` bytes of a LOB's value, as far as it can be
+// told without converting them: exact for raw bytes and hexadecimal text,
+// one character a byte (a unit of two bytes for wide text) otherwise.
+std::uint64_t lengthOf(std::int16_t valueType, std::int16_t cType, std::uint64_t bytes) {
+  const std::uint64_t wide = cType == SQL_C_WCHAR ? 2 : 1;
+  if (cType == SQL_C_BINARY) return bytes;
+  if (valueType == 404) return 2 * bytes * wide;
+  return valueType == 412 ? bytes / 2 * wide : bytes * wide;
+}
+
+// How many units of a LOB a buffer of `bufferLength` bytes takes at most:
+// a byte each of raw data, two hexadecimal digits a byte, a character (a
+// byte or more, or a 2-byte unit of wide text) each of text, less the
+// terminator. A text whose characters take more than that is cut by its
+// conversion, which tells how much it took.
+std::uint64_t unitsFor(std::int16_t valueType, std::int16_t cType, SQLLEN bufferLength) {
+  if (bufferLength <= 0) return 0;
+  const auto b = static_cast<std::uint64_t>(bufferLength);
+  if (cType == SQL_C_BINARY) return valueType == 412 ? b / 2 : b;
+  const std::uint64_t characters = cType == SQL_C_WCHAR ? b / 2 : b;
+  if (characters == 0) return 0;
+  return valueType == 404 ? (characters - 1) / 2 : characters - 1;
+}
+
+// Units of a LOB left from `offset` (of `left` the host has), within the
+// statement's maximum length (bytes; 0: none).
+std::uint64_t withinMaxLength(const STATEMENT_INFO& s, std::uint64_t left, std::uint64_t offset, std::uint64_t unit) {
+  if (s.attrs.maxLength == 0) return left;
+  const std::uint64_t cap = s.attrs.maxLength / unit;
+  return offset >= cap ? 0 : std::min(left, cap - offset);
+}
+
+SQLLEN clamp(std::uint64_t n) {
+  return static_cast<SQLLEN>(std::min<std::uint64_t>(n, static_cast<std::uint64_t>(INT64_MAX)));
+}
+
+}  // namespace
+
+unsigned int STATEMENT_INFO::convertLobValue(std::int16_t valueType, COLUMN_INFO& h, COLUMN_INFO& app,
+                                             const std::vector<unsigned char>& value, std::uint32_t skip,
+                                             unsigned char* target, SQLLEN targetLength, SQLLEN& outLength,
+                                             std::uint32_t& consumed) {
+  const std::uint32_t returned = h.bytesReturned;
+  h.bytesReturned = skip;
+  const unsigned int rc = odbcConvSQLtoC(*this, valueType, app.cType, value.data(), target,
+                                         static_cast<SQLLEN>(value.size()), targetLength, h, app, outLength);
+  const std::uint32_t present = value.size() > 4 ? static_cast<std::uint32_t>(value.size() - 4) : 0;
+  // A value delivered in one piece is taken whole.
+  consumed = h.bytesReturned == COLUMN_INFO::kDeliveredWhole || h.bytesReturned > present
+                 ? present - std::min(skip, present)
+                 : h.bytesReturned - std::min(skip, h.bytesReturned);
+  h.bytesReturned = returned;
+  return rc;
+}
+
+unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, const unsigned char* value,
+                                           SQLLEN bytes, unsigned char* target, SQLLEN bufferLength,
+                                           SQLLEN& outLength) {
+  const std::int16_t valueType = valueTypeOf(h.sqlType);
+  const std::int16_t cType = app.cType;
+  if (valueType == 0 || (!textual(cType) && !odbcconv::isCTypeFixedLength(cType))) {
+    errList.vstoreError(odbcmsg::kNotSupported);
+    return odbcmsg::kNotSupported;
+  }
+  if (bytes < 4) {
+    errList.vstoreError(odbcmsg::kMalformedReply);
+    return odbcmsg::kMalformedReply;
+  }
+  const std::uint32_t locator = tqz::base::getU32BE(value);
+  lobDoubleByte = valueType == 412;
+  const std::uint64_t unit = lobDoubleByte ? 2 : 1;
+  unsigned int rc = fetchRtvLOBData(locator, 0, 0);
+  if (rc != 0) return rc;
+  const auto length = static_cast<std::uint32_t>(withinMaxLength(*this, lobChunk.length, 0, unit));
+  // What the buffer can hold: no more units than it has bytes (a text's
+  // character never takes less than a byte); a fixed type takes the value
+  // whole, as far as it may be kept.
+  std::uint64_t units = length;
+  if (textual(cType)) {
+    units = std::min<std::uint64_t>(units, unitsFor(valueType, cType, bufferLength));
+  } else if (std::uint64_t{length} * unit > kKeptLobLimit) {
+    errList.vstoreError(odbcmsg::kNotSupported);
+    return odbcmsg::kNotSupported;
+  }
+  if ((rc = readLobValue(locator, 0, static_cast<std::uint32_t>(units), lobPiece)) != 0) return rc;
+  const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;
+  errList.flags = static_cast<std::uint8_t>(errList.flags & ~ERROR_LIST_INFO::kWarningStored);
+  std::uint32_t consumed = 0;
+  SQLLEN out = 0;
+  rc = convertLobValue(valueType, h, app, lobPiece, 0, target, bufferLength, out, consumed);
+  const bool warned = (errList.flags & ERROR_LIST_INFO::kWarningStored) != 0;
+  errList.flags = static_cast<std::uint8_t>(errList.flags | warningBefore);
+  if (rc != 0 && !odbcmsg::isWarning(rc)) return rc;
+  outLength = out;
+  if (consumed < std::uint64_t{length} * unit) {
+    // Only a part of the value is in the buffer: the whole one's length.
+    outLength = clamp(lengthOf(valueType, cType, std::uint64_t{length} * unit));
+    if (!warned) errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
+    return odbcmsg::warning(odbcmsg::kLobTruncated);
+  }
+  return warned ? odbcmsg::warning(odbcmsg::kLobTruncated) : rc;
+}
+
+unsigned int STATEMENT_INFO::getLobData(std::uint32_t column, COLUMN_INFO& h, COLUMN_INFO& app,
+                                        const unsigned char* value, SQLLEN bytes, char* target, long bufferLength,
+                                        long* indicator, std::uint8_t& done) {
+  const int cType = app.cType;
+  const std::int16_t valueType = valueTypeOf(h.sqlType);
+  const bool raw = valueType != 0 ? rawParts(valueType, static_cast<std::int16_t>(cType))
+                                  : (cType == SQL_C_CHAR || cType == SQL_C_BINARY);
+  if (!raw && valueType == 0) {
+    errList.vstoreError(odbcmsg::kNotSupported);
+    return odbcmsg::kNotSupported;
+  }
+  if (bytes < 4) {
+    errList.vstoreError(odbcmsg::kMalformedReply);
+    return odbcmsg::kMalformedReply;
+  }
+  if (done == 2) {
+    errList.flags |= ERROR_LIST_INFO::kNoData;
+    return 0;
+  }
+  const std::uint32_t locator = tqz::base::getU32BE(value);
+  // A double-byte LOB counts its length and offset in characters.
+  lobDoubleByte = h.sqlType == 968;
+  const std::size_t unit = lobDoubleByte ? 2 : 1;
+  const std::size_t terminator = odbcconv::getNullTerminatorLength(static_cast<std::int16_t>(cType));
+  unsigned int rc = 0;
+  if (done == 0) {
+    h.bytesReturned = 0;
+    if (fetch.lobColumn == column) {
+      fetch.lobKept = false;
+      fetch.lobValue.clear();
+    }
+    const bool tiny = bufferLength <= static_cast<long>(terminator) && cType != SQL_C_BINARY;
+    if (valueType != 0 && (!raw || (tiny && impRowDesc.records.count == 1))) {
+      if ((rc = fetchRtvLOBData(locator, 0, 0)) != 0) return rc;
+      const auto length = static_cast<std::uint32_t>(withinMaxLength(*this, lobChunk.length, 0, unit));
+      const std::uint64_t limit = cType == SQL_C_WCHAR ? kKeptLobLimit / 2 : kKeptLobLimit;
+      if (std::uint64_t{length} * unit <= limit) {
+        if ((rc = readLobValue(locator, 0, length, fetch.lobValue)) != 0) return rc;
+        fetch.lobKept = true;
+        fetch.lobColumn = column;
+      } else if (!textual(static_cast<std::int16_t>(cType))) {
+        // A number or a date from more text than is kept: nothing to convert.
+        errList.vstoreError(odbcmsg::kNotSupported);
+        return odbcmsg::kNotSupported;
+      }
+    }
+  }
+  if (fetch.lobKept && fetch.lobColumn == column) {
+    return getKeptLobData(valueType, h, app, target, bufferLength, indicator, done);
+  }
+  if (!raw) return getLobPart(locator, valueType, h, app, target, bufferLength, indicator, done);
+
+  // Raw parts: each asked of the host as it is wanted.
+  const auto offset = static_cast<std::uint32_t>(h.bytesReturned);
+  if ((rc = fetchRtvLOBData(locator, 0, offset)) != 0) return rc;
+  const std::uint64_t left = withinMaxLength(*this, lobChunk.length, offset, unit);  // units from the offset on
+  const std::size_t room = bufferLength > static_cast<long>(terminator) ? bufferLength - terminator : 0;
+  const std::uint64_t take = std::min<std::uint64_t>(left, room / unit);
+  if (left != 0 && take == 0) {
+    // Room for the terminator at most: the length is told, nothing is taken.
+    if (indicator != nullptr) *indicator = static_cast<long>(left * unit);
+    if (target != nullptr && terminator != 0 && bufferLength >= 1) target[0] = '\0';
+    errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
+    return 0;
+  }
+  std::size_t written = 0;
+  if (take != 0) {
+    if ((rc = fetchRtvLOBData(locator, static_cast<std::uint32_t>(take), offset)) != 0) return rc;
+    if (lobChunk.bytes != take * unit) {
+      errList.vstoreError(odbcmsg::kMalformedReply);
+      return odbcmsg::kMalformedReply;
+    }
+    if (cType == SQL_C_BINARY) {
+      std::memcpy(target, lobChunk.data, lobChunk.bytes);
+      written = lobChunk.bytes;
+    } else {
+      written = room;
+      rc = e2a(lobChunk.data, target, lobChunk.bytes, written);
+      if (rc != 0) {
+        errList.vstoreError(odbcmsg::kDataNotConverted);
+        return odbcmsg::kDataNotConverted;
+      }
+    }
+  }
+  if (terminator != 0) target[written] = '\0';
+  if (indicator != nullptr) *indicator = static_cast<long>(left * unit);
+  h.bytesReturned = offset + static_cast<std::uint32_t>(take);
+  if (take < left) {
+    errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
+    done = 1;
+  } else {
+    done = 2;
+  }
+  return 0;
+}
+
+unsigned int STATEMENT_INFO::getKeptLobData(std::int16_t valueType, COLUMN_INFO& h, COLUMN_INFO& app, char* target,
+                                            long bufferLength, long* indicator, std::uint8_t& done) {
+  const std::int16_t cType = app.cType;
+  const std::vector<unsigned char>& kept = fetch.lobValue;
+  const std::uint32_t size = kept.size() > 4 ? static_cast<std::uint32_t>(kept.size() - 4) : 0;
+  const std::size_t terminator = odbcconv::getNullTerminatorLength(cType);
+  auto* out = reinterpret_cast<unsigned char*>(target);
+  const SQLLEN length = odbcconv::isCTypeFixedLength(cType) ? static_cast<SQLLEN>(odbcconv::getCTypeLength(cType))
+                                                             : static_cast<SQLLEN>(bufferLength);
+  if (done != 0 && h.bytesReturned >= size) {
+    errList.flags |= ERROR_LIST_INFO::kNoData;
+    done = 2;
+    return 0;
+  }
+  if (textual(cType) && cType != SQL_C_BINARY && length <= static_cast<SQLLEN>(terminator) && size != 0) {
+    // Room for the terminator at most: what is left is measured and told,
+    // with one 01004 (the conversion's own, or ours).
+    SQLLEN measured = 0;
+    std::uint32_t ignored = 0;
+    const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;
+    errList.flags = static_cast<std::uint8_t>(errList.flags & ~ERROR_LIST_INFO::kWarningStored);
+    const unsigned int rc = convertLobValue(valueType, h, app, kept, h.bytesReturned, nullptr, 0, measured, ignored);
+    const bool warned = (errList.flags & ERROR_LIST_INFO::kWarningStored) != 0;
+    errList.flags = static_cast<std::uint8_t>(errList.flags | warningBefore);
+    if (rc != 0 && !odbcmsg::isWarning(rc)) return rc;
+    if (terminator != 0 && length >= static_cast<SQLLEN>(terminator)) std::memset(out, 0, terminator);
+    if (indicator != nullptr) *indicator = static_cast<long>(measured);
+    if (!warned) errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
+    // Kept, not moved: the next call starts where this one would have.
+    done = 1;
+    return 0;
+  }
+  SQLLEN converted = 0;
+  std::uint32_t consumed = 0;
+  const unsigned int rc = convertLobValue(valueType, h, app, kept, h.bytesReturned, out, length, converted, consumed);
+  if (rc != 0 && !odbcmsg::isWarning(rc)) return rc;
+  // A text cut in a conversion that changes its length cannot say how long
+  // the rest is converted: the host's length of it, as for a part read
+  // from the host.
+  if (converted == SQL_NO_TOTAL) converted = clamp(lengthOf(valueType, cType, size - h.bytesReturned));
+  h.bytesReturned += consumed;
+  if (indicator != nullptr) *indicator = static_cast<long>(converted);
+  done = h.bytesReturned < size && textual(cType) ? 1 : 2;
+  return 0;  // a warning is on the list
+}
+
+unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valueType, COLUMN_INFO& h,
+                                        COLUMN_INFO& app, char* target, long bufferLength, long* indicator,
+                                        std::uint8_t& done) {
+  const std::int16_t cType = app.cType;
+  const std::uint64_t unit = lobDoubleByte ? 2 : 1;
+  const std::size_t terminator = odbcconv::getNullTerminatorLength(cType);
+  // Parts end on whole units, so the offset in units is exact.
+  const auto offset = static_cast<std::uint32_t>(h.bytesReturned / unit);
+  unsigned int rc = fetchRtvLOBData(locator, 0, offset);
+  if (rc != 0) return rc;
+  const std::uint64_t left = withinMaxLength(*this, lobChunk.length, offset, unit);
+  if (left == 0 && done != 0) {
+    errList.flags |= ERROR_LIST_INFO::kNoData;
+    done = 2;
+    return 0;
+  }
+  auto* out = reinterpret_cast<unsigned char*>(target);
+  if (bufferLength <= static_cast<long>(terminator) && left != 0) {
+    if (terminator != 0 && bufferLength >= static_cast<long>(terminator)) std::memset(out, 0, terminator);
+    if (indicator != nullptr) *indicator = clamp(lengthOf(valueType, cType, left * unit));
+    errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
+    return 0;
+  }
+  const std::uint64_t units = std::min<std::uint64_t>(left, std::max<std::uint64_t>(1, unitsFor(valueType, cType, bufferLength)));
+  if ((rc = readLobValue(locator, offset, static_cast<std::uint32_t>(units), lobPiece)) != 0) return rc;
+  SQLLEN converted = 0;
+  std::uint32_t consumed = 0;
+  rc = convertLobValue(valueType, h, app, lobPiece, 0, out, bufferLength, converted, consumed);
+  if (rc != 0 && !odbcmsg::isWarning(rc)) return rc;
+  // A part ends on a whole unit of the LOB.
+  consumed -= static_cast<std::uint32_t>(consumed % unit);
+  h.bytesReturned += consumed;
+  const bool more = consumed < left * unit;
+  if (indicator != nullptr) {
+    *indicator = more ? clamp(lengthOf(valueType, cType, left * unit)) : static_cast<long>(converted);
+  }
+  if (more && rc == 0) errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
+  done = more ? 1 : 2;
+  return 0;  // a warning is on the list
+}

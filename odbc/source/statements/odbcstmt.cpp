@@ -1,0 +1,45 @@
+#include "statements/odbcstmt.hpp"
+
+#include <cstdio>
+
+#include "connection/odbcconn.hpp"
+#include "frame/odbcmsgids.hpp"
+
+// Cursor names come from a counter of the connection: an address would
+// repeat after a statement is freed and tell the host about the process's
+// memory.
+STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
+    : odbcComm(kKindStmt, conn, &ownLock, &errList),
+      connection(conn),
+      errList(ERROR_LIST_INFO::kStatement, this, &ownLock, conn, this, this),
+      appRowDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kAppRow),
+      appParamDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kAppParam),
+      impRowDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kImpRow),
+      impParamDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kImpParam) {
+  errList.odbcVersion3 = conn->errList.odbcVersion3;
+  copyCommFrom(*conn);
+  applyConnectionDefaults();
+  dateFormat = conn->opt.DFT;
+  timeFormat = conn->opt.TFT;
+  std::snprintf(cursorName, sizeof cursorName, "SQL_CUR%08X", conn->nextCursorNumber());
+  rpbId = conn->findRPB();
+  statementHandleNumber = rpbId;
+}
+
+STATEMENT_INFO::~STATEMENT_INFO() {
+  // Attached user descriptors lose this statement's reference.
+  for (DESCRIPTOR_INFO*& d : current_) {
+    if (d->allocType == DESCRIPTOR_INFO::kAllocUser) odbcdesc::releaseAttached(d);
+    d = nullptr;
+  }
+  if (rpbId != 0) connection->freeRPB(rpbId);
+}
+
+unsigned int STATEMENT_INFO::checkStateAndReset() {
+  if (state < kAllocated || state > kExecuted) {
+    errList.vstoreError(odbcmsg::kInvalidCursorState);
+    return odbcmsg::kInvalidCursorState;
+  }
+  rowCount = 0;
+  return 0;
+}
