@@ -24,6 +24,7 @@ struct ProbeRun {
   std::vector<std::string> steps;
   std::map<std::string, std::pair<unsigned long long, int>> objects;  // component -> trace ID, active
   std::map<std::string, unsigned> queues;                                // "history"/"detail" -> active
+  std::map<std::string, std::string> effects;                            // what a step left, as the probe saw it
 
   std::string fileName(const std::string& base) const {
     char hex[32];
@@ -47,6 +48,9 @@ inline ProbeRun runProbe() {
     } else if (kind == "queue") {
       std::string q;
       lines >> q >> run.queues[q];
+    } else if (kind == "effect") {
+      std::string name;
+      lines >> name >> run.effects[name];
     } else if (kind == "object") {
       std::string c;
       lines >> c;

@@ -22,11 +22,29 @@ TEST(LibraryStartup, StepsRunInTheirOrderAndTraceObjectsFollowTheSettings) {
   tracecfgtest::storeSettings(tracecfgtest::section("DetailTrace", {tracecfgtest::num("Active", 1)}));
   const tracecfgtest::ProbeRun run = runProbe();
   ASSERT_EQ(run.status, 0) << run.output;
-  const std::vector<std::string> expected = {
-      "cfg_",     "svRuntimeConfig", "dTraceCO,dTraceCO1,dTraceCO2,dTraceCO3,dTraceNL,dTraceSY,dTraceCF",
-      "pibbprod", "pinlkeyword",     "CO_MsgFile",
-      "CO_DlgFile", "syinit", "instList_", "nlsSystemLink"};
+  // The load-time steps in the order the library's design gives them, then
+  // the two that later layers added after them. The Kerberos library's holder
+  // has no step: sign-on with Kerberos is not built here.
+  const std::vector<std::string> designOrder = {
+      "cfg_",                                   // the two trace queues
+      "svRuntimeConfig",                        // reads the trace and history-log settings
+      "dTraceCO,dTraceCO1,dTraceCO2,dTraceCO3,dTraceNL,dTraceSY,dTraceCF",  // seven trace objects
+      "pibbprod",    "pinlkeyword",             // product, then national-language keyword
+      "CO_MsgFile",  "CO_DlgFile",              // the two core message files
+      "syinit",                                 // the scrambler's session keys
+  };
+  const std::vector<std::string> laterSteps = {"instList_", "nlsSystemLink"};
+  std::vector<std::string> expected = designOrder;
+  expected.insert(expected.end(), laterSteps.begin(), laterSteps.end());
   EXPECT_EQ(run.steps, expected);
+
+  // What the steps left behind, seen from outside, so a step that records its
+  // name but no longer runs still shows: the settings were read before the
+  // queues opened (detail on, history off, as stored) ...
+  EXPECT_EQ(run.queues.at("detail"), 1u);
+  EXPECT_EQ(run.queues.at("history"), 0u);
+  // ... and the scrambler has its session keys.
+  EXPECT_EQ(run.effects.at("session_keys"), "1");
   // The trace objects take their IDs in table order, and their active state
   // from settings that were read before them.
   const char* components[] = {"Communication", "Comm-API", "Comm-SPI", "Comm-System",

@@ -1,6 +1,7 @@
 // A program like any other that loads libtqzcore.so. It reports what the
 // library's start-up did (its steps, the trace IDs and active states of the
-// library's trace objects, whether each queue is on) and
+// library's trace objects, whether each queue is on, and what later steps
+// left behind that a caller can see) and
 // writes one record through each trace object and one message of each of a
 // few components, so tests can look at the files the start-up opened.
 #include <unistd.h>
@@ -12,13 +13,28 @@
 #include "base/service/PiSvMessage.hpp"
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "base/trace/PiSvTrcData.hpp"
+#include "security/tqzSY_scramble.hpp"
 #include "shared/startup.hpp"
+
+namespace {
+
+bool anyByteSet(const unsigned char* bytes) {
+  for (int i = 0; i < 8; ++i)
+    if (bytes[i] != 0) return true;
+  return false;
+}
+
+}  // namespace
 
 int main() {
   std::printf("pid %d\n", static_cast<int>(::getpid()));
   for (unsigned int i = 0; const char* step = tqz_StartupStep(i); ++i) std::printf("step %s\n", step);
   std::printf("queue history %u\nqueue detail %u\n", PiSvRuntimeConfig::cfg_[0].active,
               PiSvRuntimeConfig::cfg_[1].active);
+
+  // The session keys exist only once the scrambler's keys were derived.
+  std::printf("effect session_keys %d\n",
+              anyByteSet(tqzSY_GetSessionMask()) || anyByteSet(tqzSY_GetSessionAdder()) ? 1 : 0);
 
   PiSvTrcData* const objects[] = {&dTraceCO, &dTraceCO1, &dTraceCO2, &dTraceCO3, &dTraceNL, &dTraceSY, &dTraceCF};
   for (PiSvTrcData* trace : objects) {
