@@ -13,46 +13,36 @@ import struct
 import tempfile
 import unittest
 
-from hostsim import catalog, catkeys, dbserver, framing, launcher, services, sqlexec, untyped
+from hostsim import catkeys, dbserver, framing, launcher, services, sqlexec, untyped
 from tests.test_blocks import FakeConn
-from tests.test_sessions import Connection, request, run, text
+from tests.test_catkeys import columns_request
+from tests.test_sessions import Connection, param_at, request, run, text
 
 PREPARE, OPEN, OPEN_FETCH, FETCH, CANCEL = 0x1803, 0x1804, 0x180E, 0x180B, 0x1818
 
 
 def data_format(reply):
     """(name, type, length) of each column of the 0x380C parameter."""
-    at = 40
-    while at + 6 <= len(reply):
-        ll, cp = struct.unpack_from(">IH", reply, at)
-        if cp == 0x380C:
-            count = struct.unpack_from(">I", reply, at + 10)[0]
-            out = []
-            for i in range(count):
-                e = at + 22 + 64 * i
-                word, length = struct.unpack_from(">HI", reply, e + 2)
-                n = struct.unpack_from(">H", reply, e + 30)[0]
-                out.append((reply[e + 34:e + 34 + n].decode("cp037"), word & 0xFFFE, length))
-            return out
-        at += max(ll, 6)
-    return None
+    at = param_at(reply, 0x380C)
+    out = []
+    for i in range(struct.unpack_from(">I", reply, at + 10)[0]):
+        e = at + 22 + 64 * i
+        word, length = struct.unpack_from(">HI", reply, e + 2)
+        n = struct.unpack_from(">H", reply, e + 30)[0]
+        out.append((reply[e + 34:e + 34 + n].decode("cp037"), word & 0xFFFE, length))
+    return out
 
 
 def first_row(reply, widths):
     """The fields of the first row of the 0x380E parameter, cut by widths."""
-    at = 40
-    while at + 6 <= len(reply):
-        ll, cp = struct.unpack_from(">IH", reply, at)
-        if cp == 0x380E:
-            n, _, columns = struct.unpack_from(">IHH", reply, at + 10)
-            data = at + 26 + 2 * n * columns
-            out = []
-            for w in widths:
-                out.append(reply[data:data + w])
-                data += w
-            return out
-        at += max(ll, 6)
-    return None
+    at = param_at(reply, 0x380E)
+    n, _, columns = struct.unpack_from(">IHH", reply, at + 10)
+    data = at + 26 + 2 * n * columns
+    out = []
+    for w in widths:
+        out.append(reply[data:data + w])
+        data += w
+    return out
 
 
 class HostTest(unittest.TestCase):
@@ -112,13 +102,7 @@ class UnsendableValuesTest(HostTest):
     def test_a_view_whose_table_was_dropped_is_an_object_not_found(self):
         self.host.database.configure({"sql": ["CREATE TABLE X (A INTEGER)", "CREATE VIEW V AS SELECT A FROM X",
                                               "DROP TABLE X"]})
-        template = bytearray(20)
-        template[0] = 0x8C
-        struct.pack_into(">HH", template, 8, 1, 1)
-        struct.pack_into(">H", template, 18, 1)
-        data = dbserver.item(0x3824, struct.pack(">I", 0x20000000))
-        stream = framing.parse(framing.build(0xE006, catalog.COLUMNS, bytes(template), data))
-        reply = framing.parse(self.host.catalog.handle(FakeConn(), stream))
+        reply = framing.parse(self.host.catalog.handle(FakeConn(), columns_request()))
         self.assertEqual(struct.unpack_from(">Hi", bytes(reply.template), 14), (1, -204))
 
 
