@@ -533,10 +533,11 @@ def _limit_checks(declared):
         return []
     name, a, b = m.group(1), m.group(2), m.group(3)
     text_number = "(typeof(v) NOT IN ('integer', 'real', 'null'))"
-    if name in ("CHAR", "CHARACTER", "VARCHAR", "LONGVARCHAR", "VARGRAPHIC", "GRAPHIC", "NCHAR", "NVARCHAR") and a:
+    if name in ("CHAR", "CHARACTER", "VARCHAR", "LONGVARCHAR", "VARGRAPHIC", "GRAPHIC", "NCHAR", "NVARCHAR",
+                "CLOB") and a:
         return [("typeof(v) = 'text' AND length(rtrim(v, ' ')) > %d OR typeof(v) = 'blob' AND length(v) > %d"
                  % (int(a), int(a)), -404, "22001")]
-    if name in ("CHARUTF8", "VARCHARBITS", "BINARY", "VARBINARY", "CLOB", "BLOB", "CLOBBITS") and a:
+    if name in ("CHARUTF8", "VARCHARBITS", "BINARY", "VARBINARY", "BLOB", "CLOBBITS") and a:
         return [("length(CAST(v AS BLOB)) > %d" % int(a), -404, "22001")]
     if name in _INTEGER_RANGES:
         limit = _INTEGER_RANGES[name]
@@ -561,6 +562,7 @@ def limits(db, sql):
     if not m:
         return
     table = m.group(1).strip('"') if m.group(1).startswith('"') else m.group(1)
+    current_schema(db)
     for _, schema, _ in db.execute("PRAGMA database_list").fetchall():
         if schema == "temp":
             continue

@@ -75,10 +75,13 @@ class StaleDescriptionTest(HostTest):
         b.ok(run("DROP TABLE FOO"))
         b.ok(run("CREATE TABLE FOO (ID INT, VARCHAR_COL VARCHAR(100), DATE_COL DATE)"))
         b.ok(run("INSERT INTO FOO (ID, VARCHAR_COL, DATE_COL) VALUES (1, 'hello', '2014-09-23')"))
+        # The first connection's checks of what it stores follow the new columns too.
+        a.ok(run("INSERT INTO FOO (ID, VARCHAR_COL, DATE_COL) VALUES (2, '%s', '2014-09-24')" % ("v" * 100)))
         for conn in (a, b):
             self.assertEqual(data_format(conn.ok(select)),
                              [("ID", 496, 4), ("VARCHAR_COL", 448, 102), ("DATE_COL", 384, 10)])
-            (cls, rc), reply = conn.send(request(OPEN_FETCH, bitmap=0x84000000, rpb=3))
+            (cls, rc), reply = conn.send(request(OPEN_FETCH, dbserver.item(0x380C, struct.pack(">I", 10)),
+                                                 bitmap=0x84000000, rpb=3))
             self.assertEqual((cls, rc), (2, 701))
             ident, varchar, date = first_row(reply, [4, 102, 10])
             self.assertEqual(struct.unpack(">i", ident)[0], 1)
