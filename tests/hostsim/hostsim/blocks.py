@@ -45,6 +45,7 @@ import struct
 
 from . import catviews_tables
 from . import formats
+from . import jobs
 from . import lob
 from . import openparams
 from . import rowvalues
@@ -118,6 +119,23 @@ def encode(col, value):
     return struct.pack(">H", len(raw)) + raw
 
 
+def encode_rows(cols, rows):
+    """Each row's values encoded, or the host's data mapping error (-802)
+    for a value its column cannot hold (text in a number column, a text in
+    a binary column read by its CCSID): a host answers it, the connection
+    goes on."""
+    out = []
+    for row in rows:
+        encoded = []
+        for col, value in zip(cols, row):
+            try:
+                encoded.append(encode(col, value))
+            except (ValueError, TypeError, LookupError, ArithmeticError, struct.error, OverflowError) as exc:
+                raise sqlexec.HostError(-802, "22023", col.get("name") or "") from exc
+        out.append(encoded)
+    return out
+
+
 def result_data(cols, rows, variable=False, corrupt=None):
     """The 0x380E parameter of encoded rows (lists of bytes or None)."""
     ind = bytearray()
@@ -179,7 +197,7 @@ def _block(db, conn, cursor, fields, want_sqlca):
     if canned_total:
         if cursor.canned is None:
             rows, _ = cursor.take(n)
-            encoded = [[encode(c, v) for c, v in zip(cursor.cols, r)] for r in rows]
+            encoded = encode_rows(cursor.cols, rows)
             cursor.canned = (encoded, result_data(cursor.cols, encoded, variable))
         encoded, body = cursor.canned
         left = int(canned_total) - cursor.sent
@@ -193,7 +211,7 @@ def _block(db, conn, cursor, fields, want_sqlca):
         rows, more = cursor.take(n)
         if not rows:
             return _end(conn, want_sqlca)
-        encoded = [[encode(c, v) for c, v in zip(cursor.cols, r)] for r in rows]
+        encoded = encode_rows(cursor.cols, rows)
         body = result_data(cursor.cols, encoded, variable, settings.get("corrupt"))
     cursor.sent += len(encoded)
     if variable:
@@ -244,8 +262,15 @@ def handle(db, conn, request_id, template, fields):
             return 0, 0, sqlexec.sqlca() if want_sqlca else b""
         return _guarded_block(db, conn, cursors, handle_no, fields, want_sqlca)
     cursor = cursors.get(handle_no)
+    if cursor is not None and jobs.take_cancel(conn):
+        # A cancel of this job met its cursor between fetches: the query it
+        # stood for is ended, as one the cancel meets running.
+        return _failed(conn, cursors, handle_no, sqlite3.OperationalError("interrupted"), want_sqlca)
     if isinstance(cursor, scroll.ScrollCursor):
-        return scroll.handle(db, conn, cursor, fields, template)
+        try:
+            return scroll.handle(db, conn, cursor, fields, template)
+        except sqlexec.HostError as exc:
+            return _failed(conn, cursors, handle_no, exc, want_sqlca)
     if not template[0] & 0x04:
         return None  # a positioning request asks for no rows
     if cursor is None:
@@ -256,9 +281,14 @@ def handle(db, conn, request_id, template, fields):
 def _guarded_block(db, conn, cursors, handle_no, fields, want_sqlca):
     try:
         return _block(db, conn, cursors[handle_no], fields, want_sqlca)
-    except sqlite3.Error as exc:
-        cursors.pop(handle_no, None)
-        code, state, token, message_id, first, second = sqlexec.error_of(exc)
-        conn.state["error_texts"] = (message_id, first, second)
-        conn.log("block_failed", rpb_handle=handle_no, code=code)
-        return 1, code, sqlexec.sqlca(code, state, token) if want_sqlca else b""
+    except (sqlite3.Error, sqlexec.HostError) as exc:
+        return _failed(conn, cursors, handle_no, exc, want_sqlca)
+
+
+def _failed(conn, cursors, handle_no, exc, want_sqlca):
+    """The host's error for a block it could not build; the cursor is gone."""
+    cursors.pop(handle_no, None)
+    code, state, token, message_id, first, second = sqlexec.error_of(exc)
+    conn.state["error_texts"] = (message_id, first, second)
+    conn.log("block_failed", rpb_handle=handle_no, code=code)
+    return 1, code, sqlexec.sqlca(code, state, token) if want_sqlca else b""

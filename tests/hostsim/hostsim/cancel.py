@@ -6,52 +6,50 @@ CCSID, as the attributes reply 0x3804 gave them at offset 96). When it
 names this host's job, the SQL that job is running ends as SQLite's
 "interrupted", which the statement's reply carries as class 1 / -952.
 
-The statements of every connection run on one SQLite database; a progress
-handler on each connection to it checks for a pending cancel. A cancel stays pending for a
-short while, so one that arrives just before the statement starts still
-ends it; a cancel of a job that runs nothing ends nothing once that time
-has passed. The reply is class 0 (reply ID 0x2800) when bitmap byte 0 bit
+Every connection is a job of its own (jobs.py): a cancel ends only the
+statement of the job it names. A progress handler on every SQLite
+connection checks for a pending cancel of the job whose thread runs it; a
+cancel stays pending for a short while, so one that arrives just before
+the statement starts, or between the fetches of an open cursor, still ends
+it (the next fetch answers -952); a cancel of a job that runs nothing ends
+nothing once that time has passed. The reply is class 0 (reply ID 0x2800) when bitmap byte 0 bit
 0x80 asks for one.
 
 Each request is logged as `cancel` (`job` in hex, `matched`, `layout_ok`,
 `problems`); each statement it ended as `cancelled`.
 """
 import struct
-import threading
-import time
 
 from . import dbserver
 from . import framing
+from . import jobs
 
 CANCEL = 0x1818
 CP_JOB = 0x3826
 JOB_LENGTH = 26
-PENDING_SECONDS = 2.0
 
 
 class Cancels:
     def __init__(self, host):
         self.host = host
-        self.lock = threading.Lock()
-        self.deadline = 0.0
         engine = host.database.engine
         engine.set_progress_handler(self._progress, 1000)
 
-    def _job_bytes(self):
-        db = self.host.database
-        cc = dbserver.codec(db.ccsid)
-        name, user, number = db.job
-        blank = " ".encode(cc)
-        return (name.encode(cc)[:10].ljust(10, blank) + user.encode(cc)[:10].ljust(10, blank) +
-                number.encode(cc)[:6].ljust(6, blank))
-
     def _progress(self):
-        with self.lock:
-            if self.deadline and time.monotonic() < self.deadline:
-                self.deadline = 0.0
-                self.host.log.write("cancelled")
-                return 1
+        # Runs on the thread of the connection whose statement it is: only a
+        # cancel of that connection's own job ends it.
+        if jobs.take_cancel(jobs.current()):
+            self.host.log.write("cancelled")
+            return 1
         return 0
+
+    def _named(self, job):
+        cc = dbserver.codec(self.host.database.ccsid)
+        try:
+            text = job.decode(cc)
+        except UnicodeDecodeError:
+            return None
+        return jobs.cancel(text[0:10].rstrip(" "), text[10:20].rstrip(" "), text[20:26].rstrip(" "))
 
     def handle(self, conn, stream):
         template = bytes(stream.template)
@@ -73,10 +71,7 @@ class Cancels:
                 job = bytes(body[4:])
         if len(job) != JOB_LENGTH:
             problems.append("job identifier of %d bytes" % len(job))
-        matched = not problems and job == self._job_bytes()
-        if matched:
-            with self.lock:
-                self.deadline = time.monotonic() + PENDING_SECONDS
+        matched = not problems and self._named(job) is not None
         conn.log("cancel", job=job, matched=matched, layout_ok=not problems, problems="; ".join(problems))
         if not template[0] & 0x80:
             return None

@@ -372,8 +372,10 @@ class Catalog:
         try:
             rows = self._rows(request_id, problems, values, wanted)
         except sqlite3.Error as exc:
-            # A cancel interrupts SQLite: the request ends as the host's error.
-            ended = -952 if "interrupted" in str(exc) else -901
+            # A cancel interrupts SQLite, a view whose table was dropped names
+            # an object that is not there: the request ends as the host's error.
+            from . import sqlexec  # the statement engine imports this module
+            ended = sqlexec.error_of(exc)[0]
         if ended:
             conn.log("catalog_request", request_id=request_id, name=NAMES.get(request_id, "unknown"),
                      layout_ok=True, problems="", ended=ended, **fields)
@@ -419,17 +421,16 @@ class Catalog:
         return self.host.database.engine
 
     def _libraries(self, db):
-        return [r[1] for r in db.execute("PRAGMA database_list") if r[1] not in ("main", "temp")]
+        return [name for name, _ in libraries(db, default_library(self._db()))]
 
     def _tables(self, db, library):
-        q = '"%s"' % library.replace('"', '""')
-        return [r[0] for r in db.execute("SELECT name FROM %s.sqlite_master WHERE type IN ('table', 'view') "
-                                         "ORDER BY name" % q)]
+        return [name for name, _ in user_tables(db, schema_of(db, library, default_library(self._db())))]
 
     def _each_table(self, library, table):
         engine = self._db()
         with engine.lock:
             db = engine.db
+            engine.current_schema(db)
             for lib in sorted(self._libraries(db)):
                 if not matches(lib, library):
                     continue
@@ -441,11 +442,16 @@ class Catalog:
     def _quoted(name):
         return '"%s"' % name.replace('"', '""')
 
+    def _schema(self, library):
+        """A library's SQLite schema, quoted (the default library is the
+        main database); called under the engine's lock."""
+        return self._quoted(schema_of(self._db().db, library, default_library(self._db())))
+
     def _columns(self, library, table, column):
         rows = []
         for db, lib, t in self._each_table(library, table):
             for cid, name, declared, notnull, default, _pk in db.execute(
-                    "PRAGMA %s.table_info(%s)" % (self._quoted(lib), self._quoted(t))):
+                    "PRAGMA %s.table_info(%s)" % (self._schema(lib), self._quoted(t))):
                 if not matches(name, column):
                     continue
                 tname, length, precision, scale, radix, ccsid = host_type(declared)
@@ -457,7 +463,7 @@ class Catalog:
     def _special(self, library, table, nullable_ok):
         rows = []
         for db, lib, t in self._each_table(library, table):
-            info = list(db.execute("PRAGMA %s.table_info(%s)" % (self._quoted(lib), self._quoted(t))))
+            info = list(db.execute("PRAGMA %s.table_info(%s)" % (self._schema(lib), self._quoted(t))))
             for _cid, name, declared, notnull, _default, pk in sorted((r for r in info if r[5]),
                                                                       key=lambda r: r[5]):
                 if not notnull and not nullable_ok and pk == 0:
@@ -471,7 +477,7 @@ class Catalog:
     def _indexes(self, library, table, unique_only):
         rows = []
         for db, lib, t in self._each_table(library, table):
-            ql = self._quoted(lib)
+            ql = self._schema(lib)
             for _seq, index, unique, _origin, _partial in sorted(
                     db.execute("PRAGMA %s.index_list(%s)" % (ql, self._quoted(t))), key=lambda r: r[1]):
                 if unique_only and not unique:
@@ -480,6 +486,45 @@ class Catalog:
                     rows.append({0: lib, 2: t, 3: "U" if unique else "D", 4: lib, 5: index, 7: name,
                                  8: seqno + 1, 9: "A"})
         return rows
+
+
+# Tables of the main database that stand for the host's own catalog, not a
+# user's: never listed as the default library's.
+HOST_TABLES = re.compile(r"(?i)^(SYSPROCS|SYSPARMS|QTQZ_\w*|sqlite_\w*)$")
+DEFAULT_LIBRARY = "QGPL"
+
+
+def default_library(engine):
+    """The library an unqualified CREATE TABLE lands in (SQLite's main
+    database): {"cmd": "catviews", "default_library": "NAME"}."""
+    return getattr(engine, "default_library", None) or DEFAULT_LIBRARY
+
+
+def user_tables(db, schema, kinds=("table", "view")):
+    """(name, kind) of a database's tables and views, the host's own left out."""
+    q = '"%s"' % schema.replace('"', '""')
+    return [(name, kind) for name, kind in db.execute(
+        "SELECT name, type FROM %s.sqlite_master WHERE type IN (%s) ORDER BY name" % (
+            q, ", ".join("'%s'" % k for k in kinds)))
+            if schema != "main" or not HOST_TABLES.match(name)]
+
+
+def libraries(db, default):
+    """(library, SQLite schema) of every library: each attached database,
+    and the main database as the default library while it holds tables of
+    its own (an attached database of the same name wins)."""
+    out = [(r[1], r[1]) for r in db.execute("PRAGMA database_list") if r[1] not in ("main", "temp")]
+    if all(name != default for name, _ in out) and user_tables(db, "main"):
+        out.append((default, "main"))
+    return out
+
+
+def schema_of(db, library, default):
+    """The SQLite schema of a library name."""
+    for name, schema in libraries(db, default):
+        if name == library:
+            return schema
+    return library
 
 
 _STATISTICS_CALL = re.compile(r"(?is)\s*CALL\s+SYSQEV[./]SQLSTATISTICS\s*\(")

@@ -76,7 +76,7 @@ class Keys:
         return '"%s"' % name.replace('"', '""')
 
     def _primary_columns(self, db, lib, table):
-        info = db.execute("PRAGMA %s.table_info(%s)" % (self._quoted(lib), self._quoted(table))).fetchall()
+        info = db.execute("PRAGMA %s.table_info(%s)" % (self.host.catalog._schema(lib), self._quoted(table))).fetchall()
         return [r[1] for r in sorted((r for r in info if r[5]), key=lambda r: r[5])]
 
     def primary_rows(self, library, table):
@@ -90,7 +90,7 @@ class Keys:
         rows = []
         for db, lib, t in self.host.catalog._each_table(fk[0] if fk else None, fk[1] if fk else None):
             for (fid, seq, parent, child, parent_col, on_update, on_delete, _m) in db.execute(
-                    "PRAGMA %s.foreign_key_list(%s)" % (self._quoted(lib), self._quoted(t))).fetchall():
+                    "PRAGMA %s.foreign_key_list(%s)" % (self.host.catalog._schema(lib), self._quoted(t))).fetchall():
                 if pk is not None and (not catalog.matches(parent, pk[1]) or not catalog.matches(lib, pk[0])):
                     continue
                 if parent_col is None:

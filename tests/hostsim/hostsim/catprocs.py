@@ -118,8 +118,26 @@ class ProcCatalog:
         return {"return": 0, "result_sets": ["SELECT * FROM %s" % RESULT]}
 
 
+_VIEWS = __import__("re").compile(r"(?i)\bSYS(PROCS|PARMS)\b")
+
+
+def ensure(engine, sql):
+    """The procedure views exist from the start, as on a host: a statement
+    that names one on a database without them (a new file) finds them
+    empty."""
+    cat = getattr(engine, "proccatalog", None)
+    if cat is None or not sql or not _VIEWS.search(sql):
+        return
+    with engine.lock:
+        have = {r[0].upper() for r in engine.db.execute(
+            "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name IN ('SYSPROCS', 'SYSPARMS')")}
+    if len(have) < 2:
+        cat.configure({})
+
+
 def register(host):
     cat = ProcCatalog(host)
+    host.database.engine.proccatalog = cat
     procs.BODIES["procedure_columns"] = cat.body
     host.database.engine.call_procedures.configure({
         "name": "SQLPROCEDURECOLS", "body": "procedure_columns",

@@ -86,6 +86,8 @@ class CatViews:
                 self.usrlibl, self.texts, self.comments, self.library_texts = None, {}, {}, {}
             if "usrlibl" in request:
                 self.usrlibl = list(request["usrlibl"])
+            if "default_library" in request:
+                self._engine().default_library = request["default_library"] or catalog.DEFAULT_LIBRARY
             self.texts.update(request.get("texts", {}))
             self.comments.update(request.get("comments", {}))
             self.library_texts.update(request.get("library_texts", {}))
@@ -100,16 +102,16 @@ class CatViews:
         return [(r[1], r[2]) for r in db.execute("PRAGMA database_list") if r[1] not in ("main", "temp")]
 
     def _libraries(self):
+        """(library, SQLite schema) of every library (catalog.libraries)."""
         engine = self._engine()
         with engine.lock:
-            return self._attached(engine.db)
+            engine.current_schema(engine.db)
+            return catalog.libraries(engine.db, catalog.default_library(engine))
 
-    def _tables(self, library):
+    def _tables(self, schema):
         engine = self._engine()
-        q = '"%s"' % library.replace('"', '""')
         with engine.lock:
-            return [(name, TYPE_CODES[kind]) for name, kind in engine.db.execute(
-                "SELECT name, type FROM %s.sqlite_master WHERE type IN ('table', 'view') ORDER BY name" % q)]
+            return [(name, TYPE_CODES[kind]) for name, kind in catalog.user_tables(engine.db, schema)]
 
     # ---- requests
 
@@ -224,10 +226,10 @@ class CatViews:
         with self.lock:
             texts, comments = dict(self.texts), dict(self.comments)
         rows = []
-        for lib, _ in sorted(self._libraries()):
+        for lib, schema in sorted(self._libraries()):
             if not catalog.matches(lib, library):
                 continue
-            for name, code in self._tables(lib):
+            for name, code in self._tables(schema):
                 if catalog.matches(name, table) and selected(selection, code, lib):
                     key = "%s.%s" % (lib, name)
                     rows.append({0: lib, 1: comments.get(key), 2: name, 3: code, 5: texts.get(key)})
@@ -254,9 +256,9 @@ class CatViews:
             # A table, not a view: the names keep their declared type
             # (VARGRAPHIC, CCSID 1200), so any name travels whole.
             rows = []
-            for n, _ in libraries:
-                for name, kind in db.execute("SELECT name, type FROM %s.sqlite_master WHERE type IN ('table', 'view') "
-                                             "ORDER BY name" % _ident(n)):
+            libraries = catalog.libraries(db, catalog.default_library(engine))
+            for n, schema in libraries:
+                for name, kind in catalog.user_tables(db, schema):
                     key = "%s.%s" % (n, name)
                     rows.append((n, name, TYPE_CODES[kind], texts.get(key), comments.get(key), rdb))
             for view in ("SQLTBLPRIV", "SQLCOLPRIV", "SYSCATALOGS"):
@@ -325,6 +327,8 @@ def ensure(engine, db, sql):
     """The views for a statement run on db, and on the engine's own
     connection, which describes statements kept in packages (sqlexec.py and
     blocks.py call it)."""
+    from . import catprocs  # imports the statement engine's modules
+    catprocs.ensure(engine, sql)
     views = getattr(engine, "catviews", None)
     if views is not None:
         views.ensure_views(db, sql)

@@ -30,6 +30,7 @@ import time
 
 from . import blocks
 from . import framing
+from . import jobs
 from . import procs
 from . import rle
 from . import sqlexec
@@ -181,6 +182,7 @@ class Database:
                 self.level_text = request["level_text"]
             if "rdb" in request:
                 self.rdb = request["rdb"]
+                self.engine.rdb = self.rdb
             if "job" in request:
                 self.job = tuple(request["job"])
             if "threshold" in request:
@@ -280,13 +282,15 @@ class Database:
         elif self.echo:
             body = b"".join(item(cp, b) for cp, b in params)
         if not forced:
-            answered = statcall.handle(self, conn, request_id, template, fields)
-            if answered is None:
-                answered = procs.handle(self.engine, conn, request_id, template, fields, params)
-            if answered is None:
-                answered = sqlexec.handle(self.engine, conn, request_id, template, fields)
-            if answered is None:
-                answered = blocks.handle(self, conn, request_id, template, fields)
+            try:
+                answered = self._statement(conn, request_id, template, fields, params)
+            except Exception as exc:  # noqa: BLE001 - a host answers, its job goes on
+                # A fault of this simulation, not of the client: answered as
+                # the host's system error and logged, never a lost connection.
+                import traceback
+                conn.log("host_fault", request_id=request_id, error=repr(exc), trace=traceback.format_exc())
+                answered = 1, -901, (sqlexec.sqlca(-901, "58004", type(exc).__name__)
+                                     if template[0] & 0x02 else b"")
             if answered is not None:
                 cls, rc, body = answered
         reply = self._reply(conn, stream, template, cls, rc, body)
@@ -299,6 +303,16 @@ class Database:
         conn.log("reply", request_id=request_id, correlation=stream.header.correlation, length=len(reply),
                  error_class=cls, return_code=rc, pending=pending)
         return reply
+
+    def _statement(self, conn, request_id, template, fields, params):
+        answered = statcall.handle(self, conn, request_id, template, fields)
+        if answered is None:
+            answered = procs.handle(self.engine, conn, request_id, template, fields, params)
+        if answered is None:
+            answered = sqlexec.handle(self.engine, conn, request_id, template, fields)
+        if answered is None:
+            answered = blocks.handle(self, conn, request_id, template, fields)
+        return answered
 
     def _expand_request(self, conn, data):
         found = items(data)
@@ -318,9 +332,9 @@ class Database:
         conn.log("server_attributes", **settings)
         if not template[0] & 0x01:
             return b""
-        return self.attributes_item()
+        return self.attributes_item(conn=conn)
 
-    def attributes_item(self, mode=None, params=None):
+    def attributes_item(self, mode=None, params=None, conn=None):
         params = params or {}
         cc = codec(self.ccsid)
         length = ATTRIBUTES_LENGTH
@@ -334,7 +348,7 @@ class Database:
         p[58:68] = level.encode("cp037")[:10].ljust(10, b"\x40")
         p[68:86] = self.rdb.encode(cc)[:18].ljust(18, " ".encode(cc))
         p[86:96] = b"\x40" * 10
-        name, user, number = self.job
+        name, user, number = jobs.job_of(conn, self.job) if conn is not None else self.job
         p[96:106] = name.encode(cc)[:10].ljust(10, " ".encode(cc))
         p[106:116] = user.encode(cc)[:10].ljust(10, " ".encode(cc))
         p[116:122] = number.encode(cc)[:6].ljust(6, " ".encode(cc))
@@ -365,7 +379,7 @@ class Database:
         armed = self._take(self.malformed, request_id, 2)
         mode, params = (armed[1], armed[3]) if armed else (None, {})
         if mode in ("sa_short", "sa_long", "bad_level") and request_id == SET_ATTRIBUTES:
-            body = self.attributes_item(mode, params)
+            body = self.attributes_item(mode, params, conn)
         elif mode == "ll0":
             body += struct.pack(">IH", 0, 0x3801)
         elif mode == "ll_short":

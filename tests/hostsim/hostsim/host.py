@@ -17,6 +17,7 @@ from . import central
 from . import dbserver
 from . import echo
 from . import framing
+from . import jobs
 from . import services
 from . import sqlsession
 from . import signon
@@ -248,6 +249,7 @@ class Host:
                 self.handlers.get(header.server_id) or self.handlers.get(conn.port))
 
     def _serve(self, conn):
+        jobs.set_current(conn)
         sock = conn.sock
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         context = self.tls.get(conn.port)
@@ -293,6 +295,7 @@ class Host:
                 pass
             # A job that ends rolls back what it left uncommitted.
             sqlsession.close(conn)
+            jobs.release(conn)
         conn.log("close", reason=reason)
 
     def _sink(self, conn):

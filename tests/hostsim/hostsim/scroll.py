@@ -67,7 +67,7 @@ def handle(db, conn, cursor, fields, template):
             return _end(conn, cursor, "fetch", fields, n + 1)
         rows = cursor.rows[start - 1:start - 1 + want]
         cursor.at = start - 1 + len(rows)
-        encoded = [[blocks.encode(c, v) for c, v in zip(cursor.cols, r)] for r in rows]
+        encoded = blocks.encode_rows(cursor.cols, rows)
         conn.log("scroll", kind="fetch", orientation=orientation, offset=offset, rows=len(rows),
                  position=cursor.at, first=start)
         return 0, 0, blocks.result_data(cursor.cols, encoded)

@@ -45,6 +45,7 @@ for it at most the lock wait ({"cmd": "database", "lock_wait_ms": N},
 SQL0913 (-913, SQLSTATE 57033).
 """
 import datetime
+import math
 import os
 import re
 import sqlite3
@@ -60,12 +61,29 @@ from . import untyped
 
 SQLITE_ERRORS = [  # (pattern in SQLite's message, SQLCODE, SQLSTATE, first-level text)
     ("no such table", -204, "42704", "%s in *LIBL type *FILE not found."),
+    ("no such view", -204, "42704", "%s in *LIBL type *FILE not found."),
+    ("no such index", -204, "42704", "%s in *LIBL type *FILE not found."),
+    ("no such trigger", -204, "42704", "%s in *LIBL type *FILE not found."),
+    ("unknown database", -204, "42704", "%s in *LIBL type *LIB not found."),
     ("no such column", -206, "42703", "Column or global variable %s not found."),
+    ("no such function", -204, "42704", "%s in *LIBL type *N not found."),
+    ("wrong number of arguments to function", -170, "42605", "Number of arguments for function %s not valid."),
+    ("ambiguous column name", -203, "42702", "Column or global variable %s ambiguous."),
+    ("misuse of aggregate", -120, "42903", "Use of aggregate function %s not valid."),
+    ("values were supplied", -117, "42802", "Statement inserts wrong number of values (%s)."),
     ("syntax error", -104, "42601", "Token %s was not valid."),
     ("incomplete input", -104, "42601", "Token %s was not valid."),
+    ("unrecognized token", -104, "42601", "Token %s was not valid."),
+    # More than one statement in one text: the host reads past the first
+    # and finds a token that cannot follow.
+    ("one statement at a time", -104, "42601", "Token %s was not valid."),
     ("UNIQUE constraint failed", -803, "23505", "Duplicate key value specified for %s."),
     ("NOT NULL constraint failed", -407, "23502", "Null values not allowed in column or variable %s."),
+    ("FOREIGN KEY constraint failed", -530, "23503", "Operation not allowed by referential constraint %s."),
+    ("CHECK constraint failed", -545, "23513", "Operation not allowed by check constraint %s."),
     ("already exists", -601, "42710", "%s already exists."),
+    # A value a scalar function cannot read (a date that is none, say).
+    ("user-defined function raised exception", -802, "22023", "Data conversion or data mapping error (%s)."),
     ("interrupted", -952, "57014", "Processing of the SQL statement ended by a cancel (%s)."),
     # Another connection's open transaction holds what the statement needs and
     # the lock wait ran out, as a host's record lock wait ends.
@@ -135,6 +153,12 @@ def translate(sql):
     s = re.sub(r"timestamp\(((?:[^()]|\([^()]*\))*)\) \+ \(((?:[^()]|\([^()]*\))*?)\) "
                r"(microseconds|seconds|minutes|hours|days|months|years)", r"tqz_tsadd(\1, \2, '\3')", s)
     s = re.sub(r"\btimestamp\(", "tqz_timestamp(", s)
+    # A date cast keeps the date (SQLite's CAST would read a number), and a
+    # typed literal is its text.
+    s = re.sub(r"(?is)\bCAST\s*\(((?:[^()]|\([^()]*\))*?)\s+AS\s+DATE\s*\)", r"tqz_date(\1)", s)
+    s = re.sub(r"(?i)\b(?:DATE|TIME|TIMESTAMP)\s+('[^']*')", r"\1", s)
+    # LEFT and RIGHT are join words to SQLite.
+    s = re.sub(r"(?i)\b(LEFT|RIGHT)\s*\(", lambda m: "tqz_%s(" % m.group(1).lower(), s)
     # A read-only clause at the end (with its isolation) has no SQLite form.
     s = re.sub(r"(?is)\s+FOR\s+(?:FETCH|READ)\s+ONLY(?:\s+WITH\s+NC)?\s*$", " ", s)
     return s
@@ -174,18 +198,75 @@ def _column_type(declared):
         return {"type": 392, "length": 26, "ccsid": 37}
     if name == "CLOB":  # served by locator (lob.py)
         return {"type": 964, "length": 4, "ccsid": 37, "lob_max": int(a or 1048576)}
-    n = int(a) if a and name == "VARCHAR" else 254
+    # A type the host has no name for (TEXT(n), say) keeps its length.
+    n = int(a) if a else 254
     return {"type": 448, "length": n + 2, "ccsid": 37}
 
 
-def add_functions(db):
-    """The shims' functions on one sqlite3 connection."""
+def _nulls(function):
+    """The function of a scalar: NULL in any argument gives NULL."""
+    def run(*args):
+        return None if any(a is None for a in args) else function(*args)
+    return run
+
+
+def _date_part(part):
+    def run(value):
+        t = _parse_ts(value)
+        return {"year": t.year, "month": t.month, "day": t.day, "hour": t.hour, "minute": t.minute,
+                "second": t.second, "dayofweek": t.isoweekday() % 7 + 1, "dayofyear": t.timetuple().tm_yday,
+                "quarter": (t.month - 1) // 3 + 1, "week": int(t.strftime("%U")) + 1,
+                "monthname": t.strftime("%B"), "dayname": t.strftime("%A")}[part]
+    return _nulls(run)
+
+
+def _date_text(value):
+    """A date value as the host shows it (CAST(x AS DATE), DATE(x))."""
+    return _parse_ts(value).strftime("%Y-%m-%d")
+
+
+def _locate(needle, haystack, start=1):
+    return str(haystack).find(str(needle), max(int(start), 1) - 1) + 1
+
+
+# The host's scalar functions a {fn} escape leaves as written (and a few
+# more of its own), with the host's meaning; SQLite knows the rest.
+SCALARS = {
+    ("ucase", 1): lambda v: str(v).upper(), ("lcase", 1): lambda v: str(v).lower(),
+    ("tqz_left", 2): lambda v, n: str(v)[:max(int(n), 0)],
+    ("tqz_right", 2): lambda v, n: str(v)[len(str(v)) - max(int(n), 0):] if int(n) > 0 else "",
+    ("locate", 2): _locate, ("locate", 3): _locate,
+    ("repeat", 2): lambda v, n: str(v) * max(int(n), 0), ("space", 1): lambda n: " " * max(int(n), 0),
+    ("mod", 2): lambda a, b: int(a) % int(b) if int(a) >= 0 else -(-int(a) % int(b)),
+    ("ceiling", 1): lambda v: math.ceil(v), ("floor", 1): lambda v: math.floor(v),
+    ("power", 2): lambda a, b: a ** b, ("sqrt", 1): math.sqrt, ("exp", 1): math.exp,
+    ("log10", 1): math.log10, ("sign", 1): lambda v: (v > 0) - (v < 0),
+    ("truncate", 2): lambda v, n: math.trunc(v * 10 ** int(n)) / 10 ** int(n),
+    ("date", 1): _date_text, ("tqz_date", 1): _date_text,
+    ("ln", 1): math.log,
+}
+for _part in ("year", "month", "day", "hour", "minute", "second", "dayofweek", "dayofyear", "quarter", "week",
+              "monthname", "dayname"):
+    SCALARS[(_part, 1)] = _date_part(_part)
+SCALARS[("dayofmonth", 1)] = _date_part("day")
+
+
+def add_functions(db, rdb=lambda: "HOSTDB", user=lambda: "QUSER"):
+    """The shims' functions on one sqlite3 connection (rdb and user: what
+    DATABASE() and USER() answer, asked when called)."""
     db.create_function("tqz_tsadd", 3, tsadd)
     db.create_function("tqz_tsdiff", 3, tsdiff)
     db.create_function("tqz_timestamp", 1, lambda t: None if t is None else _fmt(_parse_ts(t)))
     db.create_function("char", 1, lambda v: None if v is None else str(v))
     db.create_function("varchar", 2, lambda v, n: None if v is None else str(v)[:int(n)])
-    db.create_function("ln", 1, lambda v: None if v is None else __import__("math").log(v))
+    for (name, count), function in SCALARS.items():
+        db.create_function(name, count, _nulls(function), deterministic=True)
+    db.create_function("concat", 2, lambda a, b: None if a is None or b is None else str(a) + str(b))
+    db.create_function("curdate", 0, lambda: datetime.date.today().isoformat())
+    db.create_function("curtime", 0, lambda: datetime.datetime.now().strftime("%H.%M.%S"))
+    db.create_function("now", 0, lambda: _fmt(datetime.datetime.now()))
+    db.create_function("database", 0, rdb)
+    db.create_function("user", 0, user)
 
 
 class SqlEngine:
@@ -203,6 +284,8 @@ class SqlEngine:
         self.db = self._open(path)
         self._sessions = []  # each host connection's sqlite3 connection, for the progress handler
         self.packages = set()
+        self.default_library = "QGPL"  # the library of the main database (catalog.py)
+        self.rdb = "HOSTDB"  # the database's name (DATABASE()), as the server attributes give it
         self.last_changes = 0
         self.progress_handler = None  # (function, instructions): set on every connection (cancel.py)
         self.package_statements = {}  # (library, name): [(statement name, text, SQLDA)]
@@ -214,7 +297,7 @@ class SqlEngine:
             # Kept in the file: every later connection to it reads without
             # waiting for a writer (and a writer for no reader).
             db.execute("PRAGMA journal_mode=WAL")
-        add_functions(db)
+        add_functions(db, lambda: self.rdb)
         return db
 
     def set_lock_wait(self, milliseconds):
@@ -266,6 +349,7 @@ class SqlEngine:
         db = conn.state.get("sqlite")
         if db is None:
             db = self.open_session()
+            db.create_function("user", 0, lambda: conn.state.get("user") or "QUSER")
             conn.state["sqlite"] = db
         wanted = None if conn.state.get("host_autocommit") else ""
         if db.isolation_level != wanted:
@@ -279,6 +363,10 @@ class SqlEngine:
 
     # ---- descriptions
 
+    @staticmethod
+    def current_schema(db):
+        current_schema(db)
+
     def _on(self, db):
         """The connection a call runs on and the lock it takes: a host
         connection's own (used by its thread alone) or the engine's."""
@@ -289,6 +377,7 @@ class SqlEngine:
         view_sql = re.sub(r"\?", "NULL", translate(sql))
         db, lock = self._on(db)
         with lock:
+            current_schema(db)
             db.execute("DROP VIEW IF EXISTS temp._tqz_describe")
             db.execute("CREATE TEMP VIEW _tqz_describe AS " + view_sql)
             try:
@@ -299,8 +388,11 @@ class SqlEngine:
         casts = {m.group(2).upper(): m.group(1) for m in re.finditer(
             r"(?is)\bAS\s+(\w+(?:\s*\(\d+(?:\s*,\s*\d+)?\))?)\s*\)\s+AS\s+([\w$#@]+)", sql)}
         cols = []
+        computed = None
         for _, name, declared, _, _, _ in info:
-            declared = declared or casts.get(name.upper()) or untyped.declared_type(sql, name)
+            if not declared and not casts.get(name.upper()) and computed is None:
+                computed = self._column_types(db)
+            declared = declared or casts.get(name.upper()) or untyped.declared_type(sql, name, computed)
             col = lobresults.result_column(_column_type(declared))
             col["name"] = name.upper()
             col["nullable"] = True
@@ -311,12 +403,26 @@ class SqlEngine:
         out = {}
         db, lock = self._on(db)
         with lock:
-            tables = [r[0] for r in db.execute("SELECT name FROM sqlite_master WHERE type = 'table'")]
-            for t in tables:
-                for _, name, declared, _, _, _ in db.execute("PRAGMA table_info(%s)" % t):
-                    out.setdefault(name.upper(), declared)
-                    out.setdefault(t.upper() + "." + name.upper(), declared)
+            for _, schema, _ in db.execute("PRAGMA database_list").fetchall():
+                if schema == "temp":
+                    continue
+                tables = [r[0] for r in db.execute("SELECT name FROM %s.sqlite_master WHERE type = 'table'"
+                                                   % _quoted(schema))]
+                for t in tables:
+                    for _, name, declared, _, _, _ in db.execute("PRAGMA %s.table_info(%s)" % (_quoted(schema),
+                                                                                               _quoted(t))):
+                        out.setdefault(name.upper(), declared)
+                        out.setdefault(t.upper() + "." + name.upper(), declared)
         return out
+
+    def _table_columns(self, table, db=None):
+        db, lock = self._on(db)
+        with lock:
+            for _, schema, _ in db.execute("PRAGMA database_list").fetchall():
+                names = [r[1] for r in db.execute("PRAGMA %s.table_info(%s)" % (_quoted(schema), _quoted(table)))]
+                if names:
+                    return names
+        return []
 
     def markers(self, sql, db=None):
         """Each marker's description: the column it meets, else VARCHAR."""
@@ -329,10 +435,17 @@ class SqlEngine:
         types = self._column_types(db)
         met = []
         m = re.search(r"(?is)INSERT\s+INTO\s+[\w$#@/.]+\s*\(([^)]*)\)\s*VALUES\s*\(([^)]*)\)", sql)
+        bare = re.search(r"(?is)INSERT\s+INTO\s+(?:[\w$#@]+[/.])?([\w$#@]+)\s*VALUES\s*\(([^)]*)\)", sql)
         if m:
             names = [c.strip().upper() for c in m.group(1).split(",")]
             values = [v.strip() for v in m.group(2).split(",")]
             met = [names[i] if i < len(names) else None for i, v in enumerate(values) if v == "?"]
+        elif bare:
+            # Without a column list the values meet the table's columns in order.
+            table = bare.group(1).upper()
+            names = [name.upper() for name in self._table_columns(table, db)]
+            values = [v.strip() for v in bare.group(2).split(",")]
+            met = [table + "." + names[i] if i < len(names) else None for i, v in enumerate(values) if v == "?"]
         else:
             for q in re.finditer(r"\?", sql):
                 before = re.search(r"([\w$#@]+)\s*(?:=|<>|<=|>=|<|>|LIKE)\s*$", sql[:q.start()], re.I)
@@ -357,7 +470,15 @@ class SqlEngine:
             # A failing statement undoes only itself: what the rows before it
             # did is committed all the same when the connection commits each.
             try:
-                db.execute(translate(sql), values)
+                limits(db, translate(sql))
+                try:
+                    db.execute(translate(sql), values)
+                except sqlite3.Error as exc:
+                    m = _LIMIT.search(str(exc))
+                    if m is None:
+                        raise
+                    # A marker's value: the host names it a parameter's conversion error.
+                    raise HostError(-302, m.group(2), m.group(3)) from None
                 self.last_changes = db.execute("SELECT changes()").fetchone()[0]
             finally:
                 if commit and db.in_transaction:
@@ -376,6 +497,7 @@ class SqlEngine:
         db, lock = self._on(db)
         with lock:
             try:
+                limits(db, translate(sql))
                 cur = db.execute(translate(sql))
                 first = cur.fetchone() if cur.description else None
                 rows = cur.rowcount if cur.rowcount >= 0 else 0
@@ -383,6 +505,89 @@ class SqlEngine:
                 if commit and db.in_transaction:
                     db.commit()
             return rows, first
+
+
+def current_schema(db):
+    """Makes the connection read the schema as it is now. A temporary view
+    and the table_info pragma over it are resolved from the schema the
+    connection last loaded, which another connection's DROP and CREATE make
+    stale: a statement that reads each database's catalog reloads it."""
+    for _, name, _ in db.execute("PRAGMA database_list").fetchall():
+        if name != "temp":
+            db.execute('SELECT 1 FROM "%s".sqlite_master LIMIT 1' % name.replace('"', '""')).fetchall()
+
+
+_TARGET = re.compile(r"(?is)\s*(?:INSERT(?:\s+OR\s+\w+)?\s+INTO|REPLACE\s+INTO|UPDATE)\s+"
+                     r"(?:[A-Za-z_][\w$#@]*[/.])?(\"[^\"]+\"|[A-Za-z_][\w$#@]*)")
+_INTEGER_RANGES = {"SMALLINT": 1 << 15, "INTEGER": 1 << 31, "INT": 1 << 31, "BIGINT": 1 << 63}
+
+
+def _limit_checks(declared):
+    """(condition on the value v, SQLCODE, SQLSTATE) for what a column of
+    this declared type can hold, as the host refuses a value that does not
+    fit: a string longer than its length (trailing blanks aside), a number
+    with more integer digits than its precision, a number out of its
+    integer's range, text in a number column."""
+    m = re.match(r"\s*(\w+)\s*(?:\((\d+)(?:\s*,\s*(\d+))?\))?", (declared or "").upper())
+    if not m:
+        return []
+    name, a, b = m.group(1), m.group(2), m.group(3)
+    text_number = "(typeof(v) NOT IN ('integer', 'real', 'null'))"
+    if name in ("CHAR", "CHARACTER", "VARCHAR", "LONGVARCHAR", "VARGRAPHIC", "GRAPHIC", "NCHAR", "NVARCHAR",
+                "CLOB") and a:
+        return [("typeof(v) = 'text' AND length(rtrim(v, ' ')) > %d OR typeof(v) = 'blob' AND length(v) > %d"
+                 % (int(a), int(a)), -404, "22001")]
+    if name in ("CHARUTF8", "VARCHARBITS", "BINARY", "VARBINARY", "BLOB", "CLOBBITS") and a:
+        return [("length(CAST(v AS BLOB)) > %d" % int(a), -404, "22001")]
+    if name in _INTEGER_RANGES:
+        limit = _INTEGER_RANGES[name]
+        return [(text_number, -420, "22018"),
+                ("v < -%d OR v > %d" % (limit, limit - 1), -406, "22003")]
+    if name in ("DECIMAL", "DEC", "NUMERIC", "DECIMALTEXT"):
+        p, scale = int(a or 5), int(b or 0)
+        checks = [] if name == "DECIMALTEXT" else [(text_number, -420, "22018")]
+        return checks + [("abs(CAST(v AS REAL)) >= 1e%d" % (p - scale), -406, "22003")]
+    return []
+
+
+def _quoted(name):
+    return '"%s"' % name.replace('"', '""')
+
+
+def limits(db, sql):
+    """Gives the table an INSERT or UPDATE writes triggers (temporary, on
+    this connection) that refuse a value its columns cannot hold, before it
+    is stored: a host never stores a value and cuts it on the way out."""
+    m = _TARGET.match(sql)
+    if not m:
+        return
+    table = m.group(1).strip('"') if m.group(1).startswith('"') else m.group(1)
+    current_schema(db)
+    for _, schema, _ in db.execute("PRAGMA database_list").fetchall():
+        if schema == "temp":
+            continue
+        info = db.execute("PRAGMA %s.table_info(%s)" % (_quoted(schema), _quoted(table))).fetchall()
+        if info:
+            break
+    else:
+        return
+    checks = []
+    for _, column, declared, _, _, _ in info:
+        for condition, code, state in _limit_checks(declared):
+            checks.append("SELECT RAISE(ABORT, 'tqz_limit:%d:%s:%s') WHERE %s;" % (
+                code, state, column.upper().replace("'", "''"),
+                re.sub(r"\bv\b", "NEW.%s" % _quoted(column).replace("%", "%%"), condition)))
+    for event in ("INSERT", "UPDATE"):
+        trigger = "_tqz_limit_%s_%s_%s" % (event.lower(), schema, table)
+        body = ("CREATE TEMP TRIGGER %s BEFORE %s ON %s.%s BEGIN %s END" % (
+            _quoted(trigger), event, _quoted(schema), _quoted(table), " ".join(checks))) if checks else None
+        kept = db.execute("SELECT sql FROM temp.sqlite_master WHERE type = 'trigger' AND name = ?",
+                          (trigger,)).fetchone()
+        if (kept[0] if kept else None) == body:
+            continue
+        db.execute("DROP TRIGGER IF EXISTS temp.%s" % _quoted(trigger))
+        if body:
+            db.execute(body)
 
 
 class _NoLock:
@@ -405,13 +610,40 @@ def cursor_rows(engine, sql, values=(), db=None):
     return engine.describe(sql, db), db.execute(translate(sql), list(values)).fetchall()
 
 
+class HostError(Exception):
+    """An error the host itself finds (a value that does not fit its column,
+    a value it cannot convert): its SQLCODE, SQLSTATE and token."""
+
+    FIRST = {-302: "Conversion error on host variable or parameter %s.",
+             -404: "Value for column or variable %s too long.",
+             -406: "Conversion error on assignment to column %s.",
+             -420: "Character in CAST argument not valid for column %s.",
+             -802: "Data conversion or data mapping error (%s)."}
+
+    def __init__(self, code, state, token):
+        super().__init__("%d %s %s" % (code, state, token))
+        self.code, self.state, self.token = code, state, token
+
+
+# A trigger's refusal of a value that does not fit its column (see limits).
+_LIMIT = re.compile(r"tqz_limit:(-?\d+):(\w{5}):([^\s]*)")
+
+
 def error_of(exc):
     """(SQLCODE, SQLSTATE, token, message ID, first-level, second-level) of an SQLite error."""
     text = str(exc)
+    m = _LIMIT.search(text)
+    if m:
+        exc = HostError(int(m.group(1)), m.group(2), m.group(3))
+    if isinstance(exc, HostError):
+        first = HostError.FIRST.get(exc.code, "SQL error %s.") % exc.token
+        return exc.code, exc.state, exc.token, "SQL%04d" % abs(exc.code), first, SECOND_LEVEL % text
     for pattern, code, state, first in SQLITE_ERRORS:
         if pattern in text:
             token = text.split(":", 1)[1].strip() if ":" in text else text
             token = token.replace("near ", "").strip('"')
+            if pattern == "one statement at a time":
+                token = ";"
             return code, state, token.upper(), "SQL%04d" % abs(code), first % token.upper(), SECOND_LEVEL % text
     return -901, "58004", text, "SQL0901", "SQL system error.", SECOND_LEVEL % text
 

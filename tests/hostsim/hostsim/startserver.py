@@ -167,6 +167,7 @@ def _start_server(conn, stream, security):
              expected=expected or b"", ok=(rc == (0, 0)), primary=rc[0], secondary=rc[1])
     items = b""
     if rc == (0, 0):
+        conn.state["user"] = user.upper()  # the job's user (USER in its SQL)
         items = _user_item(user) + _job_item()
     return framing.build(stream.header.server_id, 0xF002, struct.pack(">HH", *rc), items,
                          correlation=stream.header.correlation)

@@ -58,23 +58,23 @@ COLUMNS = [
 ]
 
 
-def rows_of(db, rdb, library, table, unique_only):
+def rows_of(db, rdb, library, table, unique_only, default="QGPL"):
     """The result rows (Python values) for a library ('*USRLIBL': all) and
-    a table, both names as they stand."""
-    libraries = [r[1] for r in db.execute("PRAGMA database_list") if r[1] not in ("main", "temp")]
+    a table, both names as they stand (the default library: the main
+    database)."""
     quoted = catalog.Catalog._quoted  # pylint: disable=protected-access
     out = []
-    for lib in sorted(libraries):
+    for lib, schema in sorted(catalog.libraries(db, default)):
         if library != USER_LIBRARY_LIST and lib != library:
             continue
-        tables = [r[0] for r in db.execute("SELECT name FROM %s.sqlite_master WHERE type = 'table'" % quoted(lib))]
+        tables = [name for name, _ in catalog.user_tables(db, schema, ("table",))]
         if table not in tables:
             continue
         for _seq, index, unique, _origin, _partial in db.execute(
-                "PRAGMA %s.index_list(%s)" % (quoted(lib), quoted(table))):
+                "PRAGMA %s.index_list(%s)" % (quoted(schema), quoted(table))):
             if unique_only and not unique:
                 continue
-            for seqno, _cid, column in db.execute("PRAGMA %s.index_info(%s)" % (quoted(lib), quoted(index))):
+            for seqno, _cid, column in db.execute("PRAGMA %s.index_info(%s)" % (quoted(schema), quoted(index))):
                 out.append([rdb, lib, table, 0 if unique else 1, lib, index, 3, seqno + 1, column, "A",
                             None, None, None])
     out.sort(key=lambda r: (r[3], r[5], r[7]))
@@ -106,7 +106,9 @@ def _execute(database, conn, fields, want_sqlca):
     unique_only = int(unique or 0) == 0
     engine = database.engine
     with engine.lock:
-        found = rows_of(engine.db, database.rdb, library, table, unique_only)
+        engine.current_schema(engine.db)
+        found = rows_of(engine.db, database.rdb, library, table, unique_only,
+                        catalog.default_library(engine))
     conn.log("statistics_call", library=library, table=table, unique=int(unique or 0), rows=len(found))
     conn.state.setdefault("statistics_sets", {})[fields["rpb_handle"]] = found
     return 0, 0, sqlexec.sqlca(errd2=1) if want_sqlca else b""

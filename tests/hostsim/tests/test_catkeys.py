@@ -86,6 +86,16 @@ class KeysTest(unittest.TestCase):
         self.assertEqual(struct.unpack_from(">I", params[1][1], 4)[0], 3)
 
 
+def columns_request():
+    """A columns request of every library and table, asking for the names."""
+    template = bytearray(20)
+    template[0] = 0x8C
+    struct.pack_into(">HH", template, 8, 1, 1)
+    struct.pack_into(">H", template, 18, 1)
+    data = dbserver.item(0x3824, struct.pack(">I", 0x20000000))
+    return framing.parse(framing.build(0xE006, catalog.COLUMNS, bytes(template), data))
+
+
 class CancelledCatalogTest(unittest.TestCase):
     """A columns request whose SQLite reads a cancel interrupts ends as the
     host's error instead of ending the connection."""
@@ -93,12 +103,7 @@ class CancelledCatalogTest(unittest.TestCase):
     setUp = KeysTest.setUp
 
     def test_an_interrupted_columns_request_is_a_952(self):
-        template = bytearray(20)
-        template[0] = 0x8C
-        struct.pack_into(">HH", template, 8, 1, 1)
-        struct.pack_into(">H", template, 18, 1)
-        data = dbserver.item(0x3824, struct.pack(">I", 0x20000000))
-        stream = framing.parse(framing.build(0xE006, catalog.COLUMNS, bytes(template), data))
+        stream = columns_request()
 
         def interrupted(*_):
             raise sqlite3.OperationalError("interrupted")

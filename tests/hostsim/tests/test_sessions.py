@@ -81,17 +81,25 @@ class Connection:
         self.sock.close()
 
 
-def result_rows(reply):
-    """The INTEGER values of a one-column 0x380E parameter of a reply."""
+def param_at(reply, wanted):
+    """The offset of a reply's parameter with that code point, or None."""
     at = 40
     while at + 6 <= len(reply):
         ll, cp = struct.unpack_from(">IH", reply, at)
-        if cp == 0x380E:
-            n = struct.unpack_from(">I", reply, at + 10)[0]
-            data = at + 26 + 2 * n
-            return [struct.unpack_from(">i", reply, data + 4 * i)[0] for i in range(n)]
+        if cp == wanted:
+            return at
         at += max(ll, 6)
-    return []
+    return None
+
+
+def result_rows(reply):
+    """The INTEGER values of a one-column 0x380E parameter of a reply."""
+    at = param_at(reply, 0x380E)
+    if at is None:
+        return []
+    n = struct.unpack_from(">I", reply, at + 10)[0]
+    data = at + 26 + 2 * n
+    return [struct.unpack_from(">i", reply, data + 4 * i)[0] for i in range(n)]
 
 
 class SessionsTest(unittest.TestCase):

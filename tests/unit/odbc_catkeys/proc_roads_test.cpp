@@ -182,7 +182,8 @@ TEST_F(ProcRoadsTest, ABrokenRawBlockIsRefusedNotRewritten) {
 }
 
 TEST_F(ProcRoadsTest, AFailedRunLeavesNoMarkerBound) {
-  database(R"("sql": ["DROP TABLE SYSPROCS", "DROP TABLE SYSPARMS"])");
+  // Every prepare fails as a host's would for a view it lacks.
+  database(R"("force": {"request_id": 6147, "class": 1, "rc": -204, "count": -1})");
   conn().libraryList = "LIB1";
   auto* lib = reinterpret_cast<SQLCHAR*>(const_cast<char*>("LIB1"));
   auto* proc = reinterpret_cast<SQLCHAR*>(const_cast<char*>("P1"));

@@ -1,0 +1,81 @@
+"""Each database-server connection is a job of its own, as on a host: its
+identity (name, user, number) goes out in the attributes reply (0x3804),
+and a cancel (cancel.py) that names it ends only that job's statement.
+
+The first connection alive gets the configured number ({"cmd": "database",
+"job": [...]}); a connection that comes while others live takes the next
+number none of them holds, so a test that connects once a time sees the
+number it set. A cancel stays pending on its job for a short while: the
+statement that job runs next (SQLite's progress handler, run on the job's
+own thread) or the next fetch of one of its cursors ends with -952.
+"""
+import threading
+import time
+
+PENDING_SECONDS = 2.0
+
+_lock = threading.Lock()
+_live = {}  # job number (text) -> connection
+_current = threading.local()  # the connection whose thread this is
+
+
+def set_current(conn):
+    _current.conn = conn
+
+
+def current():
+    return getattr(_current, "conn", None)
+
+
+def job_of(conn, configured):
+    """The (name, user, number) of the connection's job."""
+    configured = tuple(configured)
+    with _lock:
+        kept = conn.state.get("job_from")
+        if kept is not None and kept[0] == configured:
+            return kept[1]
+        if kept is not None:
+            _live.pop(kept[1][2], None)
+        name, user, number = configured
+        text = number
+        if number.isdigit():
+            n = int(number)
+            while text in _live and _live[text] is not conn:
+                n += 1
+                text = str(n).zfill(len(number))[-len(number):]
+        _live[text] = conn
+        conn.state["job_from"] = (configured, (name, user, text))
+        conn.state["job"] = (name, user, text)
+        return conn.state["job"]
+
+
+def release(conn):
+    with _lock:
+        conn.state.pop("job_from", None)
+        job = conn.state.pop("job", None)
+        if job is not None and _live.get(job[2]) is conn:
+            del _live[job[2]]
+
+
+def cancel(name, user, number):
+    """Marks the job's statement as cancelled; the connection, or None when
+    no live job has that identity."""
+    with _lock:
+        conn = _live.get(number)
+        job = conn.state.get("job") if conn is not None else None
+        if job is None or (job[0], job[1]) != (name, user):
+            return None
+        conn.state["cancel_deadline"] = time.monotonic() + PENDING_SECONDS
+        return conn
+
+
+def take_cancel(conn):
+    """True once when a cancel of the connection's job is pending."""
+    if conn is None:
+        return False
+    with _lock:
+        deadline = conn.state.get("cancel_deadline")
+        if deadline and time.monotonic() < deadline:
+            conn.state["cancel_deadline"] = 0.0
+            return True
+    return False
