@@ -114,8 +114,10 @@ std::list<s_category> tqzINI::parseText(const std::string& text) {
 int tqzINI::Open(bool lock, bool readOnly) {
   if (open_) return 0;
   if (fileName_.empty()) return kFailed;
-  if (lock && tqz::ini::FileLock::acquire(fileName_, !readOnly) != 0) return kFailed;
-  if (load(readOnly) != 0) {
+  struct stat atPath {};
+  bool known = false;
+  if (lock && tqz::ini::FileLock::acquire(fileName_, !readOnly, &atPath, &known) != 0) return kFailed;
+  if (load(readOnly, known ? &atPath : nullptr) != 0) {
     if (lock) tqz::ini::FileLock::release(fileName_);
     return kFailed;
   }
@@ -128,12 +130,14 @@ int tqzINI::Open(bool lock, bool readOnly) {
 }
 
 // An unchanged file is taken from the parse cache instead of being read again.
-int tqzINI::load(bool readOnly) {
+// known: the status of the file at the path, when the caller has it.
+int tqzINI::load(bool readOnly, const struct stat* known) {
   using tqz::ini::FileIdentity;
   using tqz::ini::ParseCache;
   reset();
   struct stat atPath {};
-  if (::stat(fileName_.c_str(), &atPath) == 0) {
+  if (known != nullptr) atPath = *known;
+  if (known != nullptr || ::stat(fileName_.c_str(), &atPath) == 0) {
     if (auto cached = ParseCache::find(fileName_, FileIdentity::of(atPath))) {
       read_ = std::move(cached);
       owned_ = false;

@@ -2,6 +2,8 @@
 // One INI settings file held in memory as ordered categories of ordered
 // entries, written back whole. The line forms are shared with every other
 // process that reads the same file.
+#include <sys/stat.h>
+
 #include <list>
 #include <memory>
 #include <string>
@@ -83,7 +85,7 @@ class TQZ_EXPORT tqzINI {
   using EntryIt = std::list<s_valdata>::const_iterator;
 
   void reset();
-  int load(bool readOnly);
+  int load(bool readOnly, const struct stat* known);
   const std::list<s_category>& categories() const { return owned_ ? own_ : read_->categories; }
   // Before any change: the shared parse becomes this object's own copy.
   void makeOwned();
