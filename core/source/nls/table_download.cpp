@@ -67,8 +67,8 @@ class SilentServers {
     return m;
   }
   static std::map<std::string, std::chrono::steady_clock::time_point>& since() {
-    static auto* table = new std::map<std::string, std::chrono::steady_clock::time_point>();
-    return *table;
+    static std::map<std::string, std::chrono::steady_clock::time_point> table;
+    return table;
   }
 };
 

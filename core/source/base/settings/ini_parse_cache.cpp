@@ -20,10 +20,16 @@ std::mutex& cacheLock() {
   return m;
 }
 
-// Leaked on purpose: keys may still be opened by destructors at exit.
+// Freed when the library is unloaded or the process ends; a key opened by a
+// destructor after that reads its file without the cache.
+bool g_gone = false;
+struct Table {
+  std::map<std::string, Slot> slots;
+  ~Table() { g_gone = true; }
+};
 std::map<std::string, Slot>& slots() {
-  static auto* table = new std::map<std::string, Slot>();
-  return *table;
+  static Table table;
+  return table.slots;
 }
 
 long long nanoseconds(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
@@ -48,6 +54,7 @@ FileIdentity FileIdentity::of(const struct stat& st) {
 
 std::shared_ptr<const ParsedFile> ParseCache::find(const std::string& path, const FileIdentity& id) {
   std::lock_guard<std::mutex> hold(cacheLock());
+  if (g_gone) return nullptr;
   auto it = slots().find(path);
   if (it == slots().end() || !it->second.parsed || !(it->second.identity == id)) return nullptr;
   return it->second.parsed;
@@ -57,6 +64,7 @@ void ParseCache::keep(const std::string& path, const FileIdentity& id, std::shar
   const long long readAt = nowNs();
   const long long latest = id.modifiedNs > id.changedNs ? id.modifiedNs : id.changedNs;
   std::lock_guard<std::mutex> hold(cacheLock());
+  if (g_gone) return;
   Slot& slot = slots()[path];
   ++slot.reads;
   slot.identity = id;
@@ -65,24 +73,28 @@ void ParseCache::keep(const std::string& path, const FileIdentity& id, std::shar
 
 void ParseCache::forget(const std::string& path) {
   std::lock_guard<std::mutex> hold(cacheLock());
+  if (g_gone) return;
   auto it = slots().find(path);
   if (it != slots().end()) it->second.parsed = nullptr;
 }
 
 unsigned long ParseCache::readsOf(const std::string& path) {
   std::lock_guard<std::mutex> hold(cacheLock());
+  if (g_gone) return 0;
   auto it = slots().find(path);
   return it == slots().end() ? 0 : it->second.reads;
 }
 
 unsigned long ParseCache::writesOf(const std::string& path) {
   std::lock_guard<std::mutex> hold(cacheLock());
+  if (g_gone) return 0;
   auto it = slots().find(path);
   return it == slots().end() ? 0 : it->second.writes;
 }
 
 void ParseCache::countWrite(const std::string& path) {
   std::lock_guard<std::mutex> hold(cacheLock());
+  if (g_gone) return;
   Slot& slot = slots()[path];
   ++slot.writes;
   slot.parsed = nullptr;
