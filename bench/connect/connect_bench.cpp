@@ -19,6 +19,8 @@
 #include "odbc_load.hpp"
 #include "odbcapi.hpp"
 #include "platform/build_config.hpp"
+#include "platform/hash.hpp"
+#include "security/PiSyLVL4.hpp"
 #include "shared/startup.hpp"
 #include "support/hostsim.hpp"
 #include "tqzco.h"
@@ -112,5 +114,19 @@ void BM_CoreConnect(benchmark::State& state) {
       static_cast<double>(s.requests() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CoreConnect)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The one key derivation a level-4 sign-on costs the client, with the
+// iterations and token size of that sign-on: the floor of BM_DriverConnect/4.
+void BM_Pbkdf2Sha512OfALevel4Signon(benchmark::State& state) {
+  const std::string password = kPassword;
+  const unsigned char salt[32] = {1, 2, 3};
+  unsigned char key[PiSyLVL4::kTokenSize];
+  for (auto _ : state) {
+    tqz::platform::pbkdf2HmacSha512(password.data(), password.size(), salt, sizeof salt, PiSyLVL4::kIterations, key,
+                                    sizeof key);
+    benchmark::DoNotOptimize(key);
+  }
+}
+BENCHMARK(BM_Pbkdf2Sha512OfALevel4Signon)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -45,6 +45,10 @@ bool isVariationTarget(unsigned long c) {
 }
 bool isVariationUnicode(unsigned long c) { return c == 1200 || c == 61952 || c == 13488; }
 
+// What a fallback marker holds when the central server did not answer (an
+// empty marker: the table was not to be had for another reason).
+constexpr char kSilenceNote[] = "central server did not answer\n";
+
 // Whether the file of the pair holds a single-byte table (source of family 0).
 bool singleByteSource(const PiNlCodePage& s) { return s.family == PiNlCodePage::kSingleByte; }
 
@@ -138,9 +142,18 @@ PiNlConversionTable::PiNlConversionTable(unsigned long s, unsigned long t, PiCoS
     ~Borrow() { slot = nullptr; }
   } borrow{system_ = system};
   unsigned rc;
+  bool silent = false;
+  bool silenceHonoured = false;
   std::string found = locate();
-  if (found.empty()) {
-    rc = download(system);
+  if (found.empty() && system != nullptr && silenceNoted()) {
+    // Another process waited for this server a moment ago; the table is asked
+    // for again once the delay has passed.
+    tqz::nls::trace("NL CNTB:download: central server did not answer another process");
+    rc = tqz::rc::kTableNotAvailable;
+    downloadFailed_ = true;
+    silenceHonoured = true;
+  } else if (found.empty()) {
+    rc = download(system, &silent);
     if (rc == 0) rc = load();
     downloadFailed_ = rc != 0;
   } else {
@@ -165,14 +178,40 @@ PiNlConversionTable::PiNlConversionTable(unsigned long s, unsigned long t, PiCoS
   channels_[0]->source = source_;
   channels_[0]->target = target_;
   viaIconv_ = true;
+  // The marker of an honoured silence stays as it is: its time says when the
+  // server was last asked.
+  if (silenceHonoured) return;
   const std::string folder = tqz::nls::tableWriteFolder();
   if (folder.empty()) {
     tqz::nls::trace("NL CNTB:iconv trigger rc=" + std::to_string(EACCES));
     return;
   }
+  // When the server did not answer, the marker says so, for the processes
+  // that start within the retry delay.
+  int fd = -1;
   tqz::platform::FileResult marker =
-      tqz::platform::createFile(folder + "/" + fileName_ + ".iconv", O_TRUNC | O_NOFOLLOW, 0644);
+      tqz::platform::createFile(folder + "/" + fileName_ + ".iconv", O_TRUNC | O_NOFOLLOW, 0644, &fd);
+  if (marker.ok() && silent)
+    marker = tqz::platform::writeAll(fd, kSilenceNote, sizeof kSilenceNote - 1);
+  if (fd >= 0) ::close(fd);
   if (!marker.ok()) tqz::nls::trace("NL CNTB:iconv trigger rc=" + std::to_string(marker.error));
+}
+
+bool PiNlConversionTable::silenceNoted() const {
+  for (const std::string& folder : tqz::nls::tableReadFolders()) {
+    const std::string path = folder + "/" + fileName_ + ".iconv";
+    struct stat st {};
+    if (!tqz::nls::trustedTableFile(path, &st) || st.st_size != static_cast<off_t>(sizeof kSilenceNote - 1))
+      continue;
+    const auto written = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) +
+                         std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    const auto age = std::chrono::system_clock::now() - written;
+    // A time in the future (a clock set back) counts as old.
+    if (age < std::chrono::seconds(0) || age >= tqz::nls::tableRetryDelay()) continue;
+    std::string text;
+    if (tqz::nls::readTableFile(path, sizeof kSilenceNote, text) == 0 && text == kSilenceNote) return true;
+  }
+  return false;
 }
 
 PiNlConversionTable::~PiNlConversionTable() {
@@ -208,7 +247,7 @@ std::string PiNlConversionTable::locate() const {
   return std::string();
 }
 
-unsigned PiNlConversionTable::download(PiCoSystem* system) {
+unsigned PiNlConversionTable::download(PiCoSystem* system, bool* serverSilent) {
   std::string found = locate();
   if (!found.empty()) {
     // Another process wrote it meanwhile.
@@ -233,7 +272,7 @@ unsigned PiNlConversionTable::download(PiCoSystem* system) {
     tqz::nls::trace("NL CNTB:download: open failed");
     return tqz::rc::kTableFileFailed;
   }
-  return tqz::nls::downloadTable(*system, source_, target_, *this);
+  return tqz::nls::downloadTable(*system, source_, target_, *this, serverSilent);
 }
 
 bool PiNlConversionTable::writeFileAtomically(const std::vector<unsigned char>& bytes) {

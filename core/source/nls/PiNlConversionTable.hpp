@@ -123,7 +123,10 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   // The trusted file of the pair that may be loaded ("" when none): the
   // install folder's first, then the per-user one's.
   std::string locate() const;
-  unsigned download(PiCoSystem* system);
+  unsigned download(PiCoSystem* system, bool* serverSilent);
+  // Whether another process left word, a moment ago, that the central server
+  // did not answer for this pair.
+  bool silenceNoted() const;
   void buildMapFromReverse();
   bool writeFileAtomically(const std::vector<unsigned char>& bytes);
 

@@ -215,6 +215,11 @@ class TQZ_EXPORT PiNlConverter {
   std::uint64_t requestedSource_ = 0;
   std::uint64_t requestedTarget_ = 0;
   tqz::nls::IconvChannel* iconv_ = nullptr;
+  // What the iconv path puts for a character it cannot convert, chosen once
+  // with the channel rather than for every value.
+  void chooseIconvSubstitute();
+  unsigned char iconvSub_[2] = {};
+  unsigned char iconvSubLength_ = 0;
   bool dependsOnFailedDownload_ = false;
   bool lackedSystem_ = false;  // ... because there was no system object to download through
   std::chrono::steady_clock::time_point builtAt_ = std::chrono::steady_clock::now();

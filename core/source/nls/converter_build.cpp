@@ -250,6 +250,7 @@ void PC::prepareTable(unsigned type, long s, long t, PiCoSystem* system, unsigne
     // this converter gets one of its own direction and byte order.
     iconv_ = table_->iconvChannel(static_cast<unsigned long>(s), static_cast<unsigned long>(t));
     if (iconv_ != nullptr) {
+      chooseIconvSubstitute();
       type_ = 49;
       return;
     }

@@ -21,9 +21,7 @@ namespace {
 bool littleEndianUnicode(std::uint64_t c) { return c == 1202 || c == 13490 || c == 1234; }
 }  // namespace
 
-unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
-                          PiNlConversionDetail& d) const {
-  if (iconv_ == nullptr || iconv_->descriptor == reinterpret_cast<void*>(-1)) return tqz::rc::kConversionNotSupported;
+void PC::chooseIconvSubstitute() {
   const long sccsid = PiNlCodePage::cpidToCCSID(static_cast<long>(sourceCcsid_));
   const long tccsid = PiNlCodePage::cpidToCCSID(static_cast<long>(targetCcsid_));
   const PiNlCodePage& sc = PiNlCodePage::getCodePage(sccsid);
@@ -33,16 +31,22 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
   // Substitute: one byte into a code page; into UTF-16 the target's own
   // substitution character, high byte first (the record holds it in the
   // target's byte order).
-  unsigned char sub[2];
-  std::size_t subLength;
   if (utf16Source) {
-    sub[0] = (tc.family == PiNlCodePage::kDoubleByte && tc.subtype == PiNlCodePage::kAsciiBased) ? 0x3F : 0x7F;
-    subLength = 1;
+    iconvSub_[0] = (tc.family == PiNlCodePage::kDoubleByte && tc.subtype == PiNlCodePage::kAsciiBased) ? 0x3F : 0x7F;
+    iconvSubLength_ = 1;
   } else {
-    sub[0] = static_cast<unsigned char>(tc.subChar2 >> 8);
-    sub[1] = static_cast<unsigned char>(tc.subChar2);
-    subLength = 2;
+    iconvSub_[0] = static_cast<unsigned char>(tc.subChar2 >> 8);
+    iconvSub_[1] = static_cast<unsigned char>(tc.subChar2);
+    iconvSubLength_ = 2;
   }
+}
+
+unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
+                          PiNlConversionDetail& d) const {
+  if (iconv_ == nullptr || iconv_->descriptor == reinterpret_cast<void*>(-1)) return tqz::rc::kConversionNotSupported;
+  const unsigned char* sub = iconvSub_;
+  const std::size_t subLength = iconvSubLength_;
+  const bool utf16Source = subLength == 1;  // see chooseIconvSubstitute
 
   std::lock_guard<std::mutex> guard(iconv_->lock);
   iconv_t cd = reinterpret_cast<iconv_t>(iconv_->descriptor);

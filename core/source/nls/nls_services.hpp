@@ -115,7 +115,9 @@ class TableSink {
   virtual unsigned save(const unsigned char* item, std::size_t length) = 0;
   virtual std::string fileName() const = 0;
 };
+// serverSilent (when given) tells whether it failed because the central
+// server did not answer, now or a moment ago (then it was not asked again).
 unsigned downloadTable(PiCoSystem& system, unsigned long sourceCcsid, unsigned long targetCcsid,
-                       TableSink& sink);
+                       TableSink& sink, bool* serverSilent = nullptr);
 
 }  // namespace tqz::nls

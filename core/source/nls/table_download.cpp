@@ -1,12 +1,16 @@
 // Downloads the table of a CCSID pair from the host's central server: the
 // attributes are exchanged once per connection, then the table is asked for
 // and its item handed to the table, which checks and saves it.
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/stream/ds_header.hpp"
 #include "base/util/PiNlString.hpp"
 #include "nls/PiNlCodePage.hpp"
+#include "nls/PiNlConversionTable.hpp"
 #include "nls/PiNlStrFile.hpp"
 #include "nls/nls_services.hpp"
 #include "nls/table_download_ds.hpp"
@@ -17,6 +21,56 @@ namespace tqz::nls {
 namespace {
 
 using tqz::base::kHeaderLength;
+
+// Failures that say the central server is not answering (or not there), as
+// against a reply it gave: every other table asked for would wait as long.
+bool unanswered(unsigned rc) {
+  switch (rc) {
+    case tqz::rc::kConnectTimeout:
+    case tqz::rc::kSendRecvTimeout:
+    case tqz::rc::kWsaTimedOut:
+    case tqz::rc::kPeerClosed:
+    case tqz::rc::kNotConnected:
+    case tqz::rc::kWsaConnectionRefused:
+    case tqz::rc::kWsaConnectionReset:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The systems whose central server did not answer, with when: a connect asks
+// for several tables in turn, and each would wait out the same time-out.
+// Within the tables' retry delay this process asks that server no more.
+class SilentServers {
+ public:
+  static bool recent(const std::string& system) {
+    std::lock_guard<std::mutex> hold(lock());
+    auto it = since().find(system);
+    if (it == since().end()) return false;
+    if (std::chrono::steady_clock::now() - it->second < tableRetryDelay()) return true;
+    since().erase(it);
+    return false;
+  }
+  static void note(const std::string& system) {
+    std::lock_guard<std::mutex> hold(lock());
+    since()[system] = std::chrono::steady_clock::now();
+  }
+  static void forget(const std::string& system) {
+    std::lock_guard<std::mutex> hold(lock());
+    since().erase(system);
+  }
+
+ private:
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::map<std::string, std::chrono::steady_clock::time_point>& since() {
+    static std::map<std::string, std::chrono::steady_clock::time_point> table;
+    return table;
+  }
+};
 
 // Receives the rest of a reply into the buffers its data stream gives.
 unsigned receiveInto(CentralConnection& central, PiBbBitStreamList& buffers) {
@@ -65,7 +119,7 @@ unsigned exchangeServerAtts(CentralConnection& central) {
 }
 
 unsigned fetchThatTable(CentralConnection& central, unsigned long source, unsigned long target, TableSink& sink,
-                        const std::string& systemName) {
+                        const std::string& systemName, bool& silent) {
   unsigned rc = 0;
   bool saved = false;
   PiNlRequestDS request(central.correlationID(), source, target, 1);
@@ -87,6 +141,7 @@ unsigned fetchThatTable(CentralConnection& central, unsigned long source, unsign
       }
     }
     if (rc == 0) rc = receiveInto(central, *buffers);
+    silent = unanswered(rc);
     if (rc == 0 && !reply.setDataMembers()) rc = tqz::rc::kTableReplyRejected;
     if (rc == 0) {
       if (reply.errorClass() != 0)
@@ -112,7 +167,16 @@ unsigned fetchThatTable(CentralConnection& central, unsigned long source, unsign
 
 }  // namespace
 
-unsigned downloadTable(PiCoSystem& system, unsigned long sourceCcsid, unsigned long targetCcsid, TableSink& sink) {
+unsigned downloadTable(PiCoSystem& system, unsigned long sourceCcsid, unsigned long targetCcsid, TableSink& sink,
+                       bool* serverSilent) {
+  bool silent = false;
+  struct Report {
+    bool& silent;
+    bool* out;
+    ~Report() {
+      if (out != nullptr) *out = silent;
+    }
+  } report{silent, serverSilent};
   SystemLink* link = systemLink();
   if (link == nullptr) {
     logMessage(nullptr, 2008, kError);
@@ -122,14 +186,27 @@ unsigned downloadTable(PiCoSystem& system, unsigned long sourceCcsid, unsigned l
   text.replace2(L"%1", PiNlString::other(std::to_string(sourceCcsid).c_str()).c_str());
   text.replace2(L"%2", PiNlString::other(std::to_string(targetCcsid).c_str()).c_str());
   const std::string name = link->systemName(system);
+  if (SilentServers::recent(name)) {
+    trace("NL CNTB:download: central server of " + name + " did not answer a moment ago");
+    silent = true;
+    return tqz::rc::kTableNotAvailable;
+  }
   std::unique_ptr<CentralConnection> central;
   unsigned rc = link->openCentral(system, text, central);
   logMessage(nullptr, 1901, kInfo, {name});
-  if (rc != 0 || central == nullptr || exchangeServerAtts(*central) != 0) {
+  if (rc == 0 && central != nullptr) rc = exchangeServerAtts(*central);
+  if (rc != 0 || central == nullptr) {
+    silent = unanswered(rc);
+    if (silent) SilentServers::note(name);
     logMessage(nullptr, 2004, kError, {name});
     return tqz::rc::kTableNotAvailable;
   }
-  return fetchThatTable(*central, sourceCcsid, targetCcsid, sink, name);
+  rc = fetchThatTable(*central, sourceCcsid, targetCcsid, sink, name, silent);
+  if (silent)
+    SilentServers::note(name);
+  else
+    SilentServers::forget(name);
+  return rc;
 }
 
 }  // namespace tqz::nls

@@ -3,6 +3,10 @@
 // U+FFFD per ill-formed sequence (in the target's byte order) and is counted.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "nls/PiNlConverter.hpp"
 #include "nls/pair_output.hpp"
 #include "nls/unicode_units.hpp"
@@ -45,6 +49,33 @@ inline void emitUtf32(Output& out, std::uint32_t v, std::uint64_t at, bool be) {
   out.pos += 4;
 }
 
+// Runs of ASCII sixteen bytes at a time: each byte widened to a unit with a
+// zero byte beside it. Returns the new output position.
+template <bool BE>
+inline std::uint64_t asciiBlocksToUtf16(const unsigned char* s, std::uint64_t& i, std::uint64_t sl, unsigned char* t,
+                                        std::uint64_t o, std::uint64_t tl) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= sl && o + 32 <= tl) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    if (_mm_movemask_epi8(v) != 0) break;
+    const __m128i lo = BE ? _mm_unpacklo_epi8(zero, v) : _mm_unpacklo_epi8(v, zero);
+    const __m128i hi = BE ? _mm_unpackhi_epi8(zero, v) : _mm_unpackhi_epi8(v, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + o), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + o + 16), hi);
+    i += 16;
+    o += 32;
+  }
+#else
+  (void)s;
+  (void)i;
+  (void)sl;
+  (void)t;
+  (void)tl;
+#endif
+  return o;
+}
+
 inline bool eightAscii(const unsigned char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, 8);
@@ -61,6 +92,9 @@ std::uint64_t fastUtf8ToUtf16(const unsigned char* s, std::uint64_t& i, std::uin
     if (o + 2 > tl) break;
     const unsigned b = s[i];
     if (b < 0x80) {
+      const std::uint64_t before = i;
+      o = asciiBlocksToUtf16<BE>(s, i, sl, t, o, tl);
+      if (i != before) continue;
       if (i + 8 <= sl && o + 16 <= tl && eightAscii(s + i)) {
         for (int k = 0; k < 8; ++k) put16(t + o + 2 * k, s[i + k], BE);
         i += 8;

@@ -185,18 +185,25 @@ TEST_F(TableDownload, MixedTableBringsItsSingleBytePartAndASecondProcessLoadsBot
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
-// Run by the test above in a process of its own.
-TEST(TableDownloadChild, DISABLED_LoadsTheSavedTablesWithoutAskingTheHost) {
+// For a child process run by a test: the parent's install folder and a system
+// object for its host, both named in the environment.
+SystemPtr childSystem() {
   const char* install = std::getenv("TQZ_TEST_TABLE_INSTALL");
   const char* address = std::getenv("TQZ_TEST_TABLE_HOST");
-  const char* expect = std::getenv("TQZ_TEST_TABLE_EXPECT");
-  ASSERT_TRUE(install && address && expect);
+  if (install == nullptr || address == nullptr) return SystemPtr();
   tqz::platform::setInstallDirForTesting(install);
   PiCoSystem* raw = nullptr;
-  ASSERT_EQ(PiCoSystem::create(&raw, address, nullptr), 0u);
-  SystemPtr system(raw);
-  system->setConnectTimeout(2);
+  if (PiCoSystem::create(&raw, address, nullptr) != 0) return SystemPtr();
   PiSvMessage::clearMessageList();
+  return SystemPtr(raw);
+}
+
+// Run by the test above in a process of its own.
+TEST(TableDownloadChild, DISABLED_LoadsTheSavedTablesWithoutAskingTheHost) {
+  const char* expect = std::getenv("TQZ_TEST_TABLE_EXPECT");
+  SystemPtr system = childSystem();
+  ASSERT_TRUE(system && expect);
+  system->setConnectTimeout(2);
   PiNlConverter* c = PiNlConverter::getMeAConverter(937, 13488, true, {}, system.get(), 0);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->conversionType(), 12u);
@@ -207,6 +214,74 @@ TEST(TableDownloadChild, DISABLED_LoadsTheSavedTablesWithoutAskingTheHost) {
   Converted r = convert(*c, k937Text);
   EXPECT_EQ(r.rc, 0u);
   EXPECT_EQ(hexOf(r.out), expect);
+}
+
+// A central server that takes the connection and never answers is waited for
+// once per process: the other tables go to iconv at once. Its marker tells the
+// next process, which does not wait for it again until the retry delay has
+// passed since the failed attempt.
+TEST_F(TableDownload, ACentralServerThatNeverAnswersIsWaitedForOncePerProcessAndNoteTakenByTheNext) {
+  host.command(R"("cmd": "misbehave", "port": 8470, "action": "silent", "count": -1)");
+  auto centralAccepts = [&] {
+    std::size_t n = 0;
+    for (const std::string& line : host.events("accept"))
+      if (HostSim::number(line, "port") == 8470) ++n;
+    return n;
+  };
+  SystemPtr system = makeSystem();
+  ASSERT_EQ(system->setReceiveTimeout(300, 1), 0u);
+  const std::pair<unsigned long, unsigned long> pairs[] = {{37, 13488}, {273, 13488}, {500, 13488}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(std::to_string(pair.first) + "->" + std::to_string(pair.second));
+    PiNlConverter* c = PiNlConverter::getMeAConverter(pair.first, pair.second, true, {}, system.get(), 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->dependsOnFailedDownload());
+    EXPECT_EQ(c->conversionType(), 49u);  // served by iconv
+    // The fallback converts: "Hi" is C8 89 in 37, 273 and 500.
+    EXPECT_EQ(hexOf(convert(*c, {0xC8, 0x89}).out), "00480069");
+  }
+  EXPECT_EQ(centralAccepts(), 1u);
+  for (const auto& pair : pairs)
+    EXPECT_EQ(tqztest::readFile(fileOf(pair.first, pair.second) + ".iconv"), "central server did not answer\n");
+  const std::string marker = fileOf(37, 13488) + ".iconv";
+
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  auto child = [&](bool expectAsked) {
+    int status = -1;
+    std::string out = tqztest::runCommand(
+        "TQZ_TEST_TABLE_INSTALL='" + tqz::platform::installDir() + "' TQZ_TEST_TABLE_HOST='" + host.address() +
+            "' TQZ_TEST_TABLE_ASKED=" + (expectAsked ? "1" : "0") + " '" + self +
+            "' --gtest_also_run_disabled_tests --gtest_filter=TableDownloadSilentChild.* 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  };
+  child(false);
+  EXPECT_EQ(centralAccepts(), 1u);
+  // Once the note is older than the retry delay, the next process asks again.
+  struct utimbuf old {};
+  old.actime = old.modtime = ::time(nullptr) - 3600;
+  ASSERT_EQ(::utime(marker.c_str(), &old), 0);
+  child(true);
+  EXPECT_EQ(centralAccepts(), 2u);
+}
+
+// Run by the test above in a process of its own.
+TEST(TableDownloadSilentChild, DISABLED_TakesIconvAndAsksTheCentralServerOnlyWhenNoRecentNoteSaysItIsSilent) {
+  const char* asked = std::getenv("TQZ_TEST_TABLE_ASKED");
+  SystemPtr system = childSystem();
+  ASSERT_TRUE(system && asked);
+  system->setPortLookupMode(2);
+  system->setConnectTimeout(10);
+  ASSERT_EQ(system->setReceiveTimeout(300, 1), 0u);
+  ASSERT_EQ(system->setUserID(kUser), 0u);
+  ASSERT_EQ(system->setPassword(kPassword), 0u);
+  PiNlConverter* c = PiNlConverter::getMeAConverter(37, 13488, true, {}, system.get(), 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->conversionType(), 49u);
+  EXPECT_TRUE(c->dependsOnFailedDownload());
+  EXPECT_EQ(sawMessage(1901), std::string(asked) == "1");  // 1901: a connection to the host was tried
 }
 
 TEST_F(TableDownload, HostRefusalLogs2005AndLeavesNoTableFile) {

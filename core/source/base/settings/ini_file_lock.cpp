@@ -47,7 +47,7 @@ int flockRetrying(int fd, int operation) {
 // Locks the file at the path, again and again until the file locked is still
 // the one at the path (a rewrite by the previous holder may have replaced it
 // while this process waited).
-int lockFileAtPath(const std::string& path, bool create) {
+int lockFileAtPath(const std::string& path, bool create, struct stat& atPath) {
   for (;;) {
     int flags = O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0);
     int fd = ::open(path.c_str(), flags, 0666);
@@ -56,7 +56,7 @@ int lockFileAtPath(const std::string& path, bool create) {
       ::close(fd);
       return -1;
     }
-    struct stat held {}, atPath {};
+    struct stat held {};
     if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &atPath) == 0 && held.st_dev == atPath.st_dev &&
         held.st_ino == atPath.st_ino) {
       return fd;
@@ -67,16 +67,20 @@ int lockFileAtPath(const std::string& path, bool create) {
 
 }  // namespace
 
-int FileLock::acquire(const std::string& path, bool create) {
+int FileLock::acquire(const std::string& path, bool create, struct stat* atPath, bool* fresh) {
   Entry& e = entryFor(path);
   e.owner.lock();
+  if (fresh != nullptr) *fresh = false;
   if (e.depth == 0) {
-    int fd = lockFileAtPath(path, create);
+    struct stat seen {};
+    int fd = lockFileAtPath(path, create, seen);
     if (fd < 0) {
       e.owner.unlock();
       return -1;
     }
     e.fd = fd;
+    if (atPath != nullptr) *atPath = seen;
+    if (fresh != nullptr) *fresh = true;
   }
   ++e.depth;
   return 0;

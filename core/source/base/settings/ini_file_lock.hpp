@@ -12,6 +12,8 @@
 //
 // Within the process, one thread holds a path at a time; the same thread may
 // take it again (a second key of the same file) without waiting for itself.
+#include <sys/stat.h>
+
 #include <string>
 
 namespace tqz::ini {
@@ -20,8 +22,10 @@ class FileLock {
  public:
   // Blocks until this thread holds the path's lock. The file is created
   // (mode 0666 less the umask) when create is set and it is missing. 0, or -1
-  // when the file cannot be opened or locked.
-  static int acquire(const std::string& path, bool create);
+  // when the file cannot be opened or locked. When this call took the lock
+  // and atPath is given, it receives the status of the file locked (the one
+  // at the path) and true comes back in *fresh.
+  static int acquire(const std::string& path, bool create, struct stat* atPath = nullptr, bool* fresh = nullptr);
   static void release(const std::string& path);
 
   // For the holder about to rename the file behind fd over the path: locks

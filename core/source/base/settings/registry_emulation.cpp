@@ -261,7 +261,9 @@ long RegCreateKeyEx(const HKEY& parent, const char* subKey, unsigned long, const
 
 long RegCloseKey(HKEY& key) {
   if (!isOpenRecord(key)) return kFailure;
-  bool write = key.dirty && !key.isVolatile && !key.file.isReadOnly();
+  // A key opened for writing that ends as it was read leaves the file alone:
+  // no rewrite, no new modification time for every other process to notice.
+  bool write = key.dirty && !key.isVolatile && !key.file.isReadOnly() && key.file.changedSinceOpen();
   int rc = key.file.Close(write);
   key.open = false;
   key.dirty = false;

@@ -2,8 +2,10 @@
 
 #include <errno.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "base/settings/ini_file_lock.hpp"
+#include "base/settings/ini_parse_cache.hpp"
 #include "platform/file_env.hpp"
 
 namespace {
@@ -34,11 +36,28 @@ tqzINI::~tqzINI() {
 void tqzINI::setFileName(const char* name) { fileName_ = name ? name : ""; }
 
 void tqzINI::reset() {
-  categories_.clear();
-  categories_.push_back(s_category{});
-  categories_.front().entries.push_back(s_valdata{"", "", true});
-  current_ = categories_.end();
+  own_.clear();
+  own_.push_back(s_category{});
+  own_.front().entries.push_back(s_valdata{"", "", true});
+  owned_ = true;
+  read_.reset();
+  current_ = own_.cend();
 }
+
+// The cursors keep their places by position: the copy has the same shape.
+void tqzINI::makeOwned() {
+  if (owned_) return;
+  const std::list<s_category>& shared = read_->categories;
+  const bool atEnd = current_ == shared.cend();
+  const auto categoryIndex = std::distance(shared.cbegin(), current_);
+  const auto valueIndex = atEnd ? 0 : std::distance(current_->entries.cbegin(), value_);
+  own_ = shared;
+  owned_ = true;
+  current_ = std::next(own_.cbegin(), categoryIndex);
+  if (!atEnd) value_ = std::next(current_->entries.cbegin(), valueIndex);
+}
+
+bool tqzINI::changedSinceOpen() const { return owned_ && (!read_ || serialize() != read_->text); }
 
 bool tqzINI::isSafeCategoryName(const std::string& name) {
   return !hasLineBreakOrNul(name) && name.find(']') == std::string::npos;
@@ -53,14 +72,16 @@ bool tqzINI::isSafeValueData(const std::string& data) { return !hasLineBreakOrNu
 
 void tqzINI::moveCategoryCursor(CategoryIt to) {
   current_ = to;
-  if (current_ == categories_.end()) return;
+  if (current_ == categories().end()) return;
   value_ = current_->entries.begin();
   while (value_ != current_->entries.end() && value_->comment) ++value_;
 }
 
 // Lines end at "\n"; a line is never split however long it is. Within a line
 // the text up to a NUL counts, as a C reader of the file would see it.
-void tqzINI::parse(const std::string& text) {
+std::list<s_category> tqzINI::parseText(const std::string& text) {
+  std::list<s_category> parsed(1);
+  parsed.front().entries.push_back(s_valdata{"", "", true});
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -71,12 +92,12 @@ void tqzINI::parse(const std::string& text) {
     if (nul != std::string::npos) line.resize(nul);
     if (line.empty()) continue;
     if (line[0] == ';') {
-      categories_.back().entries.push_back(s_valdata{line, "", true});
+      parsed.back().entries.push_back(s_valdata{line, "", true});
     } else if (line[0] == '[') {
       size_t close = line.rfind(']');
       std::string name = close == std::string::npos ? line.substr(1) : line.substr(1, close - 1);
-      categories_.push_back(s_category{std::move(name), {}});
-      categories_.back().entries.push_back(s_valdata{"", "", true});
+      parsed.push_back(s_category{std::move(name), {}});
+      parsed.back().entries.push_back(s_valdata{"", "", true});
     } else {
       size_t eq = line.find('=');
       if (eq == std::string::npos) continue;
@@ -84,33 +105,65 @@ void tqzINI::parse(const std::string& text) {
       while (nameEnd > 0 && line[nameEnd - 1] == ' ') --nameEnd;
       size_t dataStart = eq + 1;
       while (dataStart < line.size() && line[dataStart] == ' ') ++dataStart;
-      categories_.back().entries.push_back(s_valdata{line.substr(0, nameEnd), line.substr(dataStart), false});
+      parsed.back().entries.push_back(s_valdata{line.substr(0, nameEnd), line.substr(dataStart), false});
     }
   }
+  return parsed;
 }
 
 int tqzINI::Open(bool lock, bool readOnly) {
   if (open_) return 0;
   if (fileName_.empty()) return kFailed;
-  if (lock && tqz::ini::FileLock::acquire(fileName_, !readOnly) != 0) return kFailed;
-  std::string text;
-  tqz::platform::FileResult read = tqz::platform::readWholeFile(fileName_, kMaxFileSize, text);
-  if (!read.ok()) {
-    bool created = !readOnly && read.step == tqz::platform::FileStep::kOpen && read.error == ENOENT &&
-                   tqz::platform::createFile(fileName_, 0, 0666).ok();
-    if (!created) {
-      if (lock) tqz::ini::FileLock::release(fileName_);
-      return kFailed;
-    }
-    text.clear();
+  struct stat atPath {};
+  bool known = false;
+  if (lock && tqz::ini::FileLock::acquire(fileName_, !readOnly, &atPath, &known) != 0) return kFailed;
+  if (load(readOnly, known ? &atPath : nullptr) != 0) {
+    if (lock) tqz::ini::FileLock::release(fileName_);
+    return kFailed;
   }
-  reset();
-  parse(text);
   open_ = true;
   locked_ = lock;
   if (lock) generation_ = tqz::ini::FileLock::generation(fileName_);
   readOnly_ = readOnly;
-  moveCategoryCursor(std::next(categories_.begin()));
+  moveCategoryCursor(std::next(categories().begin()));
+  return 0;
+}
+
+// An unchanged file is taken from the parse cache instead of being read again.
+// known: the status of the file at the path, when the caller has it.
+int tqzINI::load(bool readOnly, const struct stat* known) {
+  using tqz::ini::FileIdentity;
+  using tqz::ini::ParseCache;
+  reset();
+  struct stat atPath {};
+  if (known != nullptr) atPath = *known;
+  if (known != nullptr || ::stat(fileName_.c_str(), &atPath) == 0) {
+    if (auto cached = ParseCache::find(fileName_, FileIdentity::of(atPath))) {
+      read_ = std::move(cached);
+      owned_ = false;
+      return 0;
+    }
+  }
+  std::string text;
+  struct stat readFrom {};
+  tqz::platform::ReadOptions options;
+  options.accept = [&readFrom](const struct stat& st) {
+    readFrom = st;
+    return true;
+  };
+  tqz::platform::FileResult read = tqz::platform::readWholeFile(fileName_, kMaxFileSize, text, options);
+  if (!read.ok()) {
+    bool created = !readOnly && read.step == tqz::platform::FileStep::kOpen && read.error == ENOENT &&
+                   tqz::platform::createFile(fileName_, 0, 0666).ok();
+    if (!created) return kFailed;
+    text.clear();
+  }
+  auto parsed = std::make_shared<tqz::ini::ParsedFile>();
+  parsed->categories = parseText(text);
+  parsed->text = serializeCategories(parsed->categories);
+  if (read.ok()) ParseCache::keep(fileName_, FileIdentity::of(readFrom), parsed);
+  read_ = std::move(parsed);
+  owned_ = false;
   return 0;
 }
 
@@ -124,10 +177,12 @@ int tqzINI::Close(bool write) {
   return rc;
 }
 
-std::string tqzINI::serialize() const {
+std::string tqzINI::serialize() const { return serializeCategories(categories()); }
+
+std::string tqzINI::serializeCategories(const std::list<s_category>& categories) {
   std::string out;
   bool first = true;
-  for (const s_category& c : categories_) {
+  for (const s_category& c : categories) {
     if (!first) out += "[" + c.name + "]\n";
     first = false;
     for (const s_valdata& v : c.entries) {
@@ -161,14 +216,15 @@ int tqzINI::Write() {
     };
   }
   const std::string text = serialize();
+  tqz::ini::ParseCache::countWrite(fileName_);
   if (!tqz::platform::replaceFile(fileName_, text.data(), text.size(), options).ok()) return kFailed;
   if (locked_) generation_ = tqz::ini::FileLock::generation(fileName_);
   return 0;
 }
 
 int tqzINI::FirstCategory(std::string& name) {
-  auto it = std::next(categories_.begin());
-  if (it == categories_.end()) return kFailed;
+  auto it = std::next(categories().begin());
+  if (it == categories().end()) return kFailed;
   moveCategoryCursor(it);
   name = it->name;
   return 0;
@@ -178,14 +234,14 @@ int tqzINI::NextCategory(std::string& name) {
   if (!hasCurrentCategory()) return kFailed;
   auto it = std::next(current_);
   moveCategoryCursor(it);
-  if (it == categories_.end()) return kFailed;
+  if (it == categories().end()) return kFailed;
   name = it->name;
   return 0;
 }
 
 int tqzINI::FindCategory(const char* name) {
   if (name == nullptr) return kFailed;
-  for (auto it = std::next(categories_.begin()); it != categories_.end(); ++it) {
+  for (auto it = std::next(categories().begin()); it != categories().end(); ++it) {
     if (sameName(it->name, name)) {
       moveCategoryCursor(it);
       return 0;
@@ -203,17 +259,19 @@ int tqzINI::CurrentCategory(std::string& name) const {
 int tqzINI::CreateCategory(const char* name, bool after) {
   if (name == nullptr || !isSafeCategoryName(name)) return kFailed;
   if (FindCategory(name) == 0) return 0;
+  makeOwned();
   auto where = current_;
-  if (after && where != categories_.end()) ++where;
-  auto it = categories_.insert(where, s_category{name, {}});
+  if (after && where != own_.cend()) ++where;
+  auto it = own_.insert(where, s_category{name, {}});
   it->entries.push_back(s_valdata{"", "", true});
   moveCategoryCursor(it);
   return 0;
 }
 
 int tqzINI::DeleteCategory() {
-  if (!hasCurrentCategory() || current_ == categories_.begin()) return kFailed;
-  moveCategoryCursor(categories_.erase(current_));
+  if (!hasCurrentCategory() || current_ == categories().begin()) return kFailed;
+  makeOwned();
+  moveCategoryCursor(own_.erase(current_));
   return 0;
 }
 
@@ -252,7 +310,10 @@ int tqzINI::CurrentValue(std::string& name, std::string& data) const {
 int tqzINI::ChangeValueData(const char* data) {
   if (!hasCurrentCategory() || value_ == current_->entries.end()) return kFailed;
   if (data == nullptr || !isSafeValueData(data)) return kFailed;
-  value_->data = data;
+  if (value_->data == data) return 0;
+  makeOwned();
+  auto category = mutableCurrent();
+  category->entries.erase(value_, value_)->data = data;
   return 0;
 }
 
@@ -261,15 +322,18 @@ int tqzINI::CreateValue(const char* name, const char* data, bool after) {
   std::string ignored;
   if (FindValue(name, ignored) == 0) return kFailed;
   if (!isSafeValueName(name) || !isSafeValueData(data)) return kFailed;
+  makeOwned();
+  auto category = mutableCurrent();
   auto where = value_;
-  if (after && where != current_->entries.end()) ++where;
-  value_ = current_->entries.insert(where, s_valdata{name, data, false});
+  if (after && where != category->entries.cend()) ++where;
+  value_ = category->entries.insert(where, s_valdata{name, data, false});
   return 0;
 }
 
 int tqzINI::DeleteValue() {
   if (!hasCurrentCategory() || value_ == current_->entries.end()) return kFailed;
-  value_ = current_->entries.erase(value_);
+  makeOwned();
+  value_ = mutableCurrent()->entries.erase(value_);
   while (value_ != current_->entries.end() && value_->comment) ++value_;
   return 0;
 }

@@ -2,7 +2,10 @@
 // One INI settings file held in memory as ordered categories of ordered
 // entries, written back whole. The line forms are shared with every other
 // process that reads the same file.
+#include <sys/stat.h>
+
 #include <list>
+#include <memory>
 #include <string>
 
 #include "platform/export.hpp"
@@ -18,6 +21,14 @@ struct s_category {
   std::string name;
   std::list<s_valdata> entries;
 };
+
+namespace tqz::ini {
+// One parse of a settings file: its categories and the text they write back as.
+struct ParsedFile {
+  std::list<s_category> categories;
+  std::string text;
+};
+}  // namespace tqz::ini
 
 class TQZ_EXPORT tqzINI {
  public:
@@ -62,22 +73,36 @@ class TQZ_EXPORT tqzINI {
 
   // The file's text as Write puts it on disk.
   std::string serialize() const;
+  // False while the categories still write back as the text that was read.
+  bool changedSinceOpen() const;
+
+  // The parsed form of a text, as Open reads a file.
+  static std::list<s_category> parseText(const std::string& text);
+  static std::string serializeCategories(const std::list<s_category>& categories);
 
  private:
-  using CategoryIt = std::list<s_category>::iterator;
-  using EntryIt = std::list<s_valdata>::iterator;
+  using CategoryIt = std::list<s_category>::const_iterator;
+  using EntryIt = std::list<s_valdata>::const_iterator;
 
   void reset();
-  void parse(const std::string& text);
+  int load(bool readOnly, const struct stat* known);
+  const std::list<s_category>& categories() const { return owned_ ? own_ : read_->categories; }
+  // Before any change: the shared parse becomes this object's own copy.
+  void makeOwned();
+  std::list<s_category>::iterator mutableCurrent() { return own_.erase(current_, current_); }
   void moveCategoryCursor(CategoryIt to);
-  bool hasCurrentCategory() const { return current_ != categories_.end(); }
+  bool hasCurrentCategory() const { return current_ != categories().end(); }
 
   std::string fileName_;
   bool open_ = false;
   bool locked_ = false;
   bool readOnly_ = false;
   unsigned long generation_ = 0;  // of the locked file when it was read
-  std::list<s_category> categories_;
+  // The parse of the file as read (shared with other opens of the same
+  // file); the categories are read from it until the first change.
+  std::shared_ptr<const tqz::ini::ParsedFile> read_;
+  std::list<s_category> own_;
+  bool owned_ = true;
   CategoryIt current_;
   EntryIt value_;
 };
