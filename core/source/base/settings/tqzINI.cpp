@@ -97,7 +97,7 @@ int tqzINI::Open(bool lock, bool readOnly) {
   tqz::platform::FileResult read = tqz::platform::readWholeFile(fileName_, kMaxFileSize, text);
   if (!read.ok()) {
     bool created = !readOnly && read.step == tqz::platform::FileStep::kOpen && read.error == ENOENT &&
-                   tqz::platform::createFile(fileName_, 0, 0666).ok();
+                   tqz::platform::createFile(fileName_, 0, 0600).ok();
     if (!created) {
       if (lock) tqz::ini::FileLock::release(fileName_);
       return kFailed;
