@@ -204,6 +204,7 @@ TEST(ProductPath, FolderBelowHomeIsMadeOnceWithOwnerOnlyRights) {
 // The settings a user stores (sign-on data among them) are the user's
 // alone, like the folder they sit in.
 TEST(ProductPath, TheUsersSettingsFileIsMadeOwnerOnly) {
+  PiBbProduct::did_mkdir = false;  // the folder is made if a test removed it
   const std::string file = std::string(PiBbProduct::getUserProductPath()) + "/tqz_userprefs.ini";
   std::filesystem::remove(file);
   PiCfStorage storage;
