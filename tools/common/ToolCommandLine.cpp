@@ -47,6 +47,26 @@ std::uint64_t ToolCommandLine::switchWithNumber(const char* name, std::uint64_t 
   return defaultValue;
 }
 
+bool ToolCommandLine::badNumberSwitch(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    PiNlString value;
+    std::int64_t number = 0;
+    if (!isSwitchSpecified(name, &value) || value.empty() || tqz::tools::readNumber(value, number)) continue;
+    markInvalid(name);
+    return true;
+  }
+  return false;
+}
+
+void ToolCommandLine::markInvalid(const char* name) {
+  for (const PiNlString& text : switches_) {
+    if (::strcasecmp(tqz::tools::switchName(text).c_str(), name) == 0) {
+      invalidSwitch_ = text;
+      return;
+    }
+  }
+}
+
 const PiNlString* ToolCommandLine::firstInvalidSwitch(std::initializer_list<const char*> validNames) const {
   std::vector<PiNlString> seen;
   for (const PiNlString& text : switches_) {
@@ -63,6 +83,23 @@ const PiNlString* ToolCommandLine::firstInvalidSwitch(std::initializer_list<cons
 namespace tqz::tools {
 
 PiNlString switchName(const PiNlString& text) { return PiNlString(text.substr(0, text.find(':'))); }
+
+bool readNumber(const std::string& text, std::int64_t& out) {
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == ' ') ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  if (at == text.size()) return false;
+  std::int64_t value = 0;
+  for (; at < text.size(); ++at) {
+    if (!std::isdigit(static_cast<unsigned char>(text[at]))) return false;
+    value = value * 10 + (text[at] - '0');
+    if (value > 0xFFFFFFFFll) return false;
+  }
+  if (negative && value > 0x80000000ll) return false;
+  out = negative ? -value : value;
+  return true;
+}
 
 void displayBanner(const char* programTitle) {
   PiBbBanner banner("Communication");

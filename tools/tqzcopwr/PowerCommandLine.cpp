@@ -64,19 +64,27 @@ std::vector<std::string> POWERCommandLine::switchWithMultStringParm(const char* 
   return parts;
 }
 
-std::size_t POWERCommandLine::switchWithMultNumber(const char* name,
-                                                   std::initializer_list<std::int32_t*> numbers) const {
+std::size_t POWERCommandLine::switchWithMultNumber(const char* name, std::initializer_list<std::int32_t*> numbers,
+                                                   bool* wellFormed) const {
+  if (wellFormed != nullptr) *wellFormed = true;
   const std::string value = switchWithStringParm(name, "").c_str();
   if (value.empty()) return 0;
+  auto check = [wellFormed](const std::string& part) {
+    std::int64_t number = 0;
+    if (wellFormed != nullptr && (!tqz::tools::readNumber(part, number) || number < 0 || number > 0x7FFFFFFF))
+      *wellFormed = false;
+  };
   std::size_t assigned = 0;
   std::size_t start = 0;
   for (std::int32_t* number : numbers) {
     const std::size_t comma = value.find(',', start);
     if (comma == std::string::npos) {
+      check(value.substr(start));
       *number = std::atoi(value.c_str() + start);
       return assigned + 1;
     }
     const std::string part = value.substr(start, comma - start);
+    check(part);
     bool digits = !part.empty();
     for (char c : part) digits = digits && std::isdigit(static_cast<unsigned char>(c));
     *number = digits ? std::atoi(part.c_str()) : 0;

@@ -28,8 +28,11 @@ class POWERCommandLine : public ToolCommandLine {
   std::vector<std::string> switchWithMultStringParm(const char* name, std::size_t count) const;
   // The same walk for numbers: a part before a "," counts when it is digits
   // only (else 0), the rest goes through atoi; numbers not reached keep
-  // their values. Returns how many were assigned.
-  std::size_t switchWithMultNumber(const char* name, std::initializer_list<std::int32_t*> numbers) const;
+  // their values. Returns how many were assigned. *wellFormed (when given)
+  // is false when a part reached is not a number of 0 to 2147483647 as
+  // written.
+  std::size_t switchWithMultNumber(const char* name, std::initializer_list<std::int32_t*> numbers,
+                                   bool* wellFormed = nullptr) const;
 
   // The /SYS value names a configured system of the active environment.
   bool SystemValid();

@@ -101,11 +101,35 @@ PiCoPerfSettings current(PiCoSystemConfig& config, std::size_t service, const st
   return record;
 }
 
+// The longest time-out in seconds whose milliseconds fit the record.
+constexpr std::int64_t kMaxTimeoutSeconds = 0xFFFFFFFFll / 1000;
+
 // Seconds, or 10001 to 11000 for 1 to 1000 milliseconds.
 std::uint32_t timeoutMs(std::uint64_t value) {
   const auto v = static_cast<std::uint32_t>(value);
   if (v >= 10001 && v <= 11000) return v - 10000;
   return v * 1000;
+}
+
+// A number switch as given: its value (the fallback when it has none) and
+// whether that is a number as written, from low to high. A bad one is
+// reported once and not applied; the other switches are.
+struct NumberSwitch {
+  bool given = false;
+  bool ok = false;
+  std::int64_t value = 0;
+};
+
+NumberSwitch numberSwitch(const POWERCommandLine& line, const char* name, std::int64_t fallback, std::int64_t low,
+                          std::int64_t high, const char* complaint) {
+  NumberSwitch n;
+  PiNlString text;
+  n.given = line.isSwitchSpecified(name, &text);
+  if (!n.given) return n;
+  n.value = fallback;
+  n.ok = (text.empty() || tqz::tools::readNumber(text, n.value)) && n.value >= low && n.value <= high;
+  if (!n.ok) error(complaint);
+  return n;
 }
 
 int changeRun(POWERCommandLine& line) {
@@ -135,32 +159,44 @@ int changeRun(POWERCommandLine& line) {
     error("System named does not exist, no changes can be made.");
     selected.clear();
   } else if (!selected.empty()) {
-    const std::uint64_t nagle = line.switchWithNumber("NGL", 0);
-    const std::uint64_t keepAlive = line.switchWithNumber("KA", 0);
-    const bool nagleOk = line.isSwitchSpecified("NGL") && nagle <= 1;
-    const bool keepAliveOk = line.isSwitchSpecified("KA") && keepAlive <= 1;
-    if (line.isSwitchSpecified("NGL") && !nagleOk) error("Invalid Nagle Value:                 0 or 1 : 0=OFF, 1=ON   ");
-    if (line.isSwitchSpecified("KA") && !keepAliveOk)
-      error("Invalid Keepalive Value:             0 or 1 : 0=OFF, 1=ON   ");
+    const NumberSwitch nagle =
+        numberSwitch(line, "NGL", 0, 0, 1, "Invalid Nagle Value:                 0 or 1 : 0=OFF, 1=ON   ");
+    const NumberSwitch keepAlive =
+        numberSwitch(line, "KA", 0, 0, 1, "Invalid Keepalive Value:             0 or 1 : 0=OFF, 1=ON   ");
+    const bool nagleOk = nagle.ok;
+    const bool keepAliveOk = keepAlive.ok;
     std::int32_t cache = 8192;
     std::int32_t threshold = 0;
-    line.switchWithMultNumber("SC", {&cache, &threshold});
+    bool scNumbers = true;
+    line.switchWithMultNumber("SC", {&cache, &threshold}, &scNumbers);
     const bool scGiven = line.isSwitchSpecified("SC");
-    const bool scOk = scGiven && static_cast<std::uint32_t>(threshold) <= static_cast<std::uint32_t>(cache);
+    const bool scOk = scGiven && scNumbers && static_cast<std::uint32_t>(threshold) <= static_cast<std::uint32_t>(cache);
     if (scGiven && !scOk) error("Invalid Send Cache/Threshold Value:  >= 0, >= 0 and <= cache");
-    const auto setTo = static_cast<std::uint32_t>(line.switchWithNumber("SETTO", 0));
-    const bool setToGiven = line.isSwitchSpecified("SETTO");
-    const bool setToOk = setToGiven && setTo < kServices;
-    if (setToGiven && !setToOk) error("Invalid Service Listed: 0 Through " + std::to_string(kServices - 1));
+    const NumberSwitch setToSwitch = numberSwitch(line, "SETTO", 0, 0, kServices - 1,
+                                                  ("Invalid Service Listed: 0 Through " + std::to_string(kServices - 1)).c_str());
+    const auto setTo = static_cast<std::uint32_t>(setToSwitch.value);
+    const bool setToOk = setToSwitch.ok;
+    // Sizes and time-outs as the record holds them: a value that is not a
+    // number, or does not fit, is never stored as 0 or wrapped.
+    const NumberSwitch sendMax =
+        numberSwitch(line, "SMX", 0x7FFFFFFF, 0, 0xFFFFFFFFll, "Invalid Send Maximum Value:          0 to 4294967295");
+    const NumberSwitch sendBuf = numberSwitch(line, "WSS", -1, -1, 0x7FFFFFFF,
+                                              "Invalid Send Buffer Value:           -1 or 0 to 2147483647");
+    const NumberSwitch recvBuf = numberSwitch(line, "WSR", -1, -1, 0x7FFFFFFF,
+                                              "Invalid Receive Buffer Value:        -1 or 0 to 2147483647");
+    const NumberSwitch recvTimeout = numberSwitch(line, "RT", 0, 0, kMaxTimeoutSeconds,
+                                                  "Invalid Receive Timeout Value:       0 to 4294967 seconds");
+    const NumberSwitch sendTimeout = numberSwitch(line, "ST", 0, 0, kMaxTimeoutSeconds,
+                                                  "Invalid Send Timeout Value:          0 to 4294967 seconds");
     const bool remove = line.isSwitchSpecified("RMV");
     changes.all = remove || setToOk;
     changes.onk = nagleOk || keepAliveOk;
     changes.cache = scOk;
-    changes.max = line.isSwitchSpecified("SMX");
-    changes.sendBuf = line.isSwitchSpecified("WSS");
-    changes.recvBuf = line.isSwitchSpecified("WSR");
-    changes.sendTO = line.isSwitchSpecified("ST");
-    changes.recvTO = line.isSwitchSpecified("RT");
+    changes.max = sendMax.ok;
+    changes.sendBuf = sendBuf.ok;
+    changes.recvBuf = recvBuf.ok;
+    changes.sendTO = sendTimeout.ok;
+    changes.recvTO = recvTimeout.ok;
 
     for (std::size_t service : selected) {
       const char* key = kServiceNames[service].key;
@@ -180,8 +216,8 @@ int changeRun(POWERCommandLine& line) {
         record.flags = on != 0 ? (record.flags | bit) : (record.flags & ~bit);
         changed = true;
       };
-      flag(nagleOk, nagle, PiCoPerfSettings::kNagleEnabled);
-      flag(keepAliveOk, keepAlive, PiCoPerfSettings::kKeepAlivesEnabled);
+      flag(nagleOk, static_cast<std::uint64_t>(nagle.value), PiCoPerfSettings::kNagleEnabled);
+      flag(keepAliveOk, static_cast<std::uint64_t>(keepAlive.value), PiCoPerfSettings::kKeepAlivesEnabled);
       if (scOk) {
         std::int32_t first = -1;
         std::int32_t second = -1;
@@ -192,22 +228,16 @@ int changeRun(POWERCommandLine& line) {
         record.sendThreshHold = static_cast<std::uint32_t>(second);
         changed = true;
       }
-      auto store = [&](const char* name, std::uint32_t& field, std::uint64_t fallback) {
-        if (!line.isSwitchSpecified(name)) return;
-        field = static_cast<std::uint32_t>(line.switchWithNumber(name, fallback));
+      auto store = [&](const NumberSwitch& n, std::uint32_t& field, std::uint32_t value) {
+        if (!n.ok) return;
+        field = value;
         changed = true;
       };
-      store("SMX", record.sendMaxSize, 0x7FFFFFFF);
-      store("WSS", record.wsSendBufferSize, 0xFFFFFFFFu);
-      store("WSR", record.wsRecvBufferSize, 0xFFFFFFFFu);
-      if (line.isSwitchSpecified("RT")) {
-        record.recvTimeout = timeoutMs(line.switchWithNumber("RT", 0));
-        changed = true;
-      }
-      if (line.isSwitchSpecified("ST")) {
-        record.sendTimeout = timeoutMs(line.switchWithNumber("ST", 0));
-        changed = true;
-      }
+      store(sendMax, record.sendMaxSize, static_cast<std::uint32_t>(sendMax.value));
+      store(sendBuf, record.wsSendBufferSize, static_cast<std::uint32_t>(sendBuf.value));
+      store(recvBuf, record.wsRecvBufferSize, static_cast<std::uint32_t>(recvBuf.value));
+      store(recvTimeout, record.recvTimeout, timeoutMs(static_cast<std::uint64_t>(recvTimeout.value)));
+      store(sendTimeout, record.sendTimeout, timeoutMs(static_cast<std::uint64_t>(sendTimeout.value)));
       if (changed) writer.set(key, system, &record);
     }
   }

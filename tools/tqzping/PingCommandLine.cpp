@@ -23,7 +23,25 @@ PingCommandLine::PingCommandLine(int argc, char** argv) : ToolCommandLine(argc, 
     invalidSwitch_ = arguments_.size() > 1 ? arguments_[1] : PiNlString("SYSTEM");
     return;
   }
-  if (isInvalidSwitchSpecified()) mode_ = InvalidSwitch;
+  if (isInvalidSwitchSpecified()) {
+    mode_ = InvalidSwitch;
+    return;
+  }
+  // A number the run could not use as written ends it before anything is
+  // tried; so do a port that names no TCP port and a negative time-out.
+  if (badNumberSwitch({"SSL", "FIPS", "PL", "AL", "TIMEOUT", "PORT"})) {
+    mode_ = InvalidSwitch;
+    return;
+  }
+  auto outOfRange = [this](const char* name, std::int64_t low, std::int64_t high) {
+    PiNlString value;
+    std::int64_t number = 0;
+    if (!isSwitchSpecified(name, &value) || !tqz::tools::readNumber(value, number)) return false;
+    if (number >= low && number <= high) return false;
+    markInvalid(name);
+    return true;
+  };
+  if (outOfRange("PORT", 1, 65535) || outOfRange("TIMEOUT", 0, 0xFFFFFFFFll)) mode_ = InvalidSwitch;
 }
 
 bool PingCommandLine::isInvalidSwitchSpecified() {

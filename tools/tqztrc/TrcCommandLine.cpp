@@ -21,7 +21,15 @@ TrcCommandLine::TrcCommandLine(int argc, char** argv) : ToolCommandLine(argc, ar
     invalidSwitch_ = arguments_.front();
     return;
   }
-  if (isInvalidSwitchSpecified()) mode_ = InvalidArgument;
+  if (isInvalidSwitchSpecified()) {
+    mode_ = InvalidArgument;
+    return;
+  }
+  // Nothing is changed when a number cannot be read as the user wrote it.
+  if (badNumberSwitch({"DSSL", "DT", "HL", "DWRAP", "HWRAP", "DTICK", "HTICK", "DFRMT", "DFLTR", "HFLTR"})) {
+    invalidSwitch_ = PiNlString("/" + invalidSwitch_);
+    mode_ = InvalidArgument;
+  }
 }
 
 bool TrcCommandLine::isInvalidSwitchSpecified() {

@@ -122,6 +122,10 @@ class TQZ_EXPORT PiCoSockets {
   // The current port lookup's reply: "+" and a big-endian port.
   unsigned int askServerMapper(unsigned int& port);
   unsigned int waitForConnect();
+  // Sets the socket's receive (or send) time-out to what the calling
+  // thread's wait bound leaves for the next wait; kSendRecvTimeout, the
+  // socket closed, when nothing is left.
+  unsigned int boundWait(bool receiving);
   const wchar_t* serviceLabel(std::wstring& room);
 
   PiCoIPAddr address_;
@@ -138,6 +142,9 @@ class TQZ_EXPORT PiCoSockets {
   int listenSockets_[kMaxListenSockets] = {};
   unsigned int listenCount_ = 0;
   unsigned long sendMaxSize_ = 0;
+  // The time-outs the socket has now (ms, 0 none; all ones: not known).
+  std::uint64_t appliedRecvMs_ = ~0ull;
+  std::uint64_t appliedSendMs_ = ~0ull;
   unsigned int progressStep_ = 0;
   std::atomic<bool> maskDumps_{false};
   const PiCoParms& parms_;

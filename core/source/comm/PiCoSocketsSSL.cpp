@@ -148,6 +148,7 @@ unsigned int PiCoSocketsSSL::send(const unsigned char* data, unsigned long lengt
     trace_ << "send() bio unset" << std::endl;
     return tqz::rc::kTlsNoConnection;
   }
+  if (unsigned int rc = boundWait(false)) return rc;
   trace_.coWriteCommData("send", dumpsMasked() ? nullptr : data, length, true);
   std::size_t written = 0;
   if (OpenSSL::BIO_write_ex_func(bio_, data, length, &written) == 1 && written == length) return 0;

@@ -16,6 +16,7 @@
 #include "comm/socket_internal.hpp"
 #include "comm/socket_messages.hpp"
 #include "comm/socket_system.hpp"
+#include "comm/wait_bound.hpp"
 #include "platform/return_codes.hpp"
 
 using tqz::comm::lastSocketError;
@@ -166,10 +167,14 @@ unsigned int PiCoSockets::nonBlockingConnect() {
 }
 
 // Waits with poll for the connect to end. A time-out of 0 sets no limit of
-// our own, so the system's connect time-out applies.
+// our own, so the system's connect time-out applies; the calling thread's
+// wait bound limits it further.
 unsigned int PiCoSockets::waitForConnect() {
   using Clock = std::chrono::steady_clock;
-  const long long limitMs = static_cast<long long>(parms_.systemParms().timeout) * 1000;
+  long long limitMs =
+      tqz::comm::WaitBound::limitFor(static_cast<std::uint64_t>(parms_.systemParms().timeout) * 1000);
+  if (limitMs == 0) return tqz::rc::kConnectTimeout;
+  if (limitMs < 0) limitMs = 0;
   const Clock::time_point start = Clock::now();
   tqz::comm::SocketSystem& sys = socketSystem();
   for (;;) {
@@ -234,6 +239,8 @@ unsigned int PiCoSockets::setSocketOptions() {
     timeval tv = splitMilliseconds(perf.recvTimeout);
     if ((rc = set(SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv, L"SO_RVCTIMEO")) != 0) return rc;
   }
+  appliedSendMs_ = perf.sendTimeout;
+  appliedRecvMs_ = perf.recvTimeout;
   return setTCPSocketOptions();
 }
 
@@ -243,6 +250,25 @@ unsigned int PiCoSockets::setTCPSocketOptions() {
   if (socketSystem().setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0) return 0;
   unsigned int rc = lastSocketError();
   return reportSMsg(L"setsocketopt()", L"TCP_NODELAY", rc);
+}
+
+unsigned int PiCoSockets::boundWait(bool receiving) {
+  const std::uint64_t own = receiving ? parms_.perf().recvTimeout : parms_.perf().sendTimeout;
+  const long long limit = tqz::comm::WaitBound::limitFor(own);
+  if (limit == 0) {
+    reportSMsg(receiving ? L"recv()" : L"send()", L"", tqz::rc::kSendRecvTimeout);
+    disconnect(1);
+    return tqz::rc::kSendRecvTimeout;
+  }
+  const std::uint64_t want = limit < 0 ? 0 : static_cast<std::uint64_t>(limit);
+  std::uint64_t& applied = receiving ? appliedRecvMs_ : appliedSendMs_;
+  if (want == applied || socket_ == -1) return 0;
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(want / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((want % 1000) * 1000);
+  if (socketSystem().setsockopt(socket_, SOL_SOCKET, receiving ? SO_RCVTIMEO : SO_SNDTIMEO, &tv, sizeof tv) == 0)
+    applied = want;
+  return 0;
 }
 
 void PiCoSockets::logSocketOptions() {

@@ -84,6 +84,7 @@ unsigned int PiCoSockets::sendNow(const unsigned char* data, unsigned long lengt
   tqz::comm::SocketSystem& sys = socketSystem();
   unsigned long sent = 0;
   while (sent < length) {
+    if (unsigned int rc = boundWait(false)) return rc;
     const unsigned long chunk = std::min(length - sent, sendMaxSize_);
     ssize_t n = sys.send(socket_, data + sent, chunk, MSG_NOSIGNAL);
     if (n < 0) {
@@ -109,7 +110,9 @@ unsigned int PiCoSockets::receive(unsigned char* buffer, unsigned long* length, 
   unsigned long received = 0;
   while (received < atLeast) {
     unsigned long got = 0;
-    unsigned int rc = receiveNow(buffer + received, &got, maximum - received);
+    unsigned int rc = boundWait(true);
+    if (rc != 0) return rc;
+    rc = receiveNow(buffer + received, &got, maximum - received);
     if (rc != 0) return rc;
     received += got;
   }

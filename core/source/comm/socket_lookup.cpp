@@ -206,7 +206,8 @@ unsigned int PiCoSockets::askServerMapper(unsigned int& port) {
       unsigned long received = 0;
       while (rc == 0 && received < sizeof reply) {
         unsigned long got = 0;
-        rc = receiveNow(reply + received, &got, sizeof reply - received);
+        rc = boundWait(true);
+        if (rc == 0) rc = receiveNow(reply + received, &got, sizeof reply - received);
         if (rc == 0) received += got;
       }
       if (rc == tqz::rc::kPeerClosed && received > 0) rc = tqz::rc::kBadServerMapperReply;

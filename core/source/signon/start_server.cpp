@@ -244,6 +244,14 @@ unsigned int PiSySocket::receiveReply(std::string& reply) {
     got = rest;
     rc = current_->receive(reinterpret_cast<unsigned char*>(&reply[tqz::base::kHeaderLength]), &got, rest);
   }
+  // Every request of these exchanges carries correlation ID 0: a reply with
+  // another one answers no request of ours and is never taken as the answer.
+  if (rc == 0 && u32(header + 12) != 0) {
+    trace() << sysObjID_ << ": sock::receiveReply - reply for no request, correlation " << toHex(u32(header + 12))
+            << std::endl;
+    reply.clear();
+    rc = tqz::rc::kPeerClosed;
+  }
   return rc;
 }
 

@@ -25,10 +25,23 @@ void wipe(std::wstring& text) {
 }
 
 // Writes an out string into the application's buffer in the form's unit;
-// the whole length in that unit goes to *length. True when it was cut.
+// the whole length in that unit goes to *length. True when it was cut. The
+// text may hold a password: its copy in the form's unit is wiped once
+// written.
 bool put(Form form, const std::wstring& text, void* buffer, SQLSMALLINT capacity, SQLSMALLINT* length) {
   const std::size_t room = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
-  const odbctext::Put result = odbcforms::put(form, text, buffer, room);
+  odbctext::Put result{};
+  if (form == Form::Narrow) {
+    std::string narrow = odbctext::toNarrow(text);
+    result = odbctext::putNarrow(narrow, static_cast<char*>(buffer), room);
+    odbcwipe::wipe(narrow);
+  } else if (form == Form::Utf16) {
+    std::u16string units = odbctext::toUtf16(text);
+    result = odbctext::putUtf16(units, static_cast<SQLWCHAR*>(buffer), room);
+    if (!units.empty()) odbcwipe::wipe(&units[0], units.capacity() * sizeof(char16_t));
+  } else {
+    result = odbctext::putWide(text, static_cast<wchar_t*>(buffer), room);
+  }
   if (length != nullptr) *length = static_cast<SQLSMALLINT>(result.fullUnits > 32767 ? 32767 : result.fullUnits);
   return buffer != nullptr && result.truncated;
 }
@@ -69,9 +82,12 @@ SQLRETURN driverConnect(const char* name, Form form, SQLHDBC dbc, const void* in
       return odbcmsg::kInvalidBufferLength;
     }
     if (form != Form::Narrow) c.wideApplication = true;
-    const unsigned int rc = c.odbcDriverConnect(text, result, completion);
-    // The out string is the input: nothing to copy when it is the same buffer.
-    if (rc == 0 && out != in && !result.empty() && put(form, result, out, outCapacity, outLength))
+    // The out string is the input: nothing to copy when it is the same
+    // buffer, nothing to build when the application asks for neither the
+    // string nor its length.
+    const bool wanted = out != in && (out != nullptr || outLength != nullptr);
+    const unsigned int rc = c.odbcDriverConnect(text, wanted ? &result : nullptr, completion);
+    if (rc == 0 && !result.empty() && put(form, result, out, outCapacity, outLength))
       c.errList.vstoreError(odbcmsg::warning(odbcmsg::kStringTruncated));
     return rc;
   });

@@ -21,6 +21,9 @@
 #include "datastream/odbcreq.hpp"
 
 class ENVIRONMENT_INFO;
+namespace tqz::comm {
+class WaitBound;
+}
 class STATEMENT_INFO;
 class stKeyword;
 class DESCRIPTOR_INFO_USER;
@@ -227,7 +230,8 @@ class CONNECT_INFO : public odbcComm {
   // is an argument not given. The out strings are the whole texts; the
   // entry points cut them to the application's buffers.
   unsigned int sqlConnect(const std::wstring* dsn, const std::wstring* uid, const std::wstring* pwd);
-  unsigned int odbcDriverConnect(const std::wstring& in, std::wstring& out, int completion);
+  // out (null: not wanted) receives the input string once connected.
+  unsigned int odbcDriverConnect(const std::wstring& in, std::wstring* out, int completion);
   unsigned int odbcBrowseConnect(const std::wstring& in, std::wstring& out);
   // SQLDisconnect's work in two steps: the first (under the handle-table
   // lock) refuses a disconnect inside a transaction, drops a pending
@@ -324,6 +328,9 @@ class CONNECT_INFO : public odbcComm {
   bool connectionTimeoutSet = false;
   std::uint32_t loginTimeoutAttr = 0;
   bool loginTimeoutSet = false;
+  // The bound of the connect attempt under way (the login time-out over the
+  // whole sequence): armed by fullconnect once the time-outs are known.
+  tqz::comm::WaitBound* connectBound = nullptr;
   bool databaseNameSet = false;          // the application named a database
   // XA: resource-manager ID (0: none), time-outs, loosely-coupled branches,
   // which time-outs the application set (1 transaction, 2 lock).

@@ -22,6 +22,8 @@ class SecretText {
   SecretText& operator=(const SecretText& other);
   ~SecretText();
   void assign(const std::wstring& text);
+  // Takes the text's buffer over, so no copy is left in a temporary.
+  void assign(std::wstring&& text);
   void clear();
   const std::wstring& get() const { return text_; }
   bool empty() const { return text_.empty(); }

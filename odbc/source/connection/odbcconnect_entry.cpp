@@ -114,7 +114,7 @@ unsigned int CONNECT_INFO::sqlConnect(const std::wstring* dsn, const std::wstrin
   return rc = connectWith(*this, k);
 }
 
-unsigned int CONNECT_INFO::odbcDriverConnect(const std::wstring& in, std::wstring& out, int completion) {
+unsigned int CONNECT_INFO::odbcDriverConnect(const std::wstring& in, std::wstring* out, int completion) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.odbcDriverConnect");
   if (connState != kAllocated) {
@@ -155,7 +155,7 @@ unsigned int CONNECT_INFO::odbcDriverConnect(const std::wstring& in, std::wstrin
       return rc = odbcmsg::kNoDialogs;
   }
   if ((rc = connectWith(*this, k)) != 0) return rc;
-  if (!(errList.flags & ERROR_LIST_INFO::kNoData)) out = in;
+  if (out != nullptr && !(errList.flags & ERROR_LIST_INFO::kNoData)) *out = in;
   return rc;
 }
 

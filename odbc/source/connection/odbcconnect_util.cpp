@@ -18,6 +18,11 @@ void SecretText::assign(const std::wstring& text) {
   text_ = text;
 }
 
+void SecretText::assign(std::wstring&& text) {
+  clear();
+  text_.swap(text);
+}
+
 void SecretText::clear() {
   if (text_.capacity() > 0) odbcwipe::wipe(&text_[0], text_.capacity() * sizeof(wchar_t));
   text_.clear();

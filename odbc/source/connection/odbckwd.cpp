@@ -29,9 +29,11 @@ namespace {
 // which needs push_back, pop_back, back, size and resize; i ends at the ";"
 // that ended it or at n. Braced parts and, for a value that begins with a
 // quote, quoted parts keep ";" and blanks; trailing blanks outside them are
-// dropped when a ";" ends the value.
+// dropped when a ";" ends the value. False when the string ends inside a
+// braced or quoted part: what follows an unclosed "{" or quote is not a value
+// the writer meant (it would swallow the keywords after it).
 template <class Out>
-void readValue(const char* t, std::size_t n, std::size_t& i, Out& v) {
+bool readValue(const char* t, std::size_t n, std::size_t& i, Out& v) {
   const char quote = (i < n && (t[i] == '"' || t[i] == '\'')) ? t[i] : '\0';
   bool inQuote = false;
   std::size_t quoteStart = 0;
@@ -51,6 +53,7 @@ void readValue(const char* t, std::size_t n, std::size_t& i, Out& v) {
     }
     if (c == '{') {
       ++i;
+      bool closed = false;
       while (i < n) {
         if (t[i] == '}') {
           if (i + 1 < n && t[i + 1] == '}') {
@@ -59,10 +62,12 @@ void readValue(const char* t, std::size_t n, std::size_t& i, Out& v) {
             continue;
           }
           ++i;
+          closed = true;
           break;
         }
         v.push_back(t[i++]);
       }
+      if (!closed) return false;
       keep = v.size();
       continue;
     }
@@ -78,7 +83,9 @@ void readValue(const char* t, std::size_t n, std::size_t& i, Out& v) {
     ++i;
     if (c != ' ') keep = v.size();
   }
+  if (inQuote) return false;
   if (i < n) v.resize(keep);  // ended by ";"
+  return true;
 }
 
 // Counts what readValue would store. Only blanks at the end are ever taken
@@ -118,7 +125,7 @@ unsigned int readPair(const char* t, std::size_t n, std::size_t& i, Pair& pair) 
   // Sized first, so no reallocation leaves a copy of a password behind.
   std::size_t end = i;
   Counter counter;
-  readValue(t, n, end, counter);
+  if (!readValue(t, n, end, counter)) return odbcmsg::kMalformedConnString;
   pair.value.reserve(counter.size());
   readValue(t, n, i, pair.value);
   pair.rawEnd = i;

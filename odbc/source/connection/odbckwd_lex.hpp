@@ -23,7 +23,8 @@ std::size_t effectiveLength(const char* text, std::size_t length);
 // Reads the pairs of a connection string in order and calls visit(pair)
 // for each; a non-zero result of visit ends the walk with it. Returns 0,
 // visit's result, or 30137 when the string is not well formed (a ";" inside
-// a keyword, a keyword without "=", nothing after the last "=").
+// a keyword, a keyword without "=", nothing after the last "=", a "{" or an
+// opening quote of a value that is never closed).
 template <class Visit>
 unsigned int walk(const char* text, std::size_t length, Visit&& visit);
 

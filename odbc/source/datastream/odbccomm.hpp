@@ -165,6 +165,10 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // finds the link gone, on its own thread.
   std::atomic<std::uint8_t> connected{0};
   std::uint32_t lastReplyTime = 0;
+  // A statement's query time-out (seconds, 0 none): the host is told, and
+  // the wait for each of the statement's replies ends this long after the
+  // send plus a grace for the host's own answer to the time-out.
+  std::uint32_t replyWaitSeconds = 0;
   std::uint32_t lastErrorClass = 0;
   std::int32_t lastReturnCode = 0;
   PiCoServerWorkQueue* queue = nullptr;

@@ -5,6 +5,7 @@
 
 #include "base/util/winapi.hpp"
 #include "comm/PiCoServer.hpp"
+#include "comm/wait_bound.hpp"
 #include "datastream/odbccomm.hpp"
 #include "datastream/odbcds_exclusive.hpp"
 #include "datastream/odbcds_reply.hpp"
@@ -22,6 +23,13 @@ using tqz::base::putU32BE;
 namespace {
 
 constexpr unsigned int kNotConnected = 8409;
+// What a host gets beyond a query time-out to send its own answer to it.
+constexpr std::uint64_t kQueryTimeoutGraceSeconds = 5;
+
+// The bound of one request's send and reply wait under a query time-out.
+void boundByQueryTimeout(tqz::comm::WaitBound& bound, std::uint32_t seconds) {
+  if (seconds != 0) bound.arm((seconds + kQueryTimeoutGraceSeconds) * 1000, 0);
+}
 
 }  // namespace
 
@@ -83,6 +91,8 @@ unsigned int odbcComm::sendRcvDataStream(ParameterPointers& pp) {
   pp.freeServerDataStream();
   clearReceiveList();
   ExclusiveAccess hold(*this);
+  tqz::comm::WaitBound bound;
+  boundByQueryTimeout(bound, replyWaitSeconds);
   rc = sendDataStream();
   if (rc != 0) return rc;
   if (!replyExpected) return rc;
@@ -135,6 +145,8 @@ unsigned int odbcComm::sendrecv(odbcRqDs& request, odbcRpDs& reply) {
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcds.sendrecv");
   if (queue == nullptr || !isConnected()) return rc = storeCommFailure(kNotConnected);
   ExclusiveAccess hold(*this);
+  tqz::comm::WaitBound bound;
+  boundByQueryTimeout(bound, replyWaitSeconds);
   struct TypedReply {
     odbcRpDs*& slot;
     ~TypedReply() { slot = nullptr; }

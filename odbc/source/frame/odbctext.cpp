@@ -1,4 +1,5 @@
 #include "frame/odbctext.hpp"
+#include "frame/odbcwipe.hpp"
 
 #include <climits>
 #include <cstring>
@@ -57,6 +58,20 @@ std::wstring toWide(const char* text, std::size_t bytes) {
   return out;
 }
 
+namespace {
+
+// Grows a text to size, wiping the buffer it leaves: the text may be a
+// password.
+void growWiping(std::string& text, std::size_t size) {
+  std::string bigger;
+  bigger.resize(size);
+  std::memcpy(&bigger[0], text.data(), text.size());
+  odbcwipe::wipe(text);
+  text.swap(bigger);
+}
+
+}  // namespace
+
 std::string toNarrow(const wchar_t* text, std::size_t chars) {
   std::string out;
   if (text == nullptr) return out;
@@ -67,7 +82,7 @@ std::string toNarrow(const wchar_t* text, std::size_t chars) {
   char buf[MB_LEN_MAX];
   for (std::size_t i = 0; i < chars; ++i) {
     if (text[i] > 0 && text[i] < 0x80 && initial) {
-      if (written == out.size()) out.resize(out.size() * 2 + 8);
+      if (written == out.size()) growWiping(out, out.size() * 2 + 8);
       out[written++] = static_cast<char>(text[i]);
       continue;
     }
@@ -80,7 +95,7 @@ std::string toNarrow(const wchar_t* text, std::size_t chars) {
       buf[0] = '?';
       n = 1;
     }
-    if (written + n > out.size()) out.resize(out.size() * 2 + n + 8);
+    if (written + n > out.size()) growWiping(out, out.size() * 2 + n + 8);
     std::memcpy(&out[written], buf, n);
     written += n;
     initial = std::mbsinit(&state) != 0;
@@ -110,7 +125,14 @@ std::wstring fromUtf16(const SQLWCHAR* text, std::size_t units) {
 std::u16string toUtf16(const wchar_t* text, std::size_t chars) {
   std::u16string out;
   if (text == nullptr) return out;
-  out.reserve(chars);
+  // Sized exactly first: a buffer given up on growing would keep a copy of
+  // the text (which may be a password) in freed memory.
+  std::size_t units = chars;
+  for (std::size_t i = 0; i < chars; ++i) {
+    const unsigned long c = static_cast<unsigned long>(text[i]);
+    if (c > 0xFFFF && isScalar(c)) ++units;
+  }
+  out.reserve(units);
   for (std::size_t i = 0; i < chars; ++i) {
     unsigned long c = static_cast<unsigned long>(text[i]);
     if (!isScalar(c)) c = kReplacement;
@@ -163,7 +185,10 @@ Put putWide(const std::wstring& text, wchar_t* buffer, std::size_t capacity) {
 }
 
 Put putUtf16(const std::wstring& text, SQLWCHAR* buffer, std::size_t capacity) {
-  std::u16string units = toUtf16(text);
+  return putUtf16(toUtf16(text), buffer, capacity);
+}
+
+Put putUtf16(const std::u16string& units, SQLWCHAR* buffer, std::size_t capacity) {
   Put put{units.size(), false};
   if (buffer == nullptr || capacity == 0) {
     put.truncated = buffer != nullptr && !units.empty();

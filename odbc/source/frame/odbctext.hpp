@@ -53,6 +53,7 @@ struct Put {
 // capacity of 0 writes nothing. The full length counts the whole text.
 Put putWide(const std::wstring& text, wchar_t* buffer, std::size_t capacity);
 Put putUtf16(const std::wstring& text, SQLWCHAR* buffer, std::size_t capacity);
+Put putUtf16(const std::u16string& units, SQLWCHAR* buffer, std::size_t capacity);
 Put putNarrow(const std::wstring& text, char* buffer, std::size_t capacity);
 Put putNarrow(const std::string& text, char* buffer, std::size_t capacity);
 

@@ -11,6 +11,7 @@
 
 #include "base/util/winapi.hpp"
 #include "comm/PiCoServer.hpp"
+#include "comm/wait_bound.hpp"
 #include "connection/odbcconn.hpp"
 #include "frame/odbcenv.hpp"
 #include "frame/odbcerr.hpp"
@@ -146,6 +147,17 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
   } release{object};
 
   const std::uint32_t timeout = (kw.timeoutSet || !connectionTimeoutSet) ? opt.TIMEOUT : connectionTimeoutAttr;
+  // The login time-out bounds the whole connect: TCP connects, sign-on,
+  // password change, start-server and the exchanges after it, every attempt
+  // together. Chosen nowhere (0 from the defaults), the system's configured
+  // connect time-out stands in; chosen as 0, there is no bound, as ODBC has it.
+  const std::uint32_t loginTimeout = (kw.loginTimeoutSet || !loginTimeoutSet) ? opt.LOGINTIMEOUT : loginTimeoutAttr;
+  const bool loginChosen = kw.loginTimeoutSet || loginTimeoutSet || loginTimeout != 0;
+  const std::uint64_t loginSeconds = loginChosen ? loginTimeout : object->getConnectTimeout();
+  if (connectBound != nullptr) {
+    const bool perWait = timeout != 0xFFFFFFFFu && timeout != 0;
+    connectBound->arm(loginSeconds * 1000, perWait ? static_cast<std::uint64_t>(timeout) * 1000 : 0);
+  }
   if (timeout != 0xFFFFFFFFu) {
     const unsigned int ms = timeout > UINT_MAX / 1000 ? UINT_MAX : timeout * 1000;
     for (unsigned long service : {kCentral, kSignon, kDatabase}) {
@@ -196,8 +208,7 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
     if (opt.SSL <= 1 && tqzCO_CanModifyUseSecureSockets(systemHandle, &canModify) == 0 && canModify != 0)
       tqzCO_UseSecureSockets(systemHandle, opt.SSL);
   }
-  const std::uint32_t loginTimeout = (kw.loginTimeoutSet || !loginTimeoutSet) ? opt.LOGINTIMEOUT : loginTimeoutAttr;
-  tqzCO_SetConnectTimeout(systemHandle, loginTimeout);
+  if (loginChosen) tqzCO_SetConnectTimeout(systemHandle, loginTimeout);
 
   rc = tqzCO_Connect(systemHandle, kDatabase, 0);
   if (rc == kSignonCancelled) {
@@ -315,6 +326,12 @@ unsigned int CONNECT_INFO::attemptConnection(const ConnectKeywords& kw) {
 unsigned int CONNECT_INFO::guardedAttempt(const ConnectKeywords& kw) {
   const std::uint32_t savedIsolation = txnIsolation;
   const bool savedMetadataId = metadataId;
+  tqz::comm::WaitBound bound;
+  connectBound = &bound;
+  struct Unhook {
+    tqz::comm::WaitBound*& slot;
+    ~Unhook() { slot = nullptr; }
+  } unhook{connectBound};
   unsigned int rc = attemptConnection(kw);
   // A host that stops answering at any step of the connect is a time-out.
   if (rc == tqz::rc::kConnectTimeout || rc == tqz::rc::kSendRecvTimeout) {

@@ -12,6 +12,7 @@
 #include "frame/odbctext.hpp"
 #include "frame/odbctrcd.hpp"
 #include "frame/odbcutil.hpp"
+#include "platform/return_codes.hpp"
 
 namespace {
 
@@ -172,6 +173,10 @@ void ERROR_LIST_INFO::storeCoreError(ERROR_INFO& record, std::string& text, unsi
   record.rank = 2;
   if (code == 10061 || code == 8500) {
     setState(record, "08004");
+  } else if (code == tqz::rc::kSignonMalformedReply) {
+    // The host's answer broke the protocol: nothing says the credentials
+    // were wrong.
+    setState(record, "08S01");
   } else if (code >= 8000 && code <= 8299) {
     setState(record, "28000");
   } else {

@@ -62,7 +62,7 @@ void STATEMENT_INFO::feedRequestState(int attribute) {
     case SQL_ATTR_MAX_ROWS:
       req.maxRows = attrs.maxRows > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(attrs.maxRows);
       break;
-    case SQL_ATTR_QUERY_TIMEOUT: req.queryTimeout = attrs.queryTimeout; break;
+    case SQL_ATTR_QUERY_TIMEOUT: req.queryTimeout = replyWaitSeconds = attrs.queryTimeout; break;
     case 2118: req.prefetchSetting = option2118; break;
     case 2459: req.blockRowsAttribute = option2459; break;
     default: break;

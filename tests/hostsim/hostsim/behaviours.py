@@ -5,7 +5,9 @@ Actions (and their parameters):
   normal              answer as the port's server does
   close               accept, then close at once (the peer sees an orderly close)
   silent              read and log requests, never answer
-  no_read             accept and never read (small receive buffer), hold open
+  no_read             accept and never read (small receive buffer), hold open;
+                      with "after": N, read and answer until N replies are
+                      out, then stop reading
   sink                read raw bytes and log the size of every read, never answer
   close_mid_reply     send the first half of the first reply, then close
   stall_after_header  send the 20-byte header of the first reply, then hold

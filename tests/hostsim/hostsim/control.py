@@ -6,7 +6,8 @@ input, one JSON answer a line on standard output.
   {"cmd": "refuse", "port": 449}      close the listener (connects are refused)
   {"cmd": "restore", "port": 449}     listen again
   {"cmd": "blackhole", "port": 8471}  connects get no answer (time-out)
-  {"cmd": "clear"}                    disarm every misbehaviour
+  {"cmd": "silence", "port": 8471}    every connection to the port, open or new, stops answering
+  {"cmd": "clear"}                    disarm every misbehaviour (and silence)
   {"cmd": "ports"}                    the ports listened on
   {"cmd": "security", "level": 2, "users": {"USER1": "secret"}, "force_rc": [3, 11]}
                                       the start-server exchange's password level, users and answers
@@ -56,8 +57,17 @@ def handle(host, line):
         if cmd == "blackhole":
             host.blackhole(int(request["port"]))
             return {"ok": True}
+        if cmd == "silence":
+            port = int(request["port"])
+            host.silenced.add(port)
+            host.log.write("silenced", port=port)
+            return {"ok": True}
         if cmd == "clear":
             host.behaviours.clear(request.get("port"))
+            if request.get("port") is None:
+                host.silenced.clear()
+            else:
+                host.silenced.discard(int(request["port"]))
             return {"ok": True}
         if cmd == "security":
             host.security.configure(request)

@@ -49,6 +49,8 @@ class Connection:
     def send(self, data):
         """Sends one reply, shaped by the connection's behaviour. False when
         the connection is to end now."""
+        if self.port in self.host.silenced:
+            return True
         b = self.behaviour
         # "after": that many replies go out untouched before the action applies.
         after = int(b.get("after", 0))
@@ -56,6 +58,11 @@ class Connection:
         self._replied += 1
         if self._replied <= after:
             self.sock.sendall(data)
+            if b.action == "no_read" and self._replied == after:
+                # The host stops reading once its "after" replies are out.
+                self.log("misbehave", action="no_read", sent=len(data), of=len(data))
+                self.hold()
+                return False
             return True
         if b.action == "bad_length" and first:
             data = struct.pack(">I", int(b.get("value", 0)) & 0xFFFFFFFF) + data[4:]
@@ -106,6 +113,7 @@ class Host:
         self.behaviours = bh.Behaviours()
         self.handlers = {}
         self.stopping = threading.Event()
+        self.silenced = set()  # ports whose connections, open or new, answer nothing
         self._listeners = {}
         self._blackholes = {}
         self._lock = threading.Lock()
@@ -273,7 +281,7 @@ class Host:
             action = conn.behaviour.action
             if action == "close":
                 reason = "misbehave close"
-            elif action == "no_read":
+            elif action == "no_read" and not int(conn.behaviour.get("after", 0)):
                 sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
                 conn.hold()
                 reason = "host stopped"

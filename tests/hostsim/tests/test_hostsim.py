@@ -179,6 +179,33 @@ class HostTest(unittest.TestCase):
             with self.assertRaises(socket.timeout):
                 s.recv(1)
 
+    def test_no_read_after_answers_that_many_requests_then_reads_no_more(self):
+        self.host.behaviours.arm(8471, "no_read", after=1)
+        with self.connect(8471) as s:
+            first = framing.build(0xE007, 1, data=b"x" * 30)
+            s.sendall(first)
+            self.assertEqual(recv_exactly(s, len(first)), first)
+            s.sendall(framing.build(0xE007, 2))
+            s.settimeout(0.3)
+            with self.assertRaises(socket.timeout):
+                s.recv(1)
+        self.assertEqual([e["request_id"] for e in self.log("request")], [1])
+
+    def test_silence_stops_an_open_connection_answering_until_cleared(self):
+        request = framing.build(0xE007, 1)
+        with self.connect(8471) as s:
+            s.sendall(request)
+            self.assertEqual(recv_exactly(s, len(request)), request)
+            self.host.silenced.add(8471)
+            s.sendall(request)
+            s.settimeout(0.3)
+            with self.assertRaises(socket.timeout):
+                s.recv(1)
+            self.host.silenced.clear()
+            s.settimeout(5)
+            s.sendall(request)
+            self.assertEqual(recv_exactly(s, len(request)), request)
+
     def test_armed_behaviour_applies_to_its_count_of_connections_only(self):
         self.host.behaviours.arm(8471, "close", count=2)
         for expect_echo in (False, False, True):

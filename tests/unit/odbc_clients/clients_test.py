@@ -38,6 +38,17 @@ PYODBC_CONNECT = (
 )
 
 
+def write_driver_files(directory):
+    """An odbcinst.ini naming the driver under test and an empty odbc.ini,
+    for clients that connect by connection string."""
+    with open(TEMPLATE, encoding="utf-8") as f:
+        template = f.read()
+    with open(os.path.join(directory, "odbcinst.ini"), "w", encoding="utf-8") as f:
+        f.write(template.replace("@TQZ_ODBC_DRIVER_PATH@", DRIVER))
+    with open(os.path.join(directory, "odbc.ini"), "w", encoding="utf-8") as f:
+        f.write("")
+
+
 class Host:
     """One simulated host, driven over its control channel."""
 

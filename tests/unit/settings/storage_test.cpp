@@ -201,6 +201,20 @@ TEST(ProductPath, FolderBelowHomeIsMadeOnceWithOwnerOnlyRights) {
   EXPECT_NE(::stat(expected.c_str(), &st), 0);  // not made again
 }
 
+// The settings a user stores (sign-on data among them) are the user's
+// alone, like the folder they sit in.
+TEST(ProductPath, TheUsersSettingsFileIsMadeOwnerOnly) {
+  PiBbProduct::did_mkdir = false;  // the folder is made if a test removed it
+  const std::string file = std::string(PiBbProduct::getUserProductPath()) + "/tqz_userprefs.ini";
+  std::filesystem::remove(file);
+  PiCfStorage storage;
+  ASSERT_EQ(storage.writeIntToStorage(TQZCF_TARGET_CURRENT_USER, "Software\\Test", "Value", 1, TQZCF_NON_VOLATILE),
+            0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 // Without HOME (or with it empty), the home directory the password database
 // gives the process's user, never a folder at the root.
 TEST(ProductPath, MissingHomeGivesTheUsersHomeFromThePasswordDatabase) {

@@ -131,6 +131,47 @@ TEST_F(Tqzcopwr, AThresholdAboveTheCacheIsRefusedAndNothingWritten) {
   EXPECT_EQ(overrideCount(), 0u);
 }
 
+TEST_F(Tqzcopwr, ANumberThatDoesNotReadAsWrittenIsReportedAndNotAppliedTheOthersAre) {
+  struct Case {
+    const char* bad;
+    const char* reported;
+  } cases[] = {
+      {"/SC:abc", "*ERROR* Invalid Send Cache/Threshold Value"},
+      {"/SC:4096,x", "*ERROR* Invalid Send Cache/Threshold Value"},
+      {"/SC:-5", "*ERROR* Invalid Send Cache/Threshold Value"},
+      {"/RT:-5", "*ERROR* Invalid Receive Timeout Value"},
+      {"/RT:99999999999", "*ERROR* Invalid Receive Timeout Value"},
+      {"/ST:4294968", "*ERROR* Invalid Send Timeout Value"},
+      {"/SMX:12abc", "*ERROR* Invalid Send Maximum Value"},
+      {"/WSS:-2", "*ERROR* Invalid Send Buffer Value"},
+      {"/WSR:4294967296", "*ERROR* Invalid Receive Buffer Value"},
+      {"/NGL:abc", "*ERROR* Invalid Nagle Value"},
+      {"/KA:1x", "*ERROR* Invalid Keepalive Value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad);
+    // The service's record as stored before, byte for byte.
+    std::remove(settingsFile().c_str());
+    ASSERT_EQ(runTool("tqzcopwr", "/SVC:1 /SMX:1000").status, 0);
+    const std::string before = tqztest::readFile(settingsFile());
+    ToolRun run = runTool("tqzcopwr", std::string("/SVC:1 ") + c.bad);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.reported), std::string::npos) << run.output;
+    EXPECT_EQ(tqztest::readFile(settingsFile()), before);
+    // The other switches of the same run still apply.
+    const bool badMax = std::string(c.bad).rfind("/SMX", 0) == 0;
+    run = runTool("tqzcopwr", std::string("/SVC:1 ") + (badMax ? "/WSS:4096 " : "/SMX:2000 ") + c.bad);
+    EXPECT_NE(run.output.find(c.reported), std::string::npos) << run.output;
+    const PiCoPerfSettings stored = globalOverride("1");
+    if (badMax) {
+      EXPECT_EQ(stored.wsSendBufferSize, 4096u);
+      EXPECT_EQ(stored.sendMaxSize, 1000u);
+    } else {
+      EXPECT_EQ(stored.sendMaxSize, 2000u);
+    }
+  }
+}
+
 TEST_F(Tqzcopwr, ServiceListsAllAndRepeatsSelectTheirRows) {
   ToolRun run = runTool("tqzcopwr", "/SVC:1,CENTRAL /SMX:1000");
   EXPECT_EQ(globalOverride("1").sendMaxSize, 1000u);

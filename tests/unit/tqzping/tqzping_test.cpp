@@ -275,6 +275,15 @@ TEST(TqzpingCommandLine, SyntaxInvalidSwitchesAndNamesExitAsDocumented) {
       {"HOST /TUNE:7,2,3,100,on,on,x", 20, "TQZ0087", true},
       {"HOST /TUNE:7,123456789012345678901234567890", 20, "TQZ0087", true},
       {"HOST /TUNE:7,2,3,100,maybe", 20, "TQZ0087", true},
+      // Numbers that do not read as written end the run before it starts.
+      {"HOST /TIMEOUT:abc", 20, "TIMEOUT:abc", false},
+      {"HOST /TIMEOUT:4294967296", 20, "TIMEOUT:4294967296", false},
+      {"HOST /TIMEOUT:-1", 20, "TIMEOUT:-1", false},
+      {"HOST /PORT:0", 20, "PORT:0", false},
+      {"HOST /PORT:65536", 20, "PORT:65536", false},
+      {"HOST /PORT:8471x", 20, "PORT:8471x", false},
+      {"HOST /SSL:on", 20, "SSL:on", false},
+      {"HOST /PL:99999999999", 20, "PL:99999999999", false},
   };
   for (const Case& c : cases) {
     const ToolRun run = runTool("tqzping", c.arguments);

@@ -233,6 +233,31 @@ TEST(Tqztrc, InvalidArgumentsShowSyntaxChangeNothingAndExit20) {
   }
 }
 
+TEST(Tqztrc, ANumberThatDoesNotReadAsWrittenChangesNothingAndExits20) {
+  ASSERT_EQ(tqztrc("/DT:1 /DWRAP:50 /HL:1").status, 0);
+  const std::string before = tqztest::readFile(settingsFile());
+  struct Case {
+    const char* arguments;
+    const char* named;
+  };
+  const std::vector<Case> cases = {
+      {"/DWRAP:4294967346", "/DWRAP:4294967346"},
+      {"/DT:0 /HWRAP:99999999999", "/HWRAP:99999999999"},
+      {"/DT:abc", "/DT:abc"},
+      {"/HL:0 /DTICK:1x", "/DTICK:1x"},
+      {"/DFRMT:-", "/DFRMT:-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = tqztrc(c.arguments);
+    EXPECT_EQ(run.status, 20);
+    EXPECT_NE(run.output.find("\n!!!!Invalid parameter specified: " + std::string(c.named) + " \n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(tqztest::readFile(settingsFile()), before);
+  }
+}
+
 TEST(Tqztrc, SettingThatCannotBeStoredFailsWithExit20) {
   // The per-user folder is a plain file: no settings file can be written
   // below it, whoever runs the tool.

@@ -50,7 +50,9 @@ int flockRetrying(int fd, int operation) {
 int lockFileAtPath(const std::string& path, bool create, struct stat& atPath) {
   for (;;) {
     int flags = O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0);
-    int fd = ::open(path.c_str(), flags, 0666);
+    // A file made here is a user's own settings file: readable by its owner
+    // only.
+    int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) return -1;
     if (flockRetrying(fd, LOCK_EX) != 0) {
       ::close(fd);

@@ -154,7 +154,7 @@ int tqzINI::load(bool readOnly, const struct stat* known) {
   tqz::platform::FileResult read = tqz::platform::readWholeFile(fileName_, kMaxFileSize, text, options);
   if (!read.ok()) {
     bool created = !readOnly && read.step == tqz::platform::FileStep::kOpen && read.error == ENOENT &&
-                   tqz::platform::createFile(fileName_, 0, 0666).ok();
+                   tqz::platform::createFile(fileName_, 0, 0600).ok();
     if (!created) return kFailed;
     text.clear();
   }
