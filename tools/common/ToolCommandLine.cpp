@@ -70,6 +70,12 @@ void displayBanner(const char* programTitle) {
   banner.display();
 }
 
+void displayBanner(const char* messageFileName, unsigned int id) {
+  PiBbBanner banner("Communication");
+  banner.setProgramMessage(messageFileName, id);
+  banner.display();
+}
+
 void displayMessage(unsigned int id, std::initializer_list<PiNlString> inserts) {
   PiSvMessage message("", "Communication", &CO_MsgFile, id, PiSvMessage::Information);
   int n = 0;

@@ -43,6 +43,8 @@ PiNlString switchName(const PiNlString& text);
 // The banner every tool starts with: component "Communication", the tool's
 // title as its own line.
 void displayBanner(const char* programTitle);
+// The same with the tool's line taken from message id of the tool's message file.
+void displayBanner(const char* messageFileName, unsigned int id);
 
 // Message id of the core message file on standard output, "%1", "%2", ...
 // replaced by the inserts in order.

@@ -72,6 +72,33 @@ TEST(Banner, ShowsProductVersionToolLineAndNoticesAndLogsVersionAndToolLine) {
   EXPECT_EQ(logged, (std::vector<std::string>{version, "TQZTRC"}));
 }
 
+TEST(Banner, ToolLineComesFromTheToolsMessageFileWhenAnIdIsSet) {
+  tqztest::installMessageFiles();
+  const std::string log = tqztest::homeDir() + "/history.csv";
+  ASSERT_TRUE(tqz::trace::activateQueue(PiSvRuntimeConfig::HistoryLog, log, tqz::trace::QueueSettings()));
+  struct Case {
+    const char* file;
+    unsigned int id;
+    std::string line;
+  } cases[] = {{"tqzcomsg.dll", 1068, sourceText(1068)},
+               // a missing file: its stand-in, once, with the number meant
+               {"tqznone.dll", 1068, "TQZNL0202 - tqznone.dll(1068)"},
+               // id 0: the title
+               {"tqzcomsg.dll", 0, "TITLE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PiBbBanner banner("Communication");
+    banner.setProgramTitle("TITLE");
+    banner.setProgramMessage(c.file, c.id);
+    testing::internal::CaptureStdout();
+    banner.display();
+    const std::vector<std::string> lines = linesOf(testing::internal::GetCapturedStdout());
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[3], c.line);
+    EXPECT_NE(tqztest::readFile(log).find(";I - " + c.line + ";"), std::string::npos);
+  }
+}
+
 TEST(CommandLine, SplitsSwitchesFromArgumentsInOrder) {
   struct Case {
     std::vector<const char*> argv;

@@ -2,6 +2,7 @@
 
 #include "base/service/PiNlMriFile.hpp"
 #include "base/service/PiSvMessage.hpp"
+#include "nls/PiNlStrFile.hpp"
 
 namespace {
 // Texts of the core message file.
@@ -14,6 +15,11 @@ PiBbBanner::PiBbBanner(const char* programName) : programName_(programName ? pro
 PiBbBanner::~PiBbBanner() = default;
 
 void PiBbBanner::setProgramTitle(const char* title) { description_ = PiNlString::other(title); }
+
+void PiBbBanner::setProgramMessage(const char* messageFileName, unsigned int id) {
+  messageFileName_ = PiNlString(messageFileName != nullptr ? messageFileName : "");
+  messageId_ = id;
+}
 
 void PiBbBanner::display() {
   PiSvMessage message("", programName_.c_str(), PiSvMessage::Information);
@@ -29,7 +35,12 @@ void PiBbBanner::display() {
   message.setInsertText(PiNlString("%3"), PiNlString("0"));
   message.displayAndWrite();
 
-  message.setText(description_.c_str());
+  if (messageId_ != 0) {
+    const PiNlStrFile toolFile(messageFileName_);
+    message.setText(&toolFile, messageId_);
+  } else {
+    message.setText(description_.c_str());
+  }
   message.displayAndWrite();
 
   for (unsigned int id : kNoticeLines) {
