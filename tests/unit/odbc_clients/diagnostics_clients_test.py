@@ -125,7 +125,8 @@ class DiagnosticsThroughPyodbc(clients_test.ClientsFixture):
                 self.check(name, result, state, native, text, password)
                 self.host.command(cmd="clear")
                 self.host.command(cmd="restore", port=8471)
-                self.host.command(cmd="security", level=2, users={clients_test.USER: clients_test.PASSWORD})
+                self.host.command(cmd="security", level=2, users={clients_test.USER: clients_test.PASSWORD},
+                                  force_rc=None)
 
     def test_a_host_gone_mid_fetch_names_the_core_code_and_its_meaning(self):
         self.host.command(cmd="database", sql=["CREATE TABLE T (A INTEGER)"] +
