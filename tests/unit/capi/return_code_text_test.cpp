@@ -201,11 +201,7 @@ TEST_F(ReturnCodeText, AHandleThatNamesNothingFormatsWithEmptyNames) {
 // naming the message it stands for, inserts and all (8500 takes a second
 // message as its insert).
 TEST_F(ReturnCodeText, WithoutTheMessageFileEachTextIsOneStandInWithItsNumber) {
-  (void)CO_MsgFile.gets(1);  // settles the language folder
-  char path[4096] = {};
-  CO_MsgFile.full(path, sizeof path);
-  ASSERT_EQ(std::remove(path), 0) << path;
-  CO_MsgFile.cleanup();
+  tqztest::removeMessageFile(CO_MsgFile);
   const struct {
     unsigned int code;
     const char* text;

@@ -287,11 +287,7 @@ TEST_F(Diagnostics, CoreLibraryReturnCodesNameTheCodeItsMeaningAndNeverThePasswo
 }
 
 TEST_F(Diagnostics, WithoutTheMessageFileARecordHoldsOneStandInNamingItsMessage) {
-  (void)OD_MsgFile.gets(1);  // settles the language folder
-  char path[4096] = {};
-  OD_MsgFile.full(path, sizeof path);
-  ASSERT_EQ(std::remove(path), 0) << path;
-  OD_MsgFile.cleanup();
+  tqztest::removeMessageFile(OD_MsgFile);
   struct Case {
     unsigned int id;
     std::string text;
