@@ -147,7 +147,13 @@ class DiagnosticsThroughPyodbc(clients_test.ClientsFixture):
         self.assertEqual(client.returncode, 0, rest + err)
         result = json.loads(rest.splitlines()[-1])
         comm = DRIVER[3000] + DRIVER[3001] + DRIVER[30135]
-        self.check("host gone mid-fetch", result, "08S01", 8405, comm + " comm rc=8405 - " + core(1152))
+        # The host's end reads as a close (8405) or, when the next request
+        # met the closed socket first, a reset (10054); both are 1152.
+        got = records(result["args"][1])
+        native = got[0][1] if got else 0
+        self.assertIn(native, (8405, 10054), result)
+        self.check("host gone mid-fetch", result, "08S01", native,
+                   comm + " comm rc=%d - " % native + core(1152))
 
 
 if __name__ == "__main__":
