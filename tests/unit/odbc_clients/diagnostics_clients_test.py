@@ -4,9 +4,11 @@ simulated host: SQLSTATE, native code and the whole message text, one row a
 case. Every text names the core library's code and what it means (the
 message texts are read from the message sources in the repository, not from
 the driver), and none holds the password in any encoding."""
+import fcntl
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -48,6 +50,17 @@ def texts(path):
     return out
 
 
+def install_message_files():
+    """The built message files into the install folder's language folder,
+    where the driver reads them (what the install step puts there), under
+    the lock the install step's users take."""
+    build, target = os.environ["TQZ_BUILD_DIR"], os.environ["TQZ_INSTALL_DIR"]
+    with open(os.path.join(build, ".tools-install.lock"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        shutil.copytree(os.path.join(build, "messages", "mri2924"), os.path.join(target, "mri2924"),
+                        dirs_exist_ok=True)
+
+
 DRIVER = texts("odbc/messages/mri2924/tqzodmsg.txt")
 CORE = texts("core/messages/mri2924/tqzcomsg.txt")
 
@@ -71,6 +84,10 @@ def records(message):
 
 
 class DiagnosticsThroughPyodbc(clients_test.ClientsFixture):
+
+    @classmethod
+    def setUpClass(cls):
+        install_message_files()
 
     def run_script(self, conn, mode="connect", stdin=None):
         out = self.run_client([clients_test.PYTHON, "-c", SCRIPT, conn, mode], stdin=stdin)
