@@ -70,9 +70,9 @@ void displayBanner(const char* programTitle) {
   banner.display();
 }
 
-void displayBanner(const char* messageFileName, unsigned int id) {
+void displayBanner(const PiNlMriFile& messageFile, unsigned int id) {
   PiBbBanner banner("Communication");
-  banner.setProgramMessage(messageFileName, id);
+  banner.setProgramMessage(messageFile, id);
   banner.display();
 }
 

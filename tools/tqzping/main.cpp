@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   tqz::ping::pingCallback.loadTexts();
   trace("cmdLine: " + PingCommandLine::maskedCommandLine(argc, argv));
 
-  tqz::tools::displayBanner(CO_MsgFile.name(), 1068);
+  tqz::tools::displayBanner(CO_MsgFile, 1068);
 
   if (line.mode() == PingCommandLine::InvalidArgument || line.mode() == PingCommandLine::InvalidSwitch) {
     tqz::ping::displaySyntax();

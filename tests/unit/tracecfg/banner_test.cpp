@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/service/PiBbBanner.hpp"
+#include "base/service/PiNlMriFile.hpp"
+#include "nls/PiNlStrFile.hpp"
 #include "base/util/PiBbCommandLine.hpp"
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "support/message_files.hpp"
@@ -76,15 +78,16 @@ TEST(Banner, ToolLineComesFromTheToolsMessageFileWhenAnIdIsSet) {
   tqztest::installMessageFiles();
   const std::string log = tqztest::homeDir() + "/history.csv";
   ASSERT_TRUE(tqz::trace::activateQueue(PiSvRuntimeConfig::HistoryLog, log, tqz::trace::QueueSettings()));
+  const PiNlStrFile missing("tqznone.dll");
   struct Case {
-    const char* file;
+    const PiNlMriFile& file;
     unsigned int id;
     std::string line;
-  } cases[] = {{"tqzcomsg.dll", 1068, sourceText(1068)},
+  } cases[] = {{CO_MsgFile, 1068, sourceText(1068)},
                // a missing file: its stand-in, once, with the number meant
-               {"tqznone.dll", 1068, "TQZNL0202 - tqznone.dll(1068)"},
+               {missing, 1068, "TQZNL0202 - tqznone.dll(1068)"},
                // id 0: the title
-               {"tqzcomsg.dll", 0, "TITLE"}};
+               {CO_MsgFile, 0, "TITLE"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     PiBbBanner banner("Communication");

@@ -2,7 +2,6 @@
 
 #include "base/service/PiNlMriFile.hpp"
 #include "base/service/PiSvMessage.hpp"
-#include "nls/PiNlStrFile.hpp"
 
 namespace {
 // Texts of the core message file.
@@ -16,8 +15,9 @@ PiBbBanner::~PiBbBanner() = default;
 
 void PiBbBanner::setProgramTitle(const char* title) { description_ = PiNlString::other(title); }
 
-void PiBbBanner::setProgramMessage(const char* messageFileName, unsigned int id) {
-  messageFileName_ = PiNlString(messageFileName != nullptr ? messageFileName : "");
+void PiBbBanner::setProgramMessage(const PiNlMriFile& messageFile, unsigned int id) {
+  messageFile_ = &messageFile;
+  messageFileName_ = PiNlString(messageFile.name());
   messageId_ = id;
 }
 
@@ -35,9 +35,8 @@ void PiBbBanner::display() {
   message.setInsertText(PiNlString("%3"), PiNlString("0"));
   message.displayAndWrite();
 
-  if (messageId_ != 0) {
-    const PiNlStrFile toolFile(messageFileName_);
-    message.setText(&toolFile, messageId_);
+  if (messageId_ != 0 && messageFile_ != nullptr) {
+    message.setText(messageFile_, messageId_);
   } else {
     message.setText(description_.c_str());
   }
