@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "nls/PiNlStrFile.hpp"
 #include "platform/build_config.hpp"
 #include "support/test_support.hpp"
 
@@ -24,6 +25,14 @@ inline std::string installMessageFiles(const std::string& language = "mri2924") 
   fs::copy(binaryDir() + "/messages/" + language, target,
            fs::copy_options::overwrite_existing | fs::copy_options::recursive);
   return target;
+}
+
+// Takes an installed message file away from under a reader that may have
+// mapped it already: what a process meets when the file is missing.
+inline void removeMessageFile(PiNlStrFile& file) {
+  (void)file.gets(1);  // settles the language folder
+  std::filesystem::remove(messageFolder() + file.name());
+  file.cleanup();
 }
 
 }  // namespace tqztest

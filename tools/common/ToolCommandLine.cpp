@@ -107,6 +107,12 @@ void displayBanner(const char* programTitle) {
   banner.display();
 }
 
+void displayBanner(const PiNlMriFile& messageFile, unsigned int id) {
+  PiBbBanner banner("Communication");
+  banner.setProgramMessage(messageFile, id);
+  banner.display();
+}
+
 void displayMessage(unsigned int id, std::initializer_list<PiNlString> inserts) {
   PiSvMessage message("", "Communication", &CO_MsgFile, id, PiSvMessage::Information);
   int n = 0;

@@ -8,6 +8,8 @@
 #include "base/util/PiBbCommandLine.hpp"
 #include "base/util/PiNlString.hpp"
 
+class PiNlMriFile;
+
 class ToolCommandLine : public PiBbCommandLine {
  public:
   ToolCommandLine(int argc, char** argv) : PiBbCommandLine(argc, argv) {}
@@ -54,6 +56,8 @@ bool readNumber(const std::string& text, std::int64_t& out);
 // The banner every tool starts with: component "Communication", the tool's
 // title as its own line.
 void displayBanner(const char* programTitle);
+// The same with the tool's line taken from message id of the tool's message file.
+void displayBanner(const PiNlMriFile& messageFile, unsigned int id);
 
 // Message id of the core message file on standard output, "%1", "%2", ...
 // replaced by the inserts in order.

@@ -14,6 +14,7 @@
 #include "base/trace/PiSvTrcData.hpp"
 #include "comm/PiCoParms.hpp"
 #include "ping_callback.hpp"
+#include "nls/PiNlStrFile.hpp"
 #include "ping_output.hpp"
 #include "platform/return_codes.hpp"
 #include "service_table.hpp"
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
   tqz::ping::pingCallback.loadTexts();
   trace("cmdLine: " + PingCommandLine::maskedCommandLine(argc, argv));
 
-  tqz::tools::displayBanner(tqz::ping::messageText(1068).c_str());
+  tqz::tools::displayBanner(CO_MsgFile, 1068);
 
   if (line.mode() == PingCommandLine::InvalidArgument || line.mode() == PingCommandLine::InvalidSwitch) {
     tqz::ping::displaySyntax();

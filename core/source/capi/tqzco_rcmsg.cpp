@@ -126,6 +126,7 @@ unsigned int chooseMessage(unsigned int code, const std::wstring& system, const 
     case 8412: return 1158;
     case 8413: return 1159;
     case 8414: return 1167;
+    case 8415: text(1, system); return 1168;
     case 8500: text(1, messageText(1740, kMandatedWordLimit, wide)); return 1700;
     case 10054: return 1152;
     case 10060: return 1153;

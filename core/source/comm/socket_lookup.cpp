@@ -89,7 +89,12 @@ unsigned int PiCoSockets::getHostIpAddress(char* buffer, unsigned long size, PiC
     PiNlWString description = tqz::comm::messageText(mode.description);
     reportIMsg(tqz::comm::msg::kAddressLookup, description.c_str());
 
-    if (mode.lifetime != kUnlimited) {
+    if (mode.lifetime == kUnlimited && !haveCached) {
+      // Never looked up and nothing stored: say so, instead of failing later
+      // on a socket of no address family.
+      trace_ << "IP Addr never looked up and none stored" << std::endl;
+      rc = tqz::rc::kNoAddressKnown;
+    } else if (mode.lifetime != kUnlimited) {
       const std::int64_t now = tqz::comm::wallClock().nowSeconds();
       const bool stale = mode.lifetime == 0 || !haveCached || now < stamp || now - stamp > mode.lifetime;
       if (stale) {

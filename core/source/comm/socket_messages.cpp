@@ -1,6 +1,7 @@
 // The numbered messages of the socket layer: each goes to the trace, the
 // history log (when asked) and the status callback, whose answer may stop a
-// connect.
+// connect. Errors reach the history log and the thread's message list even
+// while the trace is off.
 #include <cstdlib>
 #include <string>
 
@@ -25,7 +26,12 @@ PiNlWString messageText(unsigned int id) {
 unsigned int PiCoSockets::reportMsg(unsigned int id, PiSvMessage::MessageClass messageClass, int toHistory,
                                     va_list inserts) {
   PiCoCallback& callback = parms_.callback();
-  if (!trace_.isActive() && callback.getTotal() == 0) return 0;
+  // A failure is kept whatever the trace says: the history log and the
+  // caller's message list exist to hold exactly these. Progress messages
+  // cost nothing while nobody reads them.
+  const bool keep = messageClass == PiSvMessage::Error && toHistory != 0 && reportToCallback_ == 1;
+  const bool watched = trace_.isActive() || callback.getTotal() != 0;
+  if (!keep && !watched) return 0;
 
   PiSvMessage message("Quenlar", "Comm-Base", PiSvMessage::Information);
   PiNlWString pattern = tqz::comm::messageText(id);
@@ -44,8 +50,8 @@ unsigned int PiCoSockets::reportMsg(unsigned int id, PiSvMessage::MessageClass m
   message.setMessageClass(messageClass);
 
   if (toHistory != 0 && reportToCallback_ == 1) message.insertAndWrite(0x10);
-  trace_ << message.getText().c_str() << std::endl;
-  if (reportToCallback_ == 1) return callback.reportMsg(progressStep_, message);
+  if (trace_.isActive()) trace_ << message.getText().c_str() << std::endl;
+  if (reportToCallback_ == 1 && watched) return callback.reportMsg(progressStep_, message);
   return 0;
 }
 

@@ -99,7 +99,7 @@ unsigned long PiNlStrFile::gets(unsigned int id, char* buffer, unsigned long siz
   if (buffer == nullptr || size == 0) return 0;
   loadup();
   const unsigned char* image = image_.load(std::memory_order_acquire);
-  if (image == nullptr) return getModuleNotFoundError(buffer, size);
+  if (image == nullptr) return getModuleNotFoundError(buffer, size, id);
 
   const unsigned char* units = nullptr;
   std::size_t count = 0;
@@ -151,6 +151,12 @@ PiNlWString PiNlStrFile::getw(unsigned int id) const {
 
 unsigned long PiNlStrFile::getModuleNotFoundError(char* buffer, unsigned long size) const {
   return copyCut(std::string("TQZNL0202 - ") + name(), buffer, size);
+}
+
+// The number the text stands for goes with it: a reader of the stand-in can
+// still tell which message was meant.
+unsigned long PiNlStrFile::getModuleNotFoundError(char* buffer, unsigned long size, unsigned int id) const {
+  return copyCut(std::string("TQZNL0202 - ") + name() + "(" + std::to_string(id) + ")", buffer, size);
 }
 
 unsigned long PiNlStrFile::getMessageNotFoundError(char* buffer, unsigned long size,

@@ -54,6 +54,9 @@ class TQZ_EXPORT PiNlStrFile : public PiNlMriFile {
   static PiNlString languageFolder();
 
   unsigned long getModuleNotFoundError(char* buffer, unsigned long size) const;
+  // "TQZNL0202 - " with the file name and "(id)": what a text of a missing
+  // file reads.
+  unsigned long getModuleNotFoundError(char* buffer, unsigned long size, unsigned int id) const;
   unsigned long getMessageNotFoundError(char* buffer, unsigned long size, unsigned long code) const;
 
  protected:

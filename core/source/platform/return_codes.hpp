@@ -115,6 +115,9 @@ constexpr unsigned int kPeerClosed = 8405;            // the peer closed, or a r
 constexpr unsigned int kBadServerMapperReply = 8407;  // the port lookup's reply was not "+" and a port
 constexpr unsigned int kConnectTimeout = 8411;        // a connect, or the wait of an accept, timed out
 constexpr unsigned int kSendRecvTimeout = 8413;       // a send or read timed out; the socket was closed
+// IP address lookup mode 4 (never look up) without an address override and
+// without a stored address: nothing to connect to.
+constexpr unsigned int kNoAddressKnown = 8415;
 
 // Configuration.
 constexpr unsigned int kSettingMandated = 8500;

@@ -74,10 +74,12 @@ unsigned int PiSySecurity::changePwdCallbackProcW(const wchar_t* userID, const w
   return security->changePwdCallbackW(userID, oldPassword, newPassword, level);
 }
 
+// There is no dialog on this platform: the caller learns that nothing was
+// changed, rather than taking the password as changed.
 unsigned int PiSySecurity::changePasswordPromptW(const wchar_t*) {
   trace() << objectID_ << ": sec::changePasswordPromptW entry" << std::endl;
-  trace() << objectID_ << ": sec::changePasswordPromptW exit" << std::endl;
-  return 0;
+  trace() << objectID_ << ": sec::changePasswordPromptW exit rc=" << tqz::rc::kNotSupported << std::endl;
+  return tqz::rc::kNotSupported;
 }
 
 unsigned int PiSySecurity::generateProfileToken(unsigned char tokenType, unsigned long timeout,

@@ -46,6 +46,11 @@ class CONNECT_INFO : public odbcComm {
   explicit CONNECT_INFO(ENVIRONMENT_INFO* environment);
   ~CONNECT_INFO() override;
 
+  // " comm rc=N - " and the core library's text for the code (message 30098
+  // for 8500); for sign-on codes also the prompt mode and the host's address
+  // (odbcconn_errtext.cpp).
+  bool appendCommErrorText(unsigned int code, std::string& text) override;
+
   // A new statement (with its four implicit descriptors) or descriptor;
   // 0 or 30027 (stored on this connection). Caller holds the table lock.
   unsigned int allocStmt(SQLHANDLE* out);

@@ -17,7 +17,11 @@ odbcComm::odbcComm(odbcKind objectKind, odbcObject* parentObject, std::recursive
 
 odbcComm::~odbcComm() = default;
 
-bool odbcComm::appendCommErrorText(unsigned int, std::string&) { return false; }
+// A statement has no system object of its own: its connection describes the code.
+bool odbcComm::appendCommErrorText(unsigned int code, std::string& text) {
+  odbcComm& connection = connectionComm();
+  return &connection != this && connection.appendCommErrorText(code, text);
+}
 
 void odbcComm::copyCommFrom(const odbcComm& c) {
   hostCCSID = c.hostCCSID;

@@ -12,4 +12,9 @@ std::string messageText(unsigned int id, std::size_t maxBytes) {
   return std::string(buffer.data(), n < buffer.size() ? n : buffer.size() - 1);
 }
 
+bool catalogPresent() {
+  OD_MsgFile.loadup();
+  return OD_MsgFile.hModule() != nullptr;
+}
+
 }  // namespace odbcutil

@@ -10,4 +10,8 @@ extern PiNlStrFile OD_MsgFile;
 namespace odbcutil {
 // The text of a message in the process code set, at most maxBytes long.
 std::string messageText(unsigned int id, std::size_t maxBytes = 1024);
+// Whether the catalog could be opened. Without it every text is the core
+// library's one-line stand-in naming the message number, so a text built of
+// several messages would repeat it.
+bool catalogPresent();
 }  // namespace odbcutil

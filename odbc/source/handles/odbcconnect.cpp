@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <cwctype>
+#include <string>
 
 #include <sqlext.h>
 
@@ -226,7 +227,10 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
       PiSvTrcData::ScopedRecord record(dTraceODBC);
       record << "tqzCO_Connect rc=" << toDec(core) << std::endl;
     }
-    errList.vstoreError(rc);
+    // The driver's own message names the core code and what it means.
+    std::string detail;
+    if (rc != core) appendCommErrorText(core, detail);
+    errList.vstoreError(rc, detail);
     return rc;
   }
   PiCoServerWorkQueue* serverQueue = object->getServerWorkQueue(kDatabase);
@@ -336,7 +340,9 @@ unsigned int CONNECT_INFO::guardedAttempt(const ConnectKeywords& kw) {
   // A host that stops answering at any step of the connect is a time-out.
   if (rc == tqz::rc::kConnectTimeout || rc == tqz::rc::kSendRecvTimeout) {
     errList.yesclear();
-    errList.vstoreError(odbcmsg::kTimeoutExpired);
+    std::string detail;
+    appendCommErrorText(rc, detail);
+    errList.vstoreError(odbcmsg::kTimeoutExpired, detail);
     rc = odbcmsg::kTimeoutExpired;
   }
   if (rc != 0) {

@@ -30,7 +30,8 @@ const ERROR_INFO& fallbackRecord() {
 }
 
 // The message prefix and the database name: loaded at the first store of the
-// process and kept.
+// process that finds the catalog, and kept. Without the catalog both stay
+// empty, so the record holds one stand-in text, the one of its own message.
 struct Prefixes {
   std::string prefix;
   std::string databaseName;
@@ -41,6 +42,8 @@ Prefixes& prefixes() {
   return p;
 }
 const Prefixes& loadedPrefixes() {
+  static const Prefixes none;
+  if (!odbcutil::catalogPresent()) return none;
   std::call_once(g_prefixOnce, [] {
     Prefixes& p = prefixes();
     p.prefix = odbcutil::messageText(odbcmsg::kPrefixVendor) + odbcutil::messageText(odbcmsg::kPrefixComponent);

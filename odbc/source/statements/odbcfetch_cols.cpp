@@ -144,6 +144,10 @@ unsigned int STATEMENT_INFO::goOverBoundCols(long bindOffset) {
   const bool oneRowAllowed = !fetch.oneRowMode || (connection->opt.DEBUG & 0x1000) != 0;
   const bool partial = fetch.shortBlock || (!req.scrollable && cursorSubKind && rowset > 1 && left < rowset && oneRowAllowed);
   const std::uint32_t first = partial ? std::min(left, rowset) : rowset;
+  if (partial && odbctrace::on()) {
+    PiSvTrcData::ScopedRecord record(dTraceODBC);
+    record << "multiFetch needed" << std::endl;
+  }
   fetch.rowsPlaced = 0;
   fetch.crossed = false;
   for (unsigned long n = 1; n <= columns; ++n) {

@@ -9,6 +9,7 @@
 #include "odbcconv.hpp"
 #include "odbcconv_types.hpp"
 #include "frame/odbcmsgids.hpp"
+#include "statements/odbcgetdata_trace.hpp"
 #include "statements/odbcstmt.hpp"
 #include "frame/odbctrcd.hpp"
 
@@ -55,6 +56,7 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
                                          long* indicator) {
   unsigned int rc = 0;
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcfetch.odbcGetData");
+  const ScopeGetDataTracer callTrace(rc, fetch.getDataRow, column, cTypeIn, target, bufferLength, indicator);
   struct RowReset {
     STATEMENT_INFO& s;
     ~RowReset() {

@@ -130,7 +130,7 @@ TEST(LanguageSelection, NothingIsSettledWhileNoLanguageFolderExists) {
   tqz::nls::messageFolderPath(path, sizeof path);
   EXPECT_STREQ(path, "");
   // The reader finds no folder, stays unmapped and asks again later.
-  EXPECT_EQ(CO_MsgFile.gets(5999), "TQZNL0202 - tqzcomsg.dll");
+  EXPECT_EQ(CO_MsgFile.gets(5999), "TQZNL0202 - tqzcomsg.dll(5999)");
   EXPECT_EQ(PiNlStrFile::languageFolder(), "");
 
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);

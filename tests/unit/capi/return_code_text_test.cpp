@@ -4,12 +4,14 @@
 // fills the wrong insert shows as a different text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "capi/tqzco_rcmsg.hpp"
+#include "nls/PiNlStrFile.hpp"
 #include "platform/return_codes.hpp"
 #include "support/message_files.hpp"
 #include "support/test_support.hpp"
@@ -117,6 +119,7 @@ TEST_F(ReturnCodeText, EachCodeTakesItsMessageAndInserts) {
       {8274, 1436, {}},
       {8500, 1700, {expected(1740, {})}},
       {10061, 1154, {}},
+      {8415, 1168, {"SYSA"}},
       {10091, 1019, {"TCP/IP"}},
       {11003, 1004, {}},
       {11004, 1011, {}},
@@ -192,6 +195,24 @@ TEST_F(ReturnCodeText, AHandleThatNamesNothingFormatsWithEmptyNames) {
   length = 256;
   EXPECT_EQ(tqzCO_RcToMsgW(0, 4012, wbuffer, &length), 0u);
   EXPECT_EQ(std::wstring(wbuffer), widen(expected(4012, {""})));
+}
+
+// Without the core message file each text is the reader's stand-in, once,
+// naming the message it stands for, inserts and all (8500 takes a second
+// message as its insert).
+TEST_F(ReturnCodeText, WithoutTheMessageFileEachTextIsOneStandInWithItsNumber) {
+  tqztest::removeMessageFile(CO_MsgFile);
+  const struct {
+    unsigned int code;
+    const char* text;
+  } cases[] = {{8002, "TQZNL0202 - tqzcomsg.dll(1401)"},
+               {8500, "TQZNL0202 - tqzcomsg.dll(1700)"},
+               {10013, "TQZNL0202 - tqzcomsg.dll(1003)"},
+               {8999, "TQZNL0202 - tqzcomsg.dll(999)"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(narrow(c.code), c.text) << c.code;
+    EXPECT_EQ(wide(c.code), widen(c.text)) << c.code;
+  }
 }
 
 // An insert form that disagrees with what its slot holds prints the slot's

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "comm_test_util.hpp"
+#include "platform/return_codes.hpp"
 
 namespace {
 
@@ -357,6 +358,20 @@ TEST_F(AddressCacheTest, FailedConnectClearsTheCachedAddressUnlessTheModeIsNever
     EXPECT_EQ(socket.connect(), 10061u);
     EXPECT_EQ(cached(), mode == 4 ? host.address() : "");
   }
+}
+
+TEST_F(AddressCacheTest, NeverLookingUpWithNoAddressStoredSaysNoAddressIsKnown) {
+  // Mode 4 with an empty cache and no override: no lookup, no socket of no
+  // address family (10047), but the code that says what is missing.
+  TestSystem system("SIMHOST", 2, 4);
+  system.useConfiguration();
+  PiCoParms parms(kDatabase, system.parms);
+  PiCoSockets socket(dTraceCO, parms);
+  EXPECT_EQ(socket.getHostIpAddress(nullptr, 0, nullptr), tqz::rc::kNoAddressKnown);
+  EXPECT_EQ(resolver_.lookups, 0);
+  EXPECT_EQ(socket.connect(), tqz::rc::kNoAddressKnown);
+  EXPECT_EQ(resolver_.lookups, 0);
+  EXPECT_TRUE(system.callback.saw(1004));
 }
 
 TEST_F(AddressCacheTest, NameThatDoesNotResolveGivesTheResolverCode) {

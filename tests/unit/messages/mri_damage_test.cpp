@@ -191,7 +191,7 @@ TEST(DamagedMessageFile, DamagedFilesOnDiskGiveTheNotFoundTexts) {
 
   for (const char* name : {"cut.dll", "nothing.dll"}) {
     PiNlStrFile file(name);
-    EXPECT_EQ(file.gets(1), PiNlString(moduleNotFound(name)));
+    EXPECT_EQ(file.gets(1), PiNlString(moduleNotFound(name, 1)));
     EXPECT_EQ(file.hModule(), nullptr) << name;
   }
   PiNlStrFile file("emptyblock.dll");

@@ -53,8 +53,8 @@ TEST_F(MessageFile, MissingFileGivesModuleNotFoundCutToTheBuffer) {
     unsigned long size;
     const char* text;
   };
-  const Case cases[] = {{100, "TQZNL0202 - tqznone.dll"}, {24, "TQZNL0202 - tqznone.dll"},
-                        {23, "TQZNL0202 - tqznone.dl"},   {8, "TQZNL02"},
+  const Case cases[] = {{100, "TQZNL0202 - tqznone.dll(956)"}, {29, "TQZNL0202 - tqznone.dll(956)"},
+                        {28, "TQZNL0202 - tqznone.dll(956"}, {8, "TQZNL02"},
                         {1, ""}};
   PiNlStrFile file("tqznone.dll");
   for (const Case& c : cases) {
@@ -73,7 +73,7 @@ TEST_F(MessageFile, NotAMessageFileStaysUnmappedUntilReplacedByOne) {
   std::string path = tqztest::messageFolder() + "junk.dll";
   tqztest::writeFile(path, "MZ this is plain text, not a module");
   PiNlStrFile file("junk.dll");
-  EXPECT_EQ(file.gets(1), PiNlString(moduleNotFound("junk.dll")));
+  EXPECT_EQ(file.gets(1), PiNlString(moduleNotFound("junk.dll", 1)));
   EXPECT_EQ(file.hModule(), nullptr);
 
   // A file that was not there or not usable is tried again on the next request.
@@ -181,7 +181,7 @@ TEST_F(MessageFile, CopiesMapTheFileForThemselves) {
   EXPECT_EQ(other.gets(961), texts[961]);
   other = PiNlStrFile("tqznone.dll");
   EXPECT_EQ(other.hModule(), nullptr);
-  EXPECT_EQ(other.gets(961), PiNlString(moduleNotFound("tqznone.dll")));
+  EXPECT_EQ(other.gets(961), PiNlString(moduleNotFound("tqznone.dll", 961)));
 }
 
 // How often the file is mapped into this process right now.

@@ -53,6 +53,9 @@ inline std::string compileIntoLanguageFolder(const Texts& texts, const std::stri
 inline std::string notFound(const std::string& file, unsigned long code) {
   return "TQZNL0203 - " + file + "(" + std::to_string(code) + ")";
 }
-inline std::string moduleNotFound(const std::string& file) { return "TQZNL0202 - " + file; }
+// A missing file's stand-in names the message it stands for.
+inline std::string moduleNotFound(const std::string& file, unsigned int id) {
+  return "TQZNL0202 - " + file + "(" + std::to_string(id) + ")";
+}
 
 }  // namespace mritest

@@ -232,7 +232,7 @@ TEST_F(ServiceMessage, MissingFileAndMissingNumberAreLoggedAsTheirStandInTexts) 
                    nullptr, nullptr, 0);
   std::vector<std::string> recs = historyRecords();
   ASSERT_EQ(recs.size(), 2u);
-  EXPECT_EQ(fields(recs[0])[5], "E - " + mritest::moduleNotFound("tqznone.dll"));
+  EXPECT_EQ(fields(recs[0])[5], "E - " + mritest::moduleNotFound("tqznone.dll", 2001));
   EXPECT_EQ(fields(recs[1])[5], "W - " + mritest::notFound("tqzcomsg.dll", 1141));
   std::vector<PiSvMessage> list = PiSvMessage::getMessageList();
   ASSERT_EQ(list.size(), 2u);
@@ -357,7 +357,7 @@ TEST_F(ServiceMessage, ThreadsRaisingAtOnceLeaveWholeLinesAndABoundedList) {
   for (const std::string& r : recs) {
     std::vector<std::string> f = fields(r);
     ASSERT_EQ(f.size(), 7u) << r;
-    EXPECT_EQ(f[5], "E - " + mritest::moduleNotFound("tqzcomsg.dll"));
+    EXPECT_EQ(f[5], "E - " + mritest::moduleNotFound("tqzcomsg.dll", 2001));
   }
   EXPECT_LE(PiSvMessage::getMessageList().size(), 16u);
 }

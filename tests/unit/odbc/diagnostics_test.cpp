@@ -1,11 +1,19 @@
 // Diagnostics: SQLSTATEs, ranks and order of stored records, host errors,
 // core-library return codes, the SQLCA path and the limits of a store.
+#include <iconv.h>
+
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "odbc_test_util.hpp"
 #include "odbcerr_tables.hpp"
 #include "odbcmsgids.hpp"
+#include "odbcutil.hpp"
+#include "tqzco.h"
 
 namespace {
 
@@ -200,14 +208,66 @@ TEST_F(Diagnostics, RecordsAreOrderedByRowThenRankAndKeepTheirOrderOtherwise) {
   EXPECT_EQ(row, 1);
 }
 
-TEST_F(Diagnostics, CoreLibraryReturnCodesMapToConnectionAndAuthorisationStates) {
+// Every encoding a password could leak in: as typed, UTF-16 either way and
+// EBCDIC 37 (glibc iconv), each also in capitals (what sign-on sends).
+std::vector<std::string> passwordForms(const std::string& password) {
+  std::string upper = password;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::vector<std::string> forms;
+  for (const std::string& p : {password, upper}) {
+    forms.push_back(p);
+    for (const char* set : {"UTF-16LE", "UTF-16BE", "CP037"}) {
+      iconv_t cd = iconv_open(set, "UTF-8");
+      EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << set;
+      std::string out(p.size() * 4, '\0');
+      char* in = const_cast<char*>(p.data());
+      std::size_t inLeft = p.size();
+      char* to = &out[0];
+      std::size_t outLeft = out.size();
+      EXPECT_NE(iconv(cd, &in, &inLeft, &to, &outLeft), static_cast<std::size_t>(-1)) << set;
+      iconv_close(cd);
+      out.resize(out.size() - outLeft);
+      forms.push_back(out);
+    }
+  }
+  return forms;
+}
+
+TEST_F(Diagnostics, CoreLibraryReturnCodesNameTheCodeItsMeaningAndNeverThePassword) {
+  // The connection's system object, with a user, a password and an address.
+  const char* const password = "Pw7Secret";
+  unsigned long system = 0;
+  ASSERT_EQ(tqzCO_CreateSystem("SYSA", &system), 0u);
+  ASSERT_EQ(tqzCO_SetUserIDEx(system, "USERX"), 0u);
+  ASSERT_EQ(tqzCO_SetPassword(system, password), 0u);
+  ASSERT_EQ(tqzCO_SetIPAddress(system, "10.1.2.3"), 0u);
+  object<CONNECT_INFO>(dbc_).systemHandle = system;
+  const std::string prefix = "[Morvanta][ODBC Driver]A communication error occurred.";
+  auto coreText = [&](unsigned int code) {
+    char text[1024] = {};
+    unsigned long length = sizeof text;
+    EXPECT_EQ(tqzCO_RcToMsg(system, code, text, &length), 0u);
+    return std::string(text);
+  };
+  const std::string signOn = ", Prompt Mode = Never, System IP Address = 10.1.2.3";
   struct Case {
     unsigned int code;
     const char* state;
-  } cases[] = {{8409, "08S01"}, {10061, "08004"}, {8500, "08004"}, {8002, "28000"},
-               {8000, "28000"}, {8299, "28000"}, {8300, "08S01"}, {4014, "08S01"}};
+    std::string meaning;
+  } cases[] = {{8409, "08S01", coreText(8409)},
+               {10061, "08004", coreText(10061)},
+               {8500, "08004", "The setting is mandated by the administrator and cannot be changed."},
+               {8002, "28000", coreText(8002) + signOn},
+               {8001, "28000", coreText(8001) + signOn},
+               {8011, "28000", coreText(8011) + signOn},
+               {8000, "28000", coreText(8000) + signOn},
+               {8299, "28000", coreText(8299) + signOn},
+               {8300, "08S01", coreText(8300)},
+               {4014, "08S01", coreText(4014)}};
+  const std::vector<std::string> forms = passwordForms(password);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
+    ASSERT_FALSE(c.meaning.empty());
     list().yesclear();
     list().vstoreError(c.code);
     const ERROR_INFO* e = list().record(1);
@@ -215,8 +275,38 @@ TEST_F(Diagnostics, CoreLibraryReturnCodesMapToConnectionAndAuthorisationStates)
     EXPECT_STREQ(e->sqlState, c.state);
     EXPECT_EQ(e->rank, 2);
     EXPECT_EQ(e->nativeError, static_cast<std::int32_t>(c.code));
-    // No password, nor its length, is ever part of the text.
-    EXPECT_EQ(std::string(e->text).find("assword"), std::string::npos);
+    const std::string text(e->text, e->textLength);
+    EXPECT_EQ(text, prefix + " comm rc=" + std::to_string(c.code) + " - " + c.meaning);
+    // Neither the password in any form nor its length.
+    for (const std::string& form : forms) EXPECT_EQ(text.find(form), std::string::npos) << text;
+    EXPECT_EQ(text.find("length"), std::string::npos) << text;
+  }
+  list().yesclear();
+  object<CONNECT_INFO>(dbc_).systemHandle = 0;
+  EXPECT_EQ(tqzCO_DeleteSystem(system), 0u);
+}
+
+TEST_F(Diagnostics, WithoutTheMessageFileARecordHoldsOneStandInNamingItsMessage) {
+  tqztest::removeMessageFile(OD_MsgFile);
+  struct Case {
+    unsigned int id;
+    std::string text;
+  } cases[] = {
+      // a core code: the stand-in of the communication error's text, then the code and the core's text
+      {8409, "TQZNL0202 - tqzodmsg.dll(30135) comm rc=8409 - "},
+      // a driver message with an insert: the insert has no place to go
+      {30189, "TQZNL0202 - tqzodmsg.dll(30189)"},
+      {30042, "TQZNL0202 - tqzodmsg.dll(30042)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    list().yesclear();
+    list().vstoreError(c.id, " comm rc=8413 - detail");
+    const ERROR_INFO* e = list().record(1);
+    ASSERT_NE(e, nullptr);
+    const std::string text(e->text, e->textLength);
+    EXPECT_EQ(text.substr(0, c.text.size()), c.text);
+    EXPECT_EQ(text.find("TQZNL0202", 1), std::string::npos) << text;  // once
   }
   list().yesclear();
 }

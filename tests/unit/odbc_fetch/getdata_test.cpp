@@ -6,7 +6,10 @@
 #include <cwchar>
 #include <string>
 
+#include "base/trace/PiSvRuntimeConfig.hpp"
+#include "base/trace/PiSvTrcData.hpp"
 #include "fetch_fixture.hpp"
+#include "odbctrcd.hpp"
 
 namespace fetchtest {
 namespace {
@@ -44,6 +47,30 @@ TEST_F(GetDataTest, EveryColumnTypeIntoText) {
     SQLLEN length = 0;
     EXPECT_EQ(getData(c, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_NO_DATA) << c;
   }
+}
+
+TEST_F(GetDataTest, EachCallLeavesOneTraceLineWithItsRowColumnTypeIndicatorAndData) {
+  const std::string path = tqztest::makeTempDir("trace") + "/detail.csv";
+  ASSERT_TRUE(tqz::trace::activateQueue(PiSvRuntimeConfig::DetailTrace, path, tqz::trace::QueueSettings()));
+  ASSERT_TRUE(dTraceODBC.startup());
+  ASSERT_EQ(fetch(), SQL_SUCCESS);
+  EXPECT_EQ(text(1), "42");
+  SQLINTEGER number = 0;
+  SQLLEN length = 0;
+  ASSERT_EQ(getData(2, SQL_C_LONG, &number, sizeof number, &length), SQL_SUCCESS);
+  ASSERT_EQ(fetch(), SQL_SUCCESS);
+  char buffer[8] = {};
+  ASSERT_EQ(getData(7, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS);
+  const std::string trace = tqztest::readFile(path);
+  for (const char* line : {"odbcGetData  Row: 0 Col: 1  ConciseType: SQL_C_CHAR  Indicator/Length: 2  VALID  Target: 42",
+                           "odbcGetData  Row: 0 Col: 2  ConciseType: SQL_C_LONG  Indicator/Length: 4  VALID  Target: f9ffffff",
+                           "odbcGetData  Row: 1 Col: 7  ConciseType: SQL_C_CHAR  Indicator/Length: -1 SQL_NULL_DATA  NULL"}) {
+    EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
+  }
+  tqz::trace::QueueSettings off;
+  off.active = 0;
+  tqz::trace::activateQueue(PiSvRuntimeConfig::DetailTrace, path, off);
+  dTraceODBC.startup();
 }
 
 TEST_F(GetDataTest, NumbersIntoNumericCTypes) {

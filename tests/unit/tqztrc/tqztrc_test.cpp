@@ -270,7 +270,7 @@ TEST(Tqztrc, SettingThatCannotBeStoredFailsWithExit20) {
   // message files installed the reader's stand-in text shows in its place.
   const bool named = run.output.find("TQZ1147 - ") != std::string::npos &&
                      run.output.find("DT") != std::string::npos;
-  const bool standIn = run.output.find("\nTQZNL0202 - tqzcomsg.dll\nStatus:") != std::string::npos;
+  const bool standIn = run.output.find("\nTQZNL0202 - tqzcomsg.dll(1147)\nStatus:") != std::string::npos;
   EXPECT_TRUE(named || standIn) << run.output;
   EXPECT_NE(run.output.find("Status:\n"), std::string::npos);
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/service/PiBbBanner.hpp"
+#include "base/service/PiNlMriFile.hpp"
+#include "nls/PiNlStrFile.hpp"
 #include "base/util/PiBbCommandLine.hpp"
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "support/message_files.hpp"
@@ -70,6 +72,34 @@ TEST(Banner, ShowsProductVersionToolLineAndNoticesAndLogsVersionAndToolLine) {
     logged.push_back(line.substr(at + 5, line.rfind(';') - at - 5));
   }
   EXPECT_EQ(logged, (std::vector<std::string>{version, "TQZTRC"}));
+}
+
+TEST(Banner, ToolLineComesFromTheToolsMessageFileWhenAnIdIsSet) {
+  tqztest::installMessageFiles();
+  const std::string log = tqztest::homeDir() + "/history.csv";
+  ASSERT_TRUE(tqz::trace::activateQueue(PiSvRuntimeConfig::HistoryLog, log, tqz::trace::QueueSettings()));
+  const PiNlStrFile missing("tqznone.dll");
+  struct Case {
+    const PiNlMriFile& file;
+    unsigned int id;
+    std::string line;
+  } cases[] = {{CO_MsgFile, 1068, sourceText(1068)},
+               // a missing file: its stand-in, once, with the number meant
+               {missing, 1068, "TQZNL0202 - tqznone.dll(1068)"},
+               // id 0: the title
+               {CO_MsgFile, 0, "TITLE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PiBbBanner banner("Communication");
+    banner.setProgramTitle("TITLE");
+    banner.setProgramMessage(c.file, c.id);
+    testing::internal::CaptureStdout();
+    banner.display();
+    const std::vector<std::string> lines = linesOf(testing::internal::GetCapturedStdout());
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[3], c.line);
+    EXPECT_NE(tqztest::readFile(log).find(";I - " + c.line + ";"), std::string::npos);
+  }
 }
 
 TEST(CommandLine, SplitsSwitchesFromArgumentsInOrder) {

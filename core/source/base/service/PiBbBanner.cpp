@@ -15,6 +15,12 @@ PiBbBanner::~PiBbBanner() = default;
 
 void PiBbBanner::setProgramTitle(const char* title) { description_ = PiNlString::other(title); }
 
+void PiBbBanner::setProgramMessage(const PiNlMriFile& messageFile, unsigned int id) {
+  messageFile_ = &messageFile;
+  messageFileName_ = PiNlString(messageFile.name());
+  messageId_ = id;
+}
+
 void PiBbBanner::display() {
   PiSvMessage message("", programName_.c_str(), PiSvMessage::Information);
 
@@ -29,7 +35,11 @@ void PiBbBanner::display() {
   message.setInsertText(PiNlString("%3"), PiNlString("0"));
   message.displayAndWrite();
 
-  message.setText(description_.c_str());
+  if (messageId_ != 0 && messageFile_ != nullptr) {
+    message.setText(messageFile_, messageId_);
+  } else {
+    message.setText(description_.c_str());
+  }
   message.displayAndWrite();
 
   for (unsigned int id : kNoticeLines) {

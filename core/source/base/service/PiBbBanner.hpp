@@ -4,6 +4,8 @@
 #include "base/util/PiNlString.hpp"
 #include "platform/export.hpp"
 
+class PiNlMriFile;
+
 class TQZ_EXPORT PiBbBanner {
  public:
   // programName names the component the banner's message is written for
@@ -13,6 +15,10 @@ class TQZ_EXPORT PiBbBanner {
 
   // The tool's own line of the banner, text in the process code page.
   void setProgramTitle(const char* title);
+  // The tool's own line as message id of the tool's message file, which the
+  // caller keeps alive; when set it is used instead of the title. An id of 0
+  // goes back to the title.
+  void setProgramMessage(const PiNlMriFile& messageFile, unsigned int id);
 
   // Writes the banner to standard output; the version and the tool's line
   // also go to the history log.
@@ -21,4 +27,7 @@ class TQZ_EXPORT PiBbBanner {
  private:
   PiNlWString description_;
   PiNlString programName_;
+  const PiNlMriFile* messageFile_ = nullptr;
+  PiNlString messageFileName_;
+  unsigned int messageId_ = 0;
 };
