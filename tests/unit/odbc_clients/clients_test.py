@@ -41,10 +41,11 @@ PYODBC_CONNECT = (
 class Host:
     """One simulated host, driven over its control channel."""
 
-    def __init__(self, directory):
+    def __init__(self, directory, address=None):
         self.log_path = os.path.join(directory, "host.log")
         env = dict(os.environ, PYTHONPATH=HOSTSIM, PYTHONDONTWRITEBYTECODE="1")
-        self.proc = subprocess.Popen([PYTHON, "-m", "hostsim", "--log", self.log_path], stdin=subprocess.PIPE,
+        fixed = ["--address", address] if address else []
+        self.proc = subprocess.Popen([PYTHON, "-m", "hostsim", "--log", self.log_path] + fixed, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, text=True, env=env)
         line = self.proc.stdout.readline().split()
         if not line or line[0] != "READY":
