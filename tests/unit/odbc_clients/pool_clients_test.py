@@ -8,7 +8,6 @@ the attributes of a fresh connect. A host stopped and started again between
 two checkouts costs the pool its connection, not the application a call."""
 import json
 import os
-import signal
 import subprocess
 import sys
 import unittest
@@ -126,15 +125,9 @@ class PoolClients(clients_test.ClientsFixture):
                 if line.strip() == "ready":
                     break
             self.assertEqual(lines[-1].strip(), "ready", "".join(lines))
-            # The host goes away without a word and comes back at its
-            # address with other data: a row from the old one would be wrong.
-            os.kill(self.host.proc.pid, signal.SIGKILL)
-            self.host.proc.wait(timeout=30)
-            os.makedirs(os.path.join(self.dir, "restarted"))
-            restarted = clients_test.Host(os.path.join(self.dir, "restarted"), address=self.host.address)
-            self.addCleanup(restarted.stop)
-            restarted.command(cmd="security", level=2, users={clients_test.USER: clients_test.PASSWORD})
-            restarted.command(cmd="database", sql=["CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (9)"])
+            # The host comes back at its address with other data: a row
+            # from the old one would be wrong.
+            self.restart_host(["CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (9)"], self.host.address)
             rest, err = client.communicate("go\n", timeout=120)
         finally:
             if client.poll() is None:
