@@ -39,6 +39,9 @@ class TQZ_EXPORT PiCoServerWorkQueue {
   void releaseExclusiveAccess();
   unsigned long setServerData(void* data, unsigned long size);
   void* getServerData(unsigned long* size);
+  // True once the host has closed the connection or it has failed; asks the
+  // local socket only, without a request.
+  bool peerClosed();
 
  protected:
   PiCoServerWorkQueue() = default;
@@ -63,6 +66,7 @@ class TQZ_EXPORT PiCoServer : public PiCoServerWorkQueue {
   unsigned int connect();
   unsigned int disconnect(bool force);
   unsigned int alive();
+  bool peerClosed();
   unsigned int send(const unsigned char* data, unsigned long length);
   unsigned int flush();
   // *length on entry: the least number of bytes wanted (0: returns at once);

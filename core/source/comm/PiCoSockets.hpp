@@ -37,6 +37,9 @@ class TQZ_EXPORT PiCoSockets {
   virtual unsigned int connect();
   virtual unsigned int send(const unsigned char* data, unsigned long length);
   virtual unsigned int alive();
+  // Whether the host has closed the connection or it has failed, as the
+  // system already knows it: a look at what waits to be read, nothing sent.
+  bool peerClosed();
   // 0 graceful (the send cache is written first), anything else forced.
   virtual unsigned int disconnect(int discType);
   // One read of at most `maximum` bytes; the count goes to *length.

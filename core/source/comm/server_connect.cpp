@@ -35,6 +35,7 @@ unsigned long PiCoServerWorkQueue::setServerData(void* data, unsigned long size)
   return server().setServerData(data, size);
 }
 void* PiCoServerWorkQueue::getServerData(unsigned long* size) { return server().getServerData(size); }
+bool PiCoServerWorkQueue::peerClosed() { return server().peerClosed(); }
 
 PiCoServer::PiCoServer(unsigned long service, const SYSTEMPARMS& systemParms)
     : service_(service < PiCoParms::kServiceCount ? service : 0),
@@ -155,6 +156,11 @@ unsigned int PiCoServer::disconnect(bool force) {
 unsigned int PiCoServer::alive() {
   if (connectCount_.load() == 0 || socket_ == nullptr) return tqz::rc::kNotConnected;
   return socket_->alive();
+}
+
+bool PiCoServer::peerClosed() {
+  if (stopped_.load() || connectCount_.load() == 0 || socket_ == nullptr) return true;
+  return socket_->peerClosed();
 }
 
 unsigned int PiCoServer::send(const unsigned char* data, unsigned long length) {

@@ -149,6 +149,20 @@ unsigned int PiCoSockets::alive() {
   return reportSMsg(L"send()", L"", rc);
 }
 
+// An orderly close shows as a read of nothing, a reset as an error; bytes
+// waiting or nothing to read yet mean the link still stands.
+bool PiCoSockets::peerClosed() {
+  if (socket_ == -1) return true;
+  unsigned char byte = 0;
+  for (;;) {
+    const ssize_t n = socketSystem().recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) return false;
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    return errno != EAGAIN && errno != EWOULDBLOCK;
+  }
+}
+
 unsigned int PiCoSockets::disconnect(int discType) {
   tqz::comm::SocketSystem& sys = socketSystem();
   unsigned int rc = 0;

@@ -303,6 +303,43 @@ class CONNECT_INFO : public odbcComm {
   std::uint32_t option2102 = 0, option2104 = 0, option2105 = 512, option2107 = 0, flag10001 = 0;
   std::wstring translateLib;
 
+  // ---- resetting a pooled connection and telling a dead one
+  // (odbcattr_reset.cpp). What an application can change through the
+  // attributes, as it stood right after the connect.
+  struct ChangeableAttributes {
+    bool autocommit = true;
+    std::uint32_t txnIsolation = 0;
+    bool txnIsolationSet = false;
+    std::uint32_t accessMode = 0, loginTimeout = 0, connectionTimeout = 0, translateOption = 0;
+    bool loginTimeoutSet = false, connectionTimeoutSet = false;
+    std::wstring translateLib;
+    std::uint64_t quietMode = 0;
+    std::wstring clientInfo[5];
+    std::uint32_t concurrentAccessResolution = 0, xmlDeclaration = 7, clientCodePage = 0;
+    bool xmlParse = false, metadataId = false, datalinkAsType = false;
+    std::uint16_t cursorHold = 1;
+    std::uint32_t option2102 = 0, option2104 = 0, option2105 = 512, option2107 = 0;
+    std::uint16_t trueAutocommit = 0, trimChar = 0, extColInfo = 0;
+    std::uint32_t debug = 0, datetimeToChar = 0, defaultBindType = 0;
+    std::uint8_t compression = 1;
+    std::uint32_t xaTxnTimeout = 0, xaLockTimeout = 0;
+    std::uint16_t xaLooselyCoupled = 0;
+    std::uint8_t xaTimeoutsSet = 0;
+    STATEMENT_ATTRIBUTES stmtDefaults;
+  };
+  // Taken once a connect has succeeded.
+  void keepAttributesAfterConnect();
+  // SQL_ATTR_RESET_CONNECTION: the open work rolled back, every cursor
+  // closed and the statements' host-side state freed, and every changeable
+  // attribute back to its value after the connect, told to the host where
+  // the host holds it. 0 or the first stored message number.
+  unsigned int resetConnection();
+  // SQL_ATTR_CONNECTION_DEAD: whether the host link is known to be gone
+  // (a failed send or receive, or the host's close), without a request.
+  bool connectionDead();
+  ChangeableAttributes afterConnect;
+  bool afterConnectKept = false;
+
   // ---- the application's system object, enlistment, package and job
   // (odbcattr_connmore.cpp). Attribute 1005: a live object the application
   // made through the C interface, held by one use until disconnect or free;

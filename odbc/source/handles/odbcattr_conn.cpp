@@ -326,6 +326,9 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
       if (n > 7) return fail(odbcmsg::kInvalidNullPointer);
       opt.DATETIMETOCHAR = static_cast<std::uint32_t>(n);
       return 0;
+    case SQL_ATTR_RESET_CONNECTION:
+      if (n != SQL_RESET_CONNECTION_YES) return fail(odbcmsg::kDescOtherConnection);
+      return rc = resetConnection();
     default:
       // Everything else (13, 14, 28 to 100, 104, 105, 110, 114, unknown
       // numbers) is accepted and ignored.
@@ -400,6 +403,9 @@ unsigned int CONNECT_INFO::connectAttrValue(std::int32_t attribute, AttrValue& o
     case 2146: return number(xmlParse ? 1 : 0);
     case 2147: return number(clientCodePage);
     case 2149: return number(opt.DATETIMETOCHAR);
+    case SQL_ATTR_CONNECTION_DEAD:
+      if (!open) return refuse(errList, odbcmsg::kConnectionNotOpen);
+      return number(connectionDead() ? SQL_CD_TRUE : SQL_CD_FALSE);
     default: return refuse(errList, odbcmsg::kInvalidAttribute);
   }
 }

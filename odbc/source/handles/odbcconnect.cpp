@@ -368,6 +368,7 @@ unsigned int CONNECT_INFO::guardedAttempt(const ConnectKeywords& kw) {
       tqzCO_Signon(systemHandle, 0);
     }
     if (opt.MAXFIELDLEN == 0) opt.MAXFIELDLEN = 32;
+    keepAttributesAfterConnect();
   }
   lastErrorClass = 0;
   lastReturnCode = 0;

@@ -8,6 +8,7 @@ import glob
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -52,10 +53,11 @@ def write_driver_files(directory):
 class Host:
     """One simulated host, driven over its control channel."""
 
-    def __init__(self, directory):
+    def __init__(self, directory, address=None):
         self.log_path = os.path.join(directory, "host.log")
         env = dict(os.environ, PYTHONPATH=HOSTSIM, PYTHONDONTWRITEBYTECODE="1")
-        self.proc = subprocess.Popen([PYTHON, "-m", "hostsim", "--log", self.log_path], stdin=subprocess.PIPE,
+        fixed = ["--address", address] if address else []
+        self.proc = subprocess.Popen([PYTHON, "-m", "hostsim", "--log", self.log_path] + fixed, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, text=True, env=env)
         line = self.proc.stdout.readline().split()
         if not line or line[0] != "READY":
@@ -141,6 +143,20 @@ class ClientsFixture(unittest.TestCase):
             env["LD_PRELOAD"] = PRELOAD
             env["ASAN_OPTIONS"] = "detect_leaks=0"
         return env
+
+    def restart_host(self, sql, address=None):
+        """Stops the host without a word, as a host that stops does, and
+        starts another (at `address` when given) with the user and what
+        `sql` makes."""
+        os.kill(self.host.proc.pid, signal.SIGKILL)
+        self.host.proc.wait(timeout=30)
+        directory = os.path.join(self.dir, "restarted")
+        os.makedirs(directory)
+        restarted = Host(directory, address)
+        self.addCleanup(restarted.stop)
+        restarted.command(cmd="security", level=2, users={USER: PASSWORD})
+        restarted.command(cmd="database", sql=sql)
+        return restarted
 
     def run_client(self, args, stdin=None):
         return subprocess.run(args, input=stdin, capture_output=True, text=True, env=self.env(), timeout=120)

@@ -9,7 +9,6 @@ connect or not. Then a disconnect with work not ended, and a host stopped
 in the middle of a fetch."""
 import json
 import os
-import signal
 import subprocess
 import sys
 import unittest
@@ -183,14 +182,7 @@ class TxnClients(clients_test.ClientsFixture):
                 if line.strip() == "ready":
                     break
             self.assertEqual(lines[-1].strip(), "ready", "".join(lines))
-            # The host goes away without a word, as a host that stops does.
-            os.kill(self.host.proc.pid, signal.SIGKILL)
-            self.host.proc.wait(timeout=30)
-            os.makedirs(os.path.join(self.dir, "restarted"))
-            restarted = clients_test.Host(os.path.join(self.dir, "restarted"))
-            self.addCleanup(restarted.stop)
-            restarted.command(cmd="security", level=2, users={clients_test.USER: clients_test.PASSWORD})
-            restarted.command(cmd="database", sql=["CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (5)"])
+            restarted = self.restart_host(["CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (5)"])
             keys = {"SYSTEM": restarted.address}
             rest, err = client.communicate(self.conn_string(**keys) + "\n", timeout=180)
         finally:
