@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "conversions/odbcconv_context.hpp"
 #include "datastream/odbccomm.hpp"
 #include "connection/odbcconnect.hpp"
 #include "frame/odbcerr.hpp"
@@ -71,21 +72,11 @@ class CONNECT_INFO : public odbcComm {
 
   // Connection options other parts of the driver read, by their connection
   // keywords (defaults as the keyword table gives them).
-  struct Options {
-    std::uint16_t DFT = 5;                       // date format 0-7
-    std::uint16_t DSP = 1;                       // date separator 0-4
-    std::uint16_t TFT = 0;                       // time format 0-4
-    std::uint16_t TSP = 0;                       // time separator 0-3
-    std::uint16_t TSFT = 0;                      // timestamp format 0-1
-    std::uint16_t DEC = 0;                       // decimal separator: 1 comma
-    std::int16_t DECFLOATROUNDMODE = 0;          // 0-6
-    std::uint16_t MAPDECIMALFLOATDESCRIBE = 1;   // 1-4
-    std::uint16_t ALLOWUNSCHAR = 0;
-    std::uint16_t ALWAYSCALCLEN = 0;
-    std::uint16_t TRIMCHAR = 0;
-    std::uint16_t DBCSNoTruncErr = 0;
+  // Those that change a conversion (DFT, DSP, TFT, TSP, TSFT, DEC,
+  // DECFLOATROUNDMODE, MAPDECIMALFLOATDESCRIBE, ALLOWUNSCHAR, ALWAYSCALCLEN,
+  // TRIMCHAR, DBCSNoTruncErr, DEBUG) are the conversions' own set.
+  struct Options : ConversionOptions {
     std::uint16_t CURSORSENSITIVITY = 0;         // 0-2
-    std::uint32_t DEBUG = 0;                     // bit set
     std::uint32_t DATETIMETOCHAR = 0;            // bits 1, 2, 4
     std::uint32_t XMLDECLARATION = 7;            // bit set 0-7
     // How descriptions are reported.

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "connection/odbcconn.hpp"
-#include "odbcconv.hpp"
+#include "conversions/odbcconv.hpp"
 #include "statements/odbcexec_dae.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"

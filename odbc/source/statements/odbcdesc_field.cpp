@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "connection/odbcconn.hpp"
-#include "odbcconv_types.hpp"
+#include "conversions/odbcconv_types.hpp"
 #include "statements/odbcdesc.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"

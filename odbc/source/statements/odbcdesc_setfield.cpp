@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "connection/odbcconn.hpp"
-#include "odbcconv.hpp"
-#include "odbcconv_types.hpp"
+#include "conversions/odbcconv.hpp"
+#include "conversions/odbcconv_types.hpp"
 #include "statements/odbcdesc.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"

@@ -10,8 +10,8 @@
 
 #include "base/util/byte_order.hpp"
 #include "connection/odbcconn.hpp"
-#include "odbcconv.hpp"
-#include "odbcconv_types.hpp"
+#include "conversions/odbcconv.hpp"
+#include "conversions/odbcconv_types.hpp"
 #include "statements/odbcexec.hpp"
 #include "statements/odbcexec_dae.hpp"
 #include "frame/odbcmsgids.hpp"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/util/byte_order.hpp"
-#include "odbcconv.hpp"
-#include "odbcconv_types.hpp"
+#include "conversions/odbcconv.hpp"
+#include "conversions/odbcconv_types.hpp"
 #include "statements/odbcexec.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "datastream/odbcreq.hpp"

@@ -7,8 +7,8 @@
 
 #include "base/util/byte_order.hpp"
 #include "connection/odbcconn.hpp"
-#include "odbcconv.hpp"
-#include "odbcconv_types.hpp"
+#include "conversions/odbcconv.hpp"
+#include "conversions/odbcconv_types.hpp"
 #include "statements/odbcexec.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcparse.hpp"

@@ -6,8 +6,8 @@
 
 #include "base/util/byte_order.hpp"
 #include "connection/odbcconn.hpp"
-#include "odbcconv.hpp"
-#include "odbcconv_types.hpp"
+#include "conversions/odbcconv.hpp"
+#include "conversions/odbcconv_types.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcgetdata_trace.hpp"
 #include "statements/odbcstmt.hpp"

@@ -17,8 +17,8 @@
 #include <cstring>
 
 #include "base/util/byte_order.hpp"
-#include "odbcconv.hpp"
-#include "odbcconv_types.hpp"
+#include "conversions/odbcconv.hpp"
+#include "conversions/odbcconv_types.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "odbcconv_datetime.hpp"
+#include "conversions/odbcconv_datetime.hpp"
 #include "statements/odbcparse.hpp"
 
 namespace {

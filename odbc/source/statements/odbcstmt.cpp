@@ -19,6 +19,11 @@ STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
   errList.odbcVersion3 = conn->errList.odbcVersion3;
   copyCommFrom(*conn);
   applyConnectionDefaults();
+  // The conversions read the connection's options and attributes live.
+  conversionOptions = &conn->opt;
+  xmlDeclarationBits = &conn->xmlDeclaration;
+  hostSystemObject = &conn->system;
+  messageList = &errList;
   dateFormat = conn->opt.DFT;
   timeFormat = conn->opt.TFT;
   std::snprintf(cursorName, sizeof cursorName, "SQL_CUR%08X", conn->nextCursorNumber());

@@ -15,6 +15,7 @@
 #include "base/util/byte_order.hpp"
 #include "datastream/odbccomm.hpp"
 #include "datastream/odbcds_reply.hpp"
+#include "conversions/odbcconv_context.hpp"
 #include "statements/odbcdesc.hpp"
 #include "frame/odbcerr.hpp"
 #include "statements/odbcfetch_lob.hpp"
@@ -34,7 +35,9 @@ struct ProcColRawField {
   std::uint16_t ccsid;
 };
 
-class STATEMENT_INFO : public odbcComm {
+// A statement is the context its conversions run in: it fills the context
+// once, when it is made (odbcstmt.cpp), and keeps its fields current.
+class STATEMENT_INFO : public odbcComm, public ConversionContext {
  public:
   // Statement states (2 is never used).
   static constexpr std::uint16_t kAllocated = 1;
@@ -58,23 +61,6 @@ class STATEMENT_INFO : public odbcComm {
   // with the host-error mapping of statements. 0 or a stored message number.
   unsigned int issueDataStream();
 
-  // Host text of a fetched value into the application's buffer, in the
-  // application column's CCSID (the conversions' code-page helpers,
-  // odbcconv_codepage.cpp): piecewise, NUL-terminated where the terminator
-  // fits, outLength the remaining total (or SQL_NO_TOTAL). padType indexes
-  // PiNlConverter::g_pad; flag 1 asks for shift-in/shift-out handling.
-  // Returns 0 (after a warning it posted) or the message id it posted.
-  unsigned int convertToClientCodePage(const unsigned char* source, unsigned char* target, SQLLEN sourceLength,
-                                       SQLLEN targetLength, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn,
-                                       SQLLEN& outLength, unsigned int padType, int flag);
-  // Application text of a parameter into a host field of targetLength bytes,
-  // in the host column's CCSID (UTF-8 for XML): trailing pad of the
-  // application text is given up before the value is refused as too long.
-  // outLength is the bytes written. Returns 0 or the message id it posted
-  // (30009 no converter, 30019 unconvertible text, 30126 or 30127 too long).
-  unsigned int convertToHostCodePage(const unsigned char* source, unsigned char* target, SQLLEN sourceLength,
-                                     SQLLEN targetLength, COLUMN_INFO& appColumn, COLUMN_INFO& hostColumn,
-                                     SQLLEN& outLength, unsigned int padType, int flag);
   ParameterPointers& currentReply() { return replies[currentReplyIndex]; }
 
   std::recursive_mutex ownLock;  // shared with the implicit descriptors
@@ -95,7 +81,8 @@ class STATEMENT_INFO : public odbcComm {
   // The row count as the application reads it: the host's 32-bit "unknown"
   // (all bits set) is -1, never 4,294,967,295.
   SQLLEN rowCountValue() const { return rowCount == kNone ? SQLLEN{-1} : static_cast<SQLLEN>(rowCount); }
-  std::uint32_t currentColumn = kNone;
+  // (currentColumn, the column or parameter being worked on, is the
+  // conversion context's: the conversions take it as their messages' insert.)
   // Set while rows are being fetched (a host error then counts as a row error).
   bool fetchingRows = false;
   // The ODBC dynamic function code of the statement's SQL (set by the parser).
@@ -105,11 +92,8 @@ class STATEMENT_INFO : public odbcComm {
   STATEMENT_ATTRIBUTES attrs;
   std::uint32_t& cursorType = attrs.cursorType;  // the name the statement requests read
   bool cursorSensitivitySet = false;
-  // What the conversions read: the client CCSID and the date and time
-  // format codes in effect for the statement's data.
-  std::uint32_t clientCCSID = 0;
-  std::uint16_t dateFormat = 5;
-  std::uint16_t timeFormat = 0;
+  // What the conversions read of the statement (the client CCSID, the date
+  // and time format codes in effect for its data) is its conversion context's.
 
   // The statement's two reply records; currentReplyIndex names the one in use.
   ParameterPointers replies[2];

@@ -1,10 +1,11 @@
 // Host text into SQL_C_CHAR, SQL_C_WCHAR and SQL_C_BINARY through the
 // dispatch: piecewise retrieval against glibc iconv, hexadecimal text of
-// binary data against Python's bytes.hex(), and the statement's code-page
+// binary data against Python's bytes.hex(), and the code-page
 // helper in both directions with its options.
 #include <sstream>
 
 #include "conv_text_util.hpp"
+#include "odbcconv_codepage.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -243,8 +244,8 @@ class CodePage : public TextConvTest {
     std::vector<unsigned char> buffer(static_cast<std::size_t>(room) + 8, 0xEE);
     out = -1;
     const unsigned int rc =
-        stmt().convertToHostCodePage(reinterpret_cast<const unsigned char*>(utf8.data()), buffer.data(),
-                                     static_cast<SQLLEN>(utf8.size()), room, app, host, out, pad, flag);
+        convertToHostCodePage(stmt(), reinterpret_cast<const unsigned char*>(utf8.data()), buffer.data(),
+                              static_cast<SQLLEN>(utf8.size()), room, app, host, out, pad, flag);
     for (std::size_t i = static_cast<std::size_t>(room); i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xEE);
     field.assign(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(room));
     return rc;

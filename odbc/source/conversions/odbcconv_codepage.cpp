@@ -1,0 +1,312 @@
+// The conversions' two code-page helpers: host text into the application's
+// buffer (piecewise, with ODBC's terminator and total-length rules) and
+// application text into a host field (with a second attempt that gives up
+// trailing pad before the value is refused as too long).
+#include <sqlext.h>
+
+#include <cstring>
+#include <optional>
+
+#include "base/service/PiSvMessage.hpp"
+#include "nls/PiNlConverter.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "odbcconv_codepage.hpp"
+#include "odbcconv_column.hpp"
+#include "odbcconv_context.hpp"
+#include "frame/odbctrcd.hpp"
+#include "platform/return_codes.hpp"
+
+namespace {
+
+constexpr std::uint32_t kDebugKeepUnpairedByte = 262144;  // DEBUG bit 18
+
+PiNlConverter::PADINFO padOf(unsigned int padType) {
+  return PiNlConverter::g_pad[padType < 8 ? padType : 0];
+}
+
+bool usable(const PiNlConverter* c) { return c != nullptr && c->isSupported(); }
+
+void traceLine(const char* text, long long value) {
+  if (!odbctrace::on()) return;
+  PiSvTrcData::ScopedRecord record(dTraceODBC);
+  record << text << value << std::endl;
+}
+
+// The message list a conversion hands the converter. Building and tearing
+// one down costs more than converting a short value, so each thread keeps
+// one, built afresh only after a conversion that failed or left a message in
+// it: every conversion starts from an empty list, as with one of its own. A
+// conversion that begins while the thread's list is in use gets its own.
+class ConversionMessage {
+ public:
+  ConversionMessage() {
+    Slot& s = slot();
+    if (!s.busy) {
+      if (!s.message) s.message.emplace();
+      s.busy = true;
+      owner_ = &s;
+      message_ = &*s.message;
+    } else {
+      local_.emplace();
+      message_ = &*local_;
+    }
+  }
+  ConversionMessage(const ConversionMessage&) = delete;
+  ConversionMessage& operator=(const ConversionMessage&) = delete;
+  ~ConversionMessage() {
+    if (owner_ == nullptr) return;
+    if (used_ || !message_->getText().empty()) owner_->message.reset();
+    owner_->busy = false;
+  }
+  PiSvMessage& get() { return *message_; }
+  // A conversion that did not end cleanly: the list is not trusted as empty.
+  void noteResult(unsigned int rc) { used_ = used_ || rc != 0; }
+
+ private:
+  struct Slot {
+    std::optional<PiSvMessage> message;
+    bool busy = false;
+  };
+  static Slot& slot() {
+    thread_local Slot s;
+    return s;
+  }
+  Slot* owner_ = nullptr;
+  PiSvMessage* message_ = nullptr;
+  std::optional<PiSvMessage> local_;
+  bool used_ = false;
+};
+
+// The converter's message of the last call, if it left one.
+std::wstring messageText(const PiSvMessage& message) {
+  const PiNlWString text = message.getTextNoPrefix();
+  return std::wstring(text.c_str());
+}
+
+// Trailing blanks of application text in its CCSID: 16-bit and 32-bit blanks
+// for the UTF-16 and UTF-32 forms, the ASCII blank otherwise.
+std::size_t unpaddedLength(const unsigned char* s, std::size_t n, unsigned long ccsid) {
+  std::size_t unit = 1;
+  bool bigEndian = true;
+  switch (ccsid) {
+    case 1200: case 13488: case 17584: unit = 2; break;
+    case 1202: case 13490: case 17586: unit = 2; bigEndian = false; break;
+    case 1232: unit = 4; break;
+    case 1234: unit = 4; bigEndian = false; break;
+    default: break;
+  }
+  n -= n % unit;
+  while (n >= unit) {
+    const unsigned char* u = s + n - unit;
+    bool blank = true;
+    for (std::size_t i = 0; i < unit; ++i) {
+      const std::size_t pos = bigEndian ? unit - 1 - i : i;  // the low-order byte first
+      if (u[pos] != (i == 0 ? 0x20 : 0x00)) blank = false;
+    }
+    if (!blank) break;
+    n -= unit;
+  }
+  return n;
+}
+
+bool isXmlHostType(std::int16_t sqlType) {
+  const int code = sqlType & ~1;
+  return code == 988 || code == 2452;
+}
+
+}  // namespace
+
+unsigned int convertToClientCodePage(ConversionContext& context, const unsigned char* source, unsigned char* target,
+                                     SQLLEN sourceLength, SQLLEN targetLength, COLUMN_INFO& hostColumn,
+                                     COLUMN_INFO& appColumn, SQLLEN& outLength, unsigned int padType, int flag) {
+  const ConversionOptions& opt = context.options();
+  static const unsigned char kNothing[1] = {0};
+  if (sourceLength < 0) sourceLength = 0;
+  if (source == nullptr || sourceLength == 0) {
+    source = kNothing;  // an empty value: the converter never sees a null source
+    sourceLength = 0;
+  }
+  if (targetLength < 0) targetLength = 0;
+  const std::uint32_t hostCcsid = hostColumn.ccsid;
+  const std::uint32_t appCcsid = appColumn.ccsid;
+  const bool siso = flag == 1;
+  const PiNlConverter::PADINFO pad = padOf(padType);
+
+  // The column keeps its converter: no look-up per value.
+  PiNlConverter* converter = hostColumn.converter;
+  if (converter == nullptr || hostColumn.converterSourceCcsid != hostCcsid ||
+      hostColumn.converterTargetCcsid != appCcsid || converter->siso() != siso ||
+      converter->padInfo().type != pad.type) {
+    converter = PiNlConverter::getMeAConverter(hostCcsid, appCcsid, siso, pad, context.hostSystem(), 0);
+    if (!usable(converter)) {
+      context.messageList->vstoreError(odbcmsg::kRestrictedDataType, context.currentColumn);
+      return odbcmsg::kRestrictedDataType;
+    }
+    hostColumn.converter = converter;
+    hostColumn.converterSourceCcsid = hostCcsid;
+    hostColumn.converterTargetCcsid = appCcsid;
+  }
+
+  PiNlConversionDetail& detail = hostColumn.conversionDetail;
+  detail = PiNlConversionDetail{};
+  ConversionMessage list;
+  PiSvMessage& message = list.get();
+  detail.messageList = &message;
+  detail.byteCountsWanted = 1;
+  const SQLLEN terminator = appColumn.cType == SQL_C_WCHAR ? 2 : 1;
+  SQLLEN room = 0;
+  if (targetLength == 0 || target == nullptr) {
+    detail.measureOnOverflow = 1;
+  } else {
+    room = targetLength > terminator ? targetLength - terminator : 0;
+    detail.measureOnOverflow = opt.ALWAYSCALCLEN != 0 ? 1 : 0;
+  }
+  unsigned char none[4];
+  const unsigned int rc = converter->convert(source, room > 0 ? target : none, static_cast<std::uint64_t>(sourceLength),
+                                             static_cast<std::uint64_t>(room), detail);
+  detail.messageList = nullptr;
+  list.noteResult(rc);
+
+  if (detail.requiredLengthValid) {
+    outLength = static_cast<SQLLEN>(detail.requiredLength);
+  } else if (rc == 0 && detail.bytesWrittenValid) {
+    outLength = static_cast<SQLLEN>(detail.bytesWritten);  // all of it fitted
+  } else if (opt.ALWAYSCALCLEN != 0) {
+    outLength = sourceLength * 4;
+    traceLine("User does not want SQL_NO_TOTAL, but converter failed to calculate the result length, returning ",
+              static_cast<long long>(outLength));
+  } else {
+    outLength = SQL_NO_TOTAL;
+  }
+
+  if (targetLength == 0 || target == nullptr) {
+    context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kValueTruncated));
+    return 0;
+  }
+
+  unsigned int result = 0;
+  if (rc != 0) {
+    const bool unpaired = rc == tqz::rc::kIncompleteDoubleByte;
+    const bool tolerated = rc == tqz::rc::kCharactersSubstituted ||
+                           (unpaired && (opt.DEBUG & kDebugKeepUnpairedByte) != 0);
+    if (rc == tqz::rc::kBufferOverflow) {
+      // The cut is the 01004 below; the converter's overflow text adds nothing.
+      context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kValueTruncated));
+    } else if (!tolerated) {
+      if (!message.getText().empty())
+        context.messageList->vstoreError(odbcmsg::kConverterMessage, context.currentColumn, messageText(message).c_str());
+      context.messageList->vstoreError(odbcmsg::kInvalidCharacterValue, context.currentColumn);
+      result = odbcmsg::kInvalidCharacterValue;
+    } else if (opt.ALLOWUNSCHAR == 0) {
+      if (!message.getText().empty())
+        context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kConverterMessage), context.currentColumn,
+                            messageText(message).c_str());
+      context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kInvalidCharacterValue), context.currentColumn);
+    }
+  }
+
+  std::uint64_t consumed = static_cast<std::uint64_t>(sourceLength);
+  if (detail.bytesReadValid) {
+    consumed = detail.bytesRead;
+  } else {
+    traceLine("WARNING: bytesRead was not set, assuming ", static_cast<long long>(sourceLength));
+  }
+  hostColumn.bytesReturned += static_cast<std::uint32_t>(consumed);
+
+  std::uint64_t written = static_cast<std::uint64_t>(room);
+  if (detail.bytesWrittenValid) {
+    written = detail.bytesWritten;
+  } else {
+    traceLine("WARNING: bytesWritten was not set, assuming ", static_cast<long long>(room));
+  }
+  if (written > static_cast<std::uint64_t>(room)) written = static_cast<std::uint64_t>(room);
+  if (targetLength >= terminator) std::memset(target + written, 0, static_cast<std::size_t>(terminator));
+  return result;
+}
+
+unsigned int convertToHostCodePage(ConversionContext& context, const unsigned char* source, unsigned char* target,
+                                   SQLLEN sourceLength, SQLLEN targetLength, COLUMN_INFO& appColumn,
+                                   COLUMN_INFO& hostColumn, SQLLEN& outLength, unsigned int padType, int flag) {
+  const ConversionOptions& opt = context.options();
+  static const unsigned char kNothing[1] = {0};
+  if (sourceLength < 0) sourceLength = 0;
+  if (source == nullptr || sourceLength == 0) {
+    source = kNothing;
+    sourceLength = 0;
+  }
+  if (targetLength < 0) targetLength = 0;
+  const bool xml = isXmlHostType(hostColumn.sqlType) || hostColumn.xmlEncodingFlag1 != 0 ||
+                   hostColumn.xmlEncodingFlag2 != 0;
+  const unsigned long targetCcsid = xml ? 1208 : hostColumn.ccsid;
+  const PiNlConverter::PADINFO pad = padOf(padType);
+  const bool siso = flag == 1;
+
+  // The host column keeps its converter: no look-up per value.
+  PiNlConverter* converter = hostColumn.toHostConverter;
+  if (converter == nullptr || hostColumn.toHostSourceCcsid != appColumn.ccsid ||
+      hostColumn.toHostTargetCcsid != targetCcsid || converter->siso() != siso ||
+      converter->padInfo().type != pad.type) {
+    converter = PiNlConverter::getMeAConverter(appColumn.ccsid, targetCcsid, siso, pad, context.hostSystem(), 0);
+    if (!usable(converter)) {
+      context.messageList->vstoreError(odbcmsg::kRestrictedDataType, context.currentColumn);
+      return odbcmsg::kRestrictedDataType;
+    }
+    hostColumn.toHostConverter = converter;
+    hostColumn.toHostSourceCcsid = appColumn.ccsid;
+    hostColumn.toHostTargetCcsid = static_cast<std::uint32_t>(targetCcsid);
+  }
+  ConversionMessage list;
+  PiSvMessage& message = list.get();
+  PiNlConversionDetail detail;
+  detail.messageList = &message;
+  detail.byteCountsWanted = 1;
+  const std::uint64_t room = static_cast<std::uint64_t>(targetLength);
+  unsigned int rc = converter->convert(source, target, static_cast<std::uint64_t>(sourceLength), room, detail);
+  list.noteResult(rc);
+  outLength = detail.bytesWrittenValid ? static_cast<SQLLEN>(detail.bytesWritten) : targetLength;
+
+  if (rc == tqz::rc::kBufferOverflow) {
+    // Too long as given: trailing pad of the application text may go.
+    message.reset();
+    const std::size_t kept =
+        unpaddedLength(source, static_cast<std::size_t>(sourceLength), appColumn.ccsid);
+    PiNlConversionDetail again;
+    again.messageList = &message;
+    again.byteCountsWanted = 1;
+    rc = converter->convert(source, target, kept, room, again);
+    list.noteResult(rc);
+    outLength = again.bytesWrittenValid ? static_cast<SQLLEN>(again.bytesWritten) : targetLength;
+    if (rc == 0 && again.bytesReadValid && again.bytesWrittenValid && again.bytesWritten < room) {
+      // The pad that still fits goes in behind the text (a mixed value keeps
+      // its shift-in: the field must end in single-byte mode).
+      PiNlConversionDetail rest;
+      rest.byteCountsWanted = 1;
+      converter->convert(source + again.bytesRead, target + again.bytesWritten,
+                         static_cast<std::uint64_t>(sourceLength) - again.bytesRead, room - again.bytesWritten, rest);
+      if (rest.bytesWrittenValid) outLength = static_cast<SQLLEN>(again.bytesWritten + rest.bytesWritten);
+    }
+  }
+
+  if (appColumn.trailingNul != 0 && rc == 0) {
+    if (odbctrace::on()) {
+      PiSvTrcData::ScopedRecord record(dTraceODBC);
+      record << "Last byte of data for this parameter is a null byte" << std::endl;
+    }
+    if (opt.ALLOWUNSCHAR != 0) return 0;
+    rc = tqz::rc::kBufferOverflow;
+  }
+  if (rc == 0) return 0;
+  if (rc == tqz::rc::kBufferOverflow && opt.DBCSNoTruncErr != 0) return 0;
+  if (rc == tqz::rc::kCharactersSubstituted && opt.ALLOWUNSCHAR != 0) return 0;
+
+  if (rc == tqz::rc::kBufferOverflow) {
+    if (!message.getText().empty()) context.messageList->vstoreError(odbcmsg::kHostFieldTooShort, context.currentColumn);
+    const unsigned int id = appColumn.trailingNul != 0 ? odbcmsg::kStringRightTruncated : odbcmsg::kParameterTooLong;
+    context.messageList->vstoreError(id, context.currentColumn);
+    return id;
+  }
+  if (!message.getText().empty())
+    context.messageList->vstoreError(odbcmsg::kConverterMessage, context.currentColumn, messageText(message).c_str());
+  context.messageList->vstoreError(odbcmsg::kInvalidCharacterValue, context.currentColumn);
+  return odbcmsg::kInvalidCharacterValue;
+}

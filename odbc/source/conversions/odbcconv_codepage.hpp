@@ -1,0 +1,23 @@
+#pragma once
+// The conversions' two code-page helpers (odbcconv_codepage.cpp). padType
+// indexes PiNlConverter::g_pad; flag 1 asks for shift-in/shift-out handling.
+#include <sql.h>
+
+struct COLUMN_INFO;
+struct ConversionContext;
+
+// Host text of a fetched value into the application's buffer, in the
+// application column's CCSID: piecewise, NUL-terminated where the terminator
+// fits, outLength the remaining total (or SQL_NO_TOTAL). Returns 0 (after a
+// warning it posted) or the message id it posted.
+unsigned int convertToClientCodePage(ConversionContext& context, const unsigned char* source, unsigned char* target,
+                                     SQLLEN sourceLength, SQLLEN targetLength, COLUMN_INFO& hostColumn,
+                                     COLUMN_INFO& appColumn, SQLLEN& outLength, unsigned int padType, int flag);
+// Application text of a parameter into a host field of targetLength bytes,
+// in the host column's CCSID (UTF-8 for XML): trailing pad of the
+// application text is given up before the value is refused as too long.
+// outLength is the bytes written. Returns 0 or the message id it posted
+// (30009 no converter, 30019 unconvertible text, 30126 or 30127 too long).
+unsigned int convertToHostCodePage(ConversionContext& context, const unsigned char* source, unsigned char* target,
+                                   SQLLEN sourceLength, SQLLEN targetLength, COLUMN_INFO& appColumn,
+                                   COLUMN_INFO& hostColumn, SQLLEN& outLength, unsigned int padType, int flag);

@@ -1,0 +1,185 @@
+#pragma once
+// The record of one column or parameter (COLUMN_INFO): descriptors keep
+// them, on the host side as ODBC SQL types, sizes and names, on the
+// application side as the binding; the conversions read and write them
+// value by value (types, lengths, CCSID, the piecewise counter, the
+// column's converters). It sits with the conversions, the lowest area that
+// works on it; its member functions are the descriptors' and statements'
+// (statements/odbcdesc*.cpp, odbcexec_params.cpp).
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "nls/PiNlConverter.hpp"
+#include "frame/odbcerr.hpp"
+
+// A text a record owns, in 4-byte characters: absent until first given, and
+// never longer than its capacity (terminator included), cut on characters.
+class DescText {
+ public:
+  explicit DescText(std::size_t capacityBytes) : capacityChars_(capacityBytes / sizeof(wchar_t)) {}
+  bool present() const { return present_; }
+  const std::wstring& text() const { return text_; }
+  std::size_t capacityChars() const { return capacityChars_; }
+  // Present and holding the first characters of text that fit.
+  void assign(const wchar_t* text, std::size_t chars);
+  void assign(const std::wstring& text) { assign(text.data(), text.size()); }
+  // Present and empty.
+  void makeEmpty() {
+    present_ = true;
+    text_.clear();
+  }
+  // Absent again.
+  void reset() {
+    present_ = false;
+    text_.clear();
+  }
+
+ private:
+  bool present_ = false;
+  std::wstring text_;
+  std::size_t capacityChars_;
+};
+
+struct COLUMN_INFO {
+  // Characters a name holds: 128 and the two quotes of a delimited one.
+  static constexpr std::size_t kNameChars = 130;
+  // Record flags.
+  static constexpr std::uint32_t kBound = 0x02;
+  // Flags of the execute code: a data-at-execution part received, character
+  // data, a data-at-execution parameter.
+  static constexpr std::uint32_t kPartReceived = 0x08;
+  static constexpr std::uint32_t kCharacterData = 0x10;
+  static constexpr std::uint32_t kDataAtExec = 0x40;
+
+  COLUMN_INFO() = default;
+  // Every field but the owned texts and the conversion state (the target's
+  // are emptied) and the data-at-execution buffer (the target has none).
+  COLUMN_INFO(const COLUMN_INFO&) = delete;
+  COLUMN_INFO& operator=(const COLUMN_INFO& other);
+  ~COLUMN_INFO();
+
+  // ---- the record as ODBC sees it
+  // Concise type: a C type on application descriptors, an ODBC SQL type on
+  // implementation descriptors.
+  std::int16_t type = 0;
+  std::uint16_t parameterType = 0;       // 1 input, 2 input/output, 4 output
+  void* dataPtr = nullptr;               // SQL_DESC_DATA_PTR
+  SQLLEN* indicatorPtr = nullptr;        // SQL_DESC_INDICATOR_PTR
+  SQLLEN* octetLengthPtr = nullptr;      // SQL_DESC_OCTET_LENGTH_PTR
+  std::uint64_t columnLength = 0;        // SQL_DESC_LENGTH
+  std::int64_t iOctetLength_ = 0;        // SQL_DESC_OCTET_LENGTH
+  std::uint64_t displayLength = 0;
+
+  // ---- where a value lies in the host's data
+  // For records built with a reply: the 2-byte indicator of the column in the
+  // first row of the result data (null without indicators), and the
+  // distances between rows of data and of indicators.
+  const unsigned char* replyIndicator = nullptr;
+  std::uint32_t rowStride = 0;
+  std::uint32_t indicatorStride = 0;
+  std::uint32_t rowOffset = 0;           // offset of the field within one row
+
+  // ---- fields the conversions read (names they were written against)
+  std::int16_t cType = 0;                // the C type a conversion works with
+  // The host's SQL type code, without its nullable bit; 0 until known.
+  std::int16_t sqlType = 0;
+  // The record's second type field, which SQL_ARD_TYPE takes its default C
+  // type from: an ODBC SQL type (up to 383) or a host type code.
+  std::int16_t secondType = 0;
+  std::int16_t precision = 0;            // SQL_DESC_PRECISION
+  std::int16_t scale = 0;                // SQL_DESC_SCALE
+  std::uint32_t length = 0;              // bytes of the value in the host's data
+  std::uint16_t ccsid = 0;
+  // Bytes of the current value already handed out piecewise; 9999 after a
+  // value delivered in one piece. The statement layer zeroes it per value.
+  std::uint32_t bytesReturned = 0;
+  static constexpr std::uint32_t kDeliveredWhole = 9999;
+  std::uint8_t trimFlags = 0;            // bit 0: trim the trailing pad of host CHAR data
+  std::uint8_t trailingNul = 0;          // the application's character data ended with a NUL
+  std::uint8_t xmlEncodingFlag1 = 0;
+  std::uint8_t xmlEncodingFlag2 = 0;
+  std::uint8_t xmlWideKinds = 0;
+  std::uint8_t xmlBinaryKinds = 0;
+
+  // ---- parameters sent in parts (the execute code owns the buffer)
+  void* dataAtExecBuffer = nullptr;
+  std::uint32_t dataAtExecCapacity = 0;
+  std::uint32_t flags = 0;               // kBound and the execute code's bits
+  std::uint32_t ulDataLen_ = 0;
+  std::uint32_t locator = 0;             // LOB locator of a parameter
+  std::uint32_t lobWritten = 0;          // host units SQLPutData wrote through the locator so far
+  // The bytes of a character a part for a locator parameter ended inside of:
+  // they go with the next part, so no character is converted in halves.
+  std::vector<unsigned char> lobCarry;
+  // A sent parameter: the host type and length it goes with in the marker
+  // format (its offset in the row is rowOffset).
+  std::int16_t sendType = 0;
+  std::uint32_t hostLength = 0;
+  std::uint8_t doubleByte = 0;
+  std::uint8_t nullable = 0;
+  std::uint8_t nullGiven = 0;
+  std::uint8_t fOctetLenSetByDriver_ = 0;
+  // The application's octet length while the gathered length of a value sent
+  // in parts stands in iOctetLength_ (fOctetLenSetByDriver_ set); it comes
+  // back before the next execution.
+  std::int64_t appOctetLength_ = 0;
+  std::uint8_t nameUnusable = 0;
+  std::uint8_t formFlags[8] = {};        // XML and type-2452 forms, numbered 0 to 7
+  std::uint8_t updatableCode = 0;        // host codes 240, 241, 242 or 0
+  std::uint8_t searchableCode = 0;       // host codes 240 to 243 or 0
+  std::uint8_t columnFlags = 0;          // bit 7 set, bit 6 clear: auto-increment
+
+  // The column's converter (owned by the core library's cache) with the
+  // CCSID pair it was made for, and the conversion counts of its last use.
+  PiNlConverter* converter = nullptr;
+  std::uint32_t converterSourceCcsid = 0;
+  std::uint32_t converterTargetCcsid = 0;
+  PiNlConversionDetail conversionDetail{};
+  // The other way, for a parameter: the converter of application text into
+  // this host field, with its CCSID pair (its siso and pad are its own).
+  PiNlConverter* toHostConverter = nullptr;
+  std::uint32_t toHostSourceCcsid = 0;
+  std::uint32_t toHostTargetCcsid = 0;
+
+  // ---- names
+  std::uint64_t nameLength = 0;          // bytes, 4 per character
+  wchar_t name[kNameChars + 1] = {};
+  DescText typeName{1036};
+  DescText baseColumnName{512};
+  DescText baseTableName{512};
+  DescText label{240};
+  DescText schemaName{520};
+  DescText tableName{512};
+
+  void setName(const wchar_t* text, std::size_t chars);
+  std::wstring nameText() const { return std::wstring(name, nameLength / sizeof(wchar_t)); }
+  bool hasUsableName() const { return nameUnusable == 0 && nameLength != 0; }
+  // Parameters (odbcexec_params.cpp). setBufLen settles the octet length
+  // before values are sent: 0 or the message id posted on the list.
+  unsigned int setBufLen(ERROR_LIST_INFO& list, std::uint32_t parameter, std::uint64_t bindOffset);
+  // Bytes between two values of a column-wise bound array of this C type.
+  std::uint64_t calculateElementOffset() const;
+  // Whether the CCSID is one of the host's mixed single- and double-byte ones.
+  bool isHostCCSIDMixed() const;
+
+  // Drops the conversion state and every field a description fills.
+  void clearForDescribe();
+
+  // The host's type and CCSID as ODBC sees them (see odbcdesc_build.cpp).
+  void setOdbcTypeAndCCSID(unsigned int dbcsCCSID, unsigned int jobCCSID, bool keepUntranslated);
+  // Sizes by type (odbcdesc_field.cpp).
+  int numPrecRadix(std::uint32_t descKind) const;
+  std::uint64_t getSQLLength(std::int16_t sqlType) const;
+  std::uint64_t descLength(std::uint32_t descKind) const;
+  std::uint64_t lengthInBytes() const;
+  std::int16_t getExtendedType() const;
+  // The type-information fields (case sensitivity, searchability by type,
+  // type names, literal prefix and suffix). 0 or a message id.
+  unsigned int fieldInfo(int field, void* value, SQLLEN bufferLength, unsigned long& outLength,
+                         unsigned int reportTypes, ERROR_LIST_INFO& list) const;
+};

@@ -1,0 +1,100 @@
+// C BIT parameters into host fields: the digit 0 or 1 (any non-zero byte is
+// true) in the form of the host type. A with-scale row holds 10^scale for
+// true, so the host reads back 1.
+#include "odbcconv_tohost_numbers.hpp"
+#include "odbcconv_tohost_numhelp.hpp"
+#include "odbcconv_tohost_text.hpp"
+#include "odbcconv_column.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "odbcconv_context.hpp"
+#include "tqzdbconv.h"
+
+namespace {
+
+using odbcconv::HName;
+using namespace odbcconv::tohost::num;
+using odbcconv::tohost::isUtf16Ccsid;
+using odbcconv::tohost::prefixBytes;
+using odbcconv::tohost::roomOf;
+
+unsigned int post(ConversionContext& context, unsigned int id) {
+  context.messageList->vstoreError(id);
+  return id;
+}
+
+// CHAR (also the BINARY row), VARCHAR and CLOB: the digit and the field's
+// blank fill. A field without room for the digit is 30018, nothing written.
+unsigned int bitToChar(ConversionContext& context, bool d, HName host, unsigned char* target, SQLLEN targetLength,
+                       const COLUMN_INFO& hostColumn, SQLLEN& outLength) {
+  outLength = 1;
+  if (targetLength < 1) return post(context, odbcmsg::kNumericOutOfRange);
+  if (target == nullptr) return notConverted(context);
+  const bool utf8 = hostColumn.ccsid == 1208;
+  unsigned char* area = target + prefixBytes(host);
+  area[0] = utf8 ? (d ? 0x31 : 0x30) : (d ? 0xF1 : 0xF0);
+  // A varying field carries the digit alone; its prefix says so.
+  const std::size_t fill = host == HName::CHAR ? roomOf(targetLength) : 1;
+  for (std::size_t i = 1; i < fill; ++i) area[i] = utf8 ? 0x20 : 0x40;
+  return 0;
+}
+
+// GRAPHIC, VARGRAPHIC and DBCLOB: one UTF-16 unit, GRAPHIC filled with
+// blank units.
+unsigned int bitToGraphic(ConversionContext& context, bool d, HName host, unsigned char* target,
+                          SQLLEN targetLength, const COLUMN_INFO& hostColumn, SQLLEN& outLength) {
+  if (targetLength < 2) {
+    outLength = 2;
+    if (host == HName::GRAPHIC) return odbcconv::tohost::refuseParam(context, odbcmsg::kParameterTooLong);
+    return post(context, odbcmsg::kNumericOutOfRange);
+  }
+  if (!isUtf16Ccsid(hostColumn.ccsid)) {
+    if (host != HName::GRAPHIC) outLength = 0;
+    return odbcconv::tohost::refuseParam(context, odbcmsg::kRestrictedDataType);
+  }
+  if (target == nullptr) return notConverted(context);
+  outLength = 2;
+  unsigned char* area = target + prefixBytes(host);
+  area[0] = 0x00;
+  area[1] = d ? 0x31 : 0x30;
+  if (host == HName::GRAPHIC) {
+    const std::size_t units = roomOf(targetLength) / 2;
+    for (std::size_t i = 1; i < units; ++i) {
+      area[2 * i] = 0x00;
+      area[2 * i + 1] = 0x20;
+    }
+  }
+  return 0;
+}
+
+unsigned int bitToHost(ODBCCONV_TOHOST_ARGS, HName host) {
+  (void)appColumn;
+  if (!holds(source, sourceLength, 1)) return notConverted(context);
+  const bool d = source[0] != 0;
+  switch (host) {
+    case HName::CHAR: case HName::VARCHAR: case HName::CLOB:
+      return bitToChar(context, d, host, target, targetLength, hostColumn, outLength);
+    case HName::GRAPHIC: case HName::VARGRAPHIC: case HName::DBCLOB:
+      return bitToGraphic(context, d, host, target, targetLength, hostColumn, outLength);
+    case HName::SMALLINT: case HName::INTEGER: case HName::BIGINT:
+      return storeInteger(context, d ? 1 : 0, intWidth(host), target, targetLength, odbcmsg::kNumericOutOfRange,
+                          false);
+    case HName::SMALLINT_WITH_SCALE: case HName::INTEGER_WITH_SCALE:
+      return storeScaledInteger(context, d ? 1 : 0, intWidth(host), hostColumn.scale, target, targetLength);
+    case HName::PACKED_DEC: case HName::ZONED_DEC:
+      return placeDecimal(context, d ? "1" : "0", host, target, targetLength, hostColumn);
+    case HName::FLOAT:
+      return storeHostFloat(context, d ? 1.0f : 0.0f, d ? 1.0 : 0.0, target, targetLength);
+    default:  // DECFLOAT
+      return toDecFloat(context, TQZ_C_BIT, source, sourceLength, target, targetLength, hostColumn, outLength);
+  }
+}
+
+}  // namespace
+
+#define ODBCCONV_BIT_MEMBER(C, H)                                                                          \
+  unsigned int odbcConv_C_##C##_to_SQLVELK_##H(ODBCCONV_TOHOST_ARGS) {                                     \
+    return bitToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, \
+                     HName::H);                                                                              \
+  }
+ODBCCONV_TOHOST_NUMBER_ROWS(ODBCCONV_BIT_MEMBER, BIT)
+#undef ODBCCONV_BIT_MEMBER

@@ -1,0 +1,151 @@
+// C FLOAT and DOUBLE parameters into host fields. Both sources follow one
+// set of rules, a FLOAT widened to double wherever it is compared or
+// rounded:
+// - text is the shortest that reads back to the same value (a FLOAT read as
+//   a float), made without the process locale;
+// - binary integers take the value truncated toward zero once it is known
+//   to lie within the field's range (NaN never does: 22003, nothing stored);
+//   the with-scale rows scale the shortest text decimally, so 0.57 at scale
+//   2 is 57, not the 56 of 0.57 x 100 in binary;
+// - packed and zoned fields get the value rounded to the host scale once
+//   its integer part is known to fit;
+// - a DOUBLE that a 4-byte host FLOAT cannot hold (overflow, or a value
+//   lost below its range) is 22003 with nothing stored.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "hostconv/helpers/numeric_helpers.hpp"
+#include "odbcconv_number.hpp"
+#include "odbcconv_tohost_numbers.hpp"
+#include "odbcconv_tohost_numhelp.hpp"
+#include "odbcconv_tohost_text.hpp"
+#include "odbcconv_column.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "odbcconv_context.hpp"
+#include "tqzdbconv.h"
+
+namespace {
+
+using odbcconv::HName;
+using namespace odbcconv::tohost::num;
+using odbcconv::tohost::refuseParam;
+
+struct Value {
+  bool single;
+  float f;   // a FLOAT's own value
+  double d;  // the value, widened for a FLOAT
+};
+
+std::size_t shortest(const Value& v, char* out) {
+  return v.single ? tqz::hostconv::shortestText(v.f, out) : tqz::hostconv::shortestText(v.d, out);
+}
+
+unsigned int outOfRange(ConversionContext& context) {
+  context.messageList->vstoreError(odbcmsg::kNumericOutOfRange);
+  return odbcmsg::kNumericOutOfRange;
+}
+
+// Binary integers without scale: within the field's range compared as
+// doubles (NaN never is), then truncated toward zero.
+unsigned int toInteger(ConversionContext& context, double v, int width, unsigned char* target, SQLLEN targetLength) {
+  if (!holds(target, targetLength, width)) return notConverted(context);
+  const double low = -std::ldexp(1.0, 8 * width - 1);  // exact for every width
+  const bool inRange = width == 8 ? v >= low && v < -low : v >= low && v <= -low - 1;
+  if (!inRange) return outOfRange(context);
+  putBigEndian(target, static_cast<std::uint64_t>(static_cast<std::int64_t>(std::trunc(v))), width);
+  return 0;
+}
+
+// With scale: the shortest text times 10^scale, its fraction dropped.
+unsigned int toScaledInteger(ConversionContext& context, const Value& v, int width, int scale, unsigned char* target,
+                             SQLLEN targetLength) {
+  if (!holds(target, targetLength, width)) return notConverted(context);
+  if (!std::isfinite(v.d)) return outOfRange(context);
+  char text[tqz::hostconv::kShortestTextSize];
+  shortest(v, text);
+  odbcconv::Number n;
+  n.parse(text);
+  if (!n.scale(-scale, '.')) return outOfRange(context);
+  const long long whole = static_cast<long long>(n);
+  if (n.status == tqz::hostconv::kNumberOutOfRange) return outOfRange(context);
+  return storeInteger(context, whole, width, target, targetLength, odbcmsg::kNumericOutOfRange, false);
+}
+
+// Packed and zoned: |v| < 10^(precision - scale) first, then the value
+// rounded to the scale as "%.*f" writes it (without the locale's point).
+unsigned int toDecimal(ConversionContext& context, double v, HName host, unsigned char* target, SQLLEN targetLength,
+                       const COLUMN_INFO& hostColumn) {
+  const int p = hostColumn.precision > 0 ? hostColumn.precision : 0;
+  const int s = hostColumn.scale > 0 ? hostColumn.scale : 0;
+  const SQLLEN bytes = host == HName::PACKED_DEC ? p / 2 + 1 : (p > 0 ? p : 1);
+  if (!holds(target, targetLength, bytes)) return notConverted(context);
+  if (!(std::fabs(v) < std::pow(10.0, p - s))) return refuseParam(context, odbcmsg::kNumericValueOutOfRange);
+  char text[odbcconv::Number::kTextChars + 1];
+  const auto r = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::fixed, s);
+  if (r.ec != std::errc()) return refuseParam(context, odbcmsg::kNumericValueOutOfRange);
+  *r.ptr = '\0';
+  return placeDecimal(context, text, host, target, targetLength, hostColumn);
+}
+
+unsigned int toHostFloat(ConversionContext& context, const Value& v, unsigned char* target, SQLLEN targetLength) {
+  if (std::isnan(v.d)) return outOfRange(context);
+  if (v.single || targetLength != 4) return storeHostFloat(context, v.f, v.d, target, targetLength);
+  float narrowed = 0;
+  if (tqz::hostconv::doubleToFloat(v.d, narrowed) != 0) return outOfRange(context);
+  return storeHostFloat(context, narrowed, v.d, target, targetLength);
+}
+
+unsigned int floatingToHost(ODBCCONV_TOHOST_ARGS, bool single, HName host) {
+  (void)appColumn;
+  if (!holds(source, sourceLength, single ? 4 : 8)) return notConverted(context);
+  Value v{single, 0, 0};
+  if (single) {
+    std::memcpy(&v.f, source, 4);
+    v.d = v.f;
+  } else {
+    std::memcpy(&v.d, source, 8);  // v.f unused: a DOUBLE is narrowed only with its range checked
+  }
+  switch (host) {
+    case HName::SMALLINT: case HName::INTEGER: case HName::BIGINT:
+      return toInteger(context, v.d, intWidth(host), target, targetLength);
+    case HName::SMALLINT_WITH_SCALE: case HName::INTEGER_WITH_SCALE:
+      return toScaledInteger(context, v, intWidth(host), hostColumn.scale, target, targetLength);
+    case HName::PACKED_DEC: case HName::ZONED_DEC:
+      return toDecimal(context, v.d, host, target, targetLength, hostColumn);
+    case HName::FLOAT:
+      return toHostFloat(context, v, target, targetLength);
+    case HName::DECFLOAT:
+      return toDecFloat(context, single ? TQZ_C_FLOAT : TQZ_C_DOUBLE, source, sourceLength, target,
+                        targetLength, hostColumn, outLength);
+    case HName::BOOLEAN:
+      return storeBoolean(context, v.d != 0 || std::isnan(v.d), target, targetLength, outLength);
+    default:
+      break;
+  }
+  // Text and graphic rows. NaN has no text that reads back as a number.
+  if (std::isnan(v.d)) {
+    outLength = 0;
+    return outOfRange(context);
+  }
+  char text[tqz::hostconv::kShortestTextSize];
+  const std::size_t length = shortest(v, text);
+  return placeNumberText(context, text, length, host, target, targetLength, hostColumn, outLength);
+}
+
+}  // namespace
+
+#define ODBCCONV_FLOATING_MEMBER(C, H, SINGLE)                                                            \
+  unsigned int odbcConv_C_##C##_to_SQLVELK_##H(ODBCCONV_TOHOST_ARGS) {                                     \
+    return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn,     \
+                          outLength, SINGLE, HName::H);                                                      \
+  }
+#define ODBCCONV_FLOAT_MEMBER(C, H) ODBCCONV_FLOATING_MEMBER(C, H, true)
+#define ODBCCONV_DOUBLE_MEMBER(C, H) ODBCCONV_FLOATING_MEMBER(C, H, false)
+ODBCCONV_TOHOST_NUMBER_ROWS(ODBCCONV_FLOAT_MEMBER, FLOAT)
+ODBCCONV_FLOAT_MEMBER(FLOAT, BOOLEAN)
+ODBCCONV_TOHOST_NUMBER_ROWS(ODBCCONV_DOUBLE_MEMBER, DOUBLE)
+ODBCCONV_DOUBLE_MEMBER(DOUBLE, BOOLEAN)
+#undef ODBCCONV_DOUBLE_MEMBER
+#undef ODBCCONV_FLOAT_MEMBER
+#undef ODBCCONV_FLOATING_MEMBER
