@@ -31,6 +31,15 @@ std::wstring wideValue(const stKeyword& k, std::size_t row) {
   return odbctext::toWide(k.value(row), k.length(row));
 }
 
+// A connection string that could not be read: 30137 names where the pair
+// that is not well formed begins (never its text, which may hold a password).
+void storeParseError(ERROR_LIST_INFO& errList, const stKeyword& k, unsigned int rc) {
+  if (rc == odbcmsg::kMalformedConnString)
+    errList.vstoreError(rc, k.malformedPosition());
+  else
+    errList.vstoreError(rc);
+}
+
 const char* const kCompletionNames[4] = {"=SQL_DRIVER_NOPROMPT", "=SQL_DRIVER_COMPLETE", "=SQL_DRIVER_PROMPT",
                                          "=SQL_DRIVER_COMPLETE_REQUIRED"};
 
@@ -125,7 +134,7 @@ unsigned int CONNECT_INFO::odbcDriverConnect(const std::wstring& in, std::wstrin
   if (odbctrace::on()) traceConnStringWithoutPWD(text.text.data(), text.text.size());
   stKeyword k(&errList);
   if ((rc = k.parseConnectionString(text.text.data(), text.text.size())) != 0) {
-    errList.vstoreError(rc);
+    storeParseError(errList, k, rc);
     return rc;
   }
   k.buildKeywordStructures();
@@ -171,7 +180,7 @@ unsigned int CONNECT_INFO::odbcBrowseConnect(const std::wstring& in, std::wstrin
   NarrowSecret text(in);
   if (odbctrace::on()) traceConnStringWithoutPWD(text.text.data(), text.text.size());
   if ((rc = k.parseConnectionString(text.text.data(), text.text.size())) != 0) {
-    errList.vstoreError(rc);
+    storeParseError(errList, k, rc);
     return rc;
   }
   if (k.verifyRequiredKeys() != 0) {

@@ -262,7 +262,7 @@ unsigned int stKeyword::parseConnectionString(const char* text, std::size_t leng
     std::size_t keywordLength = 0;
     if (!capitalKeyword(text, pair, keyword, keywordLength)) return 0;
     return findAndStoreKeyValue(keyword, keywordLength, pair.value.data(), pair.value.size());
-  });
+  }, &malformedAt_);
 }
 
 unsigned int stKeyword::verifyRequiredKeys() const {

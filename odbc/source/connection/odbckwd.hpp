@@ -164,6 +164,10 @@ class stKeyword {
   // (malformed) or 30119 (a value too long); nothing is stored as a
   // diagnostic here.
   unsigned int parseConnectionString(const char* text, std::size_t length);
+  // After 30137: the character (from 1) where the pair that is not well
+  // formed begins. The message names the place, never the text, which may
+  // be a password.
+  std::size_t malformedPosition() const { return malformedAt_ + 1; }
   // Stores one pair as set on the connection string; the first occurrence of
   // an option wins. Unknown keywords, keywords of fewer than 3 or more than
   // 27 characters and empty values are ignored. Returns 0 or 30119. The
@@ -228,6 +232,7 @@ class stKeyword {
   void wipe() noexcept;
 
  private:
+  std::size_t malformedAt_ = 0;
   enum : std::uint8_t { kFromConnString = 1, kFromIni = 2, kModified = 4 };
 
   void assign(std::size_t row, const char* text, std::size_t length);

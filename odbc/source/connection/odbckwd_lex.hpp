@@ -24,9 +24,10 @@ std::size_t effectiveLength(const char* text, std::size_t length);
 // for each; a non-zero result of visit ends the walk with it. Returns 0,
 // visit's result, or 30137 when the string is not well formed (a ";" inside
 // a keyword, a keyword without "=", nothing after the last "=", a "{" or an
-// opening quote of a value that is never closed).
+// opening quote of a value that is never closed); then *malformedAt, when
+// given, is the offset where the pair that is not well formed begins.
 template <class Visit>
-unsigned int walk(const char* text, std::size_t length, Visit&& visit);
+unsigned int walk(const char* text, std::size_t length, Visit&& visit, std::size_t* malformedAt = nullptr);
 
 // Wipes a pair's value (it may be a password).
 void wipeValue(Pair& pair) noexcept;
@@ -41,7 +42,7 @@ bool parseNumber(const char* text, std::uint32_t& out);
 unsigned int readPair(const char* text, std::size_t n, std::size_t& i, Pair& pair);
 
 template <class Visit>
-unsigned int walk(const char* text, std::size_t length, Visit&& visit) {
+unsigned int walk(const char* text, std::size_t length, Visit&& visit, std::size_t* malformedAt) {
   const std::size_t n = effectiveLength(text, length);
   std::size_t i = 0;
   struct WipedPair : Pair {
@@ -50,7 +51,11 @@ unsigned int walk(const char* text, std::size_t length, Visit&& visit) {
   for (;;) {
     while (i < n && (text[i] == ' ' || text[i] == ';')) ++i;
     if (i == n) return 0;
-    if (const unsigned int rc = readPair(text, n, i, pair)) return rc;
+    const std::size_t begin = i;
+    if (const unsigned int rc = readPair(text, n, i, pair)) {
+      if (malformedAt != nullptr) *malformedAt = begin;
+      return rc;
+    }
     if (const unsigned int rc = visit(static_cast<const Pair&>(pair))) return rc;
   }
 }

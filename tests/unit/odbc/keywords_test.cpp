@@ -248,6 +248,24 @@ TEST_F(KeywordTest, ConnectionStringsParseAsTheSyntaxSays) {
   }
 }
 
+TEST_F(KeywordTest, AStringNotWellFormedNamesWhereItsBrokenPairBegins) {
+  const struct {
+    const char* text;
+    std::size_t position;  // from 1
+  } cases[] = {
+      {"DESC={ab;UID=u", 1},          {"SYSTEM=h;PWD={abc;UID=u", 10}, {"PWD=\"abc;UID=u", 1},
+      {"UID=u;DESC='abc", 7},         {"DESC={ab}}", 1},               {"UID", 1},
+      {"UI;D=x", 1},                  {"SYSTEM=h;UID=", 10},           {"UID=x;SYSTEM", 7},
+      {"  ;; UID", 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    kw_ = std::make_unique<stKeyword>(&connection().errList);
+    EXPECT_EQ(parse(c.text), odbcmsg::kMalformedConnString);
+    EXPECT_EQ(kw_->malformedPosition(), c.position);
+  }
+}
+
 TEST_F(KeywordTest, AnEmptyConnectionStringNamesTheDefaultDataSource) {
   EXPECT_EQ(parse(""), 0u);
   EXPECT_EQ(value(KW_DSN), "Default");

@@ -81,17 +81,28 @@ TEST_F(ConnectTest, AMalformedSignOnReplyIsALinkFailureNotABadPassword) {
 
 TEST_F(ConnectTest, AConnectionStringWithABraceOrQuoteLeftOpenIsRefusedBeforeAnySignOn) {
   const std::string system = "SYSTEM=" + host.address() + ";";
-  const std::string texts[] = {
-      system + "PWD={" + kPassword + ";UID=" + kUser + ";",
-      system + "PWD=\"" + kPassword + ";UID=" + kUser + ";",
-      system + "UID=" + kUser + ";PWD='" + kPassword,
-      "UID=" + std::string(kUser) + ";DESC={a}};" + system + "PWD=" + kPassword + ";",
+  const std::string user = "UID=" + std::string(kUser) + ";";
+  // The message names the character where the pair that is left open
+  // begins, counted from 1, and never the value (a password here).
+  const struct {
+    std::string text;
+    std::size_t position;
+  } cases[] = {
+      {system + "PWD={" + kPassword + ";" + user, system.size() + 1},
+      {system + "PWD=\"" + kPassword + ";" + user, system.size() + 1},
+      {system + user + "PWD='" + kPassword, system.size() + user.size() + 1},
+      {user + "DESC={a}};" + system + "PWD=" + kPassword + ";", user.size() + 1},
   };
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     SQLHDBC h = newConnection();
-    EXPECT_EQ(driverConnect(h, text), SQL_ERROR);
+    EXPECT_EQ(driverConnect(h, c.text), SQL_ERROR);
     expectRefused(h, "HY000", 30137);
+    const auto d = diagnostics(SQL_HANDLE_DBC, h);
+    ASSERT_FALSE(d.empty());
+    EXPECT_NE(d[0].text.find("not well formed at character " + std::to_string(c.position) + "."), std::string::npos)
+        << d[0].text;
+    EXPECT_EQ(d[0].text.find(kPassword), std::string::npos) << d[0].text;
   }
   EXPECT_TRUE(host.events("accept").empty());
 }
