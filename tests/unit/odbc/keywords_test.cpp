@@ -604,7 +604,6 @@ TEST(MaskedConnectionString, EveryPasswordValueInEveryFormIsMasked) {
       {"  PWD  =  x  ", "  PWD  =  ***"},
       {"DESC=PWD=x;PWD=y", "DESC=PWD=x;PWD=***"},
       {"PWD=;UID=u", "PWD=;UID=u"},
-      {"PWD={unclosed;UID=u", "PWD=***"},
       {std::string("PWD=x\0PWD=y", 11), "PWD=***"},
       {"SYSTEM=h", "SYSTEM=h"},
   };
@@ -612,7 +611,10 @@ TEST(MaskedConnectionString, EveryPasswordValueInEveryFormIsMasked) {
 }
 
 TEST(MaskedConnectionString, AStringThatDoesNotParseShowsNoneOfItsCharacters) {
-  for (const std::string in : {"UID=u;PWD=", "PWD=abc;def", "PWD=ab;cd=x;ef", "PW;D=secret"}) {
+  // A brace or quote left open is not well formed either: the connect
+  // refuses it, and the trace shows none of it.
+  for (const std::string in :
+       {"UID=u;PWD=", "PWD=abc;def", "PWD=ab;cd=x;ef", "PW;D=secret", "PWD={secret;UID=u", "PWD='secret"}) {
     const std::string out = maskConnectionString(in.data(), in.size());
     EXPECT_EQ(out.find("ab"), std::string::npos) << in;
     EXPECT_EQ(out.find("secret"), std::string::npos) << in;

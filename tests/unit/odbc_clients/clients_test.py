@@ -158,6 +158,30 @@ class ClientsFixture(unittest.TestCase):
         restarted.command(cmd="database", sql=sql)
         return restarted
 
+    def start_client_until_ready(self, args):
+        """Starts a client that prints "ready" once it holds what the test
+        wants to break, and reads its output up to that line. Returns the
+        running client and the lines read; the client is ended at cleanup
+        if the test leaves it running."""
+        client = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  text=True, env=self.env())
+
+        def end():
+            if client.poll() is None:
+                client.kill()
+                client.wait()
+            client.stdout.close()
+            client.stderr.close()
+            client.stdin.close()
+        self.addCleanup(end)
+        lines = []
+        for line in client.stdout:
+            lines.append(line)
+            if line.strip() == "ready":
+                break
+        self.assertTrue(lines and lines[-1].strip() == "ready", "".join(lines))
+        return client, lines
+
     def run_client(self, args, stdin=None):
         return subprocess.run(args, input=stdin, capture_output=True, text=True, env=self.env(), timeout=120)
 

@@ -8,7 +8,6 @@ the attributes of a fresh connect. A host stopped and started again between
 two checkouts costs the pool its connection, not the application a call."""
 import json
 import os
-import subprocess
 import sys
 import unittest
 
@@ -116,23 +115,11 @@ class PoolClients(clients_test.ClientsFixture):
 
     def test_a_host_restarted_between_checkouts_gives_a_new_connection(self):
         self.host.command(cmd="database", sql=["INSERT INTO T VALUES (5)"])
-        client = subprocess.Popen([CLIENT, "dead", self.conn_string()], stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=self.env())
-        try:
-            lines = []
-            for line in client.stdout:
-                lines.append(line)
-                if line.strip() == "ready":
-                    break
-            self.assertEqual(lines[-1].strip(), "ready", "".join(lines))
-            # The host comes back at its address with other data: a row
-            # from the old one would be wrong.
-            self.restart_host(["CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (9)"], self.host.address)
-            rest, err = client.communicate("go\n", timeout=120)
-        finally:
-            if client.poll() is None:
-                client.kill()
-                client.wait()
+        client, lines = self.start_client_until_ready([CLIENT, "dead", self.conn_string()])
+        # The host comes back at its address with other data: a row from the
+        # old one would be wrong.
+        self.restart_host(["CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (9)"], self.host.address)
+        rest, err = client.communicate("go\n", timeout=120)
         self.assertEqual(client.returncode, 0, "".join(lines) + rest + err)
         rcs, diags, values = parse("".join(lines) + rest)
         self.assertEqual(values["first"], ["5"])

@@ -9,7 +9,6 @@ connect or not. Then a disconnect with work not ended, and a host stopped
 in the middle of a fetch."""
 import json
 import os
-import subprocess
 import sys
 import unittest
 
@@ -173,22 +172,10 @@ class TxnClients(clients_test.ClientsFixture):
     def test_a_host_stopped_mid_fetch_lets_every_handle_go_and_a_new_host_is_reached(self):
         self.host.command(cmd="database", sql=["INSERT INTO T VALUES (%d)" % i for i in range(1, 51)],
                           blocks={"max_rows": 1})
-        client = subprocess.Popen([CLIENT, "broken", self.conn_string()], stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=self.env())
-        try:
-            lines = []
-            for line in client.stdout:
-                lines.append(line)
-                if line.strip() == "ready":
-                    break
-            self.assertEqual(lines[-1].strip(), "ready", "".join(lines))
-            restarted = self.restart_host(["CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (5)"])
-            keys = {"SYSTEM": restarted.address}
-            rest, err = client.communicate(self.conn_string(**keys) + "\n", timeout=180)
-        finally:
-            if client.poll() is None:
-                client.kill()
-                client.wait()
+        client, lines = self.start_client_until_ready([CLIENT, "broken", self.conn_string()])
+        restarted = self.restart_host(["CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (5)"])
+        keys = {"SYSTEM": restarted.address}
+        rest, err = client.communicate(self.conn_string(**keys) + "\n", timeout=180)
         self.assertEqual(client.returncode, 0, "".join(lines) + rest + err)
         rcs, diags, numbers = self.parse("".join(lines) + rest)
         self.assertEqual(rcs["fetch"], 0)
