@@ -11,77 +11,64 @@
 #include "frame/odbctrcd.hpp"
 #include "statements/odbcstmt.hpp"
 
+namespace {
+
+// The values the host holds no copy of, each paired with its kept copy: one
+// list serves both the keeping after connect and the putting back.
+template <class Pair>
+void eachLocalValue(CONNECT_INFO& c, CONNECT_INFO::ChangeableAttributes& k, Pair pair) {
+  pair(c.accessMode, k.accessMode);
+  pair(c.loginTimeoutAttr, k.loginTimeout);
+  pair(c.loginTimeoutSet, k.loginTimeoutSet);
+  pair(c.connectionTimeoutAttr, k.connectionTimeout);
+  pair(c.connectionTimeoutSet, k.connectionTimeoutSet);
+  pair(c.translateOptionValue, k.translateOption);
+  pair(c.translateLib, k.translateLib);
+  pair(c.quietMode, k.quietMode);
+  pair(c.metadataId, k.metadataId);
+  pair(c.datalinkAsType, k.datalinkAsType);
+  pair(c.cursorHold, k.cursorHold);
+  pair(c.option2102, k.option2102);
+  pair(c.option2104, k.option2104);
+  pair(c.option2105, k.option2105);
+  pair(c.option2107, k.option2107);
+  pair(c.opt.TRIMCHAR, k.trimChar);
+  pair(c.opt.EXTCOLINFO, k.extColInfo);
+  pair(c.opt.DEBUG, k.debug);
+  pair(c.opt.DATETIMETOCHAR, k.datetimeToChar);
+  pair(c.defaultBindType, k.defaultBindType);
+  pair(c.compression, k.compression);
+  pair(c.xaTxnTimeout, k.xaTxnTimeout);
+  pair(c.xaLockTimeout, k.xaLockTimeout);
+  pair(c.xaLooselyCoupled, k.xaLooselyCoupled);
+  pair(c.xaTimeoutsSet, k.xaTimeoutsSet);
+  pair(c.stmtDefaults, k.stmtDefaults);
+}
+
+}  // namespace
+
 void CONNECT_INFO::keepAttributesAfterConnect() {
   ChangeableAttributes& k = afterConnect;
+  // The values the host holds, put back through the attributes at a reset.
   k.autocommit = autocommit;
   k.txnIsolation = txnIsolation;
   k.txnIsolationSet = txnIsolationSet;
-  k.accessMode = accessMode;
-  k.loginTimeout = loginTimeoutAttr;
-  k.loginTimeoutSet = loginTimeoutSet;
-  k.connectionTimeout = connectionTimeoutAttr;
-  k.connectionTimeoutSet = connectionTimeoutSet;
-  k.translateOption = translateOptionValue;
-  k.translateLib = translateLib;
-  k.quietMode = quietMode;
   for (int i = 0; i < 5; ++i) k.clientInfo[i] = clientInfo[i];
   k.concurrentAccessResolution = concurrentAccessResolution;
   k.xmlDeclaration = xmlDeclaration;
   k.xmlParse = xmlParse;
   k.clientCodePage = clientCodePage;
-  k.metadataId = metadataId;
-  k.datalinkAsType = datalinkAsType;
-  k.cursorHold = cursorHold;
-  k.option2102 = option2102;
-  k.option2104 = option2104;
-  k.option2105 = option2105;
-  k.option2107 = option2107;
   k.trueAutocommit = opt.TRUEAUTOCOMMIT;
-  k.trimChar = opt.TRIMCHAR;
-  k.extColInfo = opt.EXTCOLINFO;
-  k.debug = opt.DEBUG;
-  k.datetimeToChar = opt.DATETIMETOCHAR;
-  k.defaultBindType = defaultBindType;
-  k.compression = compression;
-  k.xaTxnTimeout = xaTxnTimeout;
-  k.xaLockTimeout = xaLockTimeout;
-  k.xaLooselyCoupled = xaLooselyCoupled;
-  k.xaTimeoutsSet = xaTimeoutsSet;
-  k.stmtDefaults = stmtDefaults;
+  eachLocalValue(*this, k, [](const auto& live, auto& kept) { kept = live; });
   afterConnectKept = true;
 }
 
 namespace {
 
 // The values the host holds no copy of: put back as they are.
-void restoreLocalValues(CONNECT_INFO& c, const CONNECT_INFO::ChangeableAttributes& k) {
-  c.accessMode = k.accessMode;
-  c.loginTimeoutAttr = k.loginTimeout;
-  c.loginTimeoutSet = k.loginTimeoutSet;
-  c.connectionTimeoutAttr = k.connectionTimeout;
-  c.connectionTimeoutSet = k.connectionTimeoutSet;
-  c.translateOptionValue = k.translateOption;
-  c.translateLib = k.translateLib;
-  c.quietMode = k.quietMode;
-  c.metadataId = k.metadataId;
-  c.datalinkAsType = k.datalinkAsType;
-  c.cursorHold = k.cursorHold;
-  c.option2102 = k.option2102;
-  c.option2104 = k.option2104;
-  c.option2105 = k.option2105;
-  c.option2107 = k.option2107;
-  c.opt.TRIMCHAR = k.trimChar;
-  c.opt.EXTCOLINFO = k.extColInfo;
+void restoreLocalValues(CONNECT_INFO& c, CONNECT_INFO::ChangeableAttributes& k) {
+  eachLocalValue(c, k, [](auto& live, const auto& kept) { live = kept; });
   c.req.extColInfo = k.extColInfo;
-  c.opt.DEBUG = k.debug;
-  c.opt.DATETIMETOCHAR = k.datetimeToChar;
-  c.defaultBindType = k.defaultBindType;
-  c.compression = k.compression;
-  c.xaTxnTimeout = k.xaTxnTimeout;
-  c.xaLockTimeout = k.xaLockTimeout;
-  c.xaLooselyCoupled = k.xaLooselyCoupled;
-  c.xaTimeoutsSet = k.xaTimeoutsSet;
-  c.stmtDefaults = k.stmtDefaults;
 }
 
 // A cursor closed and what the host keeps for the statement let go; the
@@ -116,7 +103,7 @@ unsigned int CONNECT_INFO::resetConnection() {
     std::lock_guard<std::recursive_mutex> hold(s->ownLock);
     keepFirst(releaseStatement(*s));
   }
-  const ChangeableAttributes& k = afterConnect;
+  ChangeableAttributes& k = afterConnect;
   // A distributed transaction is its coordinator's to end; its branch and
   // the values that go with it stay as they are.
   const bool distributed = enlistedInDtc || xaRmid != 0 || xaFlag;
