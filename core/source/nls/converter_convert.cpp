@@ -185,7 +185,25 @@ PC::PADINFO PC::padStringToPadInfo(const unsigned char* bytes, unsigned long len
 }
 
 std::uint64_t PC::getMaxConvertSize(unsigned long s, unsigned long t, std::uint64_t length) {
-  if (t == 1200 || t == 1202 || t == 13488 || t == 13490) {
+  // Mixed and double-byte code pages: the most bytes one source byte can
+  // become in UTF-8 and in UTF-16, as glibc's iconv converts each page's
+  // whole table (a single byte of a mixed EBCDIC page can become three UTF-8
+  // bytes; some double-byte codes become two characters).
+  struct Worst {
+    unsigned long ccsid;
+    unsigned char utf8, utf16;
+  };
+  static const Worst kWorst[] = {
+      {300, 2, 1},  {834, 2, 1},  {835, 2, 1},  {837, 2, 1},  {4396, 2, 1},  {4930, 2, 1},  {4933, 2, 1},
+      {16684, 3, 2}, {930, 3, 2}, {933, 3, 2},  {935, 3, 2},  {937, 2, 2},   {939, 3, 2},   {1364, 3, 2},
+      {1371, 3, 2}, {1388, 3, 2}, {1399, 3, 2}, {932, 3, 2},  {943, 3, 2},   {950, 2, 2},   {1363, 2, 2},
+      {1386, 3, 2}, {54936, 2, 2}};
+  const bool toUtf16 = t == 1200 || t == 1202 || t == 13488 || t == 13490;
+  if (toUtf16 || t == 1208) {
+    for (const Worst& w : kWorst)
+      if (w.ccsid == s) return length * (toUtf16 ? w.utf16 : w.utf8);
+  }
+  if (toUtf16) {
     if (s == 1379) return length * 4;
     if (s == 1371) return length * 3;
     if (s == 1399 || s == 935) return length * 2;

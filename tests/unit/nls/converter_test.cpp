@@ -1,6 +1,9 @@
 // The converter frame: the cache, special CCSIDs, straight copy and padding,
 // two-step conversion and pairs that cannot be served.
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <clocale>
@@ -151,11 +154,78 @@ TEST(Converter, MaxConvertSizeFollowsTheCodePageFamilies) {
   struct Case {
     unsigned long s, t;
     std::uint64_t factor;
-  } cases[] = {{1379, 1200, 4}, {1371, 13488, 3}, {935, 1202, 2}, {37, 1208, 2},   {16684, 1208, 3},
+  } cases[] = {{1379, 1200, 4}, {1379, 13488, 4}, {935, 1202, 2}, {37, 1208, 2},   {16684, 1208, 3},
                {819, 1208, 3},  {819, 13488, 2},  {1208, 1200, 2}, {1200, 1208, 2}, {1232, 1208, 1},
                {13488, 937, 2}, {943, 937, 2},    {819, 37, 1}};
   for (const auto& c : cases)
     EXPECT_EQ(PiNlConverter::getMaxConvertSize(c.s, c.t, 10), 10 * c.factor) << c.s << "->" << c.t;
+}
+
+// The most bytes glibc's iconv writes per source byte, over every single byte
+// and every double-byte code of a code page's table (a double-byte code of a
+// mixed EBCDIC page framed by shift-out/shift-in, which cost nothing per code
+// in a long run), rounded up to a whole factor.
+std::uint64_t iconvWorstFactor(const char* from, const char* to, bool singles, bool framedPairs) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv lacks " << from << " -> " << to;
+    return 0;
+  }
+  std::uint64_t worst = 0;
+  auto measure = [&](const std::vector<char>& in, std::size_t perCode) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char out[64];
+    char* ip = const_cast<char*>(in.data());
+    std::size_t il = in.size(), ol = sizeof out;
+    char* op = out;
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) return;
+    if (iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<std::size_t>(-1)) return;
+    std::size_t written = sizeof out - ol;
+    worst = std::max<std::uint64_t>(worst, (written + perCode - 1) / perCode);
+  };
+  if (singles)
+    for (int b = 0; b < 256; ++b)
+      if (!framedPairs || (b != 0x0E && b != 0x0F)) measure({static_cast<char>(b)}, 1);
+  for (int lead = framedPairs ? 0x40 : 0x80; lead < 256; ++lead)
+    for (int trail = 0x40; trail < 256; ++trail) {
+      if (framedPairs)
+        measure({0x0E, static_cast<char>(lead), static_cast<char>(trail), 0x0F}, 2);
+      else
+        measure({static_cast<char>(lead), static_cast<char>(trail)}, 2);
+    }
+  iconv_close(cd);
+  return worst;
+}
+
+TEST(Converter, MaxConvertSizeOfMixedAndDoubleByteTextIsTheWorstCaseIconvFinds) {
+  // A double-byte CCSID is measured through the mixed page whose double-byte
+  // half it is (glibc has no converter for the half alone).
+  enum Kind { kMixedEbcdic, kDbcsOfMixedEbcdic, kMixedAscii };
+  struct Case {
+    unsigned long ccsid;
+    const char* iconvName;
+    Kind kind;
+  } cases[] = {{930, "IBM930", kMixedEbcdic},         {933, "IBM933", kMixedEbcdic},
+               {935, "IBM935", kMixedEbcdic},         {937, "IBM937", kMixedEbcdic},
+               {939, "IBM939", kMixedEbcdic},         {1364, "IBM1364", kMixedEbcdic},
+               {1371, "IBM1371", kMixedEbcdic},       {1388, "IBM1388", kMixedEbcdic},
+               {1399, "IBM1399", kMixedEbcdic},       {300, "IBM930", kDbcsOfMixedEbcdic},
+               {834, "IBM933", kDbcsOfMixedEbcdic},   {835, "IBM937", kDbcsOfMixedEbcdic},
+               {837, "IBM935", kDbcsOfMixedEbcdic},   {4396, "IBM939", kDbcsOfMixedEbcdic},
+               {4930, "IBM1364", kDbcsOfMixedEbcdic}, {4933, "IBM1388", kDbcsOfMixedEbcdic},
+               {16684, "IBM1399", kDbcsOfMixedEbcdic}, {932, "IBM932", kMixedAscii},
+               {943, "IBM943", kMixedAscii},          {950, "CP950", kMixedAscii},
+               {1363, "CP949", kMixedAscii},          {1386, "GBK", kMixedAscii},
+               {54936, "GB18030", kMixedAscii}};
+  for (const auto& c : cases) {
+    bool singles = c.kind != kDbcsOfMixedEbcdic;
+    bool framed = c.kind != kMixedAscii;
+    std::uint64_t utf8 = iconvWorstFactor(c.iconvName, "UTF-8", singles, framed);
+    std::uint64_t utf16 = iconvWorstFactor(c.iconvName, "UTF-16BE", singles, framed);
+    EXPECT_EQ(PiNlConverter::getMaxConvertSize(c.ccsid, 1208, 10), 10 * utf8) << c.ccsid << "->1208";
+    for (unsigned long t : {1200ul, 1202ul, 13488ul, 13490ul})
+      EXPECT_EQ(PiNlConverter::getMaxConvertSize(c.ccsid, t, 10), 10 * utf16) << c.ccsid << "->" << t;
+  }
 }
 
 TEST(Converter, StringConvertUsesTheSharedConverterAndSetsTheFlag) {
