@@ -1,8 +1,9 @@
 // C FLOAT and DOUBLE into host types. Text targets get the shortest text that
 // reads back to the same value (a FLOAT as a single); packed and zoned
-// targets the value rounded to the target scale; binary integers the value
-// truncated toward zero after a range test, or (with scale) the shortest
-// text scaled decimally; DECFLOAT the value to 8 or 16 significant digits.
+// targets that text placed as numeric text is; binary integers the value
+// after a range test, or (with scale) the shortest text scaled decimally; a
+// fraction the target cannot hold is 31011 with the whole part stored, as for
+// text. DECFLOAT the value to 8 or 16 significant digits.
 // All text is made without the process locale.
 #include <charconv>
 #include <cmath>
@@ -36,29 +37,30 @@ Source readSource(bool single, const unsigned char* src) {
 
 std::size_t shortest(const Source& s, char* out) { return s.single ? shortestText(s.f, out) : shortestText(s.d, out); }
 
-// The binary integer targets without scale: in range, truncated toward zero.
+// The binary integer targets without scale: in range, truncated toward zero,
+// a dropped fraction reported.
 std::uint32_t toHostInt(double v, unsigned width, unsigned char* dst) {
   const double low = -std::ldexp(1.0, static_cast<int>(8 * width) - 1);
   const double high = width == 8 ? std::ldexp(1.0, 63) : -low - 1;  // 2^63 itself is not representable
   const bool inRange = width == 8 ? v >= low && v < high : v >= low && v <= high;
   if (!inRange) return rc::kConvNotRepresentable;  // NaN fails both tests
-  storeBigEndian(dst, width, static_cast<std::uint64_t>(static_cast<std::int64_t>(std::trunc(v))));
-  return rc::kOk;
+  const double whole = std::trunc(v);
+  storeBigEndian(dst, width, static_cast<std::uint64_t>(static_cast<std::int64_t>(whole)));
+  return whole == v ? rc::kOk : rc::kConvHostFieldTooSmall;
 }
 
-// Packed and zoned: the value rounded to the target scale, once its integer
-// part is known to fit the field.
-std::uint32_t toDecimalField(HostKind kind, double v, unsigned char* dst, std::uint64_t dstLen,
+// Packed and zoned: the shortest text, once its integer part is known to fit
+// the field.
+std::uint32_t toDecimalField(HostKind kind, const Source& v, unsigned char* dst, std::uint64_t dstLen,
                              const TqzDbColInfo& dstCol, std::uint64_t& outLen) {
   const unsigned p = dstCol.precision, s = dstCol.scale;
   outLen = kind == HostKind::PACKED_DEC ? p / 2 + 1 : p;
   if (!holds(dstLen, outLen)) return rc::kConvHostFieldTooSmall;
-  if (std::isnan(v)) return rc::kConvNotRepresentable;
-  if (!(std::fabs(v) < std::pow(10.0, static_cast<double>(p) - static_cast<double>(s)))) return rc::kConvOutOfRange;
-  ScratchText text(static_cast<std::size_t>(p) + s + 8);
-  const auto r = std::to_chars(text.data(), text.data() + p + s + 7, v, std::chars_format::fixed, static_cast<int>(s));
-  *r.ptr = '\0';
-  return kind == HostKind::PACKED_DEC ? charToPacked(text.data(), dst, p, s) : charToZoned(text.data(), dst, p, s);
+  if (std::isnan(v.d)) return rc::kConvNotRepresentable;
+  if (!(std::fabs(v.d) < std::pow(10.0, static_cast<double>(p) - static_cast<double>(s)))) return rc::kConvOutOfRange;
+  char text[kShortestTextSize];
+  shortest(v, text);
+  return kind == HostKind::PACKED_DEC ? charToPacked(text, dst, p, s) : charToZoned(text, dst, p, s);
 }
 
 std::uint32_t floatingToHost(HostKind kind, bool single, const unsigned char* src, unsigned char* dst,
@@ -78,7 +80,7 @@ std::uint32_t floatingToHost(HostKind kind, bool single, const unsigned char* sr
   switch (kind) {
     case HostKind::PACKED_DEC:
     case HostKind::ZONED_DEC:
-      return toDecimalField(kind, v.d, dst, dstLen, dstCol, outLen);
+      return toDecimalField(kind, v, dst, dstLen, dstCol, outLen);
     case HostKind::SMALLINT:
     case HostKind::INTEGER:
     case HostKind::BIGINT:

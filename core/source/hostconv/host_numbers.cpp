@@ -88,7 +88,7 @@ std::uint32_t numberToHostInt(const Number& n, unsigned width, unsigned scale, u
   if (d.intLen > limitLen || (d.intLen == limitLen && std::memcmp(digits, limit, limitLen) > 0))
     return outOfRange(d.intLen <= 5, value);
   storeBigEndian(dst, width, value);
-  return d.fracMore && rules == IntRules::kText ? rc::kConvHostFieldTooSmall : rc::kOk;
+  return d.fracMore ? rc::kConvHostFieldTooSmall : rc::kOk;
 }
 
 unsigned charToPacked(const char* text, unsigned char* field, unsigned precision, unsigned scale) {

@@ -78,8 +78,8 @@ enum class IntRules {
   // Numeric text: 31012 with the low 16 bits stored (SMALLINT, at most five
   // integer digits) or 0; fraction dropped 31011.
   kText,
-  // Binary floating point: 31004 with nothing stored; a dropped fraction is
-  // the truncation toward zero the target asks for (0).
+  // Binary floating point: 31004 with nothing stored; fraction dropped 31011
+  // (the whole part stored), as for text.
   kFloat,
 };
 

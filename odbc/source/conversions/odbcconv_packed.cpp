@@ -129,11 +129,9 @@ unsigned int place(const char* text, int precision, int scale, ConversionContext
       n.split(0, integer.data(), static_cast<std::size_t>(room > 0 ? room : 0), fraction.data(),
               static_cast<std::size_t>(s > 0 ? s : 0));
   bool fits = d.fits;
-  bool nonZero = false;
   for (std::size_t j = 0; fits && j < d.intLen; ++j) {
     const long long pos = room - static_cast<long long>(d.intLen) + static_cast<long long>(j);
     out.digits[static_cast<std::size_t>(pos)] = static_cast<unsigned char>(integer[j] - '0');
-    if (integer[j] != '0') nonZero = true;
   }
   for (std::size_t j = 0; fits && j < d.fracLen; ++j) {
     const long long pos = room + static_cast<long long>(j);
@@ -143,13 +141,14 @@ unsigned int place(const char* text, int precision, int scale, ConversionContext
       continue;
     }
     out.digits[static_cast<std::size_t>(pos)] = v;
-    if (v != 0) nonZero = true;
   }
   if (!fits) {
     context.messageList->vstoreError(odbcmsg::kNumericValueOutOfRange, context.currentColumn);
     return odbcmsg::kNumericValueOutOfRange;
   }
-  out.negative = n.isNegative && nonZero;
+  // A negative value that comes to zero in the field keeps its sign, as the
+  // core library writes it.
+  out.negative = n.isNegative;
   out.fractionDropped = d.fracMore;
   return 0;
 }

@@ -82,7 +82,8 @@ unsigned int toScaledInteger(ConversionContext& context, const unsigned char* so
 
 using DecimalWriter = unsigned int (*)(const char*, unsigned char*, int, int, ConversionContext&);
 
-// An empty text packs as 0; the writers read the number themselves.
+// The writers read the number themselves; an empty or blank text is no
+// number (22018), as the core library holds it.
 unsigned int toDecimal(ConversionContext& context, const unsigned char* source, SQLLEN sourceLength,
                        std::size_t unitBytes, unsigned char* target, SQLLEN targetLength,
                        const COLUMN_INFO& hostColumn, std::size_t fieldBytes, DecimalWriter write) {
@@ -90,9 +91,7 @@ unsigned int toDecimal(ConversionContext& context, const unsigned char* source, 
   WorkText text;
   unsigned int rc = 0;
   if (!readText(context, source, sourceLength, unitBytes, text, rc)) return rc;
-  const char* number = text.c_str();
-  while (*number == ' ') ++number;
-  return write(*number == '\0' ? "0" : text.c_str(), target, hostColumn.precision, hostColumn.scale, context);
+  return write(text.c_str(), target, hostColumn.precision, hostColumn.scale, context);
 }
 
 bool startsWithInfinity(const char* text, bool negative) {
@@ -125,6 +124,7 @@ unsigned int toFloat(ConversionContext& context, const unsigned char* source, SQ
   if (width == 4) {
     float f = 0;
     if (tqz::hostconv::decimalTextToFloat(n.text, f) != 0) return refuseParam(context, odbcmsg::kNumericOutOfRange);
+    if (n.isNegative && f == 0) f = -0.0f;  // '-0' keeps its sign, as in every numeric field
     std::uint32_t bits = 0;
     std::memcpy(&bits, &f, 4);
     putBigEndian(target, bits, 4);
@@ -132,6 +132,7 @@ unsigned int toFloat(ConversionContext& context, const unsigned char* source, SQ
   }
   double d = 0;
   if (tqz::hostconv::decimalTextToDouble(n.text, d) != 0) return refuseParam(context, odbcmsg::kNumericOutOfRange);
+  if (n.isNegative && d == 0) d = -0.0;
   std::uint64_t bits = 0;
   std::memcpy(&bits, &d, 8);
   putBigEndian(target, bits, 8);

@@ -3,15 +3,16 @@
 // rounded:
 // - text is the shortest that reads back to the same value (a FLOAT read as
 //   a float), made without the process locale;
-// - binary integers take the value truncated toward zero once it is known
-//   to lie within the field's range (NaN never does: 22003, nothing stored);
-//   the with-scale rows scale the shortest text decimally, so 0.57 at scale
-//   2 is 57, not the 56 of 0.57 x 100 in binary;
-// - packed and zoned fields get the value rounded to the host scale once
-//   its integer part is known to fit;
+// - binary integers take the value once it is known to lie within the
+//   field's range (NaN never does: 22003, nothing stored); the with-scale
+//   rows scale the shortest text decimally, so 0.57 at scale 2 is 57, not
+//   the 56 of 0.57 x 100 in binary;
+// - packed and zoned fields get the shortest text once its integer part is
+//   known to fit, as a character parameter would;
+// - a fraction the field cannot hold is 22001 (the whole part stored, as
+//   for a character parameter), never a silent truncation;
 // - a DOUBLE that a 4-byte host FLOAT cannot hold (overflow, or a value
 //   lost below its range) is 22003 with nothing stored.
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -53,11 +54,12 @@ unsigned int toInteger(ConversionContext& context, double v, int width, unsigned
   const double low = -std::ldexp(1.0, 8 * width - 1);  // exact for every width
   const bool inRange = width == 8 ? v >= low && v < -low : v >= low && v <= -low - 1;
   if (!inRange) return outOfRange(context);
-  putBigEndian(target, static_cast<std::uint64_t>(static_cast<std::int64_t>(std::trunc(v))), width);
-  return 0;
+  const double whole = std::trunc(v);
+  putBigEndian(target, static_cast<std::uint64_t>(static_cast<std::int64_t>(whole)), width);
+  return whole == v ? 0 : refuseParam(context, odbcmsg::kParameterTooLong);
 }
 
-// With scale: the shortest text times 10^scale, its fraction dropped.
+// With scale: the shortest text times 10^scale; a fraction left is 22001.
 unsigned int toScaledInteger(ConversionContext& context, const Value& v, int width, int scale, unsigned char* target,
                              SQLLEN targetLength) {
   if (!holds(target, targetLength, width)) return notConverted(context);
@@ -69,22 +71,23 @@ unsigned int toScaledInteger(ConversionContext& context, const Value& v, int wid
   if (!n.scale(-scale, '.')) return outOfRange(context);
   const long long whole = static_cast<long long>(n);
   if (n.status == tqz::hostconv::kNumberOutOfRange) return outOfRange(context);
-  return storeInteger(context, whole, width, target, targetLength, odbcmsg::kNumericOutOfRange, false);
+  const unsigned int rc = storeInteger(context, whole, width, target, targetLength, odbcmsg::kNumericOutOfRange, false);
+  if (rc == 0 && n.status == tqz::hostconv::kNumberFractionLost) return refuseParam(context, odbcmsg::kParameterTooLong);
+  return rc;
 }
 
-// Packed and zoned: |v| < 10^(precision - scale) first, then the value
-// rounded to the scale as "%.*f" writes it (without the locale's point).
-unsigned int toDecimal(ConversionContext& context, double v, HName host, unsigned char* target, SQLLEN targetLength,
-                       const COLUMN_INFO& hostColumn) {
+// Packed and zoned: |v| < 10^(precision - scale) first, then the shortest
+// text placed as a character parameter's (fraction digits beyond the scale
+// are 22001).
+unsigned int toDecimal(ConversionContext& context, const Value& v, HName host, unsigned char* target,
+                       SQLLEN targetLength, const COLUMN_INFO& hostColumn) {
   const int p = hostColumn.precision > 0 ? hostColumn.precision : 0;
   const int s = hostColumn.scale > 0 ? hostColumn.scale : 0;
   const SQLLEN bytes = host == HName::PACKED_DEC ? p / 2 + 1 : (p > 0 ? p : 1);
   if (!holds(target, targetLength, bytes)) return notConverted(context);
-  if (!(std::fabs(v) < std::pow(10.0, p - s))) return refuseParam(context, odbcmsg::kNumericValueOutOfRange);
-  char text[odbcconv::Number::kTextChars + 1];
-  const auto r = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::fixed, s);
-  if (r.ec != std::errc()) return refuseParam(context, odbcmsg::kNumericValueOutOfRange);
-  *r.ptr = '\0';
+  if (!(std::fabs(v.d) < std::pow(10.0, p - s))) return refuseParam(context, odbcmsg::kNumericValueOutOfRange);
+  char text[tqz::hostconv::kShortestTextSize];
+  shortest(v, text);
   return placeDecimal(context, text, host, target, targetLength, hostColumn);
 }
 
@@ -112,7 +115,7 @@ unsigned int floatingToHost(ODBCCONV_TOHOST_ARGS, bool single, HName host) {
     case HName::SMALLINT_WITH_SCALE: case HName::INTEGER_WITH_SCALE:
       return toScaledInteger(context, v, intWidth(host), hostColumn.scale, target, targetLength);
     case HName::PACKED_DEC: case HName::ZONED_DEC:
-      return toDecimal(context, v.d, host, target, targetLength, hostColumn);
+      return toDecimal(context, v, host, target, targetLength, hostColumn);
     case HName::FLOAT:
       return toHostFloat(context, v, target, targetLength);
     case HName::DECFLOAT:

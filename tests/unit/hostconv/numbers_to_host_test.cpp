@@ -218,9 +218,9 @@ TEST(FloatingToHost, ThePartsCasesAsMended) {
   r = toHost(TQZ_C_FLOAT, TQZ_SQLVELK_CHAR, raw(1234567.0f), 10, col(1208));
   EXPECT_EQ(r.rc, 0u);
   EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "1234567   ");
-  r = toHost(TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, raw(12.345), 3, decimal(5, 2));
+  r = toHost(TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, raw(12.5), 3, decimal(5, 2));
   EXPECT_EQ(r.rc, 0u);
-  EXPECT_EQ(hex(r.out), "01235F");
+  EXPECT_EQ(hex(r.out), "01250F");
   r = toHost(TQZ_C_DOUBLE, TQZ_SQLVELK_ZONED_DEC, raw(-0.5), 3, decimal(3, 2));
   EXPECT_EQ(hex(r.out), "F0F5D0");
   // Too large for the field: refused before any text is made.
@@ -240,7 +240,7 @@ TEST(FloatingToHost, ThePartsCasesAsMended) {
     EXPECT_EQ(r.out, Bytes(2, kFill));
     r = toHost(ctype, TQZ_SQLVELK_SMALLINT, value(-32768.0), 2, col());
     EXPECT_EQ(hex(r.out), "8000");
-    r = toHost(ctype, TQZ_SQLVELK_SMALLINT, value(-12.75), 2, col());
+    r = toHost(ctype, TQZ_SQLVELK_SMALLINT, value(-12.0), 2, col());
     EXPECT_EQ(r.rc, 0u);
     EXPECT_EQ(hex(r.out), "FFF4");
     r = toHost(ctype, TQZ_SQLVELK_BIGINT, value(9223372036854775808.0), 8, col());
@@ -294,6 +294,40 @@ TEST(FloatingToHost, ThePartsCasesAsMended) {
   r = toHost(TQZ_C_DOUBLE, TQZ_SQLVELK_CHAR, raw(std::nan("")), 8, col(37));
   EXPECT_EQ(r.rc, rc::kConvNotRepresentable);
   EXPECT_EQ(r.out, Bytes(8, kFill));
+}
+
+TEST(FloatingToHost, AFractionTheTargetCannotHoldIsReportedOverTheWholePart) {
+  const struct {
+    int ctype;
+    int host;
+    double value;
+    TqzDbColInfo column;
+    std::uint64_t room;
+    unsigned rc;
+    const char* field;
+  } cases[] = {
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_INTEGER, 12.7, col(), 4, rc::kConvHostFieldTooSmall, "0000000C"},
+      {TQZ_C_FLOAT, TQZ_SQLVELK_SMALLINT, 12.7, col(), 2, rc::kConvHostFieldTooSmall, "000C"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_BIGINT, -12.7, col(), 8, rc::kConvHostFieldTooSmall, "FFFFFFFFFFFFFFF4"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_INTEGER, 12.0, col(), 4, 0, "0000000C"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_INTEGER, 0.005, col(37, 2), 4, rc::kConvHostFieldTooSmall, "00000000"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_SMALLINT, 0.57, col(37, 2), 2, 0, "0039"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, 12.7, decimal(5, 0), 3, rc::kConvHostFieldTooSmall, "00012F"},
+      {TQZ_C_FLOAT, TQZ_SQLVELK_ZONED_DEC, 12.7, decimal(3, 0), 3, rc::kConvHostFieldTooSmall, "F0F1F2"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, 12.345, decimal(5, 2), 3, rc::kConvHostFieldTooSmall, "01234F"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, 12.0, decimal(5, 0), 3, 0, "00012F"},
+      // A negative value that comes to zero keeps its negative sign.
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, -0.0, decimal(5, 2), 3, 0, "00000D"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, -0.001, decimal(5, 2), 3, rc::kConvHostFieldTooSmall, "00000D"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_ZONED_DEC, -0.001, decimal(3, 2), 3, rc::kConvHostFieldTooSmall, "F0F0D0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ctype) + " " + std::to_string(c.host) + " " + std::to_string(c.value));
+    const Bytes source = c.ctype == TQZ_C_FLOAT ? raw(static_cast<float>(c.value)) : raw(c.value);
+    const Result r = toHost(c.ctype, c.host, source, c.room, c.column);
+    EXPECT_EQ(r.rc, c.rc);
+    EXPECT_EQ(hex(r.out), c.field);
+  }
 }
 
 // The C integer types with their ranges.

@@ -57,7 +57,8 @@ def packed(text, precision, scale):
     digits = str(abs(i)).rjust(precision, "0")
     if len(digits) > precision:
         return "22003"
-    negative = i < 0
+    # A negative value that comes to zero keeps its negative sign.
+    negative = decimal.Decimal(text.strip()).is_signed()
     nibbles = ([0] if precision % 2 == 0 else []) + [int(c) for c in digits] + [0xD if negative else 0xF]
     packed_bytes = bytes(nibbles[k] << 4 | nibbles[k + 1] for k in range(0, len(nibbles), 2))
     zoned = bytearray(0xF0 | int(c) for c in digits)

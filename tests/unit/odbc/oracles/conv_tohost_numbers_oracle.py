@@ -46,18 +46,20 @@ def be(v, width):
     return v.to_bytes(width, "big", signed=True).hex()
 
 
-def packed(v, precision):
+def packed(v, precision, negative=None):
+    negative = v < 0 if negative is None else negative
     digits = str(abs(v)).rjust(precision, "0")
-    nibbles = digits + ("d" if v < 0 else "f")
+    nibbles = digits + ("d" if negative else "f")
     if len(nibbles) % 2:
         nibbles = "0" + nibbles
     return nibbles
 
 
-def zoned(v, precision):
+def zoned(v, precision, negative=None):
+    negative = v < 0 if negative is None else negative
     digits = str(abs(v)).rjust(precision, "0")
     out = "".join("f" + c for c in digits[:-1])
-    return out + ("d" if v < 0 else "f") + digits[-1]
+    return out + ("d" if negative else "f") + digits[-1]
 
 
 def decimal_field(d, host, precision, scale, rounding):
@@ -69,7 +71,8 @@ def decimal_field(d, host, precision, scale, rounding):
     if abs(digits) >= 10 ** precision:
         return "22003", "=", width
     state = "22001" if q != d else ""
-    return state, (packed if host == PACKED else zoned)(digits, precision), width
+    # A negative value that comes to zero keeps its negative sign.
+    return state, (packed if host == PACKED else zoned)(digits, precision, q.is_signed()), width
 
 
 def single_of_integer(v):
@@ -192,18 +195,31 @@ def numerics():
                         line(2, source, host, 0, hscale, w, 0, 0, "22001" if whole != v else "", be(whole, w), w)
                 for host in (PACKED, ZONED):
                     for precision, hscale in ((31, 5), (63, 20)):
-                        state, field, width = decimal_field(d, host, precision, hscale, decimal.ROUND_DOWN)
+                        # A structure of magnitude 0 is zero whatever its sign byte.
+                        state, field, width = decimal_field(d if m else D(0), host, precision, hscale,
+                                                            decimal.ROUND_DOWN)
                         line(2, source, host, precision, hscale, width, 0, 0, state, field, width)
 
 
-FLOAT_VALUES = [0.1, 1.5, 0.57, 12.5, 1234567.0, 50000.0, 2.0 ** 63, -2.0 ** 63, 1e300, 1e-50,
+FLOAT_VALUES = [0.1, 1.5, 0.57, 12.5, 12.7, -12.7, -0.001, 0.125, 1234567.0, 50000.0, 2.0 ** 63, -2.0 ** 63, 1e300, 1e-50,
                 float("inf"), float("-inf"), float("nan"), -0.0, 2.5, -32768.0, 32767.0, 32767.5, -32768.5,
                 2147483647.0, 2147483648.0, -2147483648.0, -2147483649.0, 3.4028235677973366e38, 1e-40, 123.455]
 
 
 def shortest_single(f):
+    """The shortest text that reads back as the same single; of two equally
+    short forms the plain one, which shows an integer's exact digits."""
     if f != f or f in (float("inf"), float("-inf")):
         return None
+    if f == int(f) and abs(f) >= 1e7:
+        exact = str(int(f))
+        for p in range(1, 10):
+            s = "%.*e" % (p - 1, f)
+            try:
+                if struct.unpack("<f", struct.pack("<f", float(s)))[0] == f:
+                    return exact if len(exact) <= len(s) else s
+            except OverflowError:
+                continue
     for p in range(1, 10):
         s = "%.*g" % (p, f)
         if struct.unpack("<f", struct.pack("<f", float(s)))[0] == f:
@@ -227,31 +243,35 @@ def floats():
                 ctype = 8
             nan = x != x
             finite = not nan and x not in (float("inf"), float("-inf"))
-            # Binary integers: the value truncated, in range compared as doubles.
+            # Binary integers: in range compared as doubles; a fraction is
+            # 22001 over the whole part (ODBC's fractional truncation).
             for host, bits in ((SMALLINT, 16), (INTEGER, 32), (BIGINT, 64)):
                 w = bits // 8
                 low, high = -(2.0 ** (bits - 1)), 2.0 ** (bits - 1)
                 ok = finite and (low <= x < high if bits == 64 else low <= x <= high - 1)
-                line(ctype, source, host, 0, 0, w, 0, 0, "" if ok else "22003",
-                     be(int(x), w) if ok else "=", w)
-            # With scale 2: the shortest text x 100, fraction dropped.
+                state = ("22001" if int(x) != x else "") if ok else "22003"
+                line(ctype, source, host, 0, 0, w, 0, 0, state, be(int(x), w) if ok else "=", w)
+            text = (shortest_single(x) if single else repr(x)) if finite else None
+            # With scale 2: the shortest text x 100; a fraction left is 22001.
             for host, bits in ((SMALLINT, 16), (INTEGER, 32)):
                 w = bits // 8
                 if not finite:
                     line(ctype, source, host, 0, 2, w, 0, 0, "22003", "=", w)
                     continue
-                text = shortest_single(x) if single else repr(x)
-                v = int(D(text).scaleb(2))
-                line(ctype, source, host, 0, 2, w, 0, 0, "" if fits(v, bits) else "22003",
-                     be(v, w) if fits(v, bits) else "=", w)
-            # Packed and zoned (15, 2): the value rounded half-even at the scale.
+                exact = D(text).scaleb(2)
+                v = int(exact)
+                state = ("22001" if v != exact else "") if fits(v, bits) else "22003"
+                line(ctype, source, host, 0, 2, w, 0, 0, state, be(v, w) if fits(v, bits) else "=", w)
+            # Packed and zoned at scales 2 and 0: the shortest text, digits
+            # beyond the scale dropped with 22001.
             for host in (PACKED, ZONED):
-                width = 8 if host == PACKED else 15
-                if not finite or abs(D(x)) >= 10 ** 13:
-                    line(ctype, source, host, 15, 2, width, 0, 0, "22003", "=", width)
-                    continue
-                state, field, width = decimal_field(D(x), host, 15, 2, decimal.ROUND_HALF_EVEN)
-                line(ctype, source, host, 15, 2, width, 0, 0, "", field, width)
+                for precision, hscale in ((15, 2), (15, 0)):
+                    width = precision // 2 + 1 if host == PACKED else precision
+                    if not finite or abs(D(x)) >= 10 ** (precision - hscale):
+                        line(ctype, source, host, precision, hscale, width, 0, 0, "22003", "=", width)
+                        continue
+                    state, field, width = decimal_field(D(text), host, precision, hscale, decimal.ROUND_DOWN)
+                    line(ctype, source, host, precision, hscale, width, 0, 0, state, field, width)
             # Host FLOAT of 4 and 8 bytes.
             if nan:
                 line(ctype, source, FLOAT, 0, 0, 4, 0, 0, "22003", "=", 4)

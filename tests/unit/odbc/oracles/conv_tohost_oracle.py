@@ -77,7 +77,7 @@ NUMBER_TEXTS = ["0", "12", "-12", "12.5", "-12.5", "50000", "32767", "-32768", "
                 "-9223372036854775808", "9223372036854775808", "1E3", "123456789012.345",
                 "12345678901234567890123", "1" * 40, "0." + "0" * 30 + "1", "3.5e38", "-3.5e38", "1E400",
                 "1E999", "-1E999", "1.17549435e-38", "0.1", "5E-324", "123456789012345678901234567890.5",
-                "1" + "0" * 399, ""]
+                "1" + "0" * 399, "", "   ", "-0", "-0.00", "-0.009"]
 
 
 def decimal_of(text):
@@ -99,29 +99,28 @@ def integer_case(d, bits):
     return "%d:22001" % v if d != v else str(v)
 
 
-def packed(v, precision):
+def packed(v, precision, negative):
     digits = str(abs(v)).rjust(precision, "0")
-    nibbles = digits + ("d" if v < 0 else "f")
+    nibbles = digits + ("d" if negative else "f")
     if len(nibbles) % 2:
         nibbles = "0" + nibbles
     return nibbles
 
 
-def zoned(v, precision):
+def zoned(v, precision, negative):
     digits = str(abs(v)).rjust(precision, "0")
     out = "".join("f" + c for c in digits[:-1])
-    return out + ("d" if v < 0 else "f") + digits[-1]
+    return out + ("d" if negative else "f") + digits[-1]
 
 
 def decimal_case(text, d, encode):
-    if text.strip() == "":
-        d = decimal.Decimal(0)
-    if d is None:
+    if d is None:  # blank or empty text too: no number
         return "22018"
     scaled = (d * 100).to_integral_value(rounding=decimal.ROUND_DOWN)
     if abs(scaled) >= 10 ** 15:
         return "22003"
-    hexed = encode(int(scaled), 15)
+    # A negative value that comes to zero keeps its negative sign.
+    hexed = encode(int(scaled), 15, scaled.is_signed())
     return hexed + (":22001" if scaled != d * 100 else "")
 
 
