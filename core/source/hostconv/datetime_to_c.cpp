@@ -3,6 +3,7 @@
 // TIMESTAMP has the one layout yyyy-mm-dd-hh.mm.ss.ffffff.
 #include <cstring>
 
+#include "hostconv/datetime_format.hpp"
 #include "hostconv/delivery.hpp"
 #include "hostconv/helpers/datetime_read.hpp"
 #include "hostconv/members.hpp"
@@ -139,7 +140,12 @@ TQZ_CONV_MEMBER(tqzConv_SQLVELK_TIME_to_C_TYPE_TIMESTAMP) {
   const AsciiCopy text = workText(src, srcLen, kTimeText, srcCol.ccsid);
   TqzDbTime time{};
   const std::uint32_t code = charToTime(text.text(), text.length(), srcCol.dateTimeFormat, time);
+  // A time alone stands on today's date.
+  const LocalDate today = currentLocalDate();
   TqzDbTimestamp ts{};
+  ts.year = static_cast<std::int16_t>(today.year);
+  ts.month = static_cast<std::uint16_t>(today.month);
+  ts.day = static_cast<std::uint16_t>(today.day);
   ts.hour = time.hour;
   ts.minute = time.minute;
   ts.second = time.second;

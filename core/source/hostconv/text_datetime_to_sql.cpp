@@ -146,29 +146,34 @@ std::uint32_t textToHostTimestamp(const char* text, std::uint64_t length, unsign
     fieldStart[read] = text + start;
     fieldLen[read] = static_cast<int>(p - start);
   }
-  char built[64];
-  const char* out = built;
-  std::uint64_t n = 0;
   if (read == 0) {
-    out = text;  // nothing read: the text as it stands
-    n = length;
-  } else {
-    // Fields right-aligned and zero-filled to 4 and 2 digits; at least six fraction digits.
-    static const char kSeparators[7] = {'\0', '-', '-', '-', '.', '.', '.'};
-    for (int f = 0; f < 6; ++f) {
-      if (f > 0) built[n++] = kSeparators[f];
-      const int width = kWidth[f];
-      for (int i = fieldLen[f]; i < width; ++i) built[n++] = '0';
-      for (int i = 0; i < fieldLen[f]; ++i) built[n++] = fieldStart[f][i];
+    outLen = 0;  // not a timestamp: nothing for the host
+    return rc::kConvInvalidChar;
+  }
+  char built[64];
+  std::uint64_t n = 0;
+  // Fields right-aligned and zero-filled to 4 and 2 digits; at least six fraction digits.
+  static const char kSeparators[7] = {'\0', '-', '-', '-', '.', '.', '.'};
+  for (int f = 0; f < 6; ++f) {
+    if (f > 0) built[n++] = kSeparators[f];
+    const int width = kWidth[f];
+    for (int i = fieldLen[f]; i < width; ++i) built[n++] = '0';
+    for (int i = 0; i < fieldLen[f]; ++i) built[n++] = fieldStart[f][i];
+  }
+  built[n++] = '.';
+  for (int i = 0; i < fieldLen[6]; ++i) built[n++] = fieldStart[6][i];
+  for (int i = fieldLen[6]; i < 6; ++i) built[n++] = '0';
+  // Fraction digits beyond the field may only be zeros: a value is never cut.
+  for (std::uint64_t i = shown; i < n; ++i) {
+    if (built[i] != '0' && built[i] != '.') {
+      outLen = shown;
+      return rc::kConvDateTimePartLost;
     }
-    built[n++] = '.';
-    for (int i = 0; i < fieldLen[6]; ++i) built[n++] = fieldStart[6][i];
-    for (int i = fieldLen[6]; i < 6; ++i) built[n++] = '0';
   }
   if (n > shown) n = shown;
   std::uint64_t ignored = 0;
   const std::uint32_t code =
-      writeCharText(HostKind::CHAR, out, static_cast<std::size_t>(n), dst, dstLen, dstCol.ccsid, ignored);
+      writeCharText(HostKind::CHAR, built, static_cast<std::size_t>(n), dst, dstLen, dstCol.ccsid, ignored);
   outLen = shown;
   return shown > dstLen ? rc::kConvHostFieldTooSmall : code;
 }

@@ -13,6 +13,7 @@
 #include "odbcconv_datetime.hpp"
 #include "odbcconv_fromhost.hpp"
 #include "odbcconv_fromhost_common.hpp"
+#include "odbcconv_tohost.hpp"
 #include "odbcconv_column.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "odbcconv_context.hpp"
@@ -277,7 +278,12 @@ unsigned int odbcConv_SQLVELK_TIME_to_C_TYPE_TIMESTAMP(ODBCCONV_FROMHOST_ARGS) {
   if (!structFits<SQL_TIMESTAMP_STRUCT>(target, targetLength)) return notConverted(context);
   SQL_TIME_STRUCT time{};
   if (const unsigned int rc = readTime(context, source, sourceLength, hostColumn, time)) return rc;
+  // A time alone stands on today's date.
+  const odbcconv::LocalDate today = odbcconv::todayLocal();
   SQL_TIMESTAMP_STRUCT ts{};
+  ts.year = static_cast<SQLSMALLINT>(today.year);
+  ts.month = static_cast<SQLUSMALLINT>(today.month);
+  ts.day = static_cast<SQLUSMALLINT>(today.day);
   ts.hour = time.hour;
   ts.minute = time.minute;
   ts.second = time.second;

@@ -200,17 +200,25 @@ TEST(CharToHost, Timestamps) {
       {"2024-1-5", TQZ_SQLVELK_TIMESTAMP, col(37), 26, 0, hex(ebcdic("2024-01-05-00.00.00.000000")), 26},
       {"2024-01-05 10:11:12.5", TQZ_SQLVELK_TIMESTAMP, col(37), 26, 0,
        hex(ebcdic("2024-01-05-10.11.12.500000")), 26},
-      {"{ts '2024-01-05 10:11:12.123456789'}", TQZ_SQLVELK_TIMESTAMP, col(1208), 26, 0,
-       hex(ascii("2024-01-05-10.11.12.123456")), 26},
       {"{ts '2024-01-05 10:11:12.123456789'}", TQZ_SQLVELK_TIMESTAMP, col(1208), 29, 0,
        hex(ascii("2024-01-05-10.11.12.123456789")), 29},
       {"2024-01-05 10:11:12.5", TQZ_SQLVELK_TIMESTAMP, col(37), 10, rc::kConvHostFieldTooSmall,
        hex(ebcdic("2024-01-05")), 26},
-      {"2024-01-05 10:11:12.5", TQZ_SQLVELK_TIMESTAMP, col(37), 19, 0, hex(ebcdic("2024-01-05-10.11.12")),
-       19},
       {"24", TQZ_SQLVELK_TIMESTAMP, col(1208), 26, 0, hex(ascii("0024-00-00-00.00.00.000000")), 26},
-      {"now", TQZ_SQLVELK_TIMESTAMP, col(1208), 26, 0,
-       hex(ascii("now                       ")), 26},  // nothing read: the text as it stands
+      // Fraction digits beyond the field: zeros are dropped, any other digit
+      // refuses the value with nothing written.
+      {"2024-01-05 10:11:12.000000000", TQZ_SQLVELK_TIMESTAMP, col(1208), 26, 0,
+       hex(ascii("2024-01-05-10.11.12.000000")), 26},
+      {"2024-01-05 10:11:12.5000", TQZ_SQLVELK_TIMESTAMP, col(37), 21, 0, hex(ebcdic("2024-01-05-10.11.12.5")),
+       21},
+      {"{ts '2024-01-05 10:11:12.123456789'}", TQZ_SQLVELK_TIMESTAMP, col(1208), 26, rc::kConvDateTimePartLost,
+       std::string(52, '.'), 26},
+      {"2024-01-05 10:11:12.5", TQZ_SQLVELK_TIMESTAMP, col(37), 19, rc::kConvDateTimePartLost,
+       std::string(38, '.'), 19},
+      // No timestamp at all: refused, nothing written.
+      {"now", TQZ_SQLVELK_TIMESTAMP, col(1208), 26, rc::kConvInvalidChar, std::string(52, '.'), 0},
+      {"hello", TQZ_SQLVELK_TIMESTAMP, col(37), 26, rc::kConvInvalidChar, std::string(52, '.'), 0},
+      {"", TQZ_SQLVELK_TIMESTAMP, col(37), 26, rc::kConvInvalidChar, std::string(52, '.'), 0},
   };
   for (const Case& c : cases) run(c);
 }

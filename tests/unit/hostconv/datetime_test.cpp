@@ -1,6 +1,7 @@
 // Host DATE, TIME and TIMESTAMP values into text and the ODBC structures.
 #include <gtest/gtest.h>
 
+#include "hostconv/datetime_format.hpp"
 #include "hostconv_test_util.hpp"
 #include "platform/return_codes.hpp"
 
@@ -75,11 +76,15 @@ TEST(HostTime, IsoTextAndTheTwelveHourClock) {
   EXPECT_EQ(r.rc, rc::kConvNotRepresentable);
   r = convert(TQZ_SQLVELK_TIME, TQZ_C_CHAR, ebcdic("13.45.30"), 9, format(7));
   EXPECT_EQ(r.rc, rc::kConvNotSupported);
+  // A time fetched as a timestamp stands on today's date.
+  tqz::hostconv::setLocalDateSourceForTesting([] { return tqz::hostconv::LocalDate{2024, 2, 29}; });
   r = convert(TQZ_SQLVELK_TIME, TQZ_C_TYPE_TIMESTAMP, ebcdic("13.45.30"), 16, format(0));
+  tqz::hostconv::setLocalDateSourceForTesting(nullptr);
   EXPECT_EQ(r.rc, rc::kOk);
   const TqzDbTimestamp ts = r.as<TqzDbTimestamp>();
-  EXPECT_EQ(ts.year, 0);
-  EXPECT_EQ(ts.month, 0);
+  EXPECT_EQ(ts.year, 2024);
+  EXPECT_EQ(ts.month, 2);
+  EXPECT_EQ(ts.day, 29);
   EXPECT_EQ(ts.hour, 13);
   EXPECT_EQ(ts.second, 30);
   EXPECT_EQ(ts.fraction, 0u);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "conv_fromhost_util.hpp"
+#include "odbcconv_tohost.hpp"
 
 namespace {
 
@@ -70,6 +71,20 @@ TEST_F(ConvFromHostDateTime, EveryDateFormatAndSeparatorReadsAsPythonsDate) {
                 ts.second == 0 && ts.fraction == 0)
         << what;
   }
+}
+
+TEST_F(ConvFromHostDateTime, ATimeFetchedAsATimestampStandsOnTodaysDate) {
+  host.ccsid = 37;
+  stmt().timeFormat = 0;
+  const std::vector<unsigned char> source = ebcdic("13.05.07");
+  odbcconv::setTodaySource([] { return odbcconv::LocalDate{2024, 2, 29}; });
+  SQL_TIMESTAMP_STRUCT ts;
+  std::memset(&ts, 0xA5, sizeof ts);
+  const Fetched f = fetch(kHostTime, SQL_C_TYPE_TIMESTAMP, source, &ts, sizeof ts);
+  odbcconv::setTodaySource(nullptr);
+  EXPECT_EQ(f.states, "");
+  EXPECT_TRUE(ts.year == 2024 && ts.month == 2 && ts.day == 29 && ts.hour == 13 && ts.minute == 5 &&
+              ts.second == 7 && ts.fraction == 0);
 }
 
 TEST_F(ConvFromHostDateTime, EveryTimeFormatReadsAsPythonsTimeWithTheTwelveHourClock) {
