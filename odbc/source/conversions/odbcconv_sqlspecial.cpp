@@ -171,6 +171,8 @@ ODBCCONV_SQLTOC(odbcConv_SQLVELK_BOOLEAN_to_C_WCHAR) {
 
 ODBCCONV_SQLTOC(odbcConv_SQLVELK_VARGRAPHIC_FAKE_to_C_CHAR) {
   if (sourceLength <= 0) {
+    // An empty string, terminated where there is room, as every text value.
+    if (target != nullptr && targetLength > 0) target[0] = 0;
     outLength = 0;
     return 0;
   }

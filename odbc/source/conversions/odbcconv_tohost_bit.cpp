@@ -23,11 +23,16 @@ unsigned int post(ConversionContext& context, unsigned int id) {
 }
 
 // CHAR (also the BINARY row), VARCHAR and CLOB: the digit and the field's
-// blank fill. A field without room for the digit is 30018, nothing written.
+// blank fill. A CHAR field without room for the digit is 30018, nothing
+// written; a varying one without room gets the empty value (prefix 0).
 unsigned int bitToChar(ConversionContext& context, bool d, HName host, unsigned char* target, SQLLEN targetLength,
                        const COLUMN_INFO& hostColumn, SQLLEN& outLength) {
   outLength = 1;
-  if (targetLength < 1) return post(context, odbcmsg::kNumericOutOfRange);
+  if (targetLength < 1) {
+    if (host == HName::CHAR) return post(context, odbcmsg::kNumericOutOfRange);
+    outLength = 0;
+    return 0;
+  }
   if (target == nullptr) return notConverted(context);
   const bool utf8 = hostColumn.ccsid == 1208;
   unsigned char* area = target + prefixBytes(host);

@@ -158,6 +158,43 @@ TEST_F(HostText, GraphicAndVarcharTextReachCharAndWchar) {
   EXPECT_EQ(p.out, 3);
 }
 
+TEST_F(HostText, EveryEmptyTextValueIsATerminatedEmptyStringOfLengthZero) {
+  // ODBC's rule for the whole family: length 0 and a terminator when the
+  // buffer has room for one, never the buffer's old bytes; a zero-length
+  // buffer is not written.
+  const struct {
+    std::int16_t hostType;
+    std::uint16_t ccsid;
+    Bytes value;  // the empty value as the row holds it
+  } hosts[] = {
+      {kChar, 37, {}},           {kVarchar, 37, {0, 0}},   {kGraphic, 1200, {}},
+      {464, 1200, {0, 0}},       {100, 1200, {0, 0}},      {kGraphic, 13488, {}},
+      {464, 13488, {0, 0}},      {100, 13488, {0, 0}},
+  };
+  for (const auto& h : hosts) {
+    for (std::int16_t cType : {std::int16_t{SQL_C_CHAR}, std::int16_t{SQL_C_WCHAR}}) {
+      const SQLLEN unit = cType == SQL_C_WCHAR ? 2 : 1;
+      for (SQLLEN room : {unit, SQLLEN{8}, SQLLEN{0}}) {
+        const std::string what = "host " + std::to_string(h.hostType) + " CCSID " + std::to_string(h.ccsid) +
+                                 " into C " + std::to_string(cType) + " of " + std::to_string(room) + " bytes";
+        COLUMN_INFO host;
+        COLUMN_INFO app;
+        hostText(host, h.hostType, h.ccsid, 0);
+        appText(app, cType, cType == SQL_C_WCHAR ? 1202 : 1208);
+        host.bytesReturned = 0;
+        const Piece p = fetch(h.hostType, cType, h.value, room, host, app);
+        EXPECT_EQ(p.out, 0) << what;
+        EXPECT_TRUE(p.guardIntact) << what;
+        if (room == 0) continue;
+        EXPECT_EQ(p.rc, 0u) << what;
+        EXPECT_EQ(p.states, "") << what;
+        EXPECT_TRUE(p.terminated) << what;
+        EXPECT_EQ(p.data, "") << what;
+      }
+    }
+  }
+}
+
 TEST_F(HostText, BinaryCopiesAndReportsTheCut) {
   const Bytes value = {1, 2, 3, 4, 5, 6, 7};
   for (std::int16_t type : {kChar, kGraphic}) {

@@ -269,13 +269,7 @@ TEST_F(Special, VargraphicFakeIsGraphicTextBehindAByteCount) {
   p = fetch(kVargraphicFake, SQL_C_BINARY, value, 4, host, app);
   EXPECT_EQ(p.states, "01004");
   EXPECT_EQ(p.out, static_cast<SQLLEN>(utf16.size()));
-  // An empty value leaves the buffer as it was.
-  host.bytesReturned = 0;
-  appText(app, SQL_C_CHAR, 1208);
-  p = fetch(kVargraphicFake, SQL_C_CHAR, {0, 0}, 8, host, app);
-  EXPECT_EQ(p.out, 0);
-  EXPECT_FALSE(p.terminated);
-  EXPECT_EQ(p.states, "");
+  // An empty value: see the text family's table of empty values.
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ TEST_F(ConvToHostBit, ZeroOneAndSevenReachEveryRowAsTheirDigit) {
       {kHostChar, 0, 37, 0, 0, "22003", "", "22003", "", 1},
       {kHostBinary, 2, 65535, 0, 0, "", "f140", "", "f040", 1},
       {kHostVarchar, 4, 1208, 0, 0, "", "000131cccccc", "", "000130cccccc", 1},
-      {kHostVarchar, 0, 1208, 0, 0, "22003", "0000", "22003", "0000", 1},
+      {kHostVarchar, 0, 1208, 0, 0, "", "0000", "", "0000", 0},  // no room: the empty value
       {kHostClob, 2, 37, 0, 0, "", "00000001f1cc", "", "00000001f0cc", 5},
-      {kHostClob, 0, 37, 0, 0, "22003", "00000000", "22003", "00000000", 5},
+      {kHostClob, 0, 37, 0, 0, "", "00000000", "", "00000000", 4},
       {kHostGraphic, 6, 13488, 0, 0, "", "003100200020", "", "003000200020", 2},
       {kHostGraphic, 1, 13488, 0, 0, "22001", "cc", "22001", "cc", 2},
       {kHostGraphic, 4, 37, 0, 0, "07006", "cccccccc", "07006", "cccccccc", -1},
