@@ -146,7 +146,10 @@ struct ReplyField {
   std::uint16_t type = 0;     // host type, nullable bit cleared
   std::uint16_t ccsid = 0;
   const unsigned char* description = nullptr;  // the 64-byte field description
-  bool varying() const { return type == 448 || type == 456 || type == 464 || type == 472 || type == 908; }
+  // 100 is varying graphic text whose prefix counts bytes.
+  bool varying() const {
+    return type == 448 || type == 456 || type == 464 || type == 472 || type == 908 || type == 100;
+  }
 };
 
 struct CatalogReply {

@@ -44,6 +44,10 @@ using ConvPostStep = void (*)(ConversionContext& context, unsigned char* target,
 // shares its row; SMALLINT and INTEGER with a non-zero scale take the next
 // row); 0 for an unknown code.
 int internalSQLVELKtype(std::int16_t hostType, const COLUMN_INFO& hostColumn);
+// Whether a value of the host type carries its length in the row, in a
+// prefix of `prefixBytes` bytes counting `unitBytes`-byte units (the varying
+// text, binary, LOB and XML rows; not their locators).
+bool hasLengthPrefix(std::int16_t hostType, int& prefixBytes, int& unitBytes);
 // The table column of an ODBC C type code; 0 for a code the driver does not
 // convert (SQL_C_DEFAULT, the ODBC 2 date codes, GUID, intervals ...).
 int internalCtype(std::int16_t cType);

@@ -7,6 +7,7 @@
 
 #include "base/util/byte_order.hpp"
 #include "connection/odbcconn.hpp"
+#include "conversions/odbcconv.hpp"
 #include "statements/odbcdesc_parse.hpp"
 #include "statements/odbcreq_kinds.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -27,6 +28,47 @@ void traceLine(const char* text) {
 bool singleBlockKind(std::uint16_t subKind) { return subKind == 4 || subKind == 6 || subKind == 7; }
 bool cursorKind(std::uint16_t subKind) { return subKind == 1 || subKind == 8 || subKind == 9; }
 bool closingCode(std::int32_t code) { return code == 700 || code == 701; }
+
+// Every non-NULL value with a length prefix claims no more than its field
+// holds, in every row of the block; the block is refused otherwise, never
+// read only as far as the field goes.
+bool lengthsInsideFields(const DESCRIPTOR_INFO& ird, const Block& b) {
+  const std::uint64_t columns = ird.records.count;
+  for (std::uint32_t c = 1; c <= columns; ++c) {
+    const COLUMN_INFO& h = ird.records[c];
+    int prefix = 0;
+    int unit = 0;
+    if (!hasLengthPrefix(h.sqlType, prefix, unit)) continue;
+    for (std::uint32_t row = 0; row < b.rows; ++row) {
+      if (h.replyIndicator != nullptr &&
+          static_cast<std::int16_t>(tqz::base::getU16BE(h.replyIndicator + std::uint64_t{row} * h.indicatorStride)) < 0)
+        continue;
+      std::uint64_t at = 0;
+      std::uint64_t width = 0;
+      if (!b.variable) {
+        const std::uint32_t next = c < columns ? ird.records[c + 1].rowOffset : ird.rowLength;
+        if (next < h.rowOffset || next > ird.rowLength) return false;
+        at = std::uint64_t{row} * ird.rowLength + h.rowOffset;
+        width = next - h.rowOffset;
+      } else {
+        if (b.rowBytes < 8 || b.offsets == nullptr) return false;
+        const std::uint64_t k = std::uint64_t{row} * columns + (c - 1);
+        std::uint32_t off = 0;
+        std::uint32_t nextOff = static_cast<std::uint32_t>(b.rowBytes - 8);
+        std::memcpy(&off, b.offsets + 4 * k, 4);
+        if (k + 1 < std::uint64_t{b.rows} * columns) std::memcpy(&nextOff, b.offsets + 4 * (k + 1), 4);
+        if (nextOff < off) return false;
+        at = 8 + std::uint64_t{off};
+        width = nextOff - off;
+      }
+      if (width < static_cast<std::uint64_t>(prefix) || at > b.rowBytes || width > b.rowBytes - at) return false;
+      const unsigned char* v = b.rowData + at;
+      const std::uint64_t declared = prefix == 2 ? tqz::base::getU16BE(v) : tqz::base::getU32BE(v);
+      if (declared * static_cast<std::uint64_t>(unit) > width - static_cast<std::uint64_t>(prefix)) return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -94,6 +136,11 @@ unsigned int STATEMENT_INFO::takeBlock() {
   b.rowBytes = layout.rowBytes;
   b.offsets = b.variable ? pp.arrays[0] : nullptr;
   if (b.variable && b.offsets == nullptr && b.rows != 0) {
+    errList.vstoreError(odbcmsg::kMalformedReply);
+    return odbcmsg::kMalformedReply;
+  }
+  if (!lengthsInsideFields(ird, b)) {
+    fetch.block = Block{};
     errList.vstoreError(odbcmsg::kMalformedReply);
     return odbcmsg::kMalformedReply;
   }

@@ -47,7 +47,9 @@ replies: rows_beyond (row count 1000 above the rows sent), indicators_0,
 indicators_4 (the indicator size), field_longer (the first field's length
 past the row), short_format_ll (the format's LL cut to hide its last
 description), sx_format (code point 0x3812 with 48-byte entries),
-no_rows, varying_long (a varying length past its field);
+no_rows, varying_long (a varying length past its field), graphic_fake_long
+(the first varying text field described as type 100, varying graphic text
+counted in bytes, its first row claiming 0xD200 bytes);
 {"cmd": "catalog", "clear": true} ends it. As a program it prints a reply
 for a table description: python3 catalog.py '{"request": "columns", "columns":
 [["A", "INTEGER", 1, null, 0]], "mode": "rows_beyond"}' (columns: name,
@@ -77,7 +79,7 @@ INDEXES = 0x1808
 SPECIAL = 0x180B
 NAMES = {COLUMNS: "columns", INDEXES: "indexes", SPECIAL: "special_columns"}
 MODES = {"rows_beyond", "indicators_0", "indicators_4", "field_longer", "short_format_ll", "sx_format",
-         "no_rows", "varying_long"}
+         "no_rows", "varying_long", "graphic_fake_long"}
 
 
 def like(pattern, name, escape="\\"):
@@ -250,6 +252,14 @@ def build_reply_params(fields, rows, cc, mode=None):
             if fields[b].kind == "varchar" and encoded[0][i] is not None:
                 v = bytearray(encoded[0][i])
                 struct.pack_into(">H", v, 0, cols[i]["length"] + 5)
+                encoded[0][i] = bytes(v)
+                break
+    if mode == "graphic_fake_long" and encoded:
+        for i, b in enumerate(bits):
+            if fields[b].kind == "varchar" and encoded[0][i] is not None:
+                cols[i] = dict(cols[i], type=100)
+                v = bytearray(encoded[0][i])
+                struct.pack_into(">H", v, 0, 0xD200)
                 encoded[0][i] = bytes(v)
                 break
     fmt = bytearray(formats.basic_format(cols))

@@ -113,7 +113,7 @@ TEST_F(HostileReplyTest, BrokenColumnsRepliesAreRefusedOrEmpty) {
     bool refused;
   } cases[] = {{"rows_beyond", true},     {"indicators_4", true}, {"field_longer", true},
                {"short_format_ll", true}, {"sx_format", true},    {"varying_long", true},
-               {"no_rows", false},        {"indicators_0", false}};
+               {"graphic_fake_long", true}, {"no_rows", false},   {"indicators_0", false}};
   for (const auto& c : cases) {
     load(std::string(R"({"request": "columns", "mode": ")") + c.mode + R"(", )" + kColumns + "}");
     s_->errList.yesclear();
@@ -130,7 +130,7 @@ TEST_F(HostileReplyTest, BrokenColumnsRepliesAreRefusedOrEmpty) {
 
 TEST_F(HostileReplyTest, BrokenIndexAndSpecialRepliesAreRefusedOrEmpty) {
   for (const char* mode : {"rows_beyond", "indicators_4", "field_longer", "short_format_ll", "sx_format",
-                           "varying_long", "no_rows"}) {
+                           "varying_long", "graphic_fake_long", "no_rows"}) {
     load(std::string(R"({"request": "indexes", "indexes": [["IX", "U", "A", 1], ["IX", "U", "B", 2]], "mode": ")") +
          mode + R"("})");
     s_->errList.yesclear();

@@ -115,7 +115,9 @@ TEST_F(FetchTest, AFailedCloseIsAWarning) {
 
 TEST_F(FetchTest, ABlockThatBreaksItsLayoutIsRefused) {
   fill(30);
-  for (const char* how : {"rows", "indicator_size"}) {
+  // varchar_length: a VARCHAR value claims one character more than its
+  // field holds; it is refused, not read as far as the field goes.
+  for (const char* how : {"rows", "indicator_size", "varchar_length"}) {
     SCOPED_TRACE(how);
     database(std::string(R"("blocks": {"max_rows": 10, "corrupt": ")") + how + "\"}");
     ASSERT_EQ(open(L"SELECT A, B FROM T ORDER BY A", false), 0u);
