@@ -205,16 +205,16 @@ TEST(Converter, MaxConvertSizeOfMixedAndDoubleByteTextIsTheWorstCaseIconvFinds) 
     unsigned long ccsid;
     const char* iconvName;
     Kind kind;
-  } cases[] = {{930, "IBM930", kMixedEbcdic},         {933, "IBM933", kMixedEbcdic},
-               {935, "IBM935", kMixedEbcdic},         {937, "IBM937", kMixedEbcdic},
-               {939, "IBM939", kMixedEbcdic},         {1364, "IBM1364", kMixedEbcdic},
-               {1371, "IBM1371", kMixedEbcdic},       {1388, "IBM1388", kMixedEbcdic},
-               {1399, "IBM1399", kMixedEbcdic},       {300, "IBM930", kDbcsOfMixedEbcdic},
-               {834, "IBM933", kDbcsOfMixedEbcdic},   {835, "IBM937", kDbcsOfMixedEbcdic},
-               {837, "IBM935", kDbcsOfMixedEbcdic},   {4396, "IBM939", kDbcsOfMixedEbcdic},
-               {4930, "IBM1364", kDbcsOfMixedEbcdic}, {4933, "IBM1388", kDbcsOfMixedEbcdic},
-               {16684, "IBM1399", kDbcsOfMixedEbcdic}, {932, "IBM932", kMixedAscii},
-               {943, "IBM943", kMixedAscii},          {950, "CP950", kMixedAscii},
+  } cases[] = {{930, "CP930", kMixedEbcdic},         {933, "CP933", kMixedEbcdic},
+               {935, "CP935", kMixedEbcdic},         {937, "CP937", kMixedEbcdic},
+               {939, "CP939", kMixedEbcdic},         {1364, "CP1364", kMixedEbcdic},
+               {1371, "CP1371", kMixedEbcdic},       {1388, "CP1388", kMixedEbcdic},
+               {1399, "CP1399", kMixedEbcdic},       {300, "CP930", kDbcsOfMixedEbcdic},
+               {834, "CP933", kDbcsOfMixedEbcdic},   {835, "CP937", kDbcsOfMixedEbcdic},
+               {837, "CP935", kDbcsOfMixedEbcdic},   {4396, "CP939", kDbcsOfMixedEbcdic},
+               {4930, "CP1364", kDbcsOfMixedEbcdic}, {4933, "CP1388", kDbcsOfMixedEbcdic},
+               {16684, "CP1399", kDbcsOfMixedEbcdic}, {932, "CP932", kMixedAscii},
+               {943, "CP932", kMixedAscii},          {950, "CP950", kMixedAscii},
                {1363, "CP949", kMixedAscii},          {1386, "GBK", kMixedAscii},
                {54936, "GB18030", kMixedAscii}};
   for (const auto& c : cases) {
