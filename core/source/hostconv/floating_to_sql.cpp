@@ -1,6 +1,7 @@
 // C FLOAT and DOUBLE into host types. Text targets get the shortest text that
 // reads back to the same value (a FLOAT as a single); packed and zoned
-// targets that text placed as numeric text is; binary integers the value
+// targets that text placed as numeric text is at scale 0, the value rounded
+// to the scale otherwise; binary integers the value
 // after a range test, or (with scale) the shortest text scaled decimally; a
 // fraction the target cannot hold is 31011 with the whole part stored, as for
 // text. DECFLOAT the value to 8 or 16 significant digits.
@@ -49,8 +50,8 @@ std::uint32_t toHostInt(double v, unsigned width, unsigned char* dst) {
   return whole == v ? rc::kOk : rc::kConvHostFieldTooSmall;
 }
 
-// Packed and zoned: the shortest text, once its integer part is known to fit
-// the field.
+// Packed and zoned, once the integer part is known to fit the field: at scale
+// 0 the shortest text, at a larger scale the value rounded to it.
 std::uint32_t toDecimalField(HostKind kind, const Source& v, unsigned char* dst, std::uint64_t dstLen,
                              const TqzDbColInfo& dstCol, std::uint64_t& outLen) {
   const unsigned p = dstCol.precision, s = dstCol.scale;
@@ -58,9 +59,18 @@ std::uint32_t toDecimalField(HostKind kind, const Source& v, unsigned char* dst,
   if (!holds(dstLen, outLen)) return rc::kConvHostFieldTooSmall;
   if (std::isnan(v.d)) return rc::kConvNotRepresentable;
   if (!(std::fabs(v.d) < std::pow(10.0, static_cast<double>(p) - static_cast<double>(s)))) return rc::kConvOutOfRange;
-  char text[kShortestTextSize];
-  shortest(v, text);
-  return kind == HostKind::PACKED_DEC ? charToPacked(text, dst, p, s) : charToZoned(text, dst, p, s);
+  if (s == 0) {
+    // No fraction places: a fraction is lost whole, which the caller hears of.
+    char text[kShortestTextSize];
+    shortest(v, text);
+    return kind == HostKind::PACKED_DEC ? charToPacked(text, dst, p, s) : charToZoned(text, dst, p, s);
+  }
+  // A binary value has no exact decimal fraction to keep: it is rounded to
+  // the field's scale.
+  ScratchText text(static_cast<std::size_t>(p) + s + 8);
+  const auto r = std::to_chars(text.data(), text.data() + p + s + 7, v.d, std::chars_format::fixed, static_cast<int>(s));
+  *r.ptr = '\0';
+  return kind == HostKind::PACKED_DEC ? charToPacked(text.data(), dst, p, s) : charToZoned(text.data(), dst, p, s);
 }
 
 std::uint32_t floatingToHost(HostKind kind, bool single, const unsigned char* src, unsigned char* dst,

@@ -7,12 +7,14 @@
 //   field's range (NaN never does: 22003, nothing stored); the with-scale
 //   rows scale the shortest text decimally, so 0.57 at scale 2 is 57, not
 //   the 56 of 0.57 x 100 in binary;
-// - packed and zoned fields get the shortest text once its integer part is
-//   known to fit, as a character parameter would;
+// - packed and zoned fields get, once the integer part is known to fit, the
+//   shortest text at scale 0 (as a character parameter would) and the value
+//   rounded to the scale at a larger scale;
 // - a fraction the field cannot hold is 22001 (the whole part stored, as
 //   for a character parameter), never a silent truncation;
 // - a DOUBLE that a 4-byte host FLOAT cannot hold (overflow, or a value
 //   lost below its range) is 22003 with nothing stored.
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -86,8 +88,18 @@ unsigned int toDecimal(ConversionContext& context, const Value& v, HName host, u
   const SQLLEN bytes = host == HName::PACKED_DEC ? p / 2 + 1 : (p > 0 ? p : 1);
   if (!holds(target, targetLength, bytes)) return notConverted(context);
   if (!(std::fabs(v.d) < std::pow(10.0, p - s))) return refuseParam(context, odbcmsg::kNumericValueOutOfRange);
-  char text[tqz::hostconv::kShortestTextSize];
-  shortest(v, text);
+  if (s == 0) {
+    // No fraction places: a fraction is lost whole, which is 22001.
+    char text[tqz::hostconv::kShortestTextSize];
+    shortest(v, text);
+    return placeDecimal(context, text, host, target, targetLength, hostColumn);
+  }
+  // A binary value has no exact decimal fraction to keep: it is rounded to
+  // the field's scale.
+  char text[odbcconv::Number::kTextChars + 1];
+  const auto r = std::to_chars(text, text + sizeof text - 1, v.d, std::chars_format::fixed, s);
+  if (r.ec != std::errc()) return refuseParam(context, odbcmsg::kNumericValueOutOfRange);
+  *r.ptr = '\0';
   return placeDecimal(context, text, host, target, targetLength, hostColumn);
 }
 

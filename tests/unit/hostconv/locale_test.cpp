@@ -63,8 +63,8 @@ TEST_F(CommaLocale, FloatTextKeepsItsPoint) {
 TEST_F(CommaLocale, CValuesIntoHostTypesWriteAndReadTheirOwnPoint) {
   Result r = toHost(TQZ_C_DOUBLE, TQZ_SQLVELK_CHAR, raw(1.5), 4, col(1208));
   EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "1.5 ");
-  r = toHost(TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, raw(12.34), 3, col(37, 2, 5));
-  EXPECT_EQ(hex(r.out), "01234F");
+  r = toHost(TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, raw(12.345), 3, col(37, 2, 5));
+  EXPECT_EQ(hex(r.out), "01235F");
   r = toHost(TQZ_C_DOUBLE, TQZ_SQLVELK_DECFLOAT, raw(0.1), 8, col(0, 0, 16));
   EXPECT_EQ(r.rc, rc::kOk);
   EXPECT_EQ(convert(TQZ_SQLVELK_DECFLOAT, TQZ_C_CHAR, r.out, 32, col(0, 0, 16)).text(), "0.1000000000000000");

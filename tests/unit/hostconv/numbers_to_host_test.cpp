@@ -218,9 +218,9 @@ TEST(FloatingToHost, ThePartsCasesAsMended) {
   r = toHost(TQZ_C_FLOAT, TQZ_SQLVELK_CHAR, raw(1234567.0f), 10, col(1208));
   EXPECT_EQ(r.rc, 0u);
   EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "1234567   ");
-  r = toHost(TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, raw(12.5), 3, decimal(5, 2));
+  r = toHost(TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, raw(12.345), 3, decimal(5, 2));
   EXPECT_EQ(r.rc, 0u);
-  EXPECT_EQ(hex(r.out), "01250F");
+  EXPECT_EQ(hex(r.out), "01235F");
   r = toHost(TQZ_C_DOUBLE, TQZ_SQLVELK_ZONED_DEC, raw(-0.5), 3, decimal(3, 2));
   EXPECT_EQ(hex(r.out), "F0F5D0");
   // Too large for the field: refused before any text is made.
@@ -314,12 +314,15 @@ TEST(FloatingToHost, AFractionTheTargetCannotHoldIsReportedOverTheWholePart) {
       {TQZ_C_DOUBLE, TQZ_SQLVELK_SMALLINT, 0.57, col(37, 2), 2, 0, "0039"},
       {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, 12.7, decimal(5, 0), 3, rc::kConvHostFieldTooSmall, "00012F"},
       {TQZ_C_FLOAT, TQZ_SQLVELK_ZONED_DEC, 12.7, decimal(3, 0), 3, rc::kConvHostFieldTooSmall, "F0F1F2"},
-      {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, 12.345, decimal(5, 2), 3, rc::kConvHostFieldTooSmall, "01234F"},
+      // With fraction places a binary value is rounded to them.
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, 12.345, decimal(5, 2), 3, 0, "01235F"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, 59.97000000000001, decimal(5, 2), 3, 0, "05997F"},
       {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, 12.0, decimal(5, 0), 3, 0, "00012F"},
       // A negative value that comes to zero keeps its negative sign.
       {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, -0.0, decimal(5, 2), 3, 0, "00000D"},
-      {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, -0.001, decimal(5, 2), 3, rc::kConvHostFieldTooSmall, "00000D"},
-      {TQZ_C_DOUBLE, TQZ_SQLVELK_ZONED_DEC, -0.001, decimal(3, 2), 3, rc::kConvHostFieldTooSmall, "F0F0D0"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, -0.001, decimal(5, 2), 3, 0, "00000D"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_ZONED_DEC, -0.001, decimal(3, 2), 3, 0, "F0F0D0"},
+      {TQZ_C_DOUBLE, TQZ_SQLVELK_PACKED_DEC, -0.4, decimal(5, 0), 3, rc::kConvHostFieldTooSmall, "00000D"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.ctype) + " " + std::to_string(c.host) + " " + std::to_string(c.value));

@@ -201,7 +201,7 @@ def numerics():
                         line(2, source, host, precision, hscale, width, 0, 0, state, field, width)
 
 
-FLOAT_VALUES = [0.1, 1.5, 0.57, 12.5, 12.7, -12.7, -0.001, 0.125, 1234567.0, 50000.0, 2.0 ** 63, -2.0 ** 63, 1e300, 1e-50,
+FLOAT_VALUES = [0.1, 1.5, 0.57, 12.5, 12.7, 59.97000000000001, -12.7, -0.001, 0.125, 1234567.0, 50000.0, 2.0 ** 63, -2.0 ** 63, 1e300, 1e-50,
                 float("inf"), float("-inf"), float("nan"), -0.0, 2.5, -32768.0, 32767.0, 32767.5, -32768.5,
                 2147483647.0, 2147483648.0, -2147483648.0, -2147483649.0, 3.4028235677973366e38, 1e-40, 123.455]
 
@@ -262,16 +262,21 @@ def floats():
                 v = int(exact)
                 state = ("22001" if v != exact else "") if fits(v, bits) else "22003"
                 line(ctype, source, host, 0, 2, w, 0, 0, state, be(v, w) if fits(v, bits) else "=", w)
-            # Packed and zoned at scales 2 and 0: the shortest text, digits
-            # beyond the scale dropped with 22001.
+            # Packed and zoned: at scale 2 the exact binary value rounded
+            # half-even at the scale; at scale 0 the shortest text, a
+            # fraction dropped with 22001.
             for host in (PACKED, ZONED):
                 for precision, hscale in ((15, 2), (15, 0)):
                     width = precision // 2 + 1 if host == PACKED else precision
                     if not finite or abs(D(x)) >= 10 ** (precision - hscale):
                         line(ctype, source, host, precision, hscale, width, 0, 0, "22003", "=", width)
                         continue
-                    state, field, width = decimal_field(D(text), host, precision, hscale, decimal.ROUND_DOWN)
-                    line(ctype, source, host, precision, hscale, width, 0, 0, state, field, width)
+                    if hscale:
+                        _, field, width = decimal_field(D(x), host, precision, hscale, decimal.ROUND_HALF_EVEN)
+                        line(ctype, source, host, precision, hscale, width, 0, 0, "", field, width)
+                    else:
+                        state, field, width = decimal_field(D(text), host, precision, hscale, decimal.ROUND_DOWN)
+                        line(ctype, source, host, precision, hscale, width, 0, 0, state, field, width)
             # Host FLOAT of 4 and 8 bytes.
             if nan:
                 line(ctype, source, FLOAT, 0, 0, 4, 0, 0, "22003", "=", 4)
