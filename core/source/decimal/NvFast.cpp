@@ -40,8 +40,12 @@ constexpr Pow10 kPow10;
 // Digits of x below 10^39 (1 for zero).
 int digitsOf(u128 x) {
   const uint64_t hi = static_cast<uint64_t>(x >> 64);
-  const int hiBits = 128 - __builtin_clzll(hi | 1), loBits = 64 - __builtin_clzll(static_cast<uint64_t>(x) | 1);
-  const int t = ((hi ? hiBits : loBits) * 1233) >> 12;
+  const int hiBits = 128 - __builtin_clzll(hi | 1);
+  const int loBits = 64 - __builtin_clzll(static_cast<uint64_t>(x) | 1);
+  // Selected by a mask: which half holds the top bit is data, not a pattern
+  // a branch predictor can learn.
+  const int bits = loBits + ((hiBits - loBits) & -static_cast<int>(hi != 0));
+  const int t = (bits * 1233) >> 12;
   return t == 0 ? 1 : t + (x >= kPow10.v[t] ? 1 : 0);
 }
 
@@ -381,14 +385,16 @@ inline bool storeRoundedWord(Nurvak* res, uint64_t q, int nd, int64_t e, bool ne
   res->digits = nd;
   res->exponent = static_cast<int32_t>(e);
   res->bits = neg ? NURVAK_NEG : 0;
-  const uint32_t status = (residue != 0 ? DEC_INEXACT | DEC_ROUNDED : 0) | (shortened ? DEC_ROUNDED : 0);
+  const uint32_t status =
+      (residue != 0 ? DEC_INEXACT | DEC_ROUNDED : 0) | (shortened ? DEC_ROUNDED : 0);
   if (status) decContextSetStatus(set, status);
   return true;
 }
 
 // storeShort for an exact value x * 10^e below 10^38 and a precision of
 // at most 19 digits, so that the kept digits always fit a word.
-inline bool storeWord(Nurvak* res, u128 x, int64_t e, bool neg, bool sticky, decContext* set) {
+__attribute__((always_inline)) inline bool storeWord(Nurvak* res, u128 x, int64_t e, bool neg,
+                                                     bool sticky, decContext* set) {
   const int p = set->digits;
   const int nd = digitsOf(x);
   if (nd <= p)
@@ -455,7 +461,8 @@ inline bool divideWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decCon
   const int nda = wordDigits(ca), ndb = wordDigits(cb);
   // A quotient of exactly p + 1 digits, a * 10^k / b: one more power of ten
   // when a's leading digits are below b's.
-  const bool lower = static_cast<u128>(ca) * kPow10Word.v[ndb] < static_cast<u128>(cb) * kPow10Word.v[nda];
+  const bool lower =
+      static_cast<u128>(ca) * kPow10Word.v[ndb] < static_cast<u128>(cb) * kPow10Word.v[nda];
   const int64_t k = set->digits + ndb - nda + (lower ? 1 : 0);
   if (k < 0 || nda + k > kU128Digits) return false;
   const u128 x = k <= kWordDigits
@@ -481,10 +488,8 @@ inline bool divideWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decCon
   return storeRoundedWord(res, kept, set->digits, e + 1, neg, residue, true, set);
 }
 
-}  // namespace
-
-bool fastAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate, decContext* set) {
-  if (addWord(res, lhs, rhs, negate, set)) return true;
+__attribute__((noinline)) bool shortAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                        bool negate, decContext* set) {
   Short a, b;
   if (!loadShort(lhs, a) || !loadShort(rhs, b)) return false;
   b.neg = b.neg != negate;
@@ -523,8 +528,8 @@ bool fastAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate, dec
   return storeShort(res, sum, e, neg, false, set);
 }
 
-bool fastMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  if (multiplyWord(res, lhs, rhs, set)) return true;
+__attribute__((noinline)) bool shortMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                             decContext* set) {
   Short a, b;
   if (!loadShort(lhs, a) || !loadShort(rhs, b)) return false;
   const int64_t e = a.e + b.e;
@@ -536,8 +541,8 @@ bool fastMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext*
   return storeWide(res, limbs, e, neg, set);
 }
 
-bool fastDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  if (divideWord(res, lhs, rhs, set)) return true;
+__attribute__((noinline)) bool shortDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                           decContext* set) {
   Short a, b;
   if (!loadShort(lhs, a) || !loadShort(rhs, b) || a.c == 0 || b.c == 0) return false;
   const int64_t p = set->digits;
@@ -558,6 +563,22 @@ bool fastDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* s
     }
   }
   return storeShort(res, q, e, a.neg != b.neg, rem != 0, set);
+}
+
+}  // namespace
+
+// The word path inline, the others behind a call, so that the common case
+// pays for no stack frame it does not use.
+bool fastAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate, decContext* set) {
+  return addWord(res, lhs, rhs, negate, set) || shortAdd(res, lhs, rhs, negate, set);
+}
+
+bool fastMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  return multiplyWord(res, lhs, rhs, set) || shortMultiply(res, lhs, rhs, set);
+}
+
+bool fastDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  return divideWord(res, lhs, rhs, set) || shortDivide(res, lhs, rhs, set);
 }
 
 }  // namespace tqz::dec
