@@ -189,8 +189,84 @@ int residueOf(u128 r, u128 half, int sticky) {
   return r == 0 ? sticky : r < half ? 3 : r == half ? 5 + sticky : 7;
 }
 
-bool storeRounded(Nurvak* res, u128 q, int nd, int64_t e, bool neg, int residue, bool shortened,
-                  decContext* set);
+// Whether a coefficient whose lowest 64 bits are q goes up one unit under the
+// context's mode, for the residue of what was dropped (as residueOf gives it).
+inline bool roundsUp(enum rounding mode, int residue, bool neg, uint64_t q) {
+  const bool any = residue != 0, over = residue > 5, half = residue == 5;
+  switch (mode) {
+    case ROUND_CEILING: return any & !neg;
+    case ROUND_UP: return any;
+    case ROUND_HALF_UP: return over | half;
+    case ROUND_HALF_EVEN: return over | (half & ((q & 1) != 0));
+    case ROUND_HALF_DOWN: return over;
+    case ROUND_DOWN: return false;
+    case ROUND_FLOOR: return any & neg;
+  }
+  return false;
+}
+
+// The powers of ten that fit a word, 10^0 to 10^19.
+struct Pow10Word {
+  uint64_t v[20];
+  constexpr Pow10Word() : v() {
+    uint64_t x = 1;
+    for (int i = 0; i < 20; ++i, x *= 10) v[i] = x;
+  }
+};
+constexpr Pow10Word kPow10Word;
+
+// Digits of x (1 for zero): x | 1 never crosses a power of ten.
+inline int wordDigits(uint64_t x) {
+  x |= 1;
+  const int t = ((64 - __builtin_clzll(x)) * 1233) >> 12;
+  return t + (x >= kPow10Word.v[t] ? 1 : 0);
+}
+
+// Writes the digits of q (below 10^19), least significant first, in whole
+// groups of eight units. Each group is stored on its own: one wide copy of
+// groups just built on the stack would wait for them to leave it.
+inline void putWordDigits(uint64_t q, uint8_t* out, int nd) {
+  const uint64_t low16 = nd > 16 ? q % 10000000000000000ull : q;
+  const uint64_t b0 = eightBytes(low16 % 100000000), b1 = eightBytes(low16 / 100000000);
+  memcpy(out, &b0, 8);
+  memcpy(out + 8, &b1, 8);
+  if (nd > 16) {
+    const uint64_t b2 = eightBytes(q / 10000000000000000ull);
+    memcpy(out + 16, &b2, 8);
+  }
+}
+
+// Powers of ten and digit writing for either width of coefficient.
+inline u128 pow10Of(u128, int n) { return kPow10.v[n]; }
+inline uint64_t pow10Of(uint64_t, int n) { return kPow10Word.v[n]; }
+inline void putCoefficient(u128 q, uint8_t* out, int nd) { putDigits(q, out, nd); }
+inline void putCoefficient(uint64_t q, uint8_t* out, int nd) { putWordDigits(q, out, nd); }
+
+// Writes q * 10^e (q of nd digits, in 128 bits or in a word) rounded by the
+// residue of what was dropped below it; `shortened` when digits were dropped
+// at all.
+template <class Coefficient>
+inline bool storeRounded(Nurvak* res, Coefficient q, int nd, int64_t e, bool neg, int residue,
+                         bool shortened, decContext* set) {
+  const int64_t p = set->digits;
+  // Before rounding the number must be normal.
+  if (e + nd - 1 < set->emin) return false;
+  const bool up = roundsUp(set->round, residue, neg, static_cast<uint64_t>(q));
+  if (up && ++q == pow10Of(Coefficient(), nd)) {
+    // All nines: 10^nd, kept as nd digits with the exponent one higher.
+    q = pow10Of(Coefficient(), nd - 1);
+    ++e;
+  }
+  if (e + nd - 1 > set->emax || e > static_cast<int64_t>(set->emax) - p + 1) return false;
+  putCoefficient(q, res->units, nd);
+  res->digits = nd;
+  res->exponent = static_cast<int32_t>(e);
+  res->bits = neg ? NURVAK_NEG : 0;
+  const uint32_t status =
+      (residue != 0 ? DEC_INEXACT | DEC_ROUNDED : 0) | (shortened ? DEC_ROUNDED : 0);
+  if (status) decContextSetStatus(set, status);
+  return true;
+}
 
 // Rounds the exact value x * 10^e (plus a sticky non-zero remainder below it
 // when `sticky`) to the context and writes it; false when the result would
@@ -204,41 +280,6 @@ bool storeShort(Nurvak* res, u128 x, int64_t e, bool neg, bool sticky, decContex
   u128 q, r;
   divideU128(x, kPow10.v[k], q, r);
   return storeRounded(res, q, p, e + k, neg, residueOf(r, kPow10.v[k] >> 1, sticky), true, set);
-}
-
-// Writes q * 10^e (q of nd digits) rounded by the residue of what was dropped
-// below it; `shortened` when digits were dropped at all.
-bool storeRounded(Nurvak* res, u128 q, int nd, int64_t e, bool neg, int residue, bool shortened,
-                  decContext* set) {
-  const int64_t p = set->digits;
-  uint32_t status = shortened || residue != 0 ? DEC_ROUNDED : 0;
-  // Before rounding the number must be normal.
-  if (e + nd - 1 < set->emin) return false;
-  if (residue != 0) {
-    status |= DEC_INEXACT;
-    bool up = false;
-    switch (set->round) {
-      case ROUND_CEILING: up = !neg; break;
-      case ROUND_UP: up = true; break;
-      case ROUND_HALF_UP: up = residue >= 5; break;
-      case ROUND_HALF_EVEN: up = residue > 5 || (residue == 5 && (static_cast<unsigned>(q) & 1)); break;
-      case ROUND_HALF_DOWN: up = residue > 5; break;
-      case ROUND_DOWN: break;
-      case ROUND_FLOOR: up = neg; break;
-    }
-    if (up && ++q == kPow10.v[nd]) {
-      // All nines: 10^nd, kept as nd digits with the exponent one higher.
-      q = kPow10.v[nd - 1];
-      ++e;
-    }
-  }
-  if (e + nd - 1 > set->emax || e > static_cast<int64_t>(set->emax) - p + 1) return false;
-  putDigits(q, res->units, nd);
-  res->digits = nd;
-  res->exponent = static_cast<int32_t>(e);
-  res->bits = neg ? NURVAK_NEG : 0;
-  if (status) decContextSetStatus(set, status);
-  return true;
 }
 
 // Rounds and writes the exact value limbs * 10^e (limbs a 256-bit integer,
@@ -309,22 +350,6 @@ bool wideAdd(Nurvak* res, const Short& a, const Short& b, int64_t da, int64_t db
 // anything else.
 constexpr int kWordDigits = 19;
 
-struct Pow10Word {
-  uint64_t v[20];
-  constexpr Pow10Word() : v() {
-    uint64_t x = 1;
-    for (int i = 0; i < 20; ++i, x *= 10) v[i] = x;
-  }
-};
-constexpr Pow10Word kPow10Word;
-
-// Digits of x (1 for zero): x | 1 never crosses a power of ten.
-inline int wordDigits(uint64_t x) {
-  x |= 1;
-  const int t = ((64 - __builtin_clzll(x)) * 1233) >> 12;
-  return t + (x >= kPow10Word.v[t] ? 1 : 0);
-}
-
 inline bool loadWord(const Nurvak* n, uint64_t& c) {
   const int32_t nd = n->digits;
   if ((n->bits & NURVAK_SPECIAL) || nd > kWordDigits || nd < 1) return false;
@@ -339,58 +364,6 @@ inline bool contextFitsWord(const decContext* set) {
          set->round >= ROUND_CEILING;
 }
 
-// Writes the digits of q (below 10^19), least significant first, in whole
-// groups of eight units. Each group is stored on its own: one wide copy of
-// groups just built on the stack would wait for them to leave it.
-inline void putWordDigits(uint64_t q, uint8_t* out, int nd) {
-  const uint64_t low16 = nd > 16 ? q % 10000000000000000ull : q;
-  const uint64_t b0 = eightBytes(low16 % 100000000), b1 = eightBytes(low16 / 100000000);
-  memcpy(out, &b0, 8);
-  memcpy(out + 8, &b1, 8);
-  if (nd > 16) {
-    const uint64_t b2 = eightBytes(q / 10000000000000000ull);
-    memcpy(out + 16, &b2, 8);
-  }
-}
-
-// Whether q goes up one unit under the context's mode, for the residue of
-// what was dropped (as residueOf gives it), without data-dependent branches:
-// the mode is the same from call to call, the residue is not.
-inline bool roundsUp(enum rounding mode, int residue, bool neg, uint64_t q) {
-  const bool any = residue != 0, over = residue > 5, half = residue == 5;
-  switch (mode) {
-    case ROUND_CEILING: return any & !neg;
-    case ROUND_UP: return any;
-    case ROUND_HALF_UP: return over | half;
-    case ROUND_HALF_EVEN: return over | (half & ((q & 1) != 0));
-    case ROUND_HALF_DOWN: return over;
-    case ROUND_DOWN: return false;
-    case ROUND_FLOOR: return any & neg;
-  }
-  return false;
-}
-
-// storeRounded for a coefficient that fits a word.
-inline bool storeRoundedWord(Nurvak* res, uint64_t q, int nd, int64_t e, bool neg, int residue,
-                             bool shortened, decContext* set) {
-  const int64_t p = set->digits;
-  if (e + nd - 1 < set->emin) return false;
-  if (roundsUp(set->round, residue, neg, q) && ++q == kPow10Word.v[nd]) {
-    // All nines: 10^nd, kept as nd digits with the exponent one higher.
-    q = kPow10Word.v[nd - 1];
-    ++e;
-  }
-  if (e + nd - 1 > set->emax || e > static_cast<int64_t>(set->emax) - p + 1) return false;
-  putWordDigits(q, res->units, nd);
-  res->digits = nd;
-  res->exponent = static_cast<int32_t>(e);
-  res->bits = neg ? NURVAK_NEG : 0;
-  const uint32_t status =
-      (residue != 0 ? DEC_INEXACT | DEC_ROUNDED : 0) | (shortened ? DEC_ROUNDED : 0);
-  if (status) decContextSetStatus(set, status);
-  return true;
-}
-
 // storeShort for an exact value x * 10^e below 10^38 and a precision of
 // at most 19 digits, so that the kept digits always fit a word.
 __attribute__((always_inline)) inline bool storeWord(Nurvak* res, u128 x, int64_t e, bool neg,
@@ -398,7 +371,7 @@ __attribute__((always_inline)) inline bool storeWord(Nurvak* res, u128 x, int64_
   const int p = set->digits;
   const int nd = digitsOf(x);
   if (nd <= p)
-    return storeRoundedWord(res, static_cast<uint64_t>(x), nd, e, neg, sticky, false, set);
+    return storeRounded(res, static_cast<uint64_t>(x), nd, e, neg, sticky, false, set);
   const int k = nd - p;
   int last = k;  // digits dropped by the last division
   if (k > kWordDigits) {
@@ -413,7 +386,7 @@ __attribute__((always_inline)) inline bool storeWord(Nurvak* res, u128 x, int64_
   divide64(x, kPow10Word.v[last], q, r);  // q below 10^p
   const uint64_t half = kPow10Word.v[last] / 2;
   const int residue = r == 0 ? sticky : r < half ? 3 : r == half ? 5 + sticky : 7;
-  return storeRoundedWord(res, q, p, e + k, neg, residue, true, set);
+  return storeRounded(res, q, p, e + k, neg, residue, true, set);
 }
 
 inline bool addWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate,
@@ -485,7 +458,7 @@ inline bool divideWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decCon
   // Inexact: the last of the p + 1 digits and the remainder decide the rounding.
   const uint64_t kept = q / 10, last = q - kept * 10;
   const int residue = last == 0 ? 1 : last < 5 ? 3 : last == 5 ? 6 : 7;
-  return storeRoundedWord(res, kept, set->digits, e + 1, neg, residue, true, set);
+  return storeRounded(res, kept, set->digits, e + 1, neg, residue, true, set);
 }
 
 __attribute__((noinline)) bool shortAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
