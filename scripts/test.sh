@@ -69,7 +69,7 @@ phase_begin "ASan+UBSan: tests"
 phase_end
 
 # The fuzz targets build against the real libraries and get through their seed
-# inputs (fuzzing itself is run by hand, see the README).
+# inputs (fuzzing itself is run by hand, see docs/developers.md).
 phase_begin "libFuzzer targets: one pass over their seeds"
 for run in "fuzz_rle tests/fuzz/corpus/rle" "fuzz_header tests/fuzz/corpus/header" \
            "ini/fuzz_ini tests/fuzz/ini/corpus" "mri/fuzz_mri $build/messages/mri2924" \

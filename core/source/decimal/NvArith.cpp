@@ -137,12 +137,19 @@ void multiplyExact(Work& r, const Work& a, const Work& b) {
 
 namespace {
 
-Nurvak* binaryAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set,
-                  bool negate) {
-  if (fastAdd(res, lhs, rhs, negate, set)) return res;
+// The general path behind a call of its own, so that the short path that
+// usually answers pays for none of its stack.
+__attribute__((noinline)) Nurvak* generalAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                             decContext* set, bool negate) {
   return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     addWork(r, a, b, negate, set, status);
   });
+}
+
+Nurvak* binaryAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set,
+                  bool negate) {
+  if (fastAdd(res, lhs, rhs, negate, set)) return res;
+  return generalAdd(res, lhs, rhs, set, negate);
 }
 
 // 0 + rhs or 0 - rhs, the zero taking rhs's exponent.
@@ -154,6 +161,24 @@ Nurvak* unaryAdd(Nurvak* res, const Nurvak* rhs, decContext* set, int mode) {
     if (!b.special()) zero.exp = b.exp;
     bool negate = mode < 0 || (mode == 2 && b.neg());
     addWork(r, zero, b, negate, set, status);
+  });
+}
+
+// As generalAdd.
+__attribute__((noinline)) Nurvak* generalMultiply(Nurvak* res, const Nurvak* lhs,
+                                                  const Nurvak* rhs, decContext* set) {
+  return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
+    const bool neg = a.neg() != b.neg();
+    if (a.inf() || b.inf()) {
+      if (a.zero() || b.zero()) {
+        status |= DEC_INVALID_OPERATION;
+        return;
+      }
+      setInfinity(r, neg);
+      return;
+    }
+    multiplyExact(r, a, b);
+    finish(r, set, 0, status);
   });
 }
 
@@ -183,19 +208,7 @@ Nurvak* NurvakAbs(Nurvak* res, const Nurvak* rhs, decContext* set) {
 
 Nurvak* NurvakMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
   if (fastMultiply(res, lhs, rhs, set)) return res;
-  return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
-    const bool neg = a.neg() != b.neg();
-    if (a.inf() || b.inf()) {
-      if (a.zero() || b.zero()) {
-        status |= DEC_INVALID_OPERATION;
-        return;
-      }
-      setInfinity(r, neg);
-      return;
-    }
-    multiplyExact(r, a, b);
-    finish(r, set, 0, status);
-  });
+  return generalMultiply(res, lhs, rhs, set);
 }
 
 }  // extern "C"

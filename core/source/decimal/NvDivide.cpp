@@ -135,12 +135,10 @@ Nurvak* intDivOp(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* 
   });
 }
 
-}  // namespace
-
-extern "C" {
-
-Nurvak* NurvakDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  if (fastDivide(res, lhs, rhs, set)) return res;
+// The general path behind a call of its own, so that the short path that
+// usually answers pays for none of its stack.
+__attribute__((noinline)) Nurvak* generalDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                                decContext* set) {
   return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     const bool neg = a.neg() != b.neg();
     if (a.inf()) {
@@ -169,6 +167,15 @@ Nurvak* NurvakDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decConte
     }
     divideFinite(r, a, b, set, status);
   });
+}
+
+}  // namespace
+
+extern "C" {
+
+Nurvak* NurvakDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  if (fastDivide(res, lhs, rhs, set)) return res;
+  return generalDivide(res, lhs, rhs, set);
 }
 
 Nurvak* NurvakDivideInteger(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {

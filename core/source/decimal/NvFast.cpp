@@ -40,7 +40,11 @@ constexpr Pow10 kPow10;
 // Digits of x below 10^39 (1 for zero).
 int digitsOf(u128 x) {
   const uint64_t hi = static_cast<uint64_t>(x >> 64);
-  const int bits = hi ? 128 - __builtin_clzll(hi) : 64 - __builtin_clzll(static_cast<uint64_t>(x) | 1);
+  const int hiBits = 128 - __builtin_clzll(hi | 1);
+  const int loBits = 64 - __builtin_clzll(static_cast<uint64_t>(x) | 1);
+  // Selected by a mask: which half holds the top bit is data, not a pattern
+  // a branch predictor can learn.
+  const int bits = loBits + ((hiBits - loBits) & -static_cast<int>(hi != 0));
   const int t = (bits * 1233) >> 12;
   return t == 0 ? 1 : t + (x >= kPow10.v[t] ? 1 : 0);
 }
@@ -57,19 +61,23 @@ uint64_t eightDigits(const uint8_t* p, int64_t count) {
   uint64_t v;
   memcpy(&v, p, 8);
   if (count < 8) v &= (1ull << (count * 8)) - 1;
-  v = (v & 0x00FF00FF00FF00FFull) + ((v >> 8) & 0x00FF00FF00FF00FFull) * 10;
-  v = (v & 0x0000FFFF0000FFFFull) + ((v >> 16) & 0x0000FFFF0000FFFFull) * 100;
-  return (v & 0xFFFFFFFFull) + (v >> 32) * 10000;
+  // Each multiply adds every lane, scaled, to the lane above it (no lane
+  // overflows: 99, 9999 and 99999999 at most), which then holds the pair.
+  v = ((v * (10 + (1ull << 8))) >> 8) & 0x00FF00FF00FF00FFull;
+  v = ((v * (100 + (1ull << 16))) >> 16) & 0x0000FFFF0000FFFFull;
+  return (v * (10000 + (1ull << 32))) >> 32;
 }
 
 // The eight digits of v (below 10^8), least significant first, as bytes.
 uint64_t eightBytes(uint64_t v) {
+  // Splitting a lane x into x % d below and x / d in the lane above is
+  // x + (x / d) * (2^w - d).
   const uint64_t hi4 = v / 10000;
-  uint64_t x = (v - hi4 * 10000) | (hi4 << 32);                  // two 4-digit lanes
+  uint64_t x = v + hi4 * ((1ull << 32) - 10000);                  // two 4-digit lanes
   const uint64_t h = ((x * 10486) >> 20) & 0x000000FF000000FFull;  // lane / 100
-  x = (x - h * 100) | (h << 16);                                   // four 2-digit lanes
+  x += h * ((1ull << 16) - 100);                                   // four 2-digit lanes
   const uint64_t t = ((x * 103) >> 10) & 0x000F000F000F000Full;    // lane / 10
-  return (x - t * 10) | (t << 8);
+  return x + t * ((1ull << 8) - 10);
 }
 
 static_assert(NURVAK_DIGITS >= 34, "the short paths read and write 34 units");
@@ -181,8 +189,84 @@ int residueOf(u128 r, u128 half, int sticky) {
   return r == 0 ? sticky : r < half ? 3 : r == half ? 5 + sticky : 7;
 }
 
-bool storeRounded(Nurvak* res, u128 q, int nd, int64_t e, bool neg, int residue, bool shortened,
-                  decContext* set);
+// Whether a coefficient whose lowest 64 bits are q goes up one unit under the
+// context's mode, for the residue of what was dropped (as residueOf gives it).
+inline bool roundsUp(enum rounding mode, int residue, bool neg, uint64_t q) {
+  const bool any = residue != 0, over = residue > 5, half = residue == 5;
+  switch (mode) {
+    case ROUND_CEILING: return any & !neg;
+    case ROUND_UP: return any;
+    case ROUND_HALF_UP: return over | half;
+    case ROUND_HALF_EVEN: return over | (half & ((q & 1) != 0));
+    case ROUND_HALF_DOWN: return over;
+    case ROUND_DOWN: return false;
+    case ROUND_FLOOR: return any & neg;
+  }
+  return false;
+}
+
+// The powers of ten that fit a word, 10^0 to 10^19.
+struct Pow10Word {
+  uint64_t v[20];
+  constexpr Pow10Word() : v() {
+    uint64_t x = 1;
+    for (int i = 0; i < 20; ++i, x *= 10) v[i] = x;
+  }
+};
+constexpr Pow10Word kPow10Word;
+
+// Digits of x (1 for zero): x | 1 never crosses a power of ten.
+inline int wordDigits(uint64_t x) {
+  x |= 1;
+  const int t = ((64 - __builtin_clzll(x)) * 1233) >> 12;
+  return t + (x >= kPow10Word.v[t] ? 1 : 0);
+}
+
+// Writes the digits of q (below 10^19), least significant first, in whole
+// groups of eight units. Each group is stored on its own: one wide copy of
+// groups just built on the stack would wait for them to leave it.
+inline void putWordDigits(uint64_t q, uint8_t* out, int nd) {
+  const uint64_t low16 = nd > 16 ? q % 10000000000000000ull : q;
+  const uint64_t b0 = eightBytes(low16 % 100000000), b1 = eightBytes(low16 / 100000000);
+  memcpy(out, &b0, 8);
+  memcpy(out + 8, &b1, 8);
+  if (nd > 16) {
+    const uint64_t b2 = eightBytes(q / 10000000000000000ull);
+    memcpy(out + 16, &b2, 8);
+  }
+}
+
+// Powers of ten and digit writing for either width of coefficient.
+inline u128 pow10Of(u128, int n) { return kPow10.v[n]; }
+inline uint64_t pow10Of(uint64_t, int n) { return kPow10Word.v[n]; }
+inline void putCoefficient(u128 q, uint8_t* out, int nd) { putDigits(q, out, nd); }
+inline void putCoefficient(uint64_t q, uint8_t* out, int nd) { putWordDigits(q, out, nd); }
+
+// Writes q * 10^e (q of nd digits, in 128 bits or in a word) rounded by the
+// residue of what was dropped below it; `shortened` when digits were dropped
+// at all.
+template <class Coefficient>
+inline bool storeRounded(Nurvak* res, Coefficient q, int nd, int64_t e, bool neg, int residue,
+                         bool shortened, decContext* set) {
+  const int64_t p = set->digits;
+  // Before rounding the number must be normal.
+  if (e + nd - 1 < set->emin) return false;
+  const bool up = roundsUp(set->round, residue, neg, static_cast<uint64_t>(q));
+  if (up && ++q == pow10Of(Coefficient(), nd)) {
+    // All nines: 10^nd, kept as nd digits with the exponent one higher.
+    q = pow10Of(Coefficient(), nd - 1);
+    ++e;
+  }
+  if (e + nd - 1 > set->emax || e > static_cast<int64_t>(set->emax) - p + 1) return false;
+  putCoefficient(q, res->units, nd);
+  res->digits = nd;
+  res->exponent = static_cast<int32_t>(e);
+  res->bits = neg ? NURVAK_NEG : 0;
+  const uint32_t status =
+      (residue != 0 ? DEC_INEXACT | DEC_ROUNDED : 0) | (shortened ? DEC_ROUNDED : 0);
+  if (status) decContextSetStatus(set, status);
+  return true;
+}
 
 // Rounds the exact value x * 10^e (plus a sticky non-zero remainder below it
 // when `sticky`) to the context and writes it; false when the result would
@@ -196,41 +280,6 @@ bool storeShort(Nurvak* res, u128 x, int64_t e, bool neg, bool sticky, decContex
   u128 q, r;
   divideU128(x, kPow10.v[k], q, r);
   return storeRounded(res, q, p, e + k, neg, residueOf(r, kPow10.v[k] >> 1, sticky), true, set);
-}
-
-// Writes q * 10^e (q of nd digits) rounded by the residue of what was dropped
-// below it; `shortened` when digits were dropped at all.
-bool storeRounded(Nurvak* res, u128 q, int nd, int64_t e, bool neg, int residue, bool shortened,
-                  decContext* set) {
-  const int64_t p = set->digits;
-  uint32_t status = shortened || residue != 0 ? DEC_ROUNDED : 0;
-  // Before rounding the number must be normal.
-  if (e + nd - 1 < set->emin) return false;
-  if (residue != 0) {
-    status |= DEC_INEXACT;
-    bool up = false;
-    switch (set->round) {
-      case ROUND_CEILING: up = !neg; break;
-      case ROUND_UP: up = true; break;
-      case ROUND_HALF_UP: up = residue >= 5; break;
-      case ROUND_HALF_EVEN: up = residue > 5 || (residue == 5 && (static_cast<unsigned>(q) & 1)); break;
-      case ROUND_HALF_DOWN: up = residue > 5; break;
-      case ROUND_DOWN: break;
-      case ROUND_FLOOR: up = neg; break;
-    }
-    if (up && ++q == kPow10.v[nd]) {
-      // All nines: 10^nd, kept as nd digits with the exponent one higher.
-      q = kPow10.v[nd - 1];
-      ++e;
-    }
-  }
-  if (e + nd - 1 > set->emax || e > static_cast<int64_t>(set->emax) - p + 1) return false;
-  putDigits(q, res->units, nd);
-  res->digits = nd;
-  res->exponent = static_cast<int32_t>(e);
-  res->bits = neg ? NURVAK_NEG : 0;
-  if (status) decContextSetStatus(set, status);
-  return true;
 }
 
 // Rounds and writes the exact value limbs * 10^e (limbs a 256-bit integer,
@@ -294,9 +343,126 @@ bool wideAdd(Nurvak* res, const Short& a, const Short& b, int64_t da, int64_t db
   return storeWide(res, x, e, neg, set);
 }
 
-}  // namespace
+// The 64-bit path: coefficients and context precision of at most 19 digits,
+// the common case of 16-digit values. Aligned sums and products are formed in
+// one 128-bit step and rounded with a single 128-by-64-bit division, with the
+// same limits and conditions as the 128-bit path below it, to which it leaves
+// anything else.
+constexpr int kWordDigits = 19;
 
-bool fastAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate, decContext* set) {
+inline bool loadWord(const Nurvak* n, uint64_t& c) {
+  const int32_t nd = n->digits;
+  if ((n->bits & NURVAK_SPECIAL) || nd > kWordDigits || nd < 1) return false;
+  const uint8_t* u = n->units;
+  c = eightDigits(u, nd) + eightDigits(u + 8, nd - 8) * 100000000ull;
+  if (nd > 16) c += eightDigits(u + 16, nd - 16) * 10000000000000000ull;
+  return true;
+}
+
+inline bool contextFitsWord(const decContext* set) {
+  return set->digits <= kWordDigits && set->digits >= 1 && set->round <= ROUND_FLOOR &&
+         set->round >= ROUND_CEILING;
+}
+
+// storeShort for an exact value x * 10^e below 10^38 and a precision of
+// at most 19 digits, so that the kept digits always fit a word.
+__attribute__((always_inline)) inline bool storeWord(Nurvak* res, u128 x, int64_t e, bool neg,
+                                                     bool sticky, decContext* set) {
+  const int p = set->digits;
+  const int nd = digitsOf(x);
+  if (nd <= p)
+    return storeRounded(res, static_cast<uint64_t>(x), nd, e, neg, sticky, false, set);
+  const int k = nd - p;
+  int last = k;  // digits dropped by the last division
+  if (k > kWordDigits) {
+    // By 10^19 first, whose remainder only counts as sticky.
+    uint64_t high, low;
+    divide64(x, kPow10Word.v[kWordDigits], high, low);
+    sticky = sticky || low != 0;
+    x = high;
+    last -= kWordDigits;
+  }
+  uint64_t q, r;
+  divide64(x, kPow10Word.v[last], q, r);  // q below 10^p
+  const uint64_t half = kPow10Word.v[last] / 2;
+  const int residue = r == 0 ? sticky : r < half ? 3 : r == half ? 5 + sticky : 7;
+  return storeRounded(res, q, p, e + k, neg, residue, true, set);
+}
+
+inline bool addWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate,
+                    decContext* set) {
+  uint64_t ca, cb;
+  if (!contextFitsWord(set) || !loadWord(lhs, ca) || !loadWord(rhs, cb)) return false;
+  const int64_t ea = lhs->exponent, eb = rhs->exponent;
+  const bool na = (lhs->bits & NURVAK_NEG) != 0;
+  const bool nb = ((rhs->bits & NURVAK_NEG) != 0) != negate;
+  // No stand-in for a far smaller operand is needed here: both fit 128 bits
+  // exactly once aligned, and rounding the exact sum gives what rounding the
+  // stand-in's sum gives (the two differ only below the rounding digit's
+  // half-unit, and both are non-zero there).
+  const int64_t e = ea < eb ? ea : eb;
+  const int64_t da = ea - e, db = eb - e;
+  if (da > kWordDigits || db > kWordDigits) return false;
+  const u128 x = static_cast<u128>(ca) * kPow10Word.v[da];
+  const u128 y = static_cast<u128>(cb) * kPow10Word.v[db];
+  u128 sum;
+  bool neg = na;
+  if (na == nb) {
+    sum = x + y;
+  } else if (x >= y) {
+    sum = x - y;
+  } else {
+    sum = y - x;
+    neg = nb;
+  }
+  if (sum == 0) return false;  // the sign rules of zero sums
+  return storeWord(res, sum, e, neg, false, set);
+}
+
+inline bool multiplyWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  uint64_t ca, cb;
+  if (!contextFitsWord(set) || !loadWord(lhs, ca) || !loadWord(rhs, cb)) return false;
+  const int64_t e = static_cast<int64_t>(lhs->exponent) + rhs->exponent;
+  const bool neg = ((lhs->bits ^ rhs->bits) & NURVAK_NEG) != 0;
+  return storeWord(res, static_cast<u128>(ca) * cb, e, neg, false, set);
+}
+
+inline bool divideWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  uint64_t ca, cb;
+  if (!contextFitsWord(set) || !loadWord(lhs, ca) || !loadWord(rhs, cb) || ca == 0 || cb == 0)
+    return false;
+  const int nda = wordDigits(ca), ndb = wordDigits(cb);
+  // A quotient of exactly p + 1 digits, a * 10^k / b: one more power of ten
+  // when a's leading digits are below b's.
+  const bool lower =
+      static_cast<u128>(ca) * kPow10Word.v[ndb] < static_cast<u128>(cb) * kPow10Word.v[nda];
+  const int64_t k = set->digits + ndb - nda + (lower ? 1 : 0);
+  if (k < 0 || nda + k > kU128Digits) return false;
+  const u128 x = k <= kWordDigits
+                     ? static_cast<u128>(ca) * kPow10Word.v[k]
+                     : static_cast<u128>(ca * kPow10Word.v[k - kWordDigits]) *
+                           kPow10Word.v[kWordDigits];
+  if (static_cast<uint64_t>(x >> 64) >= cb) return false;  // a quotient past 64 bits
+  uint64_t q, rem;
+  divide64(x, cb, q, rem);
+  const int64_t ideal = static_cast<int64_t>(lhs->exponent) - rhs->exponent;
+  int64_t e = ideal - k;
+  const bool neg = ((lhs->bits ^ rhs->bits) & NURVAK_NEG) != 0;
+  if (rem == 0) {
+    while (e < ideal && q % 10 == 0) {
+      q /= 10;
+      ++e;
+    }
+    return storeWord(res, q, e, neg, false, set);
+  }
+  // Inexact: the last of the p + 1 digits and the remainder decide the rounding.
+  const uint64_t kept = q / 10, last = q - kept * 10;
+  const int residue = last == 0 ? 1 : last < 5 ? 3 : last == 5 ? 6 : 7;
+  return storeRounded(res, kept, set->digits, e + 1, neg, residue, true, set);
+}
+
+__attribute__((noinline)) bool shortAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                        bool negate, decContext* set) {
   Short a, b;
   if (!loadShort(lhs, a) || !loadShort(rhs, b)) return false;
   b.neg = b.neg != negate;
@@ -335,7 +501,8 @@ bool fastAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate, dec
   return storeShort(res, sum, e, neg, false, set);
 }
 
-bool fastMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+__attribute__((noinline)) bool shortMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                             decContext* set) {
   Short a, b;
   if (!loadShort(lhs, a) || !loadShort(rhs, b)) return false;
   const int64_t e = a.e + b.e;
@@ -347,7 +514,8 @@ bool fastMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext*
   return storeWide(res, limbs, e, neg, set);
 }
 
-bool fastDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+__attribute__((noinline)) bool shortDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                           decContext* set) {
   Short a, b;
   if (!loadShort(lhs, a) || !loadShort(rhs, b) || a.c == 0 || b.c == 0) return false;
   const int64_t p = set->digits;
@@ -368,6 +536,22 @@ bool fastDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* s
     }
   }
   return storeShort(res, q, e, a.neg != b.neg, rem != 0, set);
+}
+
+}  // namespace
+
+// The word path inline, the others behind a call, so that the common case
+// pays for no stack frame it does not use.
+bool fastAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate, decContext* set) {
+  return addWord(res, lhs, rhs, negate, set) || shortAdd(res, lhs, rhs, negate, set);
+}
+
+bool fastMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  return multiplyWord(res, lhs, rhs, set) || shortMultiply(res, lhs, rhs, set);
+}
+
+bool fastDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  return divideWord(res, lhs, rhs, set) || shortDivide(res, lhs, rhs, set);
 }
 
 }  // namespace tqz::dec

@@ -2,6 +2,10 @@
 // byte) to single-byte, single-byte to UTF-16 and UTF-16 to single-byte.
 #include <memory>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "nls/hostcp_common.hpp"
 #include "nls/sbcs_reverse.hpp"
 
@@ -57,10 +61,69 @@ SbcsWide::SbcsWide(const unsigned char* units) : anySubstitution(false) {
     const unsigned char littleEndian[2] = {e[1], e[0]};
     std::memcpy(&be[b], bigEndian, 2);
     std::memcpy(&le[b], littleEndian, 2);
+    high[b] = e[0];
+    low[b] = e[1];
     substitution[b] = b != 0 && be16(e) == sub;
     anySubstitution = anySubstitution || substitution[b];
   }
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TQZ_SBCS_BYTE_PERMUTE 1
+
+namespace {
+
+// Output byte k of a 64-byte store takes unit k / 2's first byte (even k)
+// or its second (odd k); index bit 6 picks the second operand.
+struct Interleave {
+  alignas(64) unsigned char low[64];   // units 0..31
+  alignas(64) unsigned char high[64];  // units 32..63
+  constexpr Interleave() : low(), high() {
+    for (int k = 0; k < 64; ++k) {
+      low[k] = static_cast<unsigned char>((k & 1) * 64 + k / 2);
+      high[k] = static_cast<unsigned char>((k & 1) * 64 + 32 + k / 2);
+    }
+  }
+};
+constexpr Interleave kInterleave;
+
+// 64 source bytes a step where the processor has byte permutes over two
+// registers: each half of the 256-entry map (first and second byte of every
+// unit apart) is looked up by the low seven bits, the byte's top bit picks
+// the half, and the two byte planes are interleaved into 64 units. Returns
+// the bytes done (a multiple of 64, at most n).
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint64_t permuteToUtf16(
+    const unsigned char* first, const unsigned char* second, const unsigned char* source, unsigned char* target,
+    std::uint64_t n) {
+  const __m512i f0 = _mm512_loadu_si512(first), f1 = _mm512_loadu_si512(first + 64);
+  const __m512i f2 = _mm512_loadu_si512(first + 128), f3 = _mm512_loadu_si512(first + 192);
+  const __m512i s0 = _mm512_loadu_si512(second), s1 = _mm512_loadu_si512(second + 64);
+  const __m512i s2 = _mm512_loadu_si512(second + 128), s3 = _mm512_loadu_si512(second + 192);
+  const __m512i lowIdx = _mm512_load_si512(kInterleave.low), highIdx = _mm512_load_si512(kInterleave.high);
+  std::uint64_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    const __m512i x = _mm512_loadu_si512(source + i);
+    const __mmask64 upper = _mm512_movepi8_mask(x);
+    const __m512i a = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(f0, x, f1),
+                                             _mm512_permutex2var_epi8(f2, x, f3));
+    const __m512i b = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(s0, x, s1),
+                                             _mm512_permutex2var_epi8(s2, x, s3));
+    _mm512_storeu_si512(target + 2 * i, _mm512_permutex2var_epi8(a, lowIdx, b));
+    _mm512_storeu_si512(target + 2 * i + 64, _mm512_permutex2var_epi8(a, highIdx, b));
+  }
+  return i;
+}
+
+bool canPermuteBytes() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+  }();
+  return yes;
+}
+
+}  // namespace
+#endif
 
 unsigned sbcsToUtf16(const HostTable& t, const PairContext& c, const unsigned char* source, unsigned char* target,
                      std::uint64_t sl, std::uint64_t tl, PiNlConversionDetail& d) {
@@ -74,12 +137,23 @@ unsigned sbcsToUtf16(const HostTable& t, const PairContext& c, const unsigned ch
   const std::uint64_t even = tl & ~std::uint64_t(1);
   const std::uint64_t fits = 2 * sl <= even ? sl : even / 2;
   std::uint64_t i = 0;
+#if defined(TQZ_SBCS_BYTE_PERMUTE)
+  if (fits >= 64 && canPermuteBytes()) {
+    const bool little = units == wide->le;
+    i = permuteToUtf16(little ? wide->low : wide->high, little ? wide->high : wide->low, source, target, fits);
+  }
+#endif
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // Four units per store: the loop is bound by stores, not by the lookups.
-  for (; fits - i >= 4; i += 4) {
-    const std::uint64_t v = std::uint64_t(units[source[i]]) | std::uint64_t(units[source[i + 1]]) << 16 |
-                            std::uint64_t(units[source[i + 2]]) << 32 | std::uint64_t(units[source[i + 3]]) << 48;
-    std::memcpy(target + 2 * i, &v, 8);
+  // Eight units a step in two independent stores of four: the loop is bound
+  // by stores and loop overhead, not by the lookups.
+  for (; fits - i >= 8; i += 8) {
+    const unsigned char* p = source + i;
+    const std::uint64_t lo = std::uint64_t(units[p[0]]) | std::uint64_t(units[p[1]]) << 16 |
+                             std::uint64_t(units[p[2]]) << 32 | std::uint64_t(units[p[3]]) << 48;
+    const std::uint64_t hi = std::uint64_t(units[p[4]]) | std::uint64_t(units[p[5]]) << 16 |
+                             std::uint64_t(units[p[6]]) << 32 | std::uint64_t(units[p[7]]) << 48;
+    std::memcpy(target + 2 * i, &lo, 8);
+    std::memcpy(target + 2 * i + 8, &hi, 8);
   }
 #endif
   for (; i < fits; ++i) std::memcpy(target + 2 * i, &units[source[i]], 2);

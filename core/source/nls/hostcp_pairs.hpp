@@ -42,6 +42,8 @@ struct HostTable {
 struct SbcsWide {
   std::uint16_t be[256];
   std::uint16_t le[256];
+  unsigned char high[256];  // each unit's bytes apart, for lookups 64 bytes at a time
+  unsigned char low[256];
   bool substitution[256];  // the entry is the map's substitution character (byte 00's)
   bool anySubstitution;
   explicit SbcsWide(const unsigned char* units);

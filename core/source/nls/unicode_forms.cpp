@@ -50,7 +50,10 @@ inline void emitUtf32(Output& out, std::uint32_t v, std::uint64_t at, bool be) {
 }
 
 // Runs of ASCII sixteen bytes at a time: each byte widened to a unit with a
-// zero byte beside it. Returns the new output position.
+// zero byte beside it. A block that holds other bytes ends the run after its
+// opening ASCII bytes, found with the same compare instead of byte by byte
+// (the first eight widened in one store, the rest a unit each; nothing is
+// written past them). Returns the new output position.
 template <bool BE>
 inline std::uint64_t asciiBlocksToUtf16(const unsigned char* s, std::uint64_t& i, std::uint64_t sl, unsigned char* t,
                                         std::uint64_t o, std::uint64_t tl) {
@@ -65,6 +68,21 @@ inline std::uint64_t asciiBlocksToUtf16(const unsigned char* s, std::uint64_t& i
     _mm_storeu_si128(reinterpret_cast<__m128i*>(t + o + 16), hi);
     i += 16;
     o += 32;
+  }
+  if (i + 16 <= sl && o + 32 <= tl) {
+    // Stopped at a block that holds other bytes: its opening ASCII bytes.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    unsigned n = static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(v))));
+    if (n >= 8) {
+      const __m128i lo = BE ? _mm_unpacklo_epi8(zero, v) : _mm_unpacklo_epi8(v, zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(t + o), lo);
+      i += 8;
+      o += 16;
+      n -= 8;
+    }
+    for (unsigned k = 0; k < n; ++k) put16(t + o + 2 * k, s[i + k], BE);
+    i += n;
+    o += 2 * n;
   }
 #else
   (void)s;

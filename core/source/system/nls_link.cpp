@@ -9,6 +9,7 @@
 
 #include "base/service/PiSvMessage.hpp"
 #include "comm/PiCoSystemConfig.hpp"
+#include "comm/wait_bound.hpp"
 #include "nls/nls_services.hpp"
 #include "platform/return_codes.hpp"
 #include "system/PiCoSystem.hpp"
@@ -18,12 +19,22 @@ namespace {
 
 constexpr unsigned long kCentralService = 1;
 
+// Half of what the calling thread's bound leaves (0: no bound). A table is
+// asked for within a connect: the connect carries on without it (on iconv),
+// so a central server that does not answer leaves it the other half.
+std::uint64_t downloadShare() {
+  const long long left = tqz::comm::WaitBound::limitFor(0);
+  if (left <= 0) return 0;
+  return static_cast<std::uint64_t>(left > 1 ? left / 2 : 1);
+}
+
 // The central server of a system, held from opening to destruction: the
 // server's exclusive access keeps the raw exchange of a download from mixing
 // with another client's on the same connection.
 class CentralConnection final : public tqz::nls::CentralConnection {
  public:
-  CentralConnection(PiCoSystem& system, const std::wstring& resourceText) : system_(system) {
+  CentralConnection(PiCoSystem& system, const std::wstring& resourceText)
+      : system_(system), share_(downloadShare(), 0) {
     PiCoSystem::useObject(&system_);
     threaded_ = system_.getThreadedSignon();
     resource_ = system_.getResourceSignon();
@@ -89,6 +100,8 @@ class CentralConnection final : public tqz::nls::CentralConnection {
 
  private:
   PiCoSystem& system_;
+  // Every wait of the download, the disconnect included; ends with it.
+  tqz::comm::WaitBound share_;
   PiCoServer* server_ = nullptr;
   bool connected_ = false;
   bool abandoned_ = false;

@@ -30,6 +30,19 @@ TEST_F(SingleByte, EveryByteOfEachHostCodePageConvertsToUtf16AsTheCodecsDoAndBac
     EXPECT_EQ(hex(to.written), l[1]);
     EXPECT_EQ(to.d.substitutionCount, 0u);
 
+    // A longer text in no particular byte order, of a length that leaves a
+    // tail after whole blocks, in both byte orders of UTF-16.
+    const Bytes units = fromHex(l[1]);
+    Bytes shuffled(1037), bigEndian, littleEndian;
+    for (std::size_t i = 0; i < shuffled.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(i * 167 + 11);
+      shuffled[i] = b;
+      bigEndian.insert(bigEndian.end(), {units[2 * b], units[2 * b + 1]});
+      littleEndian.insert(littleEndian.end(), {units[2 * b + 1], units[2 * b]});
+    }
+    EXPECT_EQ(hex(run(converter(ccsid, 13488), shuffled, 2 * shuffled.size()).written), hex(bigEndian));
+    EXPECT_EQ(hex(run(converter(ccsid, 1202), shuffled, 2 * shuffled.size()).written), hex(littleEndian));
+
     const Bytes text = fromHex(l[2]);
     Result back = run(converter(13488, ccsid), text, text.size());
     EXPECT_EQ(back.rc, 6107u);

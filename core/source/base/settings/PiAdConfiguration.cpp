@@ -13,11 +13,11 @@ namespace {
 
 const wchar_t* orEmpty(const wchar_t* s) { return s ? s : L""; }
 
+// Every setting read or written builds its key path, many times per connect:
+// the path is appended to in place, with no temporary strings.
 template <class S>
-S lit(const char* ascii) {
-  S out;
+void appendAscii(S& out, const char* ascii) {
   for (const char* p = ascii; *p; ++p) out.push_back(static_cast<typename S::value_type>(*p));
-  return out;
 }
 
 template <class S>
@@ -30,60 +30,83 @@ struct KeyParts {
   const S& active;
 };
 
+// The argument when given, else the object's own value, else the fallback
+// (the literal "UNNAMED" when there is none).
 template <class S, class C>
-S pick(const C* arg, const S& own, const S& fallback) {
-  if (arg != nullptr && *arg) return S(arg);
-  if (!own.empty()) return own;
-  return fallback;
+void appendPick(S& out, const C* arg, const S& own, const S* fallback) {
+  if (arg != nullptr && *arg)
+    out += arg;
+  else if (!own.empty())
+    out += own;
+  else if (fallback != nullptr)
+    out += *fallback;
+  else
+    appendAscii(out, "UNNAMED");
 }
 
 template <class S, class C>
 S buildKeyPath(const KeyParts<S>& obj, TQZCF_TARGET target, TQZCF_SCOPE scope, const C* name, const C* component,
                const C* system, const C* environment, TQZCF_LOCATION location, bool isVolatile) {
-  const S sep = lit<S>("\\");
-  const S unnamed = lit<S>("UNNAMED");
   S path;
+  path.reserve(160);
   if (location == TQZCF_LOCATION_CONFIGURED) {
     switch (target) {
       case TQZCF_TARGET_CURRENT_USER:
-        path = lit<S>("Software\\QEV\\Quenlar Express\\CurrentVersion");
+        appendAscii(path, "Software\\QEV\\Quenlar Express\\CurrentVersion");
         break;
       case TQZCF_TARGET_ALL_USERS:
-        path = lit<S>("Software\\QEV\\Quenlar\\CurrentVersion");
+        appendAscii(path, "Software\\QEV\\Quenlar\\CurrentVersion");
         break;
       case TQZCF_TARGET_ALL_USERS_WRITABLE:
-        path = lit<S>("Software\\QEV\\Quenlar\\CurrentVersion\\Common");
+        appendAscii(path, "Software\\QEV\\Quenlar\\CurrentVersion\\Common");
         break;
       default:
-        path = obj.user + lit<S>("\\Software\\QEV\\Quenlar Express\\CurrentVersion");
+        path += obj.user;
+        appendAscii(path, "\\Software\\QEV\\Quenlar Express\\CurrentVersion");
         break;
     }
-    if (isVolatile) path += lit<S>("\\Volatile");
+    if (isVolatile) appendAscii(path, "\\Volatile");
   }
-  const S N = sep + pick(name, obj.name, unnamed);
-  const S Cp = sep + pick(component, obj.component, unnamed);
-  const S Sy = sep + pick(system, obj.system, unnamed);
-  const S E = lit<S>("\\Environments\\") + pick(environment, obj.environment, obj.active);
-  const S G = lit<S>("\\Global System Information");
-  const S M = location == TQZCF_LOCATION_ENV_MANDATES      ? lit<S>("\\Mandates")
-              : location == TQZCF_LOCATION_ENV_SUGGESTIONS ? lit<S>("\\Suggestions")
-                                                           : S();
+  auto N = [&] {
+    path.push_back('\\');
+    appendPick<S, C>(path, name, obj.name, nullptr);
+  };
+  auto Cp = [&] {
+    path.push_back('\\');
+    appendPick<S, C>(path, component, obj.component, nullptr);
+  };
+  auto Sy = [&] {
+    path.push_back('\\');
+    appendPick<S, C>(path, system, obj.system, nullptr);
+  };
+  auto M = [&] {
+    if (location == TQZCF_LOCATION_ENV_MANDATES)
+      appendAscii(path, "\\Mandates");
+    else if (location == TQZCF_LOCATION_ENV_SUGGESTIONS)
+      appendAscii(path, "\\Suggestions");
+  };
+  auto EM = [&] {
+    appendAscii(path, "\\Environments\\");
+    appendPick<S, C>(path, environment, obj.environment, &obj.active);
+    M();
+  };
+  auto G = [&] { appendAscii(path, "\\Global System Information"); };
   switch (static_cast<int>(scope)) {
-    case 1: path += N; break;
-    case 2: path += Cp; break;
-    case 3: path += Cp + N; break;
-    case 4: path += E + M; break;
-    case 5: path += E + M + N; break;
-    case 6: path += E + M + Cp; break;
-    case 7: path += E + M + Cp + N; break;
-    case 8: path += E + M + Sy; break;
-    case 9: path += E + M + Sy + N; break;
-    case 10: path += E + M + Sy + Cp + M; break;
-    case 11: path += E + M + Sy + Cp + M + N; break;
-    case 12: path += G + Sy; break;
-    case 13: path += G + Sy + N; break;
-    case 14: path += G + Sy + Cp; break;
-    case 15: path += G + Sy + Cp + N; break;
+    case 1: N(); break;
+    case 2: Cp(); break;
+    case 3: Cp(); N(); break;
+    case 4: EM(); break;
+    case 5: EM(); N(); break;
+    case 6: EM(); Cp(); break;
+    case 7: EM(); Cp(); N(); break;
+    case 8: EM(); Sy(); break;
+    case 9: EM(); Sy(); N(); break;
+    case 10: EM(); Sy(); Cp(); M(); break;
+    case 11: EM(); Sy(); Cp(); M(); N(); break;
+    case 12: G(); Sy(); break;
+    case 13: G(); Sy(); N(); break;
+    case 14: G(); Sy(); Cp(); break;
+    case 15: G(); Sy(); Cp(); N(); break;
     default: break;
   }
   return path;

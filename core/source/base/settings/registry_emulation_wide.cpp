@@ -11,6 +11,14 @@ namespace tqz::winapi {
 bool narrowName(const wchar_t* text, std::string& out) {
   out.clear();
   if (text == nullptr || *text == L'\0') return true;
+  // Key and value names are nearly always ASCII, the same in every locale's
+  // multibyte form: copied as they are, without the locale's converter.
+  const wchar_t* end = text;
+  while (*end != L'\0' && static_cast<unsigned long>(*end) < 0x80) ++end;
+  if (*end == L'\0') {
+    out.assign(text, end);
+    return true;
+  }
   std::mbstate_t state{};
   const wchar_t* src = text;
   size_t needed = std::wcsrtombs(nullptr, &src, 0, &state);
