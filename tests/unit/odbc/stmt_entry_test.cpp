@@ -343,9 +343,11 @@ TEST_F(StmtEntry, FreeStmtOptionsAndCloseCursorWithoutACursor) {
   EXPECT_EQ(odbcapi::SQLFreeStmt(SQL_NULL_HSTMT, SQL_CLOSE), SQL_INVALID_HANDLE);
 }
 
-TEST_F(StmtEntry, NumResultColsWithoutAPointerFailsWithoutARecord) {
+TEST_F(StmtEntry, NumResultColsWithoutAPointerFailsWithItsRecord) {
   EXPECT_EQ(odbcapi::SQLNumResultCols(stmt, nullptr), SQL_ERROR);
-  EXPECT_TRUE(diagnostics(SQL_HANDLE_STMT, stmt).empty());
+  const auto records = diagnostics(SQL_HANDLE_STMT, stmt);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].state, "HY009");
   EXPECT_EQ(odbcapi::SQLNumResultCols(SQL_NULL_HSTMT, nullptr), SQL_INVALID_HANDLE);
 }
 
