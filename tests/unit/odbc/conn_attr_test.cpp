@@ -103,7 +103,7 @@ TEST_F(ConnAttr, UnsupportedAndClosedConnectionAttributesAreRefused) {
     EXPECT_EQ(odbcapi::SQLSetConnectAttr(dbc_, unknown, num(1), 0), SQL_ERROR) << unknown;
     EXPECT_EQ(state(), "HY092") << unknown;
   }
-  for (SQLINTEGER known : {13, 14, 28, 100, 104, 105, 110, 114, 117, 123, 1208, 1209, 10001, 2110, 2118}) {
+  for (SQLINTEGER known : {13, 14, 28, 100, 104, 105, 110, 114, 117, 123, 1208, 1209, 10001, 2139, 2118}) {
     EXPECT_EQ(odbcapi::SQLSetConnectAttr(dbc_, known, num(1), 0), SQL_SUCCESS) << known;
   }
 }
