@@ -73,7 +73,9 @@ SQLRETURN catalogCall(const char* entry, SQLHSTMT stmt, int function,
     s.req.catalogResult = true;
     std::vector<szbufSQLCat> prepared;
     bool tooLong = false;
+    bool matchesNothing = false;
     for (const auto& [kind, name] : names) {
+      if (name->given && name->text.empty() && odbccat::isPatternArgument(function, kind)) matchesNothing = true;
       prepared.emplace_back(kind == odbccat::kSchema ? 260 : 256);
       if (name->bad) {
         tooLong = true;
@@ -87,6 +89,7 @@ SQLRETURN catalogCall(const char* entry, SQLHSTMT stmt, int function,
       if (length == odbccat::kTooLong) tooLong = true;
     }
     if (tooLong) return store(s.errList, odbcmsg::kInvalidBufferLength);
+    if (matchesNothing) return odbccat::noNameMatches(s, function);
     const unsigned int rc = method(s, prepared);
     return odbcmsg::isWarning(rc) ? 0 : rc;
   });

@@ -65,6 +65,10 @@ SQLRETURN getInForm(const char* name, SQLHDBC dbc, SQLINTEGER attribute, SQLPOIN
       *length = static_cast<SQLINTEGER>(bytes);
       return 0;
     }
+    if (bufferLength < 0) {
+      c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
+      return odbcmsg::kInvalidBufferLength;
+    }
     const std::size_t units = value != nullptr && bufferLength > 0 ? static_cast<std::size_t>(bufferLength) / sizeof(Unit) : 0;
     odbctext::Put put;
     if constexpr (sizeof(Unit) == 1) {

@@ -32,7 +32,8 @@ unsigned int infoInForm(CONNECT_INFO& c, SQLUSMALLINT type, SQLPOINTER value, SQ
     if (value != nullptr) std::memcpy(value, &n, 2);
     return 0;
   }
-  if (bufferLength < 0) {
+  // A UTF-16 buffer holds whole units: an odd byte count names none.
+  if (bufferLength < 0 || (sizeof(Unit) == 2 && value != nullptr && bufferLength % 2 != 0)) {
     c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
     return odbcmsg::kInvalidBufferLength;
   }

@@ -100,18 +100,12 @@ SQLRETURN SQLExecDirectW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) noexc
 }
 
 SQLRETURN SQLNumResultCols(SQLHSTMT stmt, SQLSMALLINT* count) noexcept {
-  bool nullOut = false;
-  const SQLRETURN rc = odbcentry::call("odbcapi.SQLNumResultCols", stmt, kKindStmt, [&](odbcObject& object) {
-    if (count == nullptr) {
-      nullOut = true;
-      return 0u;
-    }
+  return odbcentry::call("odbcapi.SQLNumResultCols", stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
     auto& s = static_cast<STATEMENT_INFO&>(object);
+    if (count == nullptr) return store(s.errList, odbcmsg::kInvalidNullPointer);
     *count = static_cast<SQLSMALLINT>(s.ird().records.count);
-    return 0u;
+    return 0;
   });
-  // A null pointer fails without a diagnostic.
-  return nullOut && rc != SQL_INVALID_HANDLE ? SQL_ERROR : rc;
 }
 
 SQLRETURN SQLDescribeParam(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT* type, SQLULEN* size,
@@ -148,9 +142,13 @@ SQLRETURN SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) noexcept {
     case SQL_RESET_PARAMS:
       return odbcentry::call("odbcapi.SQLFreeStmt", stmt, kKindStmt,
                              [&](odbcObject& object) { return static_cast<STATEMENT_INFO&>(object).resetParams(); });
-    default:
+    case SQL_DROP:
       // Statements are freed by SQLFreeHandle.
       return SQL_SUCCESS;
+    default:
+      return odbcentry::call("odbcapi.SQLFreeStmt", stmt, kKindStmt, [&](odbcObject& object) {
+        return store(static_cast<STATEMENT_INFO&>(object).errList, odbcmsg::kInvalidAttribute);
+      });
   }
 }
 

@@ -278,4 +278,11 @@ extern const CONST_COL_INFO kTablesColumns[5];
 extern const CONST_COL_INFO kTablePrivilegesColumns[7];
 extern const CONST_COL_INFO kColumnPrivilegesColumns[8];
 
+// A search pattern given with no characters matches only an empty name,
+// which nothing on the host has. isPatternArgument: the argument of this
+// kind is a search pattern of the function; noNameMatches: the function's
+// result without rows, nothing asked of the host.
+bool isPatternArgument(int function, int kind);
+unsigned int noNameMatches(STATEMENT_INFO& s, int function);
+
 }  // namespace odbccat

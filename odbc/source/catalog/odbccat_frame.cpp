@@ -5,9 +5,11 @@
 
 #include "catalog/odbccat.hpp"
 #include "catalog/odbccat_internal.hpp"
+#include "catalog/odbcproc.hpp"
 #include "connection/odbcconn.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcparse.hpp"
+#include "statements/odbcreq_kinds.hpp"
 #include "statements/odbcstmt.hpp"
 #include "frame/odbctrcd.hpp"
 
@@ -146,6 +148,19 @@ unsigned int STATEMENT_INFO::initDescAndFetchForNoData(std::uint16_t catalogKind
 }
 
 namespace odbccat {
+
+bool isPatternArgument(int function, int kind) { return ruleFor(function, kind).pattern; }
+
+unsigned int noNameMatches(STATEMENT_INFO& s, int function) {
+  switch (function) {
+    case kColumns: return emptyCatalogResult(s, kKindColumns, kColumnsColumns, 18);
+    case kTablePrivileges: return emptyCatalogResult(s, kKindTablePrivileges, kTablePrivilegesColumns, 7);
+    case kColumnPrivileges: return emptyCatalogResult(s, kKindColumnPrivileges, kColumnPrivilegesColumns, 8);
+    case kProcedures: return emptyCatalogResult(s, kKindProcedures, procColInfo, 8);
+    case kProcedureColumns: return emptyCatalogResult(s, kKindProcedureColumns, procColumnsColInfo, 19);
+    default: return emptyCatalogResult(s, kKindTables, kTablesColumns, 5);
+  }
+}
 
 unsigned int prepareCatalogFetch(STATEMENT_INFO& s, std::uint16_t kind, std::uint32_t rows,
                                  std::uint32_t rowLength) {

@@ -107,6 +107,9 @@ unsigned int STATEMENT_INFO::tables(const wchar_t* catalog, long catalogLength, 
   if ((bits & ~(kCatalogAll | kCatalogNull)) == (kCatalogEmpty | kSchemaEmpty | kTableEmpty) && typeText == "%") {
     return rc = sqlRoad ? typeDescSQL() : typeDescROI();
   }
+  // Outside the lists above, a name given with no characters matches only
+  // an empty name: no catalog, library or table has one.
+  if (bits & (kCatalogEmpty | kSchemaEmpty | kTableEmpty)) return rc = noNameMatches(*this, kTables);
   // The tables.
   if (schemaName.empty() && tableName.has(szbufSQLCat::kMatchAll)) {
     errList.vstoreError(odbcmsg::kInvalidNullPointer);

@@ -97,11 +97,9 @@ unsigned int STATEMENT_INFO::addExtraSchemaColumns() {
   if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindTables, kTablesColumns, 5);
   std::size_t at = kCatalogSlot;
   unsigned char* nulls = b.nullIndicators(at);
-  b.fillInCatalogColData(1);
+  // The library list gives NULL in every column but TABLE_SCHEM.
+  for (unsigned int column : {1u, 3u, 4u, 5u}) b.pointAtSide(column, b.side, 0, kHostVarchar, 18, b.clientCcsid(), nulls);
   b.pointAtField(2, fName, 0, 0, 0, true);
-  b.pointAtSide(3, b.side, 0, kHostVarchar, 18, b.clientCcsid(), nulls);
-  b.pointAtSide(4, b.side, 0, kHostVarchar, 18, b.clientCcsid(), nulls);
-  b.pointAtField(5, fText, 0, 0, 0, true);
   if (connection->opt.DELIMITNAMES == 1 && (rc = b.delimitNames({2})) != 0) return rc;
   if ((rc = prepareCatalogFetch(*this, kKindTables, b.reply.rows, b.recordLength)) != 0) return rc;
   ird().setConstColInfo(kTablesColumns);

@@ -146,10 +146,12 @@ std::wstring quoteLibraryList(const std::vector<std::wstring>& names) {
   return out;
 }
 
+// The enumerations of libraries and catalogs give NULL in every column but
+// the one they list.
 CatalogSql schemaSqlText(const CatalogTextOptions& o) {
   CatalogSql sql;
   sql.text =
-      L" SELECT DISTINCT   CAST(CURRENT_SERVER AS VARCHAR(128)) AS TABLE_CAT,   DBNAME AS TABLE_SCHEM,   "
+      L" SELECT DISTINCT   CAST (NULL AS VARCHAR(128)) AS TABLE_CAT,   DBNAME AS TABLE_SCHEM,   "
       L"CAST (NULL AS VARCHAR(128)) AS TABLE_NAME,   CAST (NULL AS VARCHAR(128)) AS TABLE_TYPE,   "
       L"CAST (NULL AS VARCHAR(254)) AS REMARKS  FROM ";
   sql.text += viewName(o.naming, L"SYSTABLES ");
@@ -165,7 +167,7 @@ std::wstring catalogSqlText(std::uint16_t naming, bool allCatalogs) {
   if (allCatalogs) {
     text = L" SELECT   TRIM(CAST(LOCATION AS VARCHAR(128))) AS TABLE_CAT,   CAST (NULL AS VARCHAR(128)) AS "
            L"TABLE_SCHEM,   CAST (NULL AS VARCHAR(128)) AS TABLE_NAME,   CAST (NULL AS VARCHAR(128)) AS "
-           L"TABLE_TYPE,   TRIM(CAST (RDBTEXT AS VARCHAR(254))) AS REMARKS  FROM ";
+           L"TABLE_TYPE,   CAST (NULL AS VARCHAR(254)) AS REMARKS  FROM ";
     text += viewName(naming, L"SYSCATALOGS  WHERE RDBTYPE = 'LOCAL' AND RDBASPSTAT = 'AVAILABLE' ");
     text += L"ORDER BY RDBTEXT ";
   } else {

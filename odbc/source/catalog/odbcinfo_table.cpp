@@ -198,7 +198,7 @@ const InfoRow getinfotable[kInfoRows] = {
     {nullptr, 58311, kNumber32},  // 150
     {nullptr, 18675, kNumber32},  // 151
     {nullptr, 2, kNumber32},  // 152
-    {nullptr, 1, kNumber32},  // 153
+    {nullptr, 2, kNumber32},  // 153: one row count for a whole parameter array
     {nullptr, 3, kNumber32},  // 154
     {nullptr, 7, kNumber32},  // 155
     {nullptr, 15, kNumber32},  // 156

@@ -51,6 +51,21 @@ int clientInfoIndex(std::int32_t attribute) {
 }
 constexpr std::uint16_t kClientInfoCP[5] = {0x3839, 0x383A, 0x3838, 0x3837, 0x383B};
 
+// The numbers ODBC gives connection and statement attributes, and those the
+// driver gives its own; any other is an application's mistake, refused
+// rather than accepted and ignored.
+bool isKnownConnectAttribute(std::int32_t a) {
+  if ((a >= -2 && a <= 123) || (a >= 1207 && a <= 1209) || (a >= 10001 && a <= 10014)) return true;
+  if ((a >= 1281 && a <= 1284) || (a >= 2100 && a <= 2111) || (a >= 2139 && a <= 2149)) return true;
+  switch (a) {
+    case 1005: case 1006: case 1014: case 1204: case 2114: case 2115: case 2116: case 2117: case 2118: case 2119:
+    case 2459: case 2511: case 2595:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool isStatementOnly(std::int32_t a) {
   return a == -2 || a == -1 || a == 10 || a == 11 || a == 12 || (a >= 15 && a <= 27) || (a >= 10010 && a <= 10013);
 }
@@ -177,6 +192,8 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
       return 0;
     }
     case SQL_ATTR_AUTOCOMMIT: {
+      // Only SQL_AUTOCOMMIT_OFF and SQL_AUTOCOMMIT_ON name a mode.
+      if (n > 1) return fail(odbcmsg::kDescOtherConnection);
       if (enlistedInDtc || xaRmid != 0) return n == 1 ? 0u : fail(odbcmsg::kAttributeCannotBeSetNow);
       const bool on = n != 0;
       if (!open) {
@@ -330,8 +347,9 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
       if (n != SQL_RESET_CONNECTION_YES) return fail(odbcmsg::kDescOtherConnection);
       return rc = resetConnection();
     default:
-      // Everything else (13, 14, 28 to 100, 104, 105, 110, 114, unknown
-      // numbers) is accepted and ignored.
+      // The other numbers ODBC or the driver give (13, 14, 28 to 100, 104,
+      // 105, 110, 114, those only read) are accepted and ignored.
+      if (!isKnownConnectAttribute(attribute)) return fail(odbcmsg::kInvalidAttribute);
       return 0;
   }
 }

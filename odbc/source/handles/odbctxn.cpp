@@ -43,6 +43,10 @@ unsigned int CONNECT_INFO::odbcRollback() {
 unsigned int CONNECT_INFO::endTransaction(unsigned int completionType) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.CONNECT_INFO::endTransaction");
+  if (completionType != SQL_COMMIT && completionType != SQL_ROLLBACK) {
+    errList.vstoreError(odbcmsg::kInvalidTransactionOperation);
+    return rc = odbcmsg::kInvalidTransactionOperation;
+  }
   if (xaFlag || xaRmid != 0) {
     errList.vstoreError(odbcmsg::kEnlistedInXa);
     return rc = odbcmsg::kEnlistedInXa;
@@ -82,6 +86,11 @@ unsigned int CONNECT_INFO::endTransaction(unsigned int completionType) {
 unsigned int ENVIRONMENT_INFO::endTransaction(unsigned int completionType) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.ENVIRONMENT_INFO::endTransaction");
+  if (completionType != SQL_COMMIT && completionType != SQL_ROLLBACK) {
+    std::lock_guard<std::recursive_mutex> hold(ownLock);
+    errList.vstoreError(odbcmsg::kInvalidTransactionOperation);
+    return rc = odbcmsg::kInvalidTransactionOperation;
+  }
   if (refCount.load() >= 3) {
     errList.vstoreError(odbcmsg::kConnectionBusy);
     return rc = odbcmsg::kConnectionBusy;

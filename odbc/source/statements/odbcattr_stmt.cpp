@@ -140,6 +140,8 @@ unsigned int STATEMENT_INFO::setAttrValue(int attribute, void* value, long lengt
       rowsFetchedPtr = static_cast<SQLULEN*>(value);
       return 0;
     case SQL_ATTR_ROW_ARRAY_SIZE:
+      // A rowset holds at least one row.
+      if (n == 0) return refuse(errors, odbcmsg::kDescOtherConnection);
       if (lockRowsetRefused()) return done(refuse(errors, odbcmsg::warning(odbcmsg::kOptionValueChanged)));
       return ard().setField(0, SQL_DESC_ARRAY_SIZE, value, 0, errors);
     case 2106:

@@ -230,9 +230,10 @@ unsigned int DESCRIPTOR_INFO::setCount(unsigned long n, ERROR_LIST_INFO& list) {
 unsigned int DESCRIPTOR_INFO::bindCol(unsigned long column, int cType, void* data, long bufferLength,
                                       long* indicator, unsigned long hint, ERROR_LIST_INFO& list) {
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcdesc.bindCol");
+  // Column 0 is the bookmark, and bookmarks are never on here.
   if (column == 0) {
-    list.vstoreError(odbcmsg::kNotSupported);
-    return odbcmsg::kNotSupported;
+    list.vstoreError(odbcmsg::kInvalidDescriptorIndex);
+    return odbcmsg::kInvalidDescriptorIndex;
   }
   if (data == nullptr) {
     if (column <= records.count && column < records.allocated()) records[column].dataPtr = nullptr;

@@ -49,6 +49,7 @@ unsigned int STATEMENT_INFO::odbcExecute() {
     req.cursorPosition = oldPosition;
     req.endOfDataPending = oldEndPending;
   };
+  chooseParamRows();
   rc = validateParameters();
   if (isError(rc)) {
     if (!(errList.flags & (ERROR_LIST_INFO::kWarningStored | ERROR_LIST_INFO::kNeedData))) restore();
@@ -114,6 +115,12 @@ unsigned int STATEMENT_INFO::execute() {
   const bool insertLike = k == sqlkind::kInsert || k == sqlkind::kMerge;
   DESCRIPTOR_INFO& app = apd();
   const std::uint64_t arraySize = app.arraySize == 0 ? 1 : app.arraySize;
+  // Rows are chosen for INSERT and MERGE only; the catalog SELECTs run here
+  // without passing through odbcExecute.
+  if (!insertLike) {
+    paramRowsChosen = false;
+    paramRowsRun.clear();
+  }
   if (k == sqlkind::kSelect) {
     const std::size_t cursorLength = std::char_traits<char>::length(cursorName);
     if (req.cursorNameSent.size() != cursorLength ||
@@ -132,6 +139,14 @@ unsigned int STATEMENT_INFO::execute() {
       errList.vstoreError(odbcmsg::kNotSupported);
       updateParmStatusArray(0, arraySize, false);
       return rc = odbcmsg::kNotSupported;
+    }
+    if (paramRowsChosen && paramRowsRun.empty()) {
+      // Every row is ignored: nothing runs and nothing is changed.
+      rowsSent = 0;
+      req.rowsAffected = 0;
+      errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
+      updateParmStatusArray(0, 0, false);
+      return rc;
     }
     std::vector<unsigned char>& format = paramFormatBuilt;
     std::size_t valueBytes = 0;
@@ -245,8 +260,9 @@ unsigned int STATEMENT_INFO::buildParamData(std::vector<unsigned char>& format, 
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.buildParamData");
   const std::uint32_t sent = sentParameterCount();
   const std::uint64_t arraySize = apd().arraySize == 0 ? 1 : apd().arraySize;
-  rowsSent = static_cast<std::uint32_t>(std::min<std::uint64_t>(arraySize, 0xFFFFFFFFu));
-  if (rowsSent != arraySize) {
+  const std::uint64_t rowsToSend = paramRowsChosen ? paramRowsRun.size() : arraySize;
+  rowsSent = static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsToSend, 0xFFFFFFFFu));
+  if (rowsSent != rowsToSend) {
     errList.vstoreError(odbcmsg::kOutOfMemory);
     return rc = odbcmsg::kOutOfMemory;
   }
@@ -303,16 +319,40 @@ unsigned int STATEMENT_INFO::buildParamData(std::vector<unsigned char>& format, 
 void STATEMENT_INFO::updateParmStatusArray(std::uint64_t done, std::uint64_t rows, bool failed,
                                            std::uint16_t before) {
   DESCRIPTOR_INFO& imp = ipd();
+  // Counted in rows sent: an ignored row is never processed.
   const std::uint64_t processed = failed ? std::min(done + 1, rows) : std::min(done, rows);
   req.paramsProcessed = static_cast<std::uint32_t>(processed);
   if (imp.rowsProcessedPtr != nullptr) *imp.rowsProcessedPtr = processed;
   if (imp.arrayStatusPtr == nullptr) return;
-  for (std::uint64_t r = 0; r < rows; ++r) {
-    SQLUSMALLINT status = SQL_PARAM_UNUSED;
-    if (r < done) status = failed ? before : SQL_PARAM_SUCCESS;
-    else if (r == done && failed) status = SQL_PARAM_ERROR;
-    imp.arrayStatusPtr[r] = status;
+  auto statusOf = [&](std::uint64_t sent) -> SQLUSMALLINT {
+    if (sent < done) return failed ? before : SQL_PARAM_SUCCESS;
+    return sent == done && failed ? SQL_PARAM_ERROR : SQL_PARAM_UNUSED;
+  };
+  if (!paramRowsChosen) {
+    for (std::uint64_t r = 0; r < rows; ++r) imp.arrayStatusPtr[r] = statusOf(r);
+    return;
   }
+  const std::uint64_t all = apd().arraySize == 0 ? 1 : apd().arraySize;
+  std::fill(imp.arrayStatusPtr, imp.arrayStatusPtr + all, static_cast<SQLUSMALLINT>(SQL_PARAM_UNUSED));
+  for (std::uint64_t sent = 0; sent < paramRowsRun.size(); ++sent) imp.arrayStatusPtr[paramRowsRun[sent]] = statusOf(sent);
+}
+
+void STATEMENT_INFO::chooseParamRows() {
+  paramRowsChosen = false;
+  paramRowsRun.clear();
+  const auto k = static_cast<std::uint32_t>(statementKind);
+  const DESCRIPTOR_INFO& app = apd();
+  if ((k != sqlkind::kInsert && k != sqlkind::kMerge) || app.arrayStatusPtr == nullptr) return;
+  const std::uint64_t rows = std::min<std::uint64_t>(app.arraySize == 0 ? 1 : app.arraySize, 0xFFFFFFFFu);
+  if (std::find(app.arrayStatusPtr, app.arrayStatusPtr + rows, SQL_PARAM_IGNORE) == app.arrayStatusPtr + rows) return;
+  for (std::uint64_t r = 0; r < rows; ++r) {
+    if (app.arrayStatusPtr[r] != SQL_PARAM_IGNORE) paramRowsRun.push_back(static_cast<std::uint32_t>(r));
+  }
+  paramRowsChosen = true;
+}
+
+bool STATEMENT_INFO::paramRowIgnored(std::uint64_t row) const {
+  return paramRowsChosen && !std::binary_search(paramRowsRun.begin(), paramRowsRun.end(), row);
 }
 
 void STATEMENT_INFO::setInTransaction() {

@@ -214,6 +214,7 @@ unsigned int STATEMENT_INFO::validateParameters() {
     if (a.parameterType == SQL_PARAM_OUTPUT || direction == SQL_PARAM_OUTPUT) continue;
     const bool fixed = odbcconv::isCTypeFixedLength(a.type);
     for (std::uint64_t r = 0; r < rows; ++r) {
+      if (paramRowIgnored(r)) continue;
       currentRow = static_cast<std::uint32_t>(r);
       currentColumn = i;
       if (isText(a.type)) a.flags |= COLUMN_INFO::kCharacterData;
@@ -380,9 +381,11 @@ unsigned int STATEMENT_INFO::setParamValues(unsigned char* indicators, unsigned 
   const std::uint32_t sent = sentParameterCount();
   const std::uint64_t rows = rowsSent;
   const std::uint64_t bindOffset = app.bindOffsetPtr != nullptr ? *app.bindOffsetPtr : 0;
-  for (std::uint64_t r = 0; r < rows; ++r) {
-    unsigned char* rowAt = rowArea + r * paramRowLength;
-    unsigned char* indAt = indicators + r * 2 * sent;
+  for (std::uint64_t sentRow = 0; sentRow < rows; ++sentRow) {
+    unsigned char* rowAt = rowArea + sentRow * paramRowLength;
+    unsigned char* indAt = indicators + sentRow * 2 * sent;
+    // The application's row this one of the buffer carries.
+    const std::uint64_t r = appParamRow(sentRow);
     for (std::uint32_t j = 0; j < sent; ++j) {
       const std::uint32_t number = first + j;
       COLUMN_INFO& a = app.records[number];
@@ -435,7 +438,7 @@ unsigned int STATEMENT_INFO::setParamValues(unsigned char* indicators, unsigned 
                             p.hostLength >= prefix ? p.hostLength - prefix : 0, a, p, out);
       }
       if (rc != 0 && !odbcmsg::isWarning(rc)) {
-        req.paramsProcessed = static_cast<std::uint32_t>(r + 1);
+        req.paramsProcessed = static_cast<std::uint32_t>(sentRow + 1);
         return rc;
       }
       rc = 0;

@@ -201,6 +201,13 @@ unsigned int STATEMENT_INFO::doFetch(std::uint32_t rowsetSize, std::uint16_t ori
     errList.vstoreError(odbcmsg::kInvalidCursorState);
     return rc = odbcmsg::kInvalidCursorState;
   }
+  // A fetch type that names no move, or a move a forward-only cursor cannot
+  // make, is refused before the cursor is touched.
+  const bool move = orientation >= kFirst && orientation <= kRelative;
+  if ((orientation != kNext && !move && orientation != SQL_FETCH_BOOKMARK) || (move && !req.scrollable)) {
+    errList.vstoreError(odbcmsg::kFetchTypeOutOfRange);
+    return rc = odbcmsg::kFetchTypeOutOfRange;
+  }
   if (req.pendingCode == -227 || req.pendingCode == -913) {
     // The open kept this error for the first fetch: reported with the
     // host's own code, and the cursor is closed on the host.
@@ -227,7 +234,7 @@ unsigned int STATEMENT_INFO::doFetch(std::uint32_t rowsetSize, std::uint16_t ori
   } else {
     fetch.offset = static_cast<std::int32_t>(offset);
   }
-  if (orientation >= kFirst && orientation <= kRelative && (!req.scrollable || singleBlockKind(req.subKind))) {
+  if (move && singleBlockKind(req.subKind)) {
     errList.vstoreError(odbcmsg::kAttributeCannotBeSetNow);
     return rc = odbcmsg::kAttributeCannotBeSetNow;
   }

@@ -276,6 +276,14 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   std::uint16_t delayedParamState = 0;    // 0 none, 2 waiting for SQLPutData, 1 complete and executed
   std::uint32_t paramRowLength = 0;       // bytes of one row of sent parameter values
   std::uint32_t rowsSent = 1;             // rows of the value buffer last sent
+  // Rows of an INSERT or MERGE the application marked SQL_PARAM_IGNORE are
+  // not sent: when any is, paramRowsRun holds the application's row number
+  // of each row sent, in order (chosen again at each execute).
+  bool paramRowsChosen = false;
+  std::vector<std::uint32_t> paramRowsRun;
+  void chooseParamRows();
+  bool paramRowIgnored(std::uint64_t row) const;
+  std::uint64_t appParamRow(std::uint64_t sentRow) const { return paramRowsChosen ? paramRowsRun[sentRow] : sentRow; }
   // The value buffer, kept while its size holds, and the marker format last
   // sent (resent whenever what would be sent differs).
   std::unique_ptr<unsigned char[]> paramValues;

@@ -97,8 +97,15 @@ TEST_F(ConnAttr, UnsupportedAndClosedConnectionAttributesAreRefused) {
     EXPECT_EQ(odbcapi::SQLGetConnectAttr(dbc_, c.attribute, &v, 4, nullptr), SQL_ERROR) << c.attribute;
     EXPECT_EQ(state(), c.sqlState) << c.attribute;
   }
-  // Unknown numbers are accepted and ignored by set.
-  EXPECT_EQ(odbcapi::SQLSetConnectAttr(dbc_, 987654, num(1), 0), SQL_SUCCESS);
+  // Numbers nobody defines are refused by set; those ODBC or the driver
+  // define without a rule of their own are accepted and ignored.
+  for (SQLINTEGER unknown : {987654, 124, 1206, 2112, 2120, 16384}) {
+    EXPECT_EQ(odbcapi::SQLSetConnectAttr(dbc_, unknown, num(1), 0), SQL_ERROR) << unknown;
+    EXPECT_EQ(state(), "HY092") << unknown;
+  }
+  for (SQLINTEGER known : {13, 14, 28, 100, 104, 105, 110, 114, 117, 123, 1208, 1209, 10001, 2139, 2118}) {
+    EXPECT_EQ(odbcapi::SQLSetConnectAttr(dbc_, known, num(1), 0), SQL_SUCCESS) << known;
+  }
 }
 
 // The database name: byte lengths of each form, 72 bytes (18 characters) at

@@ -287,7 +287,7 @@ TEST_F(DescFieldTest, TextFieldsAreCutOnWholeCharactersAndTerminatedInEachForm) 
 TEST_F(DescFieldTest, BindColKeepsTheCountAtTheHighestBoundColumnAndSizesRecordsInOneStep) {
   DESCRIPTOR_INFO& ard = stmt().appRowDesc;
   ERROR_LIST_INFO& list = stmt().errList;
-  EXPECT_EQ(ard.bindCol(0, SQL_C_CHAR, buffer_, 4, nullptr, 0, list), 30058u);
+  EXPECT_EQ(ard.bindCol(0, SQL_C_CHAR, buffer_, 4, nullptr, 0, list), 30042u);  // 07009: no bookmarks
   EXPECT_EQ(ard.bindCol(1, 12345, buffer_, 4, nullptr, 0, list), 30029u);
   ASSERT_EQ(ard.bindCol(1, SQL_DATE, buffer_, 6, nullptr, 0, list), 0u);
   EXPECT_EQ(ard.records[1].type, SQL_TYPE_DATE);

@@ -121,7 +121,7 @@ TEST_F(StmtAttr, LimitsAreCutWithAChangedValueWarning) {
   EXPECT_EQ(get(SQL_ATTR_KEYSET_SIZE), 12u);
   // A row array size of 0 is refused and the old one stays.
   EXPECT_EQ(set(SQL_ATTR_ROW_ARRAY_SIZE, 0), SQL_ERROR);
-  EXPECT_EQ(state(), "HY092");
+  EXPECT_EQ(state(), "HY024");
   EXPECT_EQ(get(SQL_ATTR_ROW_ARRAY_SIZE), 20u);
 }
 

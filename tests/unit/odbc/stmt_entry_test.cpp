@@ -324,11 +324,12 @@ TEST_F(StmtEntry, CursorNameInputLengthsInEveryForm) {
 }
 
 TEST_F(StmtEntry, FreeStmtOptionsAndCloseCursorWithoutACursor) {
-  // SQL_DROP and options the driver does not know succeed and leave the
-  // statement allocated: statements are freed by SQLFreeHandle.
+  // SQL_DROP succeeds and options ODBC does not define are HY092; either
+  // leaves the statement allocated: statements are freed by SQLFreeHandle.
   for (SQLUSMALLINT option : {static_cast<SQLUSMALLINT>(SQL_DROP), static_cast<SQLUSMALLINT>(4),
                               static_cast<SQLUSMALLINT>(0xFFFF)}) {
-    EXPECT_EQ(odbcapi::SQLFreeStmt(stmt, option), SQL_SUCCESS) << option;
+    EXPECT_EQ(odbcapi::SQLFreeStmt(stmt, option), option == SQL_DROP ? SQL_SUCCESS : SQL_ERROR) << option;
+    if (option != SQL_DROP) EXPECT_EQ(diagnostics(SQL_HANDLE_STMT, stmt).at(0).state, "HY092") << option;
     SQLSMALLINT columns = -1;
     EXPECT_EQ(odbcapi::SQLNumResultCols(stmt, &columns), SQL_SUCCESS) << "still allocated after " << option;
   }
@@ -343,9 +344,11 @@ TEST_F(StmtEntry, FreeStmtOptionsAndCloseCursorWithoutACursor) {
   EXPECT_EQ(odbcapi::SQLFreeStmt(SQL_NULL_HSTMT, SQL_CLOSE), SQL_INVALID_HANDLE);
 }
 
-TEST_F(StmtEntry, NumResultColsWithoutAPointerFailsWithoutARecord) {
+TEST_F(StmtEntry, NumResultColsWithoutAPointerFailsWithItsRecord) {
   EXPECT_EQ(odbcapi::SQLNumResultCols(stmt, nullptr), SQL_ERROR);
-  EXPECT_TRUE(diagnostics(SQL_HANDLE_STMT, stmt).empty());
+  const auto records = diagnostics(SQL_HANDLE_STMT, stmt);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].state, "HY009");
   EXPECT_EQ(odbcapi::SQLNumResultCols(SQL_NULL_HSTMT, nullptr), SQL_INVALID_HANDLE);
 }
 

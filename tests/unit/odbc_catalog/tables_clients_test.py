@@ -153,7 +153,8 @@ class TablesClients(base.ClientsFixture):
         self.assertEqual([r[3] for r in request[1]["rows"]],
                          ["TABLE", "VIEW", "SYNONYM", "SYSTEM TABLE", "ALIAS", "MATERIALIZED QUERY TABLE"])
         self.assertEqual({tuple(r[:3]) for r in request[1]["rows"]}, {(None, None, None)})
-        self.assertEqual([r[:4] for r in request[2]["rows"]], [["HOSTDB", "LIB2", None, None]])
+        self.assertEqual([r for r in request[0]["rows"]], [["HOSTDB", None, None, None, None]])
+        self.assertEqual([r for r in request[2]["rows"]], [[None, "LIB2", None, None, None]])
         self.assertEqual(self.catalog_requests("libraries")[-1]["library"], "*USRLIBL")
         every = self.pyodbc(calls[2:], LIBVIEW="1")
         self.assertEqual([r[1] for r in every[0]["rows"]], ["LIB1", "LIB2"])
@@ -162,7 +163,8 @@ class TablesClients(base.ClientsFixture):
         sql = self.pyodbc(calls, CATALOGOPTIONS="7")
         self.assertEqual([r[0] for r in sql[0]["rows"]], ["HOSTDB"])
         self.assertEqual([r[3] for r in sql[1]["rows"]], ["TABLE", "VIEW"])  # the types found, by name
-        self.assertEqual([r[:4] for r in sql[2]["rows"]], [["HOSTDB", "LIB2", None, None]])
+        self.assertEqual([r for r in sql[0]["rows"]], [["HOSTDB", None, None, None, None]])
+        self.assertEqual([r for r in sql[2]["rows"]], [[None, "LIB2", None, None, None]])
 
     def test_argument_errors_send_nothing(self):
         self.attach()
@@ -171,7 +173,9 @@ class TablesClients(base.ClientsFixture):
                                ["tables", {"schema": "S" * 130, "table": "T" * 128}],
                                ["tables", {"table": "T" * 129}],
                                ["tables", {"tableType": "TABLE," * 22}]])
-        self.assertEqual([r.get("error", "ok") for r in results], ["HY009", "HY090", "ok", "HY090", "HY090"])
+        # A zero-length schema matches no library: no rows, nothing asked.
+        self.assertEqual([r.get("error", "ok") for r in results], ["ok", "HY090", "ok", "HY090", "HY090"])
+        self.assertEqual(results[0]["rows"], [])
         self.assertEqual(len(self.catalog_requests("tables")), 1)
 
     def test_names_are_never_sql_on_any_road_or_client_code_page(self):

@@ -141,8 +141,8 @@ TEST_F(TablesReplyTest, LibraryListRowsAndTheCacheWithoutQuotes) {
   std::vector<std::string> schemas;
   for (const auto& row : cattest::rows(*s_)) {
     schemas.push_back(str(row[1]));
-    EXPECT_FALSE(row[2].has_value());
-    EXPECT_FALSE(row[3].has_value());
+    // NULL in every column but TABLE_SCHEM.
+    for (std::size_t c : {0u, 2u, 3u, 4u}) EXPECT_FALSE(row[c].has_value()) << c;
   }
   EXPECT_EQ(schemas, (std::vector<std::string>{"QGPL", "\"a'b\"", "LIB1"}));
 

@@ -3,7 +3,7 @@
 (orientation, offset) on a static cursor of the simulated host give the rows
 a Python model of the result list gives, with rowsets of 1, 3 and 7, offsets
 beyond 32 bits among them; ABSOLUTE on a static cursor is one request; PRIOR
-on a forward-only cursor is HY011."""
+on a forward-only cursor is HY106."""
 import json
 import os
 import random
@@ -193,11 +193,11 @@ class ScrollClients(unittest.TestCase):
         self.assertEqual([s["kind"] for s in scrolls], ["fetch"], scrolls)
         self.assertEqual(scrolls[0]["first"], 20)
 
-    def test_prior_on_a_forward_only_cursor_is_hy011(self):
+    def test_prior_on_a_forward_only_cursor_is_hy106(self):
         got = self.run_ops([(NEXT, 0), (PRIOR, 0)], 1, cursor_type=0)
         self.assertEqual(got[0][:2], [0, [1]])
         self.assertEqual(got[1][0], -1)
-        self.assertEqual(got[1][2], "HY011")
+        self.assertEqual(got[1][2], "HY106")
 
 
 if __name__ == "__main__":

@@ -146,6 +146,13 @@ TEST_F(ConnectTest, TextAnswersNeverWritePastTheBufferInAnyForm) {
       std::memset(buffer, 0x55, sizeof buffer);
       SQLSMALLINT length = -1;
       const SQLRETURN rc = getInfo(form, dbc, SQL_DBMS_NAME, buffer, size, &length);
+      if (form == Form::Utf16 && size % 2 != 0) {
+        // An odd byte count holds no whole UTF-16 unit: HY090, nothing written.
+        EXPECT_EQ(rc, SQL_ERROR);
+        EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "HY090");
+        for (std::size_t i = 0; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0x55) << i;
+        continue;
+      }
       const std::size_t fits = size >= static_cast<SQLSMALLINT>(unit) ? size / unit - 1 : 0;
       const bool cut = fits < dbms.size();
       EXPECT_EQ(rc, cut ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);

@@ -87,10 +87,11 @@ TEST_F(PrepareEntryTest, PrepareInEveryFormDescribesTheSelect) {
   EXPECT_EQ(rowCount(), -1) << "a forward-only SELECT has no row count";
 }
 
-TEST_F(PrepareEntryTest, NumResultColsWithANullPointerFailsWithoutARecord) {
+TEST_F(PrepareEntryTest, NumResultColsWithANullPointerFailsWithItsRecord) {
   ASSERT_EQ(prepare("SELECT A FROM E"), SQL_SUCCESS);
   EXPECT_EQ(odbcapi::SQLNumResultCols(stmt, nullptr), SQL_ERROR);
-  EXPECT_TRUE(diags().empty());
+  ASSERT_EQ(diags().size(), 1u);
+  EXPECT_EQ(diags()[0].state, "HY009");
   EXPECT_EQ(odbcapi::SQLNumResultCols(SQL_NULL_HSTMT, nullptr), SQL_INVALID_HANDLE);
 }
 

@@ -157,7 +157,7 @@ TEST_F(RowsetTest, ScrollingOrientationsOnAForwardOnlyCursorAreRefused) {
   for (std::uint16_t orientation : {SQL_FETCH_PRIOR, SQL_FETCH_FIRST, SQL_FETCH_LAST, SQL_FETCH_ABSOLUTE,
                                     SQL_FETCH_RELATIVE}) {
     EXPECT_EQ(fetch(orientation, 1), SQL_ERROR) << orientation;
-    EXPECT_EQ(states(), std::vector<std::string>{"HY011"});
+    EXPECT_EQ(states(), std::vector<std::string>{"HY106"});
   }
   EXPECT_EQ(fetch(), SQL_SUCCESS) << "the cursor is still usable";
 }
