@@ -9,10 +9,8 @@ Python's encoding of the value) or is refused with 22018 and nothing is
 stored; a result the code set cannot hold comes with a warning. Never is a
 value stored or returned changed without a word."""
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -42,40 +40,24 @@ def can_encode(value, encoding):
         return False
 
 
-class NarrowText(unittest.TestCase):
+class NarrowText(base.ClientsFixture):
     @classmethod
     def setUpClass(cls):
         install_message_files()
 
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="narrowclients.")
-        self.addCleanup(shutil.rmtree, self.dir, True)
-        self.home = os.path.join(self.dir, "home")
-        os.makedirs(self.home)
-        self.host = base.Host(self.dir)
-        self.addCleanup(self.host.stop)
-        self.host.command(cmd="security", level=2, users={base.USER: base.PASSWORD})
+        super().setUp()
         rows = ["INSERT INTO U VALUES (%d, '%s')" % (100 + i, v) for i, v in enumerate(VALUES)]
         self.host.command(cmd="database", sql=[TABLE] + rows)
-        base.write_driver_files(self.dir)
-
-    def write_dsn(self, **extra):
-        keys = {"Driver": base.DRIVER_NAME, "System": self.host.address, "Timeout": "20", "LoginTimeout": "20"}
-        keys.update(extra)
-        with open(os.path.join(self.dir, "odbc.ini"), "w", encoding="utf-8") as f:
-            f.write("[TQZDSN]\n" + "".join("%s = %s\n" % kv for kv in keys.items()))
 
     def client(self, lang, commands):
         """Runs the C client under LANG=lang (LC_ALL and LC_CTYPE cleared) over
         the commands (tuples of a command and its byte arguments); a list of
         results, one a command: (rc, [(state, native, text)], value bytes)."""
-        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
-        env.update(ODBCSYSINI=self.dir, ODBCINI=os.path.join(self.dir, "odbc.ini"), HOME=self.home)
+        # The fixture's environment without its locale: the case's alone.
+        env = {k: v for k, v in self.env().items() if not k.startswith("LC_") and k != "LANG"}
         if lang is not None:
             env["LANG"] = lang
-        if base.PRELOAD:
-            env["LD_PRELOAD"] = base.PRELOAD
-            env["ASAN_OPTIONS"] = "detect_leaks=0"
         cs = "DSN=TQZDSN;UID=%s;PWD=%s;" % (base.USER, base.PASSWORD)
         lines = "".join("\t".join([c[0]] + [hexs(a) for a in c[1:]]) + "\n" for c in commands)
         out = subprocess.run([CLIENT, cs], input=lines, capture_output=True, text=True, env=env, timeout=180)
@@ -109,10 +91,7 @@ class NarrowText(unittest.TestCase):
     def check_table(self, lang, code_set, utf8_dsn=False):
         """The table under one locale. code_set: the Python codec of the
         client's code set (None for ASCII)."""
-        if utf8_dsn:
-            self.write_dsn(CCSID="1208")
-        else:
-            self.write_dsn()
+        self.write_ini(base.DRIVER, **({"CCSID": "1208"} if utf8_dsn else {}))
         commands, cases = [], []
         key = 1
         for value in VALUES:
@@ -196,7 +175,7 @@ class NarrowText(unittest.TestCase):
         for lang, dsn, sql, offset, name in cases:
             table = sql[sql.index(b"caf"):-1] if b"caf" in sql else b"\x81"
             with self.subTest(lang=lang, dsn=dsn, sql=sql):
-                self.write_dsn(**dsn)
+                self.write_ini(base.DRIVER, **dsn)
                 r = self.client(lang, [("exec", sql), ("tables", table)])
                 for step in r:
                     self.assertEqual(step["rc"], -1, step)
