@@ -48,16 +48,16 @@ bool odbcComm::ClientCodeSet::decode(const char* text, std::size_t bytes, std::w
                                      std::size_t& badOffset) const {
   out.clear();
   if (bytes == 0) return true;
-  // A byte is at most one character.
-  std::wstring wide(bytes, L'\0');
+  // A byte is at most one character. Converted in place in out: the text
+  // may be a password, of which no other copy may be left.
+  out.assign(bytes, L'\0');
   PiNlConversionDetail detail;
   detail.byteCountsWanted = 1;
   const unsigned int rc = owner_.convClientToWide->convert(reinterpret_cast<const unsigned char*>(text),
-                                                          reinterpret_cast<unsigned char*>(&wide[0]), bytes,
+                                                          reinterpret_cast<unsigned char*>(&out[0]), bytes,
                                                           bytes * sizeof(wchar_t), detail);
   const std::size_t written = detail.bytesWrittenValid ? static_cast<std::size_t>(detail.bytesWritten) : 0;
-  wide.resize(std::min(written / sizeof(wchar_t), bytes));
-  out.swap(wide);
+  out.resize(std::min(written / sizeof(wchar_t), bytes));
   if (rc == 0) return true;
   badOffset = detail.substitutionCount != 0 ? static_cast<std::size_t>(detail.firstSubstitutionIndex) : 0;
   return false;

@@ -257,13 +257,20 @@ bool takeNarrow(const SQLCHAR* text, SQLLEN length, std::wstring& out) {
   const char* narrow = reinterpret_cast<const char*>(text);
   const auto bytes = static_cast<std::size_t>(length);
   std::size_t bad = 0;
-  if (!validNarrow(narrow, bytes, bad)) {
-    t_refused = true;
-    t_refusedAt = bad;
-    return false;
+  if (t_codeSet != nullptr) {
+    // Read once: the text may be a password, and a second reading would
+    // leave a copy behind.
+    if (t_codeSet->decode(narrow, bytes, out, bad)) return true;
+    out.resize(out.capacity());
+    odbcwipe::wipe(out.data(), out.size() * sizeof(wchar_t));
+    std::wstring().swap(out);
+  } else if (validNarrow(narrow, bytes, bad)) {
+    out = toWide(narrow, bytes);
+    return true;
   }
-  out = toWide(narrow, bytes);
-  return true;
+  t_refused = true;
+  t_refusedAt = bad;
+  return false;
 }
 
 bool refusedByte(std::size_t& offset) {
