@@ -23,23 +23,47 @@ namespace catframe {
 using odbcforms::Form;
 
 // One name argument: absent (null pointer), or its text. A length that is
-// neither SQL_NTS nor 0 or more names no text and is refused unread.
+// neither SQL_NTS nor 0 or more names no text and is refused unread. The
+// text is read inside the call (take), where the statement's code set holds.
 struct Name {
-  bool given = false;
-  bool bad = false;
-  std::wstring text;
+  Form form = Form::Wide;
+  const void* raw = nullptr;
+  SQLSMALLINT rawLength = 0;
+  // What take() read.
+  mutable bool given = false;
+  mutable bool bad = false;
+  mutable bool invalid = false;    // a byte that is no character of the client's code set
+  mutable std::size_t offset = 0;  // where, when invalid
+  mutable std::wstring text;
+
+  void take() const {
+    given = bad = invalid = false;
+    text.clear();
+    if (raw == nullptr) return;
+    if (rawLength < 0 && rawLength != SQL_NTS) {
+      bad = true;
+      return;
+    }
+    given = true;
+    if (!odbcforms::take(form, raw, rawLength, text)) {
+      invalid = form == Form::Narrow && odbctext::refusedByte(offset);
+      bad = !invalid;
+    }
+  }
 };
 
 inline Name takeName(Form form, const void* text, SQLSMALLINT length) {
   Name n;
-  if (text == nullptr) return n;
-  if (length < 0 && length != SQL_NTS) {
-    n.bad = true;
-    return n;
-  }
-  n.given = true;
-  if (!odbcforms::take(form, text, length, n.text)) n.bad = true;
+  n.form = form;
+  n.raw = text;
+  n.rawLength = length;
   return n;
+}
+
+// 22018 for a name with a byte that is no character of the client's code set.
+inline unsigned int refuseInvalid(ERROR_LIST_INFO& list, const Name& n) {
+  list.vstoreError(odbcmsg::kTextNotInClientCodeSet, static_cast<int>(n.offset), odbctext::codeSetName().c_str());
+  return odbcmsg::kTextNotInClientCodeSet;
 }
 
 // The escape character of search patterns, read at each call: the first
@@ -77,6 +101,8 @@ SQLRETURN catalogCall(const char* entry, SQLHSTMT stmt, int function,
     for (const auto& [kind, name] : names) {
       if (name->given && name->text.empty() && odbccat::isPatternArgument(function, kind)) matchesNothing = true;
       prepared.emplace_back(kind == odbccat::kSchema ? 260 : 256);
+      name->take();
+      if (name->invalid) return refuseInvalid(s.errList, *name);
       if (name->bad) {
         tooLong = true;
         continue;

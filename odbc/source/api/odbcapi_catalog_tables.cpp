@@ -32,6 +32,10 @@ SQLRETURN tables(const char* entry, Form form, SQLHSTMT stmt, const void* catalo
   const Name c = takeName(form, catalog, catalogLength), s = takeName(form, schema, schemaLength),
              t = takeName(form, table, tableLength), y = takeName(form, types, typesLength);
   return catalogCall(entry, stmt, odbccat::kTables, {}, [&](STATEMENT_INFO& st, std::vector<szbufSQLCat>&) {
+    for (const Name* n : {&c, &s, &t, &y}) {
+      n->take();
+      if (n->invalid) return catframe::refuseInvalid(st.errList, *n);
+    }
     if (c.bad || s.bad || t.bad || y.bad) return catframe::store(st.errList, odbcmsg::kInvalidBufferLength);
     return st.tables(textOf(c), lengthOf(c), textOf(s), lengthOf(s), textOf(t), lengthOf(t), textOf(y),
                      lengthOf(y));

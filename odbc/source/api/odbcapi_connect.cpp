@@ -55,10 +55,8 @@ SQLRETURN connect(const char* name, Form form, SQLHDBC dbc, const void* dsn, SQL
       std::wstring& p;
       ~Wipe() { wipe(p); }
     } wipePassword{p};
-    if (!take(form, dsn, dsnLength, d) || !take(form, uid, uidLength, u) || !take(form, pwd, pwdLength, p)) {
-      c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
-      return odbcmsg::kInvalidBufferLength;
-    }
+    if (!take(form, dsn, dsnLength, d) || !take(form, uid, uidLength, u) || !take(form, pwd, pwdLength, p))
+      return odbcforms::refuse(form, c.errList);
     if (form != Form::Narrow) c.wideApplication = true;
     return c.sqlConnect(&d, uid != nullptr ? &u : nullptr, pwd != nullptr ? &p : nullptr);
   });
@@ -77,10 +75,7 @@ SQLRETURN driverConnect(const char* name, Form form, SQLHDBC dbc, const void* in
         wipe(b);
       }
     } wipeTexts{text, result};
-    if (!take(form, in, inLength, text)) {
-      c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
-      return odbcmsg::kInvalidBufferLength;
-    }
+    if (!take(form, in, inLength, text)) return odbcforms::refuse(form, c.errList);
     if (form != Form::Narrow) c.wideApplication = true;
     // The out string is the input: nothing to copy when it is the same
     // buffer, nothing to build when the application asks for neither the
@@ -102,10 +97,7 @@ SQLRETURN browseConnect(const char* name, Form form, SQLHDBC dbc, const void* in
       std::wstring& a;
       ~Wipe() { wipe(a); }
     } wipeText{text};
-    if (!take(form, in, inLength, text)) {
-      c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
-      return odbcmsg::kInvalidBufferLength;
-    }
+    if (!take(form, in, inLength, text)) return odbcforms::refuse(form, c.errList);
     if (form != Form::Narrow) c.wideApplication = true;
     const unsigned int rc = c.odbcBrowseConnect(text, result);
     if (rc == 0 && put(form, result, out, outCapacity, outLength))

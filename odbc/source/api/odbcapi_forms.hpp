@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <string>
 
+#include "frame/odbcerr.hpp"
+#include "frame/odbcmsgids.hpp"
 #include "frame/odbctext.hpp"
 
 namespace odbcforms {
@@ -34,6 +36,19 @@ inline bool take(Form form, const void* text, SQLLEN length, std::wstring& out) 
   if (length < 0) return false;
   out.assign(w, static_cast<std::size_t>(length));
   return true;
+}
+
+// The diagnostic of a text take() refused: 22018 naming the offset of the
+// byte that is no character of the client's code set, and the code set (never
+// the text: it may be a password); HY090 for a length that names no text.
+inline unsigned int refuse(Form form, ERROR_LIST_INFO& list) {
+  std::size_t offset = 0;
+  if (form == Form::Narrow && odbctext::refusedByte(offset)) {
+    list.vstoreError(odbcmsg::kTextNotInClientCodeSet, static_cast<int>(offset), odbctext::codeSetName().c_str());
+    return odbcmsg::kTextNotInClientCodeSet;
+  }
+  list.vstoreError(odbcmsg::kInvalidBufferLength);
+  return odbcmsg::kInvalidBufferLength;
 }
 
 // Writes text into buffer (capacity units of the form, terminator

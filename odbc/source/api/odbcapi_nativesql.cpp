@@ -38,7 +38,8 @@ SQLRETURN nativeSql(const char* name, Form form, SQLHDBC dbc, const void* in, SQ
   return odbcentry::call(name, dbc, kKindDbc, [&](odbcObject& object) -> unsigned int {
     auto& c = static_cast<CONNECT_INFO&>(object);
     std::wstring text;
-    if (!odbcforms::take(form, in, inLength, text) || bufferLength < 0) {
+    if (!odbcforms::take(form, in, inLength, text)) return odbcforms::refuse(form, c.errList);
+    if (bufferLength < 0) {
       c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
       return odbcmsg::kInvalidBufferLength;
     }

@@ -39,7 +39,7 @@ SQLRETURN prepareOrRun(const char* name, Form form, SQLHSTMT stmt, const void* t
   return odbcentry::call(name, stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
     auto& s = static_cast<STATEMENT_INFO&>(object);
     std::wstring wide;
-    if (!odbcforms::take(form, text, length, wide)) return store(s.errList, odbcmsg::kInvalidBufferLength);
+    if (!odbcforms::take(form, text, length, wide)) return odbcforms::refuse(form, s.errList);
     // A length that counted the terminator does not send it.
     if (!wide.empty() && wide.back() == L'\0') wide.pop_back();
     s.req.servingCatalog = false;

@@ -34,6 +34,7 @@ void odbcComm::copyCommFrom(const odbcComm& c) {
   convHostToWide = c.convHostToWide;
   convClientToWide = c.convClientToWide;
   convWideToClient = c.convWideToClient;
+  ownCodeSet_ = c.ownCodeSet_;
   serverLevel = c.serverLevel;
   serverFunctionalLevel = c.serverFunctionalLevel;
   compression = c.compression;

@@ -12,6 +12,7 @@
 
 #include "comm/PiCoWorkOrder.hpp"
 #include "frame/odbcObject.hpp"
+#include "frame/odbctext.hpp"
 
 class HostMessageSource;
 class PiCoServerWorkQueue;
@@ -78,6 +79,11 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   unsigned int e2aT(const void* source, void* target, std::size_t sourceBytes, std::size_t& length);
   unsigned int e2wT(const void* source, void* target, std::size_t sourceBytes, std::size_t& length);
   unsigned int w2w(const void* source, void* target, std::size_t sourceBytes, std::size_t& length);
+
+  // The client code page where the process locale names another code set
+  // (the data source's CCSID): every narrow text of this object's calls is
+  // then read and written in it, as its parameters and results are.
+  const odbctext::NarrowCodeSet* narrowCodeSet() const override;
 
   // ---- building a request (odbcds_build.cpp)
   // Starts a request: the inline area when the estimate fits, else a heap
@@ -180,6 +186,20 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   unsigned int storeCommFailure(unsigned int rc);
   unsigned int convertWith(PiNlConverter* converter, const void* source, void* target, std::size_t sourceBytes,
                            std::size_t& length, std::size_t* needed);
+
+  // Narrow text through the client code page's converters to and from wide text.
+  class ClientCodeSet : public odbctext::NarrowCodeSet {
+   public:
+    explicit ClientCodeSet(const odbcComm& owner) : owner_(owner) {}
+    bool decode(const char* text, std::size_t bytes, std::wstring& out, std::size_t& badOffset) const override;
+    std::string encode(const wchar_t* text, std::size_t chars) const override;
+    std::string name() const override;
+
+   private:
+    const odbcComm& owner_;
+  };
+  ClientCodeSet clientText_{*this};
+  bool ownCodeSet_ = false;  // the client code page is not the locale's code set
 
   unsigned char* reqBase_ = nullptr;
   std::unique_ptr<unsigned char[]> reqAlloc_;

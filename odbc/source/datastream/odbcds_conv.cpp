@@ -2,6 +2,7 @@
 // reply uses: client text, wide text and the host's EBCDIC.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "nls/PiNlConverter.hpp"
 #include "datastream/odbccomm.hpp"
@@ -32,8 +33,51 @@ unsigned int odbcComm::setConvPtrs() {
   convWideToClient = converterFor(kWideCcsid, clientCodePage, false, system);
   hostCCSIDWire[0] = static_cast<unsigned char>(hostCCSID >> 8);
   hostCCSIDWire[1] = static_cast<unsigned char>(hostCCSID);
+  // Where the locale's code set is the client code page, the C library
+  // reads the locale's text as the converters would.
+  ownCodeSet_ = clientCodePage != 0 && clientCodePage != odbctext::localeCcsid() && convClientToWide != nullptr &&
+                convWideToClient != nullptr;
   return 0;
 }
+
+const odbctext::NarrowCodeSet* odbcComm::narrowCodeSet() const {
+  return ownCodeSet_ ? &clientText_ : nullptr;
+}
+
+bool odbcComm::ClientCodeSet::decode(const char* text, std::size_t bytes, std::wstring& out,
+                                     std::size_t& badOffset) const {
+  out.clear();
+  if (bytes == 0) return true;
+  // A byte is at most one character. Converted in place in out: the text
+  // may be a password, of which no other copy may be left.
+  out.assign(bytes, L'\0');
+  PiNlConversionDetail detail;
+  detail.byteCountsWanted = 1;
+  const unsigned int rc = owner_.convClientToWide->convert(reinterpret_cast<const unsigned char*>(text),
+                                                          reinterpret_cast<unsigned char*>(&out[0]), bytes,
+                                                          bytes * sizeof(wchar_t), detail);
+  const std::size_t written = detail.bytesWrittenValid ? static_cast<std::size_t>(detail.bytesWritten) : 0;
+  out.resize(std::min(written / sizeof(wchar_t), bytes));
+  if (rc == 0) return true;
+  badOffset = detail.substitutionCount != 0 ? static_cast<std::size_t>(detail.firstSubstitutionIndex) : 0;
+  return false;
+}
+
+std::string odbcComm::ClientCodeSet::encode(const wchar_t* text, std::size_t chars) const {
+  std::string out;
+  if (chars == 0) return out;
+  // Four bytes a character hold the longest form of any client code page.
+  out.assign(chars * 4, '\0');
+  PiNlConversionDetail detail;
+  detail.byteCountsWanted = 1;
+  owner_.convWideToClient->convert(reinterpret_cast<const unsigned char*>(text),
+                                   reinterpret_cast<unsigned char*>(&out[0]), chars * sizeof(wchar_t), out.size(),
+                                   detail);
+  out.resize(detail.bytesWrittenValid ? std::min<std::size_t>(detail.bytesWritten, out.size()) : 0);
+  return out;
+}
+
+std::string odbcComm::ClientCodeSet::name() const { return "CCSID " + std::to_string(owner_.clientCodePage); }
 
 unsigned int odbcComm::convertWith(PiNlConverter* converter, const void* source, void* target,
                                    std::size_t sourceBytes, std::size_t& length, std::size_t* needed) {

@@ -9,6 +9,9 @@
 #include <mutex>
 
 class ERROR_LIST_INFO;
+namespace odbctext {
+class NarrowCodeSet;
+}
 
 // The kind of a handle object: the ODBC handle type it answers to.
 enum odbcKind : unsigned char { kKindNone = 0, kKindEnv = 1, kKindDbc = 2, kKindStmt = 3, kKindDesc = 4 };
@@ -30,6 +33,13 @@ class odbcObject {
   static void release(odbcObject* object) noexcept;
   // Drops the reference the object's creator holds (its own count only).
   static void dropCreationReference(odbcObject* object) noexcept;
+
+  // The code set of the narrow text of calls on this object, where it is
+  // not the process locale's (null): the parent's unless the object has
+  // a client code page of its own.
+  virtual const odbctext::NarrowCodeSet* narrowCodeSet() const {
+    return parent != nullptr ? parent->narrowCodeSet() : nullptr;
+  }
 
   std::atomic<std::uint32_t> refCount{1};
   odbcObject* parent;

@@ -123,6 +123,7 @@ LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDia
     object->lock->lock();
     object_ = object;
   }
+  codeSet_.emplace(object_->narrowCodeSet());
   if (clearDiagnostics && (object_->diagnostics->flags & ERROR_LIST_INFO::kRecords)) {
     object_->diagnostics->yesclear();  // never throws
   } else if (clearDiagnostics) {
@@ -134,6 +135,7 @@ LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDia
 
 LockDownObj::~LockDownObj() {
   if (object_ == nullptr) return;
+  codeSet_.reset();
   object_->lock->unlock();
   odbcObject::release(object_);
 }

@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "frame/odbcObject.hpp"
+#include "frame/odbctext.hpp"
 
 class htoobj {
  public:
@@ -88,6 +90,9 @@ class LockDownObj {
 
  private:
   odbcObject* object_ = nullptr;
+  // The object's narrow code set for the call; constructed after object_
+  // is set and released before the object is.
+  std::optional<odbctext::ScopedCodeSet> codeSet_;
 };
 
 // Load-time statics of the handle table, built in their order.

@@ -114,5 +114,6 @@ constexpr unsigned int kOperationFailed = 30306;           // HY000
 constexpr unsigned int kAllRowsFailed = 30255;             // HY000, no row of the rowset could be delivered
 constexpr unsigned int kStatementTextNotRepresentable = 30270;  // 22018, statement text the host CCSID lacks
 constexpr unsigned int kCatalogNameNotRepresentable = 30280;    // 22018, a catalog name the client code page lacks
+constexpr unsigned int kTextNotInClientCodeSet = 30289;         // 22018, narrow input bytes no character of the code set
 
 }  // namespace odbcmsg

@@ -1,12 +1,21 @@
 #include "frame/odbctext.hpp"
 #include "frame/odbcwipe.hpp"
 
+#include <langinfo.h>
+
 #include <climits>
 #include <cstring>
 #include <cwchar>
 
+#include "nls/charset_names.hpp"
+
 namespace odbctext {
 namespace {
+
+thread_local const NarrowCodeSet* t_codeSet = nullptr;
+// The last takeNarrow of the thread refused its text at this byte.
+thread_local bool t_refused = false;
+thread_local std::size_t t_refusedAt = 0;
 
 bool isScalar(unsigned long c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
 
@@ -30,6 +39,11 @@ std::size_t nextChar(const char* text, std::size_t bytes, std::mbstate_t& state,
 std::wstring toWide(const char* text, std::size_t bytes) {
   std::wstring out;
   if (text == nullptr) return out;
+  if (t_codeSet != nullptr) {
+    std::size_t bad = 0;
+    t_codeSet->decode(text, bytes, out, bad);
+    return out;
+  }
   out.resize(bytes);  // never more characters than bytes
   wchar_t* to = &out[0];
   std::size_t written = 0;
@@ -75,6 +89,7 @@ void growWiping(std::string& text, std::size_t size) {
 std::string toNarrow(const wchar_t* text, std::size_t chars) {
   std::string out;
   if (text == nullptr) return out;
+  if (t_codeSet != nullptr) return t_codeSet->encode(text, chars);
   out.resize(chars);
   std::size_t written = 0;
   std::mbstate_t state{};
@@ -149,6 +164,19 @@ std::u16string toUtf16(const wchar_t* text, std::size_t chars) {
 
 std::size_t wholeCharPrefix(const char* text, std::size_t bytes, std::size_t limit) {
   if (bytes <= limit) return bytes;
+  if (t_codeSet != nullptr) {
+    // The code set's characters one at a time, as it writes them.
+    std::wstring wide;
+    std::size_t bad = 0;
+    if (!t_codeSet->decode(text, bytes, wide, bad)) return bad < limit ? bad : limit;
+    std::size_t at = 0;
+    for (wchar_t c : wide) {
+      const std::size_t n = t_codeSet->encode(&c, 1).size();
+      if (at + n > limit) break;
+      at += n;
+    }
+    return at;
+  }
   std::mbstate_t state{};
   std::size_t at = 0;
   while (at < bytes) {
@@ -222,10 +250,70 @@ Put putNarrow(const std::wstring& text, char* buffer, std::size_t capacity) {
 
 bool takeNarrow(const SQLCHAR* text, SQLLEN length, std::wstring& out) {
   out.clear();
+  t_refused = false;
   if (text == nullptr || length == SQL_NULL_DATA) return true;
   if (length == SQL_NTS) length = static_cast<SQLLEN>(std::strlen(reinterpret_cast<const char*>(text)));
   if (length < 0) return false;
-  out = toWide(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+  const char* narrow = reinterpret_cast<const char*>(text);
+  const auto bytes = static_cast<std::size_t>(length);
+  std::size_t bad = 0;
+  if (t_codeSet != nullptr) {
+    // Read once: the text may be a password, and a second reading would
+    // leave a copy behind.
+    if (t_codeSet->decode(narrow, bytes, out, bad)) return true;
+    out.resize(out.capacity());
+    odbcwipe::wipe(out.data(), out.size() * sizeof(wchar_t));
+    std::wstring().swap(out);
+  } else if (validNarrow(narrow, bytes, bad)) {
+    out = toWide(narrow, bytes);
+    return true;
+  }
+  t_refused = true;
+  t_refusedAt = bad;
+  return false;
+}
+
+bool refusedByte(std::size_t& offset) {
+  offset = t_refusedAt;
+  return t_refused;
+}
+
+ScopedCodeSet::ScopedCodeSet(const NarrowCodeSet* codeSet) : previous_(t_codeSet) { t_codeSet = codeSet; }
+ScopedCodeSet::~ScopedCodeSet() { t_codeSet = previous_; }
+
+unsigned long localeCcsid() {
+  const char* name = nl_langinfo(CODESET);
+  return name != nullptr && *name != '\0' ? PiNlChsetToCcsid(name) : 0;
+}
+
+std::string codeSetName() {
+  if (t_codeSet != nullptr) return t_codeSet->name();
+  const char* name = nl_langinfo(CODESET);
+  return name != nullptr ? name : "";
+}
+
+bool validNarrow(const char* text, std::size_t bytes, std::size_t& badOffset) {
+  if (t_codeSet != nullptr) {
+    std::wstring wide;
+    return t_codeSet->decode(text, bytes, wide, badOffset);
+  }
+  std::mbstate_t state{};
+  std::size_t at = 0;
+  while (at < bytes) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80 && std::mbsinit(&state)) {
+      ++at;
+      continue;
+    }
+    wchar_t wc = 0;
+    const std::size_t n = std::mbrtowc(&wc, text + at, bytes - at, &state);
+    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) ||
+        (n != 0 && !isScalar(static_cast<unsigned long>(wc)))) {
+      badOffset = at;
+      return false;
+    }
+    at += n == 0 ? 1 : n;
+  }
   return true;
 }
 

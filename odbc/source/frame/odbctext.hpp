@@ -17,6 +17,45 @@ namespace odbctext {
 
 constexpr wchar_t kReplacement = 0xFFFD;
 
+// The code set of the narrow text of the calls on this thread, where it is
+// not the process locale's: a connection whose client code page is another
+// one (the data source's CCSID) reads and writes every narrow text in it, so
+// SQL text, parameters, results, names and messages share one code set.
+class NarrowCodeSet {
+ public:
+  virtual ~NarrowCodeSet() = default;
+  // Wide text of text[0, bytes); false, with the offset of the first byte
+  // that is no character of the code set, when there is one (out then holds
+  // substitutes).
+  virtual bool decode(const char* text, std::size_t bytes, std::wstring& out, std::size_t& badOffset) const = 0;
+  // Narrow text; a character the code set cannot hold becomes a substitute.
+  virtual std::string encode(const wchar_t* text, std::size_t chars) const = 0;
+  // The code set's name for messages.
+  virtual std::string name() const = 0;
+};
+
+// Makes a code set the one of this thread's narrow text while it lives
+// (null: the process locale's); the previous one comes back after.
+class ScopedCodeSet {
+ public:
+  explicit ScopedCodeSet(const NarrowCodeSet* codeSet);
+  ScopedCodeSet(const ScopedCodeSet&) = delete;
+  ScopedCodeSet& operator=(const ScopedCodeSet&) = delete;
+  ~ScopedCodeSet();
+
+ private:
+  const NarrowCodeSet* previous_;
+};
+
+// The CCSID of the process locale's code set (367 for ASCII), 0 when it has
+// none.
+unsigned long localeCcsid();
+// The name of the code set narrow text is in on this thread.
+std::string codeSetName();
+// False, with the offset of the first byte that is no character of this
+// thread's code set, when text[0, bytes) holds one.
+bool validNarrow(const char* text, std::size_t bytes, std::size_t& badOffset);
+
 // Narrow text (process code set) to wide text; a byte sequence the code set
 // does not accept becomes U+FFFD, one byte at a time.
 std::wstring toWide(const char* text, std::size_t bytes);
@@ -59,8 +98,14 @@ Put putNarrow(const std::string& text, char* buffer, std::size_t capacity);
 
 // Input text of an entry point: a null pointer or length -1 (SQL_NULL_DATA)
 // is no text, SQL_NTS (-3) a terminated text, else the length in the form's
-// unit. Other negative lengths give false (the caller reports HY090).
+// unit. Other negative lengths give false (the caller reports HY090). Narrow
+// text with a byte that is no character of the thread's code set gives false
+// too (the caller reports 22018, see refusedByte): a substitute would reach
+// the host as other data than the application wrote.
 bool takeNarrow(const SQLCHAR* text, SQLLEN length, std::wstring& out);
 bool takeUtf16(const SQLWCHAR* text, SQLLEN length, std::wstring& out);
+// True, with the byte's offset, when the last takeNarrow of this thread
+// refused its text for a byte that is no character of the code set.
+bool refusedByte(std::size_t& offset);
 
 }  // namespace odbctext

@@ -30,6 +30,25 @@
 
 namespace {
 
+constexpr std::uint32_t kAsciiCcsid = 367;
+constexpr unsigned long kAsciiAsAnsi = 819;  // the ANSI code page the settings give an ASCII locale
+
+// The code set of the application's narrow text: the data source's CCSID
+// when it names one, else the ANSI code page of the settings or the locale.
+// The settings read an ASCII locale (LANG unset or C) as 819, which would
+// take every byte above 0x7F of a parameter as a Latin-1 character and store
+// what the application never wrote (UTF-8 'é' as 'Ã©'); such a locale's code
+// set is ASCII (367), where those bytes are no characters and are refused,
+// as they are in the SQL text.
+std::uint32_t chooseClientCodePage(std::uint32_t keyword) {
+  if (keyword != 0) return keyword;
+  const unsigned long locale = odbctext::localeCcsid();
+  unsigned long ansi = 0;
+  if (tqzNL_GetANSICodePage(&ansi, 0) != 0 || ansi == 0) return locale != 0 ? static_cast<std::uint32_t>(locale) : 1208;
+  if (locale == kAsciiCcsid && ansi == kAsciiAsAnsi) return kAsciiCcsid;
+  return static_cast<std::uint32_t>(ansi);
+}
+
 constexpr unsigned long kCentral = 1;
 constexpr unsigned long kSignon = 8;
 constexpr unsigned long kDatabase = 5;
@@ -245,10 +264,7 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
   hostCCSIDWire[0] = static_cast<unsigned char>(hostCCSID >> 8);
   hostCCSIDWire[1] = static_cast<unsigned char>(hostCCSID);
   dbcsCCSID = tqzNL_GetMatchingDBCS(hostCCSID);
-  unsigned long ansi = 0;
-  clientCodePage = opt.CCSID != 0 ? opt.CCSID
-                                  : (tqzNL_GetANSICodePage(&ansi, 0) == 0 && ansi != 0 ? static_cast<std::uint32_t>(ansi)
-                                                                                       : 1208);
+  clientCodePage = chooseClientCodePage(opt.CCSID);
   setConvPtrs();
   wchar_t user[TQZCO_USERID_SIZE + 1] = {};
   if (tqzCO_GetUserIDPasswordW(systemHandle, user, nullptr) == 0) userID = user;

@@ -5,6 +5,7 @@ case. Every text names the core library's code and what it means (the
 message texts are read from the message sources in the repository, not from
 the driver), and none holds the password in any encoding."""
 import fcntl
+import filecmp
 import json
 import os
 import re
@@ -55,10 +56,19 @@ def install_message_files():
     where the driver reads them (what the install step puts there), under
     the lock the install step's users take."""
     build, target = os.environ["TQZ_BUILD_DIR"], os.environ["TQZ_INSTALL_DIR"]
+    source, folder = os.path.join(build, "messages", "mri2924"), os.path.join(target, "mri2924")
     with open(os.path.join(build, ".tools-install.lock"), "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        shutil.copytree(os.path.join(build, "messages", "mri2924"), os.path.join(target, "mri2924"),
-                        dirs_exist_ok=True)
+        os.makedirs(folder, exist_ok=True)
+        # Each file is put in place by a rename, never rewritten where it
+        # stands: a driver of a test running beside this one has it mapped,
+        # and a file cut short under a mapping kills its reader (SIGBUS).
+        for name in os.listdir(source):
+            installed = os.path.join(folder, name)
+            if os.path.exists(installed) and filecmp.cmp(os.path.join(source, name), installed, shallow=False):
+                continue
+            shutil.copy2(os.path.join(source, name), installed + ".new")
+            os.replace(installed + ".new", installed)
 
 
 DRIVER = texts("odbc/messages/mri2924/tqzodmsg.txt")
