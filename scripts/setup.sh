@@ -16,6 +16,7 @@ packages=(
   locales
   netbase
   libsqliteodbc
+  php8.2-cli php8.2-odbc
 )
 
 missing=()

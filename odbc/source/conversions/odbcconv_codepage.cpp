@@ -154,12 +154,22 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   detail.messageList = &message;
   detail.byteCountsWanted = 1;
   const SQLLEN terminator = appColumn.cType == SQL_C_WCHAR ? 2 : 1;
+  // A cut value tells the length still to come: an application reading it
+  // in parts adds up what each part holds from these lengths, and text in a
+  // multi-byte code set fills a part only to its last whole character. The
+  // rest is measured once, at the first cut; later parts count it down.
+  COLUMN_INFO::TextRest& rest = hostColumn.textRest;
+  const unsigned char* const end = source + sourceLength;
+  const std::uint32_t from = hostColumn.bytesReturned;
+  const bool restKnown = rest.length >= 0 && from != 0 && rest.from == from && rest.end == end;
+  const std::int64_t restLength = rest.length;
+  rest = COLUMN_INFO::TextRest{};
   SQLLEN room = 0;
   if (targetLength == 0 || target == nullptr) {
     detail.measureOnOverflow = 1;
   } else {
     room = targetLength > terminator ? targetLength - terminator : 0;
-    detail.measureOnOverflow = opt.ALWAYSCALCLEN != 0 ? 1 : 0;
+    detail.measureOnOverflow = restKnown && opt.ALWAYSCALCLEN == 0 ? 0 : 1;
   }
   unsigned char none[4];
   const unsigned int rc = converter->convert(source, room > 0 ? target : none, static_cast<std::uint64_t>(sourceLength),
@@ -171,6 +181,8 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
     outLength = static_cast<SQLLEN>(detail.requiredLength);
   } else if (rc == 0 && detail.bytesWrittenValid) {
     outLength = static_cast<SQLLEN>(detail.bytesWritten);  // all of it fitted
+  } else if (restKnown) {
+    outLength = static_cast<SQLLEN>(restLength);
   } else if (opt.ALWAYSCALCLEN != 0) {
     outLength = sourceLength * 4;
     traceLine("User does not want SQL_NO_TOTAL, but converter failed to calculate the result length, returning ",
@@ -221,6 +233,11 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   }
   if (written > static_cast<std::uint64_t>(room)) written = static_cast<std::uint64_t>(room);
   if (targetLength >= terminator) std::memset(target + written, 0, static_cast<std::size_t>(terminator));
+  if (rc == tqz::rc::kBufferOverflow && outLength >= static_cast<SQLLEN>(written)) {
+    rest.from = hostColumn.bytesReturned;
+    rest.end = end;
+    rest.length = static_cast<std::int64_t>(outLength) - static_cast<std::int64_t>(written);
+  }
   return result;
 }
 

@@ -140,6 +140,14 @@ struct COLUMN_INFO {
   std::uint32_t converterSourceCcsid = 0;
   std::uint32_t converterTargetCcsid = 0;
   PiNlConversionDetail conversionDetail{};
+  // A value handed out in parts as client text: the converted length of what
+  // the last cut part left (from source offset `from` of the value ending at
+  // `end`), so the next part tells it without converting the rest again.
+  struct TextRest {
+    std::uint32_t from = 0;
+    const unsigned char* end = nullptr;
+    std::int64_t length = -1;  // -1: not known
+  } textRest;
   // The other way, for a parameter: the converter of application text into
   // this host field, with its CCSID pair (its siso and pad are its own).
   PiNlConverter* toHostConverter = nullptr;

@@ -96,8 +96,7 @@ unsigned int dateToChar(const SQL_DATE_STRUCT& date, char* target, std::size_t& 
   }
   length = dateTextLength(format);
   if (format <= 3 && (date.year < 1940 || date.year > 2039)) {
-    context.messageList->vstoreError(odbcmsg::kInvalidCharacterValue);
-    return odbcmsg::kInvalidCharacterValue;
+    return postWithColumn(context, odbcmsg::kInvalidCharacterValue);
   }
   const char s = dateSeparator(opt.DSP);
   const unsigned int yy = static_cast<unsigned int>(date.year % 100);

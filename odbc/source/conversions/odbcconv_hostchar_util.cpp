@@ -31,15 +31,10 @@ unsigned int post(ConversionContext& context, unsigned int id) {
   return id;
 }
 
-// Syntax errors carry no insert, as the numeric text readers post them.
-unsigned int postSyntax(ConversionContext& context) {
-  context.messageList->vstoreError(odbcmsg::kInvalidCharacterValue);
-  return odbcmsg::kInvalidCharacterValue;
-}
+// Text that is not a number names its column, as every refusal does.
+unsigned int postSyntax(ConversionContext& context) { return post(context, odbcmsg::kInvalidCharacterValue); }
 
-unsigned int postRefusal(ConversionContext& context, unsigned int why) {
-  return why == odbcmsg::kInvalidCharacterValue ? postSyntax(context) : post(context, why);
-}
+unsigned int postRefusal(ConversionContext& context, unsigned int why) { return post(context, why); }
 
 void postFractionDropped(ConversionContext& context) {
   context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kFractionalTruncation));

@@ -24,19 +24,17 @@ namespace {
 bool isPointChar(char c) { return c == '.' || c == ','; }
 bool isExpLetter(char c) { return c == 'E' || c == 'e'; }
 
-unsigned int postSyntax(ConversionContext& context) {
-  context.messageList->vstoreError(odbcmsg::kInvalidCharacterValue);
-  return odbcmsg::kInvalidCharacterValue;
-}
-
 unsigned int postWithColumn(ConversionContext& context, unsigned int id) {
   context.messageList->vstoreError(id, context.currentColumn);
   return id;
 }
 
-unsigned int postRefusal(ConversionContext& context, unsigned int why) {
-  return why == odbcmsg::kInvalidCharacterValue ? postSyntax(context) : postWithColumn(context, why);
+// Text that is not a number names its column too: the message has its place.
+unsigned int postSyntax(ConversionContext& context) {
+  return postWithColumn(context, odbcmsg::kInvalidCharacterValue);
 }
+
+unsigned int postRefusal(ConversionContext& context, unsigned int why) { return postWithColumn(context, why); }
 
 void postFractionDropped(ConversionContext& context) {
   context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kFractionalTruncation));

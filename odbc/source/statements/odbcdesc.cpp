@@ -89,6 +89,7 @@ COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   converterSourceCcsid = 0;
   converterTargetCcsid = 0;
   conversionDetail = PiNlConversionDetail{};
+  textRest = TextRest{};
   toHostConverter = nullptr;
   toHostSourceCcsid = 0;
   toHostTargetCcsid = 0;
@@ -110,6 +111,7 @@ void COLUMN_INFO::clearForDescribe() {
   converterSourceCcsid = 0;
   converterTargetCcsid = 0;
   conversionDetail = PiNlConversionDetail{};
+  textRest = TextRest{};
   toHostConverter = nullptr;
   toHostSourceCcsid = 0;
   toHostTargetCcsid = 0;

@@ -275,11 +275,16 @@ unsigned int STATEMENT_INFO::doFetch(std::uint32_t rowsetSize, std::uint16_t ori
     if (st != kRowSuccess) anyOther = true;
   }
   if (allErrors) {
-    if (!extended) {
+    // No row delivered fails the call, whichever function fetched: an
+    // application that reads only the return code must not take the rowset
+    // for data. A single row's own record says why; a rowset of several
+    // adds one for the call.
+    if (fetched > 1) {
+      currentRow = kNone;
+      currentColumn = kNone;
       errList.vstoreError(odbcmsg::kAllRowsFailed);
-      rc = odbcmsg::kAllRowsFailed;
     }
-    errList.flags |= ERROR_LIST_INFO::kWarningStored;
+    rc = odbcmsg::kAllRowsFailed;
   } else if (anyOther && !extended) {
     errList.flags |= ERROR_LIST_INFO::kWarningStored;
   }

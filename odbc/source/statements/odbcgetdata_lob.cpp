@@ -2,12 +2,13 @@
 // fetchRtvLOBData), into any C type the LOB's own type converts to.
 //
 // SQLGetData takes a value in parts. Raw bytes (SQL_C_BINARY of a BLOB or
-// CLOB) and a CLOB's text in SQL_C_CHAR are asked of the host part by part,
-// as each part is wanted. Every other target needs the conversion of the
-// whole value (hexadecimal text of a BLOB, wide text, numbers, dates from
-// text), so a value of at most 15 MiB (half that for SQL_C_WCHAR) is read
-// once and kept for the following parts; a larger one goes on in parts
-// converted one at a time, each part read as far as the buffer can hold.
+// CLOB) are asked of the host part by part, as each part is wanted. Every
+// other target needs the conversion of the whole value (text in the client's
+// code set with its converted length, hexadecimal text of a BLOB, wide text,
+// numbers, dates from text), so a value of at most 15 MiB (half that for
+// SQL_C_WCHAR) is read once and kept for the following parts; a larger one
+// goes on in parts converted one at a time, each part read as far as the
+// buffer can hold.
 // A first call with no room beyond the terminator on a one-column result
 // keeps the whole value too, so the length it reports is the converted one.
 //
@@ -37,10 +38,10 @@ std::int16_t valueTypeOf(std::int16_t locatorType) {
 }
 
 // Whether the value's parts can be asked of the host one by one with no
-// conversion that needs what comes before or after.
-bool rawParts(std::int16_t valueType, std::int16_t cType) {
-  return (cType == SQL_C_BINARY && valueType != 412) || (cType == SQL_C_CHAR && valueType == 408);
-}
+// conversion that needs what comes before or after. Text is not: its
+// length in the client's code set is known only once it is converted, and
+// a character of it can take several bytes there.
+bool rawParts(std::int16_t valueType, std::int16_t cType) { return cType == SQL_C_BINARY && valueType != 412; }
 
 bool textual(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY; }
 

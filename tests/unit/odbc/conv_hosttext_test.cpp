@@ -32,9 +32,9 @@ TEST_F(HostText, PiecewiseCharIntoSixBytesGivesFiveAndANulThenTheRest) {
     EXPECT_EQ(p.data, "ABCDE");
     EXPECT_TRUE(p.terminated);
     EXPECT_EQ(p.states, "01004");
-    // The total is asked of the converter only with ALWAYSCALCLEN; without it
-    // the converter stops where the buffer is full and the length is unknown.
-    EXPECT_EQ(p.out, calcLen != 0 ? 10 : SQL_NO_TOTAL);
+    // The whole length, with or without ALWAYSCALCLEN: a reader in parts
+    // counts what each part holds from it.
+    EXPECT_EQ(p.out, 10);
     EXPECT_EQ(host.bytesReturned, 5u);
     p = fetch(kChar, SQL_C_CHAR, value, 6, host, app);
     EXPECT_EQ(p.data, "FGHIJ");

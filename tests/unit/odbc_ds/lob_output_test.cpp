@@ -108,9 +108,8 @@ TEST_F(LobOutputTest, LocatorOutputsIntoOtherCTypesTruncationAndNull) {
        std::string("h\0\xE9\0!\0\0\0", 8)},
       {"BLOB cut to its buffer", "BLOB(100)", R"({"hex": "0102030405060708090a"})", SQL_C_BINARY, 4,
        SQL_SUCCESS_WITH_INFO, 10, std::string("\x01\x02\x03\x04", 4)},
-      // Text converted into the client's code page: the whole length is not
-      // known once the value is cut.
-      {"CLOB cut to its buffer", "CLOB(100)", R"("abcdefgh")", SQL_C_CHAR, 4, SQL_SUCCESS_WITH_INFO, SQL_NO_TOTAL,
+      // Text converted into the client's code page: its whole converted length.
+      {"CLOB cut to its buffer", "CLOB(100)", R"("abcdefgh")", SQL_C_CHAR, 4, SQL_SUCCESS_WITH_INFO, 8,
        std::string("abc\0", 4)},
       {"an empty CLOB", "CLOB(100)", R"("")", SQL_C_CHAR, 8, SQL_SUCCESS, 0, std::string("\0", 1)},
       {"a NULL BLOB", "BLOB(100)", "null", SQL_C_BINARY, 8, SQL_SUCCESS, SQL_NULL_DATA, ""},

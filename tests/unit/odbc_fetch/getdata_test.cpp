@@ -148,8 +148,8 @@ TEST_F(GetDataTest, WideTextOfEveryKindOfColumn) {
 
 TEST_F(GetDataTest, VarcharInPartsReportsWhatIsLeftThenNoData) {
   const std::string whole = "abcdefghij";
-  // Lengths still to come are measured when the connection asks for them
-  // (ALWAYSCALCLEN); otherwise a cut part reports SQL_NO_TOTAL.
+  // The length still to come is told with every part, whether or not the
+  // connection asks for it (ALWAYSCALCLEN).
   for (int measure : {1, 0})
   for (std::size_t size : {2u, 7u, 3u}) {
     SCOPED_TRACE("buffer of " + std::to_string(size) + (measure ? " measured" : ""));
@@ -167,8 +167,7 @@ TEST_F(GetDataTest, VarcharInPartsReportsWhatIsLeftThenNoData) {
         EXPECT_EQ(r, SQL_NO_DATA);
         break;
       }
-      const std::size_t room = size - 1;
-      EXPECT_EQ(length, measure || left <= room ? static_cast<SQLLEN>(left) : SQL_NO_TOTAL) << "the length still to come";
+      EXPECT_EQ(length, static_cast<SQLLEN>(left)) << "the length still to come";
       const std::string part(buffer.data());
       EXPECT_LE(part.size(), size - 1);
       EXPECT_EQ(buffer[size], '#') << "nothing past the buffer";
