@@ -30,10 +30,6 @@ unsigned int postWithColumn(ConversionContext& context, unsigned int id) {
 }
 
 // Text that is not a number names its column too: the message has its place.
-unsigned int postSyntax(ConversionContext& context) {
-  return postWithColumn(context, odbcmsg::kInvalidCharacterValue);
-}
-
 unsigned int postRefusal(ConversionContext& context, unsigned int why) { return postWithColumn(context, why); }
 
 void postFractionDropped(ConversionContext& context) {
