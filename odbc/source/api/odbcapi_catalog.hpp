@@ -99,10 +99,10 @@ SQLRETURN catalogCall(const char* entry, SQLHSTMT stmt, int function,
     bool tooLong = false;
     bool matchesNothing = false;
     for (const auto& [kind, name] : names) {
-      if (name->given && name->text.empty() && odbccat::isPatternArgument(function, kind)) matchesNothing = true;
       prepared.emplace_back(kind == odbccat::kSchema ? 260 : 256);
       name->take();
       if (name->invalid) return refuseInvalid(s.errList, *name);
+      if (name->given && name->text.empty() && odbccat::isPatternArgument(function, kind)) matchesNothing = true;
       if (name->bad) {
         tooLong = true;
         continue;
