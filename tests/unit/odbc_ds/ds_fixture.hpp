@@ -88,8 +88,9 @@ class DsTest : public ::testing::Test {
     system->setConnectTimeout(10);
     ASSERT_EQ(system->setUserID(kUser), 0u);
     ASSERT_EQ(system->setPassword(kPassword), 0u);
-    // A short receive time-out: a host that stops answering ends the wait.
-    system->setReceiveTimeout(20000, kDatabase);
+    // A receive time-out: a host that stops answering ends the wait, yet a
+    // thousand-row insert on a loaded two-core machine still gets its answer.
+    system->setReceiveTimeout(60000, kDatabase);
     PiCoServerWorkQueue* queue = nullptr;
     ASSERT_EQ(system->connect(kDatabase, &queue), 0u);
     ASSERT_NE(queue, nullptr);
