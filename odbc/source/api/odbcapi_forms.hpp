@@ -20,7 +20,10 @@ enum class Form { Wide, Narrow, Utf16 };
 // the pointer's, and the caller reports HY090 rather than guessing.
 inline bool take(Form form, const void* text, SQLLEN length, std::wstring& out) {
   out.clear();
-  if (text != nullptr && length < 0 && length != SQL_NTS) return false;
+  if (text != nullptr && length < 0 && length != SQL_NTS) {
+    odbctext::forgetRefusal();  // the caller's diagnosis is the length's
+    return false;
+  }
   switch (form) {
     case Form::Narrow:
       return odbctext::takeNarrow(static_cast<const SQLCHAR*>(text), length, out);

@@ -278,6 +278,8 @@ bool refusedByte(std::size_t& offset) {
   return t_refused;
 }
 
+void forgetRefusal() { t_refused = false; }
+
 ScopedCodeSet::ScopedCodeSet(const NarrowCodeSet* codeSet) : previous_(t_codeSet) { t_codeSet = codeSet; }
 ScopedCodeSet::~ScopedCodeSet() { t_codeSet = previous_; }
 

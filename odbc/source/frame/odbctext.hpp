@@ -107,5 +107,8 @@ bool takeUtf16(const SQLWCHAR* text, SQLLEN length, std::wstring& out);
 // True, with the byte's offset, when the last takeNarrow of this thread
 // refused its text for a byte that is no character of the code set.
 bool refusedByte(std::size_t& offset);
+// Forgets the thread's last refusal, for a take that fails on its length
+// before any byte is read.
+void forgetRefusal();
 
 }  // namespace odbctext

@@ -2,7 +2,8 @@
 // three forms (narrow in UTF-8, the driver manager's UTF-16 with lone
 // surrogates, 4-byte wide with any value) with a random length, then written
 // back into a buffer of a random size in a random form. Checked: a length
-// below 0 other than SQL_NTS is refused; no text is read past its length;
+// below 0 other than SQL_NTS is refused, and so is narrow text that is not
+// UTF-8, naming a byte within the text; no text is read past its length;
 // the wide text holds Unicode scalars only where the form can carry nothing
 // else; the output never passes its buffer (guard bytes), is terminated,
 // holds whole characters only and is a prefix of the whole text; the whole
@@ -147,11 +148,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::wstring wide;
   const bool taken = odbcforms::take(from, text.data(), length, wide);
-  check(taken == !(length < 0 && length != SQL_NTS));
-  if (!taken) return 0;
+  const bool lengthNamesText = !(length < 0 && length != SQL_NTS);
+  const std::size_t given = length == SQL_NTS ? terminated : static_cast<std::size_t>(length);
+  // Narrow text with a byte that is no character of the code set is refused,
+  // and the refusal names a byte of the text; any other refusal is the
+  // length's, with no byte named.
+  std::size_t refusedAt = 0;
+  const bool refusedByte = from == Form::Narrow && odbctext::refusedByte(refusedAt);
+  if (!taken) {
+    check(lengthNamesText ? refusedByte && refusedAt < given : !refusedByte);
+    return 0;
+  }
+  check(lengthNamesText && !refusedByte);
   check(odbcforms::take(from, nullptr, length, wide) && wide.empty());
   check(odbcforms::take(from, text.data(), length, wide));
-  const std::size_t given = length == SQL_NTS ? terminated : static_cast<std::size_t>(length);
   if (from != Form::Wide) {
     for (wchar_t c : wide) check(c >= 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF));
   } else {

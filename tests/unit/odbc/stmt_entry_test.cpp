@@ -273,6 +273,19 @@ TEST_F(StmtEntry, NativeSqlInputLengthsInEveryForm) {
   }
 }
 
+// One call's refused text must not colour the next call's diagnosis: a bad
+// length after a text with a byte that is no UTF-8 is HY090, not 22018.
+TEST_F(StmtEntry, ABadLengthAfterARefusedNarrowTextIsHY090) {
+  char bad[] = "SELECT \xE9";
+  char good[] = "SELECT 1";
+  char out[64];
+  SQLINTEGER length = 0;
+  EXPECT_EQ(nativeSql(Form::Narrow, dbc, bad, SQL_NTS, out, sizeof out, &length), SQL_ERROR);
+  EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "22018");
+  EXPECT_EQ(nativeSql(Form::Narrow, dbc, good, -2, out, sizeof out, &length), SQL_ERROR);
+  EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "HY090");
+}
+
 TEST_F(StmtEntry, CursorNamesKeepTheirCharactersWholeInEveryForm) {
   const std::u32string quoted = U"\"é中😀\"", name = U"é中😀";
   for (Form f : kForms) {
