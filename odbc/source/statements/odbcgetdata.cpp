@@ -146,8 +146,9 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
     return rc = getLobData(static_cast<std::uint32_t>(column), h, app, value, bytes, target, bufferLength, indicator,
                            done);
   }
-  const SQLLEN length = odbcconv::isCTypeFixedLength(cType) ? static_cast<SQLLEN>(odbcconv::getCTypeLength(cType))
-                                                             : static_cast<SQLLEN>(bufferLength);
+  const std::uint32_t fixedLength = odbcconv::getCTypeLength(cType);
+  const SQLLEN length = fixedLength != odbcconv::kUnbounded ? static_cast<SQLLEN>(fixedLength)
+                                                            : static_cast<SQLLEN>(bufferLength);
   const bool firstPart = done == 0;
   if (firstPart) h.bytesReturned = 0;
   if (cType != SQL_C_BINARY && piecewise(cType) && length <= static_cast<SQLLEN>(terminator)) {
