@@ -145,12 +145,44 @@ std::uint64_t fastUtf8ToUtf16(const unsigned char* s, std::uint64_t& i, std::uin
   return o;
 }
 
+// Runs of ASCII eight units at a time: each unit narrowed to its low byte.
+// Stops before the first block that holds anything else (or would not fit),
+// leaving it to the unit-by-unit loop. Returns the new output position.
+template <bool BE>
+inline std::uint64_t asciiBlocksToUtf8(const unsigned char* s, std::uint64_t& i, std::uint64_t end, unsigned char* t,
+                                       std::uint64_t o, std::uint64_t tl) {
+#if defined(__SSE2__)
+  // Read as little-endian 16-bit lanes: a big-endian unit has its high byte
+  // in the lane's low byte.
+  const __m128i mask = _mm_set1_epi16(static_cast<short>(BE ? 0x80FF : 0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= end && o + 8 <= tl) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), zero)) != 0xFFFF) break;
+    if (BE) v = _mm_srli_epi16(v, 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(t + o), _mm_packus_epi16(v, v));
+    i += 16;
+    o += 8;
+  }
+#else
+  (void)s;
+  (void)i;
+  (void)end;
+  (void)t;
+  (void)tl;
+#endif
+  return o;
+}
+
 template <bool BE>
 std::uint64_t fastUtf16ToUtf8(const unsigned char* s, std::uint64_t& i, std::uint64_t end, unsigned char* t,
                               std::uint64_t o, std::uint64_t tl) {
   while (i < end) {
     const std::uint32_t u = loadUnit(s + i, BE);
     if (u < 0x80) {
+      const std::uint64_t before = i;
+      o = asciiBlocksToUtf8<BE>(s, i, end, t, o, tl);
+      if (i != before) continue;
       if (o >= tl) break;
       t[o++] = static_cast<unsigned char>(u);
     } else if (u < 0x800) {

@@ -56,6 +56,20 @@ int internalCtype(std::int16_t cType);
 unsigned int odbcConvSQLtoC(ConversionContext& context, std::int16_t hostType, std::int16_t cType,
                             const unsigned char* source, unsigned char* target, SQLLEN sourceLength,
                             SQLLEN targetLength, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn, SQLLEN& outLength);
+// The table row and column of a host column and a C type, the same for every
+// value of the column: a run of rows looks them up once.
+struct ConversionRoute {
+  int row = 0;
+  int column = 0;
+};
+inline ConversionRoute conversionRoute(std::int16_t hostType, const COLUMN_INFO& hostColumn, std::int16_t cType) {
+  return ConversionRoute{internalSQLVELKtype(hostType, hostColumn), internalCtype(cType)};
+}
+// As odbcConvSQLtoC, by a route conversionRoute gave for the same host
+// column and C type.
+unsigned int odbcConvSQLtoC(ConversionContext& context, ConversionRoute route, std::int16_t cType,
+                            const unsigned char* source, unsigned char* target, SQLLEN sourceLength,
+                            SQLLEN targetLength, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn, SQLLEN& outLength);
 // C value to host. Clears the application column's trailing-NUL flag first.
 unsigned int odbcConvCtoSQL(ConversionContext& context, std::int16_t cType, std::int16_t hostType,
                             const unsigned char* source, unsigned char* target, SQLLEN sourceLength,

@@ -40,8 +40,15 @@ SQLLEN effectiveTargetLength(ConversionContext& context, int hostRow, std::int16
 unsigned int odbcConvSQLtoC(ConversionContext& context, std::int16_t hostType, std::int16_t cType,
                             const unsigned char* source, unsigned char* target, SQLLEN sourceLength,
                             SQLLEN targetLength, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn, SQLLEN& outLength) {
-  const int row = internalSQLVELKtype(hostType, hostColumn);
-  const int column = internalCtype(cType);
+  return odbcConvSQLtoC(context, conversionRoute(hostType, hostColumn, cType), cType, source, target, sourceLength,
+                        targetLength, hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConvSQLtoC(ConversionContext& context, ConversionRoute route, std::int16_t cType,
+                            const unsigned char* source, unsigned char* target, SQLLEN sourceLength,
+                            SQLLEN targetLength, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn, SQLLEN& outLength) {
+  const int row = route.row;
+  const int column = route.column;
   const SQLLEN length = effectiveTargetLength(context, row, cType, targetLength, hostColumn, appColumn);
   arrayPreConvertSQLVELK[static_cast<std::size_t>(row)](context, source, sourceLength, hostColumn);
   const unsigned int result = arraySQLtoC[static_cast<std::size_t>(row * kCColumns + column)](

@@ -153,12 +153,6 @@ std::uint32_t getSQLVELKTypeLength(std::int16_t hostType) {
   }
 }
 
-std::uint32_t getNullTerminatorLength(std::int16_t cType) {
-  if (cType == SQL_C_CHAR) return 1;
-  if (cType == SQL_C_WCHAR) return 2;
-  return 0;
-}
-
 std::int16_t getDefaultCType(std::int16_t sqlType, bool wide, std::uint32_t dateTimeMask) {
   switch (sqlType) {
     case SQL_WLONGVARCHAR: case SQL_WVARCHAR: case SQL_WCHAR: return wide ? SQL_C_WCHAR : SQL_C_CHAR;

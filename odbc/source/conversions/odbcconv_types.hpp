@@ -4,6 +4,9 @@
 // and the default type on the other side when the application leaves it
 // open (SQL_C_DEFAULT, SQL_ARD_TYPE, a parameter bound with only a C type).
 // Pure functions; the descriptor, statement and catalog layers ask them.
+#include <sql.h>
+#include <sqlext.h>
+
 #include <cstdint>
 
 struct COLUMN_INFO;
@@ -27,11 +30,16 @@ bool isSQLTypeFixedLength(std::int16_t sqlType);
 // Host codes as given: a nullable (odd) code is not folded.
 bool isSQLVELKTypeFixedLength(std::int16_t hostType);
 
+// The byte length of a fixed-length C type; kUnbounded for the others (the
+// types isCTypeFixedLength refuses).
 std::uint32_t getCTypeLength(std::int16_t cType);
 std::uint32_t getSQLTypeLength(std::int16_t sqlType);
 std::uint32_t getSQLVELKTypeLength(std::int16_t hostType);
-// 1 for SQL_C_CHAR, 2 for SQL_C_WCHAR, 0 for the rest.
-std::uint32_t getNullTerminatorLength(std::int16_t cType);
+// 1 for SQL_C_CHAR, 2 for SQL_C_WCHAR, 0 for the rest. Inline: asked for
+// every column of every fetch.
+inline std::uint32_t getNullTerminatorLength(std::int16_t cType) {
+  return cType == SQL_C_CHAR ? 1u : cType == SQL_C_WCHAR ? 2u : 0u;
+}
 
 // The connection's DATETIMETOCHAR mask: a set bit makes that type default to
 // SQL_C_CHAR.

@@ -18,8 +18,11 @@ inline bool on() { return dTraceODBC.isTraceActiveVirt(); }
 // set-up, while the trace is off.
 class Scope {
  public:
-  Scope(unsigned int kind, const void* returnValue, const char* functionName) {
-    if (on()) trace_.emplace(dTraceODBC, kind, returnValue, functionName);
+  Scope(unsigned int kind, const void* returnValue, const char* functionName)
+      : Scope(on(), kind, returnValue, functionName) {}
+  // With the trace state the caller already asked for.
+  Scope(bool active, unsigned int kind, const void* returnValue, const char* functionName) {
+    if (active) trace_.emplace(dTraceODBC, kind, returnValue, functionName);
   }
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;

@@ -222,8 +222,9 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
   app.cType = cType;
   if (cType == SQL_C_WCHAR) app.ccsid = 1202;
   else if (cType == SQL_C_CHAR) app.ccsid = static_cast<std::uint16_t>(a.clientCodePage());
-  const SQLLEN bufferLength = odbcconv::isCTypeFixedLength(cType) ? static_cast<SQLLEN>(odbcconv::getCTypeLength(cType))
-                                                                   : static_cast<SQLLEN>(app.iOctetLength_);
+  const std::uint32_t fixedLength = odbcconv::getCTypeLength(cType);
+  const SQLLEN bufferLength = fixedLength != odbcconv::kUnbounded ? static_cast<SQLLEN>(fixedLength)
+                                                                  : static_cast<SQLLEN>(app.iOctetLength_);
   const std::uint32_t terminator = odbcconv::getNullTerminatorLength(cType);
   const bool rowWise = a.bindType != SQL_BIND_BY_COLUMN;
   const std::uint64_t dataStride = rowWise ? a.bindType : static_cast<std::uint64_t>(bufferLength < 0 ? 0 : bufferLength);
@@ -233,6 +234,7 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
   const std::uint32_t blockFirst = fetch.position;
   const bool locator = isLocator(h.sqlType);
   const FixedPlace place = fixedPlace(h, static_cast<std::uint32_t>(column));
+  const ConversionRoute route = conversionRoute(h.sqlType, h, cType);
   for (std::uint32_t r = firstRow; r < endRow; ++r) {
     currentRow = r;
     currentColumn = static_cast<std::uint32_t>(column);
@@ -287,7 +289,7 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
     h.bytesReturned = 0;
     SQLLEN out = 0;
     const unsigned int converted =
-        odbcConvSQLtoC(*this, h.sqlType, cType, value, target, bytes, bufferLength, h, app, out);
+        odbcConvSQLtoC(*this, route, cType, value, target, bytes, bufferLength, h, app, out);
     const bool warned = (errList.flags & ERROR_LIST_INFO::kWarningStored) != 0;
     errList.flags = static_cast<std::uint8_t>(errList.flags | warningBefore);
     h.bytesReturned = 0;

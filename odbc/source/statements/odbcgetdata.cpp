@@ -55,8 +55,9 @@ bool piecewise(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_
 unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, char* target, long bufferLength,
                                          long* indicator) {
   unsigned int rc = 0;
-  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcfetch.odbcGetData");
-  const ScopeGetDataTracer callTrace(rc, fetch.getDataRow, column, cTypeIn, target, bufferLength, indicator);
+  const bool tracing = odbctrace::on();
+  odbctrace::Scope trace(tracing, PiSvDTrace::UInt, &rc, "odbcfetch.odbcGetData");
+  const ScopeGetDataTracer callTrace(tracing, rc, fetch.getDataRow, column, cTypeIn, target, bufferLength, indicator);
   struct RowReset {
     STATEMENT_INFO& s;
     ~RowReset() {
@@ -146,8 +147,10 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
     return rc = getLobData(static_cast<std::uint32_t>(column), h, app, value, bytes, target, bufferLength, indicator,
                            done);
   }
-  const SQLLEN length = odbcconv::isCTypeFixedLength(cType) ? static_cast<SQLLEN>(odbcconv::getCTypeLength(cType))
-                                                             : static_cast<SQLLEN>(bufferLength);
+  const std::uint32_t fixedLength = odbcconv::getCTypeLength(cType);
+  const SQLLEN length = fixedLength != odbcconv::kUnbounded ? static_cast<SQLLEN>(fixedLength)
+                                                            : static_cast<SQLLEN>(bufferLength);
+  const ConversionRoute route = conversionRoute(h.sqlType, h, cType);
   const bool firstPart = done == 0;
   if (firstPart) h.bytesReturned = 0;
   if (cType != SQL_C_BINARY && piecewise(cType) && length <= static_cast<SQLLEN>(terminator)) {
@@ -161,7 +164,7 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
     }
     const std::uint32_t returnedBefore = h.bytesReturned;
     SQLLEN out = 0;
-    const unsigned int measured = odbcConvSQLtoC(*this, h.sqlType, cType, value, nullptr, bytes, 0, h, app, out);
+    const unsigned int measured = odbcConvSQLtoC(*this, route, cType, value, nullptr, bytes, 0, h, app, out);
     h.bytesReturned = returnedBefore;
     if (measured != 0 && !odbcmsg::isWarning(measured)) return rc = measured;
     if (length >= static_cast<SQLLEN>(terminator) && terminator != 0) std::memset(target, 0, terminator);
@@ -171,8 +174,7 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
   const std::uint32_t returnedBefore = h.bytesReturned;
   SQLLEN out = 0;
   const unsigned int converted =
-      odbcConvSQLtoC(*this, h.sqlType, cType, value, reinterpret_cast<unsigned char*>(target), bytes, length, h, app,
-                     out);
+      odbcConvSQLtoC(*this, route, cType, value, reinterpret_cast<unsigned char*>(target), bytes, length, h, app, out);
   if (converted != 0 && !odbcmsg::isWarning(converted)) {
     h.bytesReturned = returnedBefore;
     return rc = converted;

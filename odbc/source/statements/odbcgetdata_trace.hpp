@@ -8,9 +8,9 @@
 
 class ScopeGetDataTracer {
  public:
-  ScopeGetDataTracer(const unsigned int& rc, std::uint32_t row, unsigned long column, short cType,
+  ScopeGetDataTracer(bool active, const unsigned int& rc, std::uint32_t row, unsigned long column, short cType,
                      const char* target, long bufferLength, const long* indicator)
-      : active_(odbctrace::on()) {
+      : active_(active) {
     if (!active_) return;
     rc_ = &rc;
     row_ = row;

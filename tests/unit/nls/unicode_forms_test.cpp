@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "nls_test_util.hpp"
 #include "support/test_support.hpp"
@@ -166,6 +167,35 @@ TEST(UnicodeForms, EveryTargetSizeGivesAWholeCharacterPrefixAndTheNeededLength) 
           EXPECT_EQ(run(*c, head, 64).out, r.out);
         }
       }
+    }
+  }
+}
+
+TEST(UnicodeForms, AsciiRunsFromUtf16AreCutAtEveryTargetSize) {
+  // Runs long enough to be taken eight units at a time, broken by a two-byte
+  // and a three-byte character, in both byte orders, at every target size.
+  const std::u16string text = u"customer name \u00E9 0123456789abcdef\u20AC tail ABCDEFGHIJKLMNOPQ";
+  const std::string utf8 = u8"customer name \u00E9 0123456789abcdef\u20AC tail ABCDEFGHIJKLMNOPQ";
+  const Bytes want = bytesOf(utf8);
+  for (const unsigned long from : {1200ul, 1202ul}) {
+    Bytes in;
+    for (const char16_t u : text) {
+      const unsigned char high = static_cast<unsigned char>(u >> 8), low = static_cast<unsigned char>(u & 0xFF);
+      in.push_back(from == 1200 ? high : low);
+      in.push_back(from == 1200 ? low : high);
+    }
+    PiNlConverter* c = converter(from, 1208);
+    for (std::size_t size = 0; size <= want.size(); ++size) {
+      SCOPED_TRACE(std::to_string(from) + " target " + std::to_string(size));
+      // The longest prefix of whole characters the target holds.
+      std::size_t whole = size;
+      while (whole < want.size() && whole > 0 && (want[whole] & 0xC0) == 0x80) --whole;
+      Bytes full;
+      Result r = run(*c, in, size, true, &full);
+      EXPECT_EQ(full[size], 0xAA) << "wrote past the target";
+      EXPECT_EQ(r.out, Bytes(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(whole)));
+      EXPECT_EQ(r.d.requiredLength, want.size());
+      EXPECT_EQ(r.rc, size < want.size() ? 111u : 0u);
     }
   }
 }
