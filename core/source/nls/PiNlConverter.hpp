@@ -173,12 +173,16 @@ class TQZ_EXPORT PiNlConverter {
                                      PiNlConversionDetail&) const;
   unsigned convertUTF16ToPureDBCS(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
                                   PiNlConversionDetail&) const;
+  // The two steps single-byte to 13488 to UTF-8 in one.
+  unsigned convertSBCSToUTF8(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                             PiNlConversionDetail&) const;
   // --- end of hook ---
 
  private:
   // --- hook: host code-page pairs (conv_members.cpp) ---
   // The view of the table those members read, built once at construction.
   void prepareHostPairs();
+  void prepareSingleByteToUtf8();
   std::shared_ptr<const tqz::nls::HostPairs> host_;
   // --- end of hook ---
   void construct(PiCoSystem* system, unsigned long opts);

@@ -44,6 +44,10 @@ unsigned runPair(const char* text, const HostPairs* host, PiNlConversionDetail& 
 }  // namespace
 
 void PC::prepareHostPairs() {
+  if (type_ == 47) {
+    prepareSingleByteToUtf8();
+    return;
+  }
   if (!hostPairType(type_) || image_ == nullptr || table_ == nullptr) return;
   auto host = std::make_shared<HostPairs>();
   tqz::nls::HostTable& t = host->table;
@@ -76,6 +80,32 @@ void PC::prepareHostPairs() {
   host->context.padLength = pad_.length;
   for (int i = 0; i < 8; ++i) host->context.padBytes[i] = pad_.bytes[i];
   host_ = std::move(host);
+}
+
+// Single-byte text to UTF-8 runs in two steps through 13488; with a table of
+// the first step's map in UTF-8 it runs in one.
+void PC::prepareSingleByteToUtf8() {
+  if (first_ == nullptr || second_ == nullptr || first_->type_ != 2 || second_->type_ != 25 || !first_->host_ ||
+      first_->host_->table.wide == nullptr)
+    return;
+  std::unique_ptr<tqz::nls::SbcsUtf8> utf8 = tqz::nls::SbcsUtf8::of(*first_->host_->table.wide);
+  if (!utf8) return;
+  auto host = std::make_shared<HostPairs>();
+  host->utf8 = std::move(utf8);
+  host->context.sourceCcsid = sourceCCSID();
+  host->context.targetCcsid = targetCCSID();
+  host->context.padLength = pad_.length;
+  for (int i = 0; i < 8; ++i) host->context.padBytes[i] = pad_.bytes[i];
+  host_ = std::move(host);
+  pairFunction_ = &PC::convertSBCSToUTF8;
+}
+
+unsigned PC::convertSBCSToUTF8(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
+                               PiNlConversionDetail& d) const {
+  // A trace shows the two steps as they run.
+  if (tqz::nls::traceActive()) return convertTwoStep(s, t, sl, tl, d);
+  if (sl > UINT64_MAX / 2) return tqz::rc::kNotEnoughMemory;  // as the two steps refuse it
+  return tqz::nls::sbcsToUtf8(*host_->utf8, host_->context, s, t, sl, tl, d);
 }
 
 using tqz::nls::SbcsSource;

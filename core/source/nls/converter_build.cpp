@@ -214,6 +214,7 @@ void PC::construct(PiCoSystem* system, unsigned long opts) {
         result_ = 0;
         type_ = 47;
         pairFunction_ = g_convFuncs[47];
+        prepareHostPairs();
         return;
       }
     } else if (type == 21) {

@@ -49,6 +49,19 @@ struct SbcsWide {
   explicit SbcsWide(const unsigned char* units);
 };
 
+// A single-byte map straight to UTF-8, built once from the map's units: text
+// that would go to UTF-16 and on to UTF-8 takes one lookup per byte instead.
+// Not built (null) when a unit is a surrogate: the step through UTF-16 pairs
+// or replaces those, which one byte at a time cannot.
+struct SbcsUtf8 {
+  unsigned char bytes[256][4];  // each byte's UTF-8 form, zeros behind it
+  unsigned char length[256];
+  unsigned char single[256];  // the form's one byte, or 0x80 when it has more
+  bool substitution[256];     // as in SbcsWide
+  bool anySubstitution;
+  static std::unique_ptr<SbcsUtf8> of(const SbcsWide& wide);
+};
+
 // What a conversion needs besides the table.
 struct PairContext {
   unsigned long sourceCcsid = 0;
@@ -62,6 +75,7 @@ struct HostPairs {
   HostTable table;
   PairContext context;
   std::unique_ptr<SbcsWide> wide;
+  std::unique_ptr<SbcsUtf8> utf8;
 };
 
 // Reads the maps of a loaded image (the whole table file).
@@ -79,6 +93,14 @@ unsigned sbcsToSbcs(const HostTable&, const PairContext&, SbcsSource kind, const
                     PiNlConversionDetail& detail);
 unsigned sbcsToUtf16(const HostTable&, const PairContext&, const unsigned char* source, unsigned char* target,
                      std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
+// Single-byte text to UTF-8 in one pass, with the results the two steps
+// through UTF-16 give (single-byte to 13488, then 13488 to UTF-8): the
+// substitutions of the whole source, the full point at the first character
+// that does not fit whole, and bytes read at the full point counted in
+// source bytes when the byte counts are wanted, else in UTF-16 bytes (twice
+// as many), as the second step leaves it.
+unsigned sbcsToUtf8(const SbcsUtf8&, const PairContext&, const unsigned char* source, unsigned char* target,
+                    std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
 unsigned utf16ToSbcs(const HostTable&, const PairContext&, const unsigned char* source, unsigned char* target,
                      std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
 

@@ -11,6 +11,8 @@ usage:
       BYTES  TEXT in the code page, unmappable characters as the
              substitution byte (3F, or 7F for an ASCII-based code page)
       COUNT  the characters substituted; FIRST the byte offset of the first
+  utf8 CCSID...                    per CCSID: CCSID UTF8, the 256 bytes as UTF-8
+      (hex); a byte the codec does not decode to one character is U+001A
   mixed CCSID...                   per CCSID: CCSID CORPUS_UTF16 HOST_BYTES
       the corpus characters on which glibc and ICU agree (both directions),
       converted as one text by glibc (and checked equal to ICU's)
@@ -119,8 +121,20 @@ def plane2_line(ccsid):
     raise SystemExit("no such code")
 
 
+def utf8_line(ccsid):
+    out = bytearray()
+    for b in range(256):
+        cps = hc.decode(ccsid, bytes([b]))
+        cp = cps[0] if cps and len(cps) == 1 else 0x001A
+        out += chr(cp).encode("utf-8")
+    return "%d %s" % (ccsid, out.hex())
+
+
 def main(argv):
-    if argv[0] == "sbcs":
+    if argv[0] == "utf8":
+        for c in argv[1:]:
+            print(utf8_line(int(c)))
+    elif argv[0] == "sbcs":
         for c in argv[1:]:
             print(sbcs_line(int(c)))
     elif argv[0] == "mixed":
