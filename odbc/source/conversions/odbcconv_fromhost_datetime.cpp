@@ -103,17 +103,57 @@ unsigned int readTime(ConversionContext& context, const unsigned char* source, S
   return 0;
 }
 
+// The value of each byte as a digit of host text (EBCDIC through the
+// host-to-client table, or UTF-8 as it is), 0xFF where it is no digit.
+struct DigitTables {
+  unsigned char ebcdic[256];
+  unsigned char utf8[256];
+  DigitTables() {
+    for (unsigned b = 0; b < 256; ++b) {
+      const unsigned char e = tqz::hostconv::E2A[b];
+      ebcdic[b] = e >= '0' && e <= '9' ? static_cast<unsigned char>(e - '0') : 0xFF;
+      utf8[b] = b >= '0' && b <= '9' ? static_cast<unsigned char>(b - '0') : 0xFF;
+    }
+  }
+};
+
 // A host timestamp read into the structure; `cut` tells whether non-zero
-// fraction digits beyond the ninth were dropped.
+// fraction digits beyond the ninth were dropped. The digits are read where
+// the form has them, straight from the host bytes: the separators are not
+// looked at, and a text shorter than the whole form reads as if zeros
+// followed it.
 unsigned int readTimestamp(ConversionContext& context, const unsigned char* source, SQLLEN sourceLength,
                            const COLUMN_INFO& column, SQL_TIMESTAMP_STRUCT& ts, bool& cut) {
-  char text[odbcconv::kTimestampTextSize + 1];
-  const std::size_t n = prepare(source, sourceLength, column, text, odbcconv::kTimestampTextSize);
+  static const DigitTables tables;
+  std::size_t n = source != nullptr && sourceLength > 0 ? static_cast<std::size_t>(sourceLength) : 0;
+  if (n > odbcconv::kTimestampTextSize) n = odbcconv::kTimestampTextSize;
   if (n < kTimestampWhole) return refuse(context, odbcmsg::kInvalidCharacterValue);
-  const unsigned int rc = odbcconv::charToTimeStamp(text, n, ts);
-  if (rc != 0 && rc != odbcmsg::kStringTooLong) return refuse(context, rc);
+  const unsigned char* digit = column.ccsid == kUtf8Ccsid ? tables.utf8 : tables.ebcdic;
+  bool bad = false;
+  auto field = [&](std::size_t at, std::size_t width) {
+    unsigned int v = 0;
+    for (std::size_t i = at; i < at + width; ++i) {
+      const unsigned int d = i < n ? digit[source[i]] : 0;
+      bad = bad || d > 9;
+      v = v * 10 + d;
+    }
+    return v;
+  };
+  const unsigned int year = field(0, 4), month = field(5, 2), day = field(8, 2), hour = field(11, 2),
+                     minute = field(14, 2), second = field(17, 2), nanos = field(kFractionAt, 9);
+  if (bad) return refuse(context, odbcmsg::kInvalidCharacterValue);
+  if (!odbcconv::validDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day))) {
+    return refuse(context, odbcmsg::kDateTimeOverflow);
+  }
+  ts.year = static_cast<SQLSMALLINT>(year);
+  ts.month = static_cast<SQLUSMALLINT>(month);
+  ts.day = static_cast<SQLUSMALLINT>(day);
+  ts.hour = static_cast<SQLUSMALLINT>(hour);
+  ts.minute = static_cast<SQLUSMALLINT>(minute);
+  ts.second = static_cast<SQLUSMALLINT>(second);
+  ts.fraction = static_cast<SQLUINTEGER>(nanos);
   cut = false;
-  for (std::size_t i = kFractionAt + 9; i < n; ++i) cut = cut || (text[i] >= '1' && text[i] <= '9');
+  for (std::size_t i = kFractionAt + 9; i < n; ++i) cut = cut || (digit[source[i]] >= 1 && digit[source[i]] <= 9);
   return 0;
 }
 

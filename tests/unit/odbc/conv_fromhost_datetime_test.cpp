@@ -226,6 +226,11 @@ TEST_F(ConvFromHostDateTime, StructuresTakeWhatTheyHoldAndSayWhatTheyDropped) {
       {"2024-01-02-03.04.05.000000", SQL_C_TYPE_TIME, "", "3 4 5"},
       {"2024-01-02-03.04.05.500000", SQL_C_TYPE_TIME, "01S07", "3 4 5"},
       {"2024-13-02-03.04.05.500000", SQL_C_TYPE_TIME, "22008", nullptr},
+      {"2023-02-29-03.04.05.500000", SQL_C_TYPE_TIMESTAMP, "22008", nullptr},
+      {"2024-02-29-03.04.05.12 456", SQL_C_TYPE_TIMESTAMP, "22018", nullptr},
+      {"2024-02-29-03.04. 5.123456", SQL_C_TYPE_TIMESTAMP, "22018", nullptr},
+      {"2024-02-29 03:04:05 123456", SQL_C_TYPE_TIMESTAMP, "", "2024 2 29 3 4 5 123456000"},
+      {"2024-02-29-03.04.05.1", SQL_C_TYPE_TIMESTAMP, "", "2024 2 29 3 4 5 100000000"},
   };
   for (const Case& c : cases) {
     unsigned char target[20];
