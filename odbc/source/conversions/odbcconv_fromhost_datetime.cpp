@@ -129,19 +129,20 @@ unsigned int readTimestamp(ConversionContext& context, const unsigned char* sour
   if (n > odbcconv::kTimestampTextSize) n = odbcconv::kTimestampTextSize;
   if (n < kTimestampWhole) return refuse(context, odbcmsg::kInvalidCharacterValue);
   const unsigned char* digit = column.ccsid == kUtf8Ccsid ? tables.utf8 : tables.ebcdic;
-  bool bad = false;
+  // Every digit ORed together: 0xFF, no digit, shows above the low nibble.
+  unsigned int seen = 0;
   auto field = [&](std::size_t at, std::size_t width) {
     unsigned int v = 0;
     for (std::size_t i = at; i < at + width; ++i) {
       const unsigned int d = i < n ? digit[source[i]] : 0;
-      bad = bad || d > 9;
+      seen |= d;
       v = v * 10 + d;
     }
     return v;
   };
   const unsigned int year = field(0, 4), month = field(5, 2), day = field(8, 2), hour = field(11, 2),
                      minute = field(14, 2), second = field(17, 2), nanos = field(kFractionAt, 9);
-  if (bad) return refuse(context, odbcmsg::kInvalidCharacterValue);
+  if (seen > 0x0F) return refuse(context, odbcmsg::kInvalidCharacterValue);
   if (!odbcconv::validDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day))) {
     return refuse(context, odbcmsg::kDateTimeOverflow);
   }

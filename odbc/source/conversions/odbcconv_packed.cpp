@@ -73,18 +73,43 @@ char digitChar(unsigned char nibble) { return static_cast<char>('0' + nibble); }
 
 }  // namespace
 
+// The text is written straight from the nibbles (digit k is the high nibble
+// of byte k / 2 for even k, else the low one; the last byte holds one digit
+// and the sign), as digitsToText writes it from their characters.
 std::size_t packedToChar(const unsigned char* field, char* target, std::size_t targetSize, std::size_t bytes,
                          int scale) {
   if (field == nullptr || bytes == 0) return digitsToText("", 0, false, scale, target, targetSize);
   const std::size_t count = 2 * bytes - 1;
-  Scratch<char, 64> digits(count);
-  // Two digits a byte; the last byte holds one digit and the sign.
-  for (std::size_t b = 0; b + 1 < bytes; ++b) {
-    digits[2 * b] = digitChar(field[b] >> 4);
-    digits[2 * b + 1] = digitChar(field[b] & 0x0F);
+  if (target == nullptr || targetSize < decimalTextSize(count, scale)) {
+    if (target != nullptr && targetSize > 0) target[0] = '\0';
+    return 0;
   }
-  digits[count - 1] = digitChar(field[bytes - 1] >> 4);
-  return digitsToText(digits.data(), count, negativeSign(field[bytes - 1] & 0x0F), scale, target, targetSize);
+  auto digit = [field](std::size_t k) {
+    const unsigned char b = field[k >> 1];
+    return static_cast<unsigned char>((k & 1) != 0 ? b & 0x0F : b >> 4);
+  };
+  // Leading zero digits, whole bytes first.
+  std::size_t firstNonZero = 0;
+  while (firstNonZero + 2 < count && field[firstNonZero >> 1] == 0) firstNonZero += 2;
+  while (firstNonZero < count && digit(firstNonZero) == 0) ++firstNonZero;
+  std::size_t at = 0;
+  if (firstNonZero == count) {
+    target[at++] = '0';
+    target[at] = '\0';
+    return at;
+  }
+  if (negativeSign(field[bytes - 1] & 0x0F)) target[at++] = '-';
+  const std::size_t fractionDigits = scale > 0 ? static_cast<std::size_t>(scale) : 0;
+  const std::size_t integerDigits = count > fractionDigits ? count - fractionDigits : 0;
+  const std::size_t from = firstNonZero < integerDigits ? firstNonZero : integerDigits;  // no leading zeros
+  for (std::size_t k = from; k < integerDigits; ++k) target[at++] = digitChar(digit(k));
+  if (fractionDigits > 0) {
+    target[at++] = '.';
+    for (std::size_t z = count; z < fractionDigits; ++z) target[at++] = '0';  // a scale beyond the digits
+    for (std::size_t k = integerDigits; k < count; ++k) target[at++] = digitChar(digit(k));
+  }
+  target[at] = '\0';
+  return at;
 }
 
 std::size_t zonedToChar(const unsigned char* field, char* target, std::size_t targetSize, std::size_t bytes,
