@@ -3,8 +3,9 @@
 odbcObject::~odbcObject() = default;
 
 void odbcObject::addref() noexcept {
-  if (parent != nullptr) parent->addref();
-  refCount.fetch_add(1, std::memory_order_relaxed);
+  // One pass up the chain: the caller knows the object alive, and with it
+  // its ancestors, so the order in which the counts grow does not matter.
+  for (odbcObject* o = this; o != nullptr; o = o->parent) o->refCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 void odbcObject::release(odbcObject* object) noexcept {

@@ -25,8 +25,7 @@ class odbcObject {
   odbcObject& operator=(const odbcObject&) = delete;
   virtual ~odbcObject();
 
-  // One more reference on each ancestor, from the environment down, then on
-  // this object.
+  // One more reference on this object and on each ancestor.
   void addref() noexcept;
   // Drops one reference on the object, then on its parent, grandparent and
   // so on; each one whose count reaches zero is deleted.
