@@ -146,13 +146,10 @@ unsigned int readTimestamp(ConversionContext& context, const unsigned char* sour
   if (!odbcconv::validDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day))) {
     return refuse(context, odbcmsg::kDateTimeOverflow);
   }
-  ts.year = static_cast<SQLSMALLINT>(year);
-  ts.month = static_cast<SQLUSMALLINT>(month);
-  ts.day = static_cast<SQLUSMALLINT>(day);
-  ts.hour = static_cast<SQLUSMALLINT>(hour);
-  ts.minute = static_cast<SQLUSMALLINT>(minute);
-  ts.second = static_cast<SQLUSMALLINT>(second);
-  ts.fraction = static_cast<SQLUINTEGER>(nanos);
+  ts = SQL_TIMESTAMP_STRUCT{static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month),
+                            static_cast<SQLUSMALLINT>(day),   static_cast<SQLUSMALLINT>(hour),
+                            static_cast<SQLUSMALLINT>(minute), static_cast<SQLUSMALLINT>(second),
+                            static_cast<SQLUINTEGER>(nanos)};
   cut = false;
   for (std::size_t i = kFractionAt + 9; i < n; ++i) cut = cut || (digit[source[i]] >= 1 && digit[source[i]] <= 9);
   return 0;
