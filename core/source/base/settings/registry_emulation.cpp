@@ -28,9 +28,31 @@ bool isRoot(const HKEY& k) {
 bool isOpenRecord(const HKEY& k) { return k.kind == kKeyRecord && k.open; }
 
 std::string categoryName(const HKEY& parent, const char* subKey) {
-  std::string name = parent.rootName;
-  if (subKey != nullptr && *subKey != '\0') name += std::string("\\") + subKey;
+  const std::size_t length = subKey != nullptr ? std::strlen(subKey) : 0;
+  std::string name;
+  name.reserve(parent.rootName.size() + 1 + length);
+  name = parent.rootName;
+  if (length != 0) name.append(1, '\\').append(subKey, length);
   return name;
+}
+
+// The per-user folder's two files, worked out again (on each thread) only
+// when HOME changes: a connect opens a hundred and more keys.
+struct UserFiles {
+  std::string home, settings, session;
+};
+
+const UserFiles& userFiles() {
+  thread_local UserFiles files;
+  const char* home = ::getenv("HOME");
+  const bool known = home != nullptr && *home != '\0';
+  if (!known || files.settings.empty() || files.home != home) {
+    const std::string folder(PiBbProduct::getUserProductPath());
+    files.settings = folder + "/tqz_userprefs.ini";
+    files.session = folder + "/tqz_uservolatile.ini";
+    files.home = known ? home : "";
+  }
+  return files;
 }
 
 // The current user's volatile section: the run-time state (which systems are
@@ -72,7 +94,7 @@ void startSession(tqzINI& file) {
 }
 
 bool lockedFile(const std::string& path) {
-  return path == settingsFileFor(kRootCurrentUser) || path == volatileSectionFile();
+  return path == userFiles().settings || path == userFiles().session;
 }
 
 // Before the first change to a key's file that was opened from a settings
@@ -83,7 +105,7 @@ bool lockedFile(const std::string& path) {
 long lockForChange(HKEY& key) {
   if (!key.file.awaitsLock()) return kSuccess;
   if (key.file.lockForChange() != 0) return kFailure;
-  if (key.file.getFileName() == volatileSectionFile()) startSession(key.file);
+  if (key.file.getFileName() == userFiles().session) startSession(key.file);
   return kSuccess;
 }
 
@@ -103,8 +125,12 @@ long openFileFor(const HKEY& parent, HKEY& key, bool makeVolatile, const char* s
   const bool session = inVolatileSection(parent.kind, subKey);
   if (makeVolatile && !session) key.isVolatile = true;
   if (key.file.isOpen()) return kSuccess;
-  std::string path = session ? volatileSectionFile() : settingsFileFor(parent.kind);
-  key.file.setFileName(path.c_str());
+  if (session)
+    key.file.setFileName(userFiles().session.c_str());
+  else if (parent.kind == kRootCurrentUser)
+    key.file.setFileName(userFiles().settings.c_str());
+  else
+    key.file.setFileName(settingsFileFor(parent.kind).c_str());
   bool perUser = parent.kind == kRootCurrentUser;
   if (key.file.Open(perUser, !perUser) != 0) return kFailure;
   if (session) startSession(key.file);
@@ -219,12 +245,10 @@ std::vector<std::string> treeBelow(tqzINI& file, const std::string& keyName) {
 
 }  // namespace
 
-std::string volatileSectionFile() {
-  return std::string(PiBbProduct::getUserProductPath()) + "/tqz_uservolatile.ini";
-}
+std::string volatileSectionFile() { return userFiles().session; }
 
 std::string settingsFileFor(std::uint32_t rootKind) {
-  if (rootKind == kRootCurrentUser) return std::string(PiBbProduct::getUserProductPath()) + "/tqz_userprefs.ini";
+  if (rootKind == kRootCurrentUser) return userFiles().settings;
   if (rootKind == kRootMachine || rootKind == kRootAllUsers)
     return tqz::platform::installDir() + "/etc/tqz_defaultprefs.ini";
   return std::string();

@@ -78,13 +78,12 @@ tqzINI::~tqzINI() {
 
 void tqzINI::setFileName(const char* name) { fileName_ = name ? name : ""; }
 
+// The shared empty parse until the first change: an open and a close make
+// nothing of their own.
 void tqzINI::reset() {
   own_.clear();
-  own_.push_back(s_category{});
-  own_.front().entries.push_back(s_valdata{"", "", true});
-  owned_ = true;
-  read_.reset();
-  current_ = own_.cend();
+  attach(emptyFile());
+  current_ = read_->categories.cend();
 }
 
 // The cursors keep their places by position: the copy has the same shape.
