@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/settings/PiAdConfiguration.hpp"
 #include "base/settings/PiCfStorage.hpp"
 #include "base/settings/ini_parse_cache.hpp"
 #include "base/settings/ini_snapshot.hpp"
@@ -145,6 +146,33 @@ TEST(SettingsSnapshot, ThreadsAndAnotherProcessWritingUnderScopesLoseNothing) {
     for (int t = 0; t < kThreads; ++t) names.push_back("t" + std::to_string(t) + "_" + std::to_string(i));
   }
   for (const std::string& name : names) EXPECT_EQ(readInt("Busy", name.c_str()), 1) << name << " lost";
+}
+
+// What a configuration object finds as the active environment follows a
+// change made under the same scope, and one another process made between
+// scopes.
+TEST(SettingsSnapshot, TheActiveEnvironmentFollowsChangesUnderAndBetweenScopes) {
+  {
+    PiAdConfiguration setup;
+    ASSERT_EQ(setup.createEnvironmentW(L"EnvA"), 0u);
+    ASSERT_EQ(setup.createEnvironmentW(L"EnvB"), 0u);
+    ASSERT_EQ(setup.setActiveEnvironmentW(L"EnvA"), 0u);
+  }
+  {
+    SnapshotScope scope;
+    PiAdConfiguration first;
+    EXPECT_EQ(first.getActiveEnvironmentW(), L"EnvA");
+    ASSERT_EQ(first.setActiveEnvironmentW(L"EnvB"), 0u);
+    PiAdConfiguration second;
+    EXPECT_EQ(second.getActiveEnvironmentW(), L"EnvB");
+  }
+  ASSERT_EQ(inAnotherProcess([] { return static_cast<int>(PiAdConfiguration().setActiveEnvironmentW(L"EnvA")); }),
+            0);
+  {
+    SnapshotScope scope;
+    PiAdConfiguration third;
+    EXPECT_EQ(third.getActiveEnvironmentW(), L"EnvA");
+  }
 }
 
 // The volatile section of an earlier boot reads as empty under a scope too,

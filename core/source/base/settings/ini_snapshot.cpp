@@ -15,8 +15,13 @@ struct File {
 // A connect sees two or three files: a short list is all it takes.
 struct ThreadSnapshot {
   int depth = 0;
+  unsigned long version = 0;  // never 0 inside a scope
   std::vector<File> files;
 };
+
+void changed(ThreadSnapshot& s) {
+  if (++s.version == 0) ++s.version;
+}
 
 ThreadSnapshot& mine() {
   static thread_local ThreadSnapshot snapshot;
@@ -25,7 +30,10 @@ ThreadSnapshot& mine() {
 
 }  // namespace
 
-SnapshotScope::SnapshotScope() { ++mine().depth; }
+SnapshotScope::SnapshotScope() {
+  ThreadSnapshot& s = mine();
+  if (s.depth++ == 0) changed(s);
+}
 
 SnapshotScope::~SnapshotScope() {
   ThreadSnapshot& s = mine();
@@ -33,6 +41,11 @@ SnapshotScope::~SnapshotScope() {
 }
 
 bool SnapshotScope::active() { return mine().depth > 0; }
+
+unsigned long SnapshotScope::version() {
+  const ThreadSnapshot& s = mine();
+  return s.depth > 0 ? s.version : 0;
+}
 
 SnapshotScope::Seen SnapshotScope::find(const std::string& path, std::shared_ptr<const ParsedFile>& parsed) {
   const ThreadSnapshot& s = mine();
@@ -51,6 +64,7 @@ SnapshotScope::Seen SnapshotScope::find(const std::string& path, std::shared_ptr
 void SnapshotScope::keep(const std::string& path, Seen seen, std::shared_ptr<const ParsedFile> parsed) {
   ThreadSnapshot& s = mine();
   if (s.depth == 0) return;
+  changed(s);
   for (File& f : s.files) {
     if (f.path == path) {
       f.seen = seen;

@@ -40,6 +40,11 @@ class TQZ_EXPORT SnapshotScope {
   };
 
   static bool active();
+  // Changes whenever what this thread's scope holds may have changed (a file
+  // looked at, written or read again under its lock; a new scope); 0 outside
+  // a scope. Something worked out from the settings under a scope holds while
+  // the version does.
+  static unsigned long version();
   static Seen find(const std::string& path, std::shared_ptr<const ParsedFile>& parsed);
   // Does nothing outside a scope.
   static void keep(const std::string& path, Seen seen, std::shared_ptr<const ParsedFile> parsed);
