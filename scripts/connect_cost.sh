@@ -7,7 +7,7 @@
 #    first connect of the process (tables, message files) is not counted;
 #  - system calls per connect, by strace -c -f attached to a running loop
 #    (host up, first connect done) for a few seconds, over the connects in
-#    that window (one TCP connect each).
+#    that window (one TCP connect each), each call's count per connect.
 # The simulated host (a separate Python process) is not counted.
 #   bash scripts/connect_cost.sh [path/to/bench_connect] [level] [seconds]
 # Default: the release build of scripts/bench.sh, level 2, 8 seconds.
@@ -55,6 +55,6 @@ for line in open(sys.argv[1]):
 n = calls.get('connect', 0)
 if n == 0:
     sys.exit('no connect in the window')
-top = ', '.join('%s %.0f' % (k, v / n) for k, v in sorted(calls.items(), key=lambda kv: -kv[1])[:8])
+top = ', '.join('%s %.1f' % (k, v / n) for k, v in sorted(calls.items(), key=lambda kv: -kv[1]))
 print('level %s: %.0f system calls per connect (%d connects): %s' % (sys.argv[2], sum(calls.values()) / n, n, top))
 EOF

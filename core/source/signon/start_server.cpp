@@ -280,7 +280,10 @@ unsigned int PiSySocket::exchangeSeedandUidPwdW(PiCoServer* server, const wchar_
     std::wstring user = modifyOnLeadingNumeric(userID);
     std::wstring secret = hostPasswordLevel_ < 2 ? modifyOnLeadingNumeric(password)
                                                  : std::wstring(password != nullptr ? password : L"");
-    std::string request(kStartServerRequestSize, '\0');
+    // A Kerberos ticket may fill the largest request; a user ID and its
+    // substitute take about a hundred bytes, and zeroing and wiping the
+    // largest size on every connect cost a tenth of the connect.
+    std::string request(credentialsMode_ == KerberosTicket ? kStartServerRequestSize : 256, '\0');
     unsigned char* bytes = reinterpret_cast<unsigned char*>(&request[0]);
     std::size_t length = buildStartServerRQ(bytes, request.size(), serverID, user.c_str(), secret.c_str());
     tqz::platform::wipeSecret(secret);

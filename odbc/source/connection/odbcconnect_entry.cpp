@@ -3,6 +3,7 @@
 // SQLDisconnect's work.
 #include <cstring>
 
+#include "base/settings/ini_snapshot.hpp"
 #include "connection/odbcconn.hpp"
 #include "frame/odbcwipe.hpp"
 #include "connection/odbckwd.hpp"
@@ -78,6 +79,9 @@ ConnectKeywords connectKeywordsFrom(const stKeyword& k) {
 // The keyword set of one attempt: odbc.ini read, defaults set, values
 // handed to the connection, and the connect run under the guard.
 static unsigned int connectWith(CONNECT_INFO& c, stKeyword& k) {
+  // The connect reads a hundred and more settings: each settings file is
+  // looked at once for all of them (ini_snapshot.hpp).
+  tqz::ini::SnapshotScope settings;
   k.upperCase(KW_DATABASE);
   k.setDBCValuesFromKwds(c);
   k.traceKeywords();

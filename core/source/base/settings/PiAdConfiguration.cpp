@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "base/settings/config_trace.hpp"
+#include "base/settings/ini_snapshot.hpp"
 
 using tqz::config::num;
 using tqz::config::traceLine;
@@ -334,7 +335,18 @@ PiNlString PiAdConfiguration::getAndVerifyActiveEnvironment() {
   return PiNlWString::other(w.c_str());
 }
 
+// Every configuration object verifies the active environment when it is
+// made, a dozen times in a connect: under a settings snapshot the answer holds
+// until the snapshot changes.
 PiNlWString PiAdConfiguration::getAndVerifyActiveEnvironmentW() {
+  thread_local struct {
+    unsigned long version = 0;
+    PiNlWString environment;
+  } verified;
+  if (verified.version != 0 && verified.version == tqz::ini::SnapshotScope::version()) {
+    storeActiveEnvironment(verified.environment);
+    return verified.environment;
+  }
   TQZCF_LOCATION location = TQZCF_LOCATION_DEFAULT;
   PiNlWString stored = getAttributeExW(location, L"Current Environment", nullptr, TQZCF_LOOKUP_ALL,
                                        TQZCF_SCOPE_ROOT, nullptr, nullptr, nullptr, nullptr,
@@ -361,5 +373,7 @@ PiNlWString PiAdConfiguration::getAndVerifyActiveEnvironmentW() {
     result = activeEnvironmentW_;
   }
   storeActiveEnvironment(result);
+  verified.version = rc == 0 && !result.empty() ? tqz::ini::SnapshotScope::version() : 0;
+  verified.environment = result;
   return result;
 }

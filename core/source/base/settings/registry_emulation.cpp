@@ -28,9 +28,31 @@ bool isRoot(const HKEY& k) {
 bool isOpenRecord(const HKEY& k) { return k.kind == kKeyRecord && k.open; }
 
 std::string categoryName(const HKEY& parent, const char* subKey) {
-  std::string name = parent.rootName;
-  if (subKey != nullptr && *subKey != '\0') name += std::string("\\") + subKey;
+  const std::size_t length = subKey != nullptr ? std::strlen(subKey) : 0;
+  std::string name;
+  name.reserve(parent.rootName.size() + 1 + length);
+  name = parent.rootName;
+  if (length != 0) name.append(1, '\\').append(subKey, length);
   return name;
+}
+
+// The per-user folder's two files, worked out again (on each thread) only
+// when HOME changes: a connect opens a hundred and more keys.
+struct UserFiles {
+  std::string home, settings, session;
+};
+
+const UserFiles& userFiles() {
+  thread_local UserFiles files;
+  const char* home = ::getenv("HOME");
+  const bool known = home != nullptr && *home != '\0';
+  if (!known || files.settings.empty() || files.home != home) {
+    const std::string folder(PiBbProduct::getUserProductPath());
+    files.settings = folder + "/tqz_userprefs.ini";
+    files.session = folder + "/tqz_uservolatile.ini";
+    files.home = known ? home : "";
+  }
+  return files;
 }
 
 // The current user's volatile section: the run-time state (which systems are
@@ -72,7 +94,27 @@ void startSession(tqzINI& file) {
 }
 
 bool lockedFile(const std::string& path) {
-  return path == settingsFileFor(kRootCurrentUser) || path == volatileSectionFile();
+  return path == userFiles().settings || path == userFiles().session;
+}
+
+// Before the first change to a key's file that was opened from a settings
+// snapshot: the file's lock is taken and the file read again as it is now,
+// so that a change another process made since the snapshot is not lost. The
+// cursor is then on the file's first category: the caller finds its own
+// again.
+long lockForChange(HKEY& key) {
+  if (!key.file.awaitsLock()) return kSuccess;
+  if (key.file.lockForChange() != 0) return kFailure;
+  if (key.file.getFileName() == userFiles().session) startSession(key.file);
+  return kSuccess;
+}
+
+// lockForChange, and the cursor back on the key's own category.
+long lockKeyForChange(HKEY& key) {
+  const bool relock = key.file.awaitsLock();
+  if (lockForChange(key) != kSuccess) return kFailure;
+  if (relock && key.file.FindCategory(key.keyName.c_str()) != 0) return kNotFound;
+  return kSuccess;
 }
 
 // Opens the key's file as its root kind and key ask: the per-user file
@@ -83,8 +125,12 @@ long openFileFor(const HKEY& parent, HKEY& key, bool makeVolatile, const char* s
   const bool session = inVolatileSection(parent.kind, subKey);
   if (makeVolatile && !session) key.isVolatile = true;
   if (key.file.isOpen()) return kSuccess;
-  std::string path = session ? volatileSectionFile() : settingsFileFor(parent.kind);
-  key.file.setFileName(path.c_str());
+  if (session)
+    key.file.setFileName(userFiles().session.c_str());
+  else if (parent.kind == kRootCurrentUser)
+    key.file.setFileName(userFiles().settings.c_str());
+  else
+    key.file.setFileName(settingsFileFor(parent.kind).c_str());
   bool perUser = parent.kind == kRootCurrentUser;
   if (key.file.Open(perUser, !perUser) != 0) return kFailure;
   if (session) startSession(key.file);
@@ -199,12 +245,10 @@ std::vector<std::string> treeBelow(tqzINI& file, const std::string& keyName) {
 
 }  // namespace
 
-std::string volatileSectionFile() {
-  return std::string(PiBbProduct::getUserProductPath()) + "/tqz_uservolatile.ini";
-}
+std::string volatileSectionFile() { return userFiles().session; }
 
 std::string settingsFileFor(std::uint32_t rootKind) {
-  if (rootKind == kRootCurrentUser) return std::string(PiBbProduct::getUserProductPath()) + "/tqz_userprefs.ini";
+  if (rootKind == kRootCurrentUser) return userFiles().settings;
   if (rootKind == kRootMachine || rootKind == kRootAllUsers)
     return tqz::platform::installDir() + "/etc/tqz_defaultprefs.ini";
   return std::string();
@@ -232,9 +276,14 @@ long RegCreateKeyEx(const HKEY& parent, const char* subKey, unsigned long, const
   std::string name = categoryName(parent, subKey);
   if (!tqzINI::isSafeCategoryName(name)) return kFailure;
   if (openFileFor(parent, key, options == kOptionVolatile, subKey) != kSuccess) return kFailure;
+  // Nothing may be created in the read-only machine file: it would be lost.
+  if (key.file.FindCategory(name.c_str()) != 0 &&
+      (key.file.isReadOnly() || lockForChange(key) != kSuccess)) {
+    key.file.Close(false);
+    return kFailure;
+  }
   if (key.file.FindCategory(name.c_str()) != 0) {
-    // Nothing may be created in the read-only machine file: it would be lost.
-    if (key.file.isReadOnly() || key.file.CreateCategory(name.c_str(), false) != 0) {
+    if (key.file.CreateCategory(name.c_str(), false) != 0) {
       key.file.Close(false);
       return kFailure;
     }
@@ -263,7 +312,9 @@ long RegCloseKey(HKEY& key) {
   if (!isOpenRecord(key)) return kFailure;
   // A key opened for writing that ends as it was read leaves the file alone:
   // no rewrite, no new modification time for every other process to notice.
-  bool write = key.dirty && !key.isVolatile && !key.file.isReadOnly() && key.file.changedSinceOpen();
+  // A key still waiting for its file's lock has made no change of its own.
+  bool write = key.dirty && !key.isVolatile && !key.file.isReadOnly() && !key.file.awaitsLock() &&
+               key.file.changedSinceOpen();
   int rc = key.file.Close(write);
   key.open = false;
   key.dirty = false;
@@ -286,6 +337,16 @@ long RegSetValueEx(HKEY& key, const char* name, unsigned long, unsigned long typ
   std::string text;
   if (!encodeValue(type, data, size, text)) return kFailure;
   bool known = type == REG_STRING_VALUE || type == REG_DWORD_VALUE || type == REG_BINARY_VALUE;
+  // The value the snapshot holds already needs neither the lock nor a write:
+  // the set counts as made when the snapshot was taken.
+  if (exists && (current == text || !known)) {
+    key.dirty = true;
+    return kSuccess;
+  }
+  if (key.file.awaitsLock()) {
+    if (lockKeyForChange(key) != kSuccess) return kFailure;
+    exists = key.file.FindValue(name, current) == 0;
+  }
   int rc = 0;
   if (exists) {
     if (known) rc = key.file.ChangeValueData(text.c_str());
@@ -318,7 +379,10 @@ long RegEnumValue(HKEY& key, unsigned long index, char* name, unsigned long& nam
 long RegDeleteValue(HKEY& key, const char* name) {
   if (!isOpenRecord(key) || name == nullptr || key.file.isReadOnly()) return kFailure;
   std::string text;
-  if (key.file.FindValue(name, text) != 0 || key.file.DeleteValue() != 0) return kFailure;
+  if (key.file.FindValue(name, text) != 0) return kFailure;
+  if (key.file.awaitsLock() && (lockKeyForChange(key) != kSuccess || key.file.FindValue(name, text) != 0))
+    return kFailure;
+  if (key.file.DeleteValue() != 0) return kFailure;
   key.dirty = true;
   return kSuccess;
 }
@@ -363,7 +427,8 @@ long RegDeleteKey(HKEY& key, const char* subKey) {
   }
   long result = kFailure;
   std::string target = self + "\\" + subKey;
-  if (!key.file.isReadOnly() && key.file.FindCategory(target.c_str()) == 0 && key.file.DeleteCategory() == 0)
+  if (!key.file.isReadOnly() && lockForChange(key) == kSuccess && key.file.FindCategory(target.c_str()) == 0 &&
+      key.file.DeleteCategory() == 0)
     result = kSuccess;
   bool write = result == kSuccess && !key.isVolatile;
   if (key.file.Close(write) != 0) result = kFailure;
@@ -382,6 +447,10 @@ long RegDeleteKeyZemra(const HKEY& root, const char* path) {
   if (key.file.isReadOnly()) {
     RegCloseKey(key);
     return kFailure;
+  }
+  if ((rc = lockKeyForChange(key)) != kSuccess) {
+    RegCloseKey(key);
+    return rc;
   }
   for (const std::string& name : treeBelow(key.file, key.keyName)) {
     if (key.file.FindCategory(name.c_str()) == 0) key.file.DeleteCategory();

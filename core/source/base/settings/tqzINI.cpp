@@ -6,6 +6,7 @@
 
 #include "base/settings/ini_file_lock.hpp"
 #include "base/settings/ini_parse_cache.hpp"
+#include "base/settings/ini_snapshot.hpp"
 #include "platform/file_env.hpp"
 
 namespace {
@@ -17,6 +18,48 @@ bool hasLineBreakOrNul(const std::string& s) { return s.find_first_of(std::strin
 // No settings file comes near this (a value holds at most 1023 characters);
 // a larger one is refused instead of being read into memory whole.
 constexpr std::size_t kMaxFileSize = 64u << 20;
+
+bool isMissing(const tqz::platform::FileResult& read) {
+  return read.step == tqz::platform::FileStep::kOpen && read.error == ENOENT;
+}
+
+std::shared_ptr<const tqz::ini::ParsedFile> emptyFile() {
+  static const auto empty = [] {
+    auto parsed = std::make_shared<tqz::ini::ParsedFile>();
+    parsed->categories = tqzINI::parseText(std::string());
+    return std::shared_ptr<const tqz::ini::ParsedFile>(std::move(parsed));
+  }();
+  return empty;
+}
+
+// The parse of the file at the path: from the parse cache while the file
+// there is the one it was read as, else read, parsed and kept for the next
+// open. known: the status of the file at the path, when the caller has it.
+tqz::platform::FileResult readParsed(const std::string& path, const struct stat* known,
+                                     std::shared_ptr<const tqz::ini::ParsedFile>& out) {
+  using tqz::ini::FileIdentity;
+  using tqz::ini::ParseCache;
+  struct stat atPath {};
+  if (known != nullptr) atPath = *known;
+  if (known != nullptr || ::stat(path.c_str(), &atPath) == 0) {
+    if ((out = ParseCache::find(path, FileIdentity::of(atPath)))) return {};
+  }
+  std::string text;
+  struct stat readFrom {};
+  tqz::platform::ReadOptions options;
+  options.accept = [&readFrom](const struct stat& st) {
+    readFrom = st;
+    return true;
+  };
+  const tqz::platform::FileResult read = tqz::platform::readWholeFile(path, kMaxFileSize, text, options);
+  if (!read.ok()) return read;
+  auto parsed = std::make_shared<tqz::ini::ParsedFile>();
+  parsed->categories = tqzINI::parseText(text);
+  parsed->text = tqzINI::serializeCategories(parsed->categories);
+  ParseCache::keep(path, FileIdentity::of(readFrom), parsed);
+  out = std::move(parsed);
+  return read;
+}
 
 }  // namespace
 
@@ -35,13 +78,12 @@ tqzINI::~tqzINI() {
 
 void tqzINI::setFileName(const char* name) { fileName_ = name ? name : ""; }
 
+// The shared empty parse until the first change: an open and a close make
+// nothing of their own.
 void tqzINI::reset() {
   own_.clear();
-  own_.push_back(s_category{});
-  own_.front().entries.push_back(s_valdata{"", "", true});
-  owned_ = true;
-  read_.reset();
-  current_ = own_.cend();
+  attach(emptyFile());
+  current_ = read_->categories.cend();
 }
 
 // The cursors keep their places by position: the copy has the same shape.
@@ -114,6 +156,7 @@ std::list<s_category> tqzINI::parseText(const std::string& text) {
 int tqzINI::Open(bool lock, bool readOnly) {
   if (open_) return 0;
   if (fileName_.empty()) return kFailed;
+  if (lock != readOnly && tqz::ini::SnapshotScope::active()) return openFromSnapshot(lock, readOnly);
   struct stat atPath {};
   bool known = false;
   if (lock && tqz::ini::FileLock::acquire(fileName_, !readOnly, &atPath, &known) != 0) return kFailed;
@@ -124,46 +167,71 @@ int tqzINI::Open(bool lock, bool readOnly) {
   open_ = true;
   locked_ = lock;
   if (lock) generation_ = tqz::ini::FileLock::generation(fileName_);
-  readOnly_ = readOnly;
-  moveCategoryCursor(std::next(categories().begin()));
+  finishOpen(readOnly);
   return 0;
 }
 
-// An unchanged file is taken from the parse cache instead of being read again.
-// known: the status of the file at the path, when the caller has it.
-int tqzINI::load(bool readOnly, const struct stat* known) {
-  using tqz::ini::FileIdentity;
-  using tqz::ini::ParseCache;
-  reset();
-  struct stat atPath {};
-  if (known != nullptr) atPath = *known;
-  if (known != nullptr || ::stat(fileName_.c_str(), &atPath) == 0) {
-    if (auto cached = ParseCache::find(fileName_, FileIdentity::of(atPath))) {
-      read_ = std::move(cached);
-      owned_ = false;
-      return 0;
-    }
-  }
-  std::string text;
-  struct stat readFrom {};
-  tqz::platform::ReadOptions options;
-  options.accept = [&readFrom](const struct stat& st) {
-    readFrom = st;
-    return true;
-  };
-  tqz::platform::FileResult read = tqz::platform::readWholeFile(fileName_, kMaxFileSize, text, options);
-  if (!read.ok()) {
-    bool created = !readOnly && read.step == tqz::platform::FileStep::kOpen && read.error == ENOENT &&
-                   tqz::platform::createFile(fileName_, 0, 0600).ok();
-    if (!created) return kFailed;
-    text.clear();
-  }
-  auto parsed = std::make_shared<tqz::ini::ParsedFile>();
-  parsed->categories = parseText(text);
-  parsed->text = serializeCategories(parsed->categories);
-  if (read.ok()) ParseCache::keep(fileName_, FileIdentity::of(readFrom), parsed);
+void tqzINI::finishOpen(bool readOnly) {
+  readOnly_ = readOnly;
+  moveCategoryCursor(std::next(categories().begin()));
+}
+
+void tqzINI::attach(std::shared_ptr<const tqz::ini::ParsedFile> parsed) {
   read_ = std::move(parsed);
   owned_ = false;
+}
+
+// A missing file is read as an empty one only when it may be created; the
+// file itself is made under the lock, by the first change.
+int tqzINI::openFromSnapshot(bool lock, bool readOnly) {
+  using Seen = tqz::ini::SnapshotScope::Seen;
+  std::shared_ptr<const tqz::ini::ParsedFile> parsed;
+  Seen seen = tqz::ini::SnapshotScope::find(fileName_, parsed);
+  if (seen == Seen::kNotYet) {
+    const tqz::platform::FileResult read = readParsed(fileName_, nullptr, parsed);
+    seen = read.ok() ? Seen::kParsed : isMissing(read) ? Seen::kMissing : Seen::kUnreadable;
+    tqz::ini::SnapshotScope::keep(fileName_, seen, parsed);
+  }
+  if (seen == Seen::kUnreadable || (seen == Seen::kMissing && !lock)) return kFailed;
+  reset();
+  attach(seen == Seen::kParsed ? std::move(parsed) : emptyFile());
+  open_ = true;
+  locked_ = false;
+  awaitsLock_ = lock;
+  finishOpen(readOnly);
+  return 0;
+}
+
+int tqzINI::lockForChange() {
+  if (!open_ || readOnly_) return kFailed;
+  if (locked_) return 0;
+  if (!awaitsLock_) return kFailed;
+  struct stat atPath {};
+  bool fresh = false;
+  if (tqz::ini::FileLock::acquire(fileName_, true, &atPath, &fresh) != 0) return kFailed;
+  if (load(false, fresh ? &atPath : nullptr) != 0) {
+    tqz::ini::FileLock::release(fileName_);
+    return kFailed;
+  }
+  locked_ = true;
+  awaitsLock_ = false;
+  generation_ = tqz::ini::FileLock::generation(fileName_);
+  moveCategoryCursor(std::next(categories().begin()));
+  tqz::ini::SnapshotScope::keep(fileName_, tqz::ini::SnapshotScope::Seen::kParsed, read_);
+  return 0;
+}
+
+// known: the status of the file at the path, when the caller has it.
+int tqzINI::load(bool readOnly, const struct stat* known) {
+  reset();
+  std::shared_ptr<const tqz::ini::ParsedFile> parsed;
+  const tqz::platform::FileResult read = readParsed(fileName_, known, parsed);
+  if (!read.ok()) {
+    bool created = !readOnly && isMissing(read) && tqz::platform::createFile(fileName_, 0, 0600).ok();
+    if (!created) return kFailed;
+    parsed = emptyFile();
+  }
+  attach(std::move(parsed));
   return 0;
 }
 
@@ -172,6 +240,7 @@ int tqzINI::Close(bool write) {
   int rc = write ? Write() : 0;
   if (locked_) tqz::ini::FileLock::release(fileName_);
   locked_ = false;
+  awaitsLock_ = false;
   open_ = false;
   reset();
   return rc;
@@ -200,7 +269,7 @@ std::string tqzINI::serializeCategories(const std::list<s_category>& categories)
 // and only then replaces the old file by rename: a crash or a full disk leaves
 // the old file or the new one, never a part of either.
 int tqzINI::Write() {
-  if (!open_ || readOnly_) return kFailed;
+  if (!open_ || readOnly_ || awaitsLock_) return kFailed;
   if (locked_ && tqz::ini::FileLock::generation(fileName_) != generation_) return kFailed;
   tqz::platform::ReplaceOptions options;
   options.mode = 0600;
@@ -219,6 +288,12 @@ int tqzINI::Write() {
   tqz::ini::ParseCache::countWrite(fileName_);
   if (!tqz::platform::replaceFile(fileName_, text.data(), text.size(), options).ok()) return kFailed;
   if (locked_) generation_ = tqz::ini::FileLock::generation(fileName_);
+  if (tqz::ini::SnapshotScope::active()) {
+    auto written = std::make_shared<tqz::ini::ParsedFile>();
+    written->categories = categories();
+    written->text = text;
+    tqz::ini::SnapshotScope::keep(fileName_, tqz::ini::SnapshotScope::Seen::kParsed, std::move(written));
+  }
   return 0;
 }
 

@@ -44,8 +44,18 @@ class TQZ_EXPORT tqzINI {
   const char* getFileName() const { return fileName_.c_str(); }
   bool isOpen() const { return open_; }
   bool isReadOnly() const { return readOnly_; }
+  // Opened for change under a settings snapshot (ini_snapshot.hpp): the text
+  // is the snapshot's, and the lock is not held yet.
+  bool awaitsLock() const { return awaitsLock_; }
 
+  // lock: the file is opened for change and held under its lock until Close.
+  // Under a settings snapshot the lock waits for lockForChange.
   int Open(bool lock, bool readOnly);
+  // Before the first change to a file that awaits its lock: takes the lock
+  // and reads the file again as it is now (from the parse cache when it has
+  // not changed), with the cursor on its first category. 0 at once when the
+  // lock is held already; kFailed for a read-only open.
+  int lockForChange();
   int Close(bool write);
   int Write();
 
@@ -86,6 +96,9 @@ class TQZ_EXPORT tqzINI {
 
   void reset();
   int load(bool readOnly, const struct stat* known);
+  int openFromSnapshot(bool lock, bool readOnly);
+  void attach(std::shared_ptr<const tqz::ini::ParsedFile> parsed);
+  void finishOpen(bool readOnly);
   const std::list<s_category>& categories() const { return owned_ ? own_ : read_->categories; }
   // Before any change: the shared parse becomes this object's own copy.
   void makeOwned();
@@ -96,6 +109,7 @@ class TQZ_EXPORT tqzINI {
   std::string fileName_;
   bool open_ = false;
   bool locked_ = false;
+  bool awaitsLock_ = false;
   bool readOnly_ = false;
   unsigned long generation_ = 0;  // of the locked file when it was read
   // The parse of the file as read (shared with other opens of the same
