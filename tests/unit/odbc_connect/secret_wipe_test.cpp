@@ -18,9 +18,9 @@
 namespace connecttest {
 namespace {
 
+#ifdef TQZ_TEST_FREE_HOOKS
 constexpr char kSecret[] = "Zq7pw5Xk";
 constexpr std::size_t kSecretLength = sizeof kSecret - 1;
-
 std::atomic<bool> watching{false};
 std::atomic<int> blocksWithSecret{0};
 std::atomic<std::size_t> lastSize{0};
@@ -40,7 +40,6 @@ struct Needles {
 };
 const Needles needles;
 
-#ifdef TQZ_TEST_FREE_HOOKS
 void onMalloc(const volatile void*, std::size_t) {}
 
 void onFree(const volatile void* block) {
