@@ -475,14 +475,19 @@ inline void loadWords(const Nurvak* a, const Nurvak* b, uint64_t& ca, uint64_t& 
   const __m128i both =
       _mm_add_epi64(_mm_and_si128(eights, _mm_set1_epi64x(0xFFFFFFFF)),
                     _mm_mul_epu32(_mm_srli_epi64(eights, 32), _mm_set1_epi64x(100000000)));
-  ca = static_cast<uint64_t>(_mm_cvtsi128_si64(both));
-  cb = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both)));
+  // Digits past sixteen (rare) are added from the word above, kept apart so
+  // that the vector result goes straight to registers.
+  const uint64_t aTop = a->digits > 16 ? eightDigits(a->units + 16, a->digits - 16) : 0;
+  const uint64_t bTop = b->digits > 16 ? eightDigits(b->units + 16, b->digits - 16) : 0;
+  ca = static_cast<uint64_t>(_mm_cvtsi128_si64(both)) + aTop * 10000000000000000ull;
+  cb = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both))) +
+       bTop * 10000000000000000ull;
 #else
   ca = eightDigits(a->units, a->digits) + eightDigits(a->units + 8, a->digits - 8) * 100000000ull;
   cb = eightDigits(b->units, b->digits) + eightDigits(b->units + 8, b->digits - 8) * 100000000ull;
-#endif
   if (a->digits > 16) ca += eightDigits(a->units + 16, a->digits - 16) * 10000000000000000ull;
   if (b->digits > 16) cb += eightDigits(b->units + 16, b->digits - 16) * 10000000000000000ull;
+#endif
 }
 
 // Whether both operands and the context suit the word path.
@@ -555,13 +560,13 @@ inline bool addWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool nega
   bool neg = na;
   int nd;
   if (na == nb) {
-    // The longer aligned operand has m digits (a zero counts none), the sum
-    // m or m + 1.
-    const int ma = ca != 0 ? lhs->digits + static_cast<int>(da) : 0;
-    const int mb = cb != 0 ? rhs->digits + static_cast<int>(db) : 0;
-    const int m = ma > mb ? ma : mb;
+    // Non-zero operands: the longer aligned one has m digits, the sum m or
+    // m + 1; m is known from the records before either value is.
     sum = x + y;
+    const int ma = lhs->digits + static_cast<int>(da), mb = rhs->digits + static_cast<int>(db);
+    const int m = ma > mb ? ma : mb;
     nd = m + (sum >= kPow10.v[m] ? 1 : 0);
+    if (ca == 0 || cb == 0) nd = digitsOf(sum);
   } else {
     // Both are below 10^38 < 2^127: a difference below zero shows in the top
     // bit and is negated back, without a branch on the magnitudes.
