@@ -259,32 +259,33 @@ inline int wordDigits(uint64_t x) {
 }
 
 #if TQZ_DEC_SSE2
-// Each group of four words, all 4 * y for one y below 10^4, becomes y's four
-// digits, least significant first. Two high multiplies give y / 1, y / 10,
-// y / 100 and y / 1000 (the second is a shift of its own for each word), and
-// digit j is (y / 10^j) - 10 * (y / 10^(j+1)).
-inline __m128i fourDigits(__m128i y4) {
-  const __m128i divide = _mm_setr_epi16(-32768, 13108, 5243, 8389, -32768, 13108, 5243, 8389);
-  const __m128i shift = _mm_setr_epi16(-32768, 1 << 13, 1 << 11, 1 << 7, -32768, 1 << 13,
-                                       1 << 11, 1 << 7);
-  const __m128i q = _mm_mulhi_epu16(_mm_mulhi_epu16(y4, divide), shift);
-  return _mm_sub_epi16(q, _mm_mullo_epi16(_mm_srli_epi64(q, 16), _mm_set1_epi16(10)));
+// A vector constant the compiler cannot see into: it would otherwise turn a
+// multiply by a small constant into a longer run of shifts and adds.
+inline __m128i opaque(__m128i v) {
+  __asm__("" : "+x"(v));
+  return v;
 }
 
-// The sixteen digits of v (below 10^16), least significant first, as bytes.
+// The sixteen digits of v (below 10^16), least significant first, as bytes:
+// split in halves, quarters, pairs and digits, each part x / d landing in the
+// lane above x % d.
 inline __m128i sixteenBytes(uint64_t v) {
   const uint64_t high = v / 100000000, low = v - high * 100000000;
   const __m128i x = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
-  // Both halves split in two by 10^4 (x * ceil(2^45 / 10^4) >> 45 is exact below 2^32).
+  // By 10^4 (x * ceil(2^45 / 10^4) >> 45 is exact below 2^32): four 32-bit lanes.
   const __m128i h4 =
       _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
-  const __m128i l4 = _mm_sub_epi32(x, _mm_mul_epu32(h4, _mm_set1_epi32(10000)));
-  // Four groups of four digits, each as four words of four times its value.
-  const __m128i groups = _mm_or_si128(l4, _mm_slli_epi64(h4, 32));
-  __m128i w = _mm_slli_epi16(_mm_packs_epi32(groups, groups), 2);
-  w = _mm_unpacklo_epi16(w, w);
-  return _mm_packus_epi16(fourDigits(_mm_unpacklo_epi32(w, w)),
-                          fourDigits(_mm_unpackhi_epi32(w, w)));
+  const __m128i fours = _mm_or_si128(_mm_sub_epi32(x, _mm_mul_epu32(h4, _mm_set1_epi32(10000))),
+                                     _mm_slli_epi64(h4, 32));
+  // By 100 ((x * 5243) >> 19 below 10^4): eight 16-bit lanes.
+  const __m128i h2 = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+  const __m128i hundred = opaque(_mm_set1_epi16(100));
+  const __m128i twos =
+      _mm_or_si128(_mm_sub_epi16(fours, _mm_mullo_epi16(h2, hundred)), _mm_slli_epi32(h2, 16));
+  // By 10 ((x * 6554) >> 16 below 100): x + (x / 10) * (256 - 10) is x % 10
+  // in the low byte and x / 10 in the high one.
+  const __m128i h1 = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
+  return _mm_add_epi16(twos, _mm_mullo_epi16(h1, opaque(_mm_set1_epi16(246))));
 }
 #endif
 
@@ -458,17 +459,16 @@ inline __m128i lowUnits(const Nurvak* n) {
 // digits of each in one vector pass where the processor has one.
 inline void loadWords(const Nurvak* a, const Nurvak* b, uint64_t& ca, uint64_t& cb) {
 #if TQZ_DEC_SSE2
-  // Digits to pairs to groups of four to groups of eight, by multiply-adds of
-  // neighbouring lanes (no lane overflows: 99, 9999 and 99999999 at most).
-  const __m128i zero = _mm_setzero_si128();
+  // Digits to pairs to groups of four to groups of eight. A pair of units
+  // read as a 16-bit lane is low + 256 * high, so low + 10 * high is that
+  // less 246 * high; then multiply-adds of neighbouring lanes (no lane
+  // overflows: 99, 9999 and 99999999 at most).
   const __m128i ua = lowUnits(a), ub = lowUnits(b);
-  const __m128i tens = _mm_set1_epi32(0x000A0001);
+  const __m128i m246 = opaque(_mm_set1_epi16(246));
   const __m128i hundreds = _mm_set1_epi32(0x00640001);
   const __m128i tenThousands = _mm_set1_epi32(0x27100001);
-  const __m128i pa = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(ua, zero), tens),
-                                     _mm_madd_epi16(_mm_unpackhi_epi8(ua, zero), tens));
-  const __m128i pb = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(ub, zero), tens),
-                                     _mm_madd_epi16(_mm_unpackhi_epi8(ub, zero), tens));
+  const __m128i pa = _mm_sub_epi16(ua, _mm_mullo_epi16(_mm_srli_epi16(ua, 8), m246));
+  const __m128i pb = _mm_sub_epi16(ub, _mm_mullo_epi16(_mm_srli_epi16(ub, 8), m246));
   const __m128i eights = _mm_madd_epi16(
       _mm_packs_epi32(_mm_madd_epi16(pa, hundreds), _mm_madd_epi16(pb, hundreds)), tenThousands);
   // a's low and high eight digits, then b's: high * 10^8 + low in each half.
