@@ -507,8 +507,9 @@ inline bool storeWordRounded(Nurvak* res, uint64_t q, int64_t e, bool neg, uint6
     case ROUND_CEILING: up = any & !neg; break;
     case ROUND_UP: up = any; break;
     case ROUND_HALF_UP: up = r >= half; break;
-    case ROUND_HALF_EVEN: up = (r > half) | ((r == half) & (sticky | ((q & 1) != 0))); break;
-    case ROUND_HALF_DOWN: up = (r > half) | ((r == half) & sticky); break;
+    // More than half, or exactly half with sticky (or odd) adding a unit.
+    case ROUND_HALF_EVEN: up = r + (sticky | (q & 1)) > half; break;
+    case ROUND_HALF_DOWN: up = r + sticky > half; break;
     case ROUND_DOWN: break;
     case ROUND_FLOOR: up = any & neg; break;
   }
