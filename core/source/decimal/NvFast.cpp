@@ -49,6 +49,8 @@ int digitsOf(u128 x) {
   const uint64_t hi = static_cast<uint64_t>(x >> 64);
   const int hiBits = 128 - __builtin_clzll(hi | 1);
   const int loBits = 64 - __builtin_clzll(static_cast<uint64_t>(x) | 1);
+  // Selected by a mask: which half holds the top bit is data, not a pattern
+  // a branch predictor can learn.
   const int bits = loBits + ((hiBits - loBits) & -static_cast<int>(hi != 0));
   const int t = (bits * 1233) >> 12;
   return t == 0 ? 1 : t + (x >= kPow10.v[t] ? 1 : 0);
@@ -188,47 +190,26 @@ bool contextFits(const decContext* set) {
          set->round >= ROUND_CEILING;
 }
 
-// What was dropped below a kept coefficient, against half of its last unit:
-// 0 nothing, 1 less than half, 2 exactly half, 3 more than half.
-enum Dropped { kNothing = 0, kBelowHalf = 1, kHalf = 2, kAboveHalf = 3 };
-
-// The class of a dropped part r against half of its unit, with `sticky` for a
-// non-zero part below r.
-int droppedOf(u128 r, u128 half, int sticky) {
-  return r == 0 ? sticky : r < half ? kBelowHalf : r == half ? kHalf + sticky : kAboveHalf;
+// Residue of a dropped part r against half of its unit, with `sticky` for a
+// non-zero part below r: 0 none, 1 or 3 below half, 5 half, 6 or 7 above.
+int residueOf(u128 r, u128 half, int sticky) {
+  return r == 0 ? sticky : r < half ? 3 : r == half ? 5 + sticky : 7;
 }
 
-// For each mode, bit (dropped * 4 + negative * 2 + odd) tells whether the
-// kept coefficient goes up one unit: a table look-up rather than a switch and
-// branches on data.
-constexpr bool roundsUpRule(int mode, int dropped, bool neg, bool odd) {
-  const bool any = dropped != kNothing, over = dropped == kAboveHalf, half = dropped == kHalf;
+// Whether a coefficient whose lowest 64 bits are q goes up one unit under the
+// context's mode, for the residue of what was dropped (as residueOf gives it).
+inline bool roundsUp(enum rounding mode, int residue, bool neg, uint64_t q) {
+  const bool any = residue != 0, over = residue > 5, half = residue == 5;
   switch (mode) {
-    case ROUND_CEILING: return any && !neg;
+    case ROUND_CEILING: return any & !neg;
     case ROUND_UP: return any;
-    case ROUND_HALF_UP: return over || half;
-    case ROUND_HALF_EVEN: return over || (half && odd);
+    case ROUND_HALF_UP: return over | half;
+    case ROUND_HALF_EVEN: return over | (half & ((q & 1) != 0));
     case ROUND_HALF_DOWN: return over;
     case ROUND_DOWN: return false;
-    case ROUND_FLOOR: return any && neg;
+    case ROUND_FLOOR: return any & neg;
   }
   return false;
-}
-
-struct RoundsUp {
-  uint16_t bits[ROUND_FLOOR + 1];
-  constexpr RoundsUp() : bits() {
-    for (int m = 0; m <= ROUND_FLOOR; ++m)
-      for (int i = 0; i < 16; ++i)
-        if (roundsUpRule(m, i >> 2, (i & 2) != 0, (i & 1) != 0)) bits[m] |= 1u << i;
-  }
-};
-constexpr RoundsUp kRoundsUp;
-
-// 1 when a coefficient whose lowest 64 bits are q goes up one unit under the
-// context's mode (one the short paths accept) for what was dropped.
-inline unsigned roundsUp(enum rounding mode, int dropped, bool neg, uint64_t q) {
-  return (kRoundsUp.bits[mode] >> (dropped * 4 + (neg ? 2 : 0) + (q & 1))) & 1u;
 }
 
 // Adds conditions to the context; only a trapped one needs the call that
@@ -337,13 +318,13 @@ inline bool storeRounded(Nurvak* res, Coefficient q, int nd, int64_t e, bool neg
   return true;
 }
 
-// storeRounded for what was dropped given as its Dropped class.
+// storeRounded for the residue of what was dropped (as residueOf gives it).
 template <class Coefficient>
-inline bool storeDropped(Nurvak* res, Coefficient q, int nd, int64_t e, bool neg, int dropped,
+inline bool storeResidue(Nurvak* res, Coefficient q, int nd, int64_t e, bool neg, int residue,
                          bool shortened, decContext* set) {
   return storeRounded(res, q, nd, e, neg,
-                      roundsUp(set->round, dropped, neg, static_cast<uint64_t>(q)) != 0,
-                      dropped != kNothing, shortened, set);
+                      roundsUp(set->round, residue, neg, static_cast<uint64_t>(q)),
+                      residue != 0, shortened, set);
 }
 
 // Rounds the exact value x * 10^e (plus a sticky non-zero remainder below it
@@ -353,11 +334,11 @@ bool storeShort(Nurvak* res, u128 x, int64_t e, bool neg, bool sticky, decContex
   if (!contextFits(set)) return false;
   const int p = set->digits;
   const int nd = digitsOf(x);
-  if (nd <= p) return storeDropped(res, x, nd, e, neg, sticky ? 1 : 0, false, set);
+  if (nd <= p) return storeResidue(res, x, nd, e, neg, sticky ? 1 : 0, false, set);
   const int k = nd - p;
   u128 q, r;
   divideU128(x, kPow10.v[k], q, r);
-  return storeDropped(res, q, p, e + k, neg, droppedOf(r, kPow10.v[k] >> 1, sticky), true, set);
+  return storeResidue(res, q, p, e + k, neg, residueOf(r, kPow10.v[k] >> 1, sticky), true, set);
 }
 
 // Rounds and writes the exact value limbs * 10^e (limbs a 256-bit integer,
@@ -373,20 +354,20 @@ bool storeWide(Nurvak* res, uint64_t* limbs, int64_t e, bool neg, decContext* se
   const int p = set->digits;
   const int k = digitsOf(hi) + 38 - p;  // digits dropped, at least 5
   u128 q, r;
-  int dropped;
+  int residue;
   if (k <= 19) {
     const uint64_t unit = static_cast<uint64_t>(kPow10.v[k]);
     q = (hi * kTen19 + mid) * kPow10.v[19 - k] + low / unit;
-    dropped = droppedOf(low % unit, unit / 2, 0);
+    residue = residueOf(low % unit, unit / 2, 0);
   } else if (k <= 38) {
     const uint64_t unit = static_cast<uint64_t>(kPow10.v[k - 19]);
     q = hi * kPow10.v[38 - k] + mid / unit;
-    dropped = droppedOf(mid % unit, unit / 2, low != 0);
+    residue = residueOf(mid % unit, unit / 2, low != 0);
   } else {
     divideU128(hi, kPow10.v[k - 38], q, r);
-    dropped = droppedOf(r, kPow10.v[k - 38] >> 1, (mid | low) != 0);
+    residue = residueOf(r, kPow10.v[k - 38] >> 1, (mid | low) != 0);
   }
-  return storeDropped(res, q, p, e + k, neg, dropped, true, set);
+  return storeResidue(res, q, p, e + k, neg, residue, true, set);
 }
 
 // a + b (signed) with either aligned coefficient past 38 digits, in 256 bits.
@@ -497,8 +478,9 @@ inline bool wordOperands(const Nurvak* lhs, const Nurvak* rhs, const decContext*
 
 // Writes q (below 10^p) * 10^e rounded by what was dropped below it: r
 // against half of its unit (r below twice that), with `sticky` for a
-// non-zero part below r. A switch on the mode, which a context rarely
-// changes, rather than branches on the data.
+// non-zero part below r. The rules of roundsUp, taken straight from r
+// without branches on the data (only on the mode, which a context rarely
+// changes).
 inline bool storeWordRounded(Nurvak* res, uint64_t q, int64_t e, bool neg, uint64_t r,
                              uint64_t half, bool sticky, decContext* set) {
   const bool any = (r != 0) | sticky;
