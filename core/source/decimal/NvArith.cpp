@@ -6,10 +6,6 @@ using namespace tqz::dec;
 
 namespace tqz::dec {
 
-namespace {
-
-}  // namespace
-
 int addMagnitudes(Work& r, const Work& a, const Work& b, bool subtract) {
   const int64_t e = a.exp < b.exp ? a.exp : b.exp;
   const int64_t offA = a.exp - e, offB = b.exp - e;
@@ -135,38 +131,17 @@ void multiplyExact(Work& r, const Work& a, const Work& b) {
 
 }  // namespace tqz::dec
 
-namespace {
-
-// The general path behind a call of its own, so that the short path that
-// usually answers pays for none of its stack.
-__attribute__((noinline)) Nurvak* generalAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
-                                             decContext* set, bool negate) {
+// The general paths, reached from the short ones (NvFast.cpp) when they
+// cannot answer.
+Nurvak* tqz::dec::generalAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set,
+                             bool negate) {
   return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     addWork(r, a, b, negate, set, status);
   });
 }
 
-Nurvak* binaryAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set,
-                  bool negate) {
-  if (fastAdd(res, lhs, rhs, negate, set)) return res;
-  return generalAdd(res, lhs, rhs, set, negate);
-}
-
-// 0 + rhs or 0 - rhs, the zero taking rhs's exponent.
-Nurvak* unaryAdd(Nurvak* res, const Nurvak* rhs, decContext* set, int mode) {
-  return runOperation(res, set, [&](Work& r, uint32_t& status) {
-    if (nanOperands(r, rhs, nullptr, status, set)) return;
-    Work zero, b;
-    load(b, rhs);
-    if (!b.special()) zero.exp = b.exp;
-    bool negate = mode < 0 || (mode == 2 && b.neg());
-    addWork(r, zero, b, negate, set, status);
-  });
-}
-
-// As generalAdd.
-__attribute__((noinline)) Nurvak* generalMultiply(Nurvak* res, const Nurvak* lhs,
-                                                  const Nurvak* rhs, decContext* set) {
+Nurvak* tqz::dec::generalMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                  decContext* set) {
   return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     const bool neg = a.neg() != b.neg();
     if (a.inf() || b.inf()) {
@@ -182,16 +157,30 @@ __attribute__((noinline)) Nurvak* generalMultiply(Nurvak* res, const Nurvak* lhs
   });
 }
 
+namespace {
+
+// 0 + rhs or 0 - rhs, the zero taking rhs's exponent.
+Nurvak* unaryAdd(Nurvak* res, const Nurvak* rhs, decContext* set, int mode) {
+  return runOperation(res, set, [&](Work& r, uint32_t& status) {
+    if (nanOperands(r, rhs, nullptr, status, set)) return;
+    Work zero, b;
+    load(b, rhs);
+    if (!b.special()) zero.exp = b.exp;
+    bool negate = mode < 0 || (mode == 2 && b.neg());
+    addWork(r, zero, b, negate, set, status);
+  });
+}
+
 }  // namespace
 
 extern "C" {
 
 Nurvak* NurvakAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  return binaryAdd(res, lhs, rhs, set, false);
+  return addNumbers(res, lhs, rhs, set, false);
 }
 
 Nurvak* NurvakSubtract(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  return binaryAdd(res, lhs, rhs, set, true);
+  return addNumbers(res, lhs, rhs, set, true);
 }
 
 Nurvak* NurvakPlus(Nurvak* res, const Nurvak* rhs, decContext* set) {
@@ -207,8 +196,7 @@ Nurvak* NurvakAbs(Nurvak* res, const Nurvak* rhs, decContext* set) {
 }
 
 Nurvak* NurvakMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  if (fastMultiply(res, lhs, rhs, set)) return res;
-  return generalMultiply(res, lhs, rhs, set);
+  return multiplyNumbers(res, lhs, rhs, set);
 }
 
 }  // extern "C"

@@ -135,10 +135,12 @@ Nurvak* intDivOp(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* 
   });
 }
 
-// The general path behind a call of its own, so that the short path that
-// usually answers pays for none of its stack.
-__attribute__((noinline)) Nurvak* generalDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
-                                                decContext* set) {
+}  // namespace
+
+// The general path, reached from the short ones (NvFast.cpp) when they cannot
+// answer.
+Nurvak* tqz::dec::generalDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                decContext* set) {
   return runBinary(res, lhs, rhs, set, [&](Work& r, Work& a, Work& b, uint32_t& status) {
     const bool neg = a.neg() != b.neg();
     if (a.inf()) {
@@ -169,13 +171,10 @@ __attribute__((noinline)) Nurvak* generalDivide(Nurvak* res, const Nurvak* lhs, 
   });
 }
 
-}  // namespace
-
 extern "C" {
 
 Nurvak* NurvakDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  if (fastDivide(res, lhs, rhs, set)) return res;
-  return generalDivide(res, lhs, rhs, set);
+  return divideNumbers(res, lhs, rhs, set);
 }
 
 Nurvak* NurvakDivideInteger(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {

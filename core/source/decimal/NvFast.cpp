@@ -6,6 +6,13 @@
 
 #include <utility>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define TQZ_DEC_SSE2 1
+#else
+#define TQZ_DEC_SSE2 0
+#endif
+
 namespace tqz::dec {
 
 namespace {
@@ -205,6 +212,16 @@ inline bool roundsUp(enum rounding mode, int residue, bool neg, uint64_t q) {
   return false;
 }
 
+// Adds conditions to the context; only a trapped one needs the call that
+// raises the signal.
+inline void addStatus(decContext* set, uint32_t status) {
+  if (status == 0) return;
+  if (status & set->traps)
+    decContextSetStatus(set, status);
+  else
+    set->status |= status;
+}
+
 // The powers of ten that fit a word, 10^0 to 10^19.
 struct Pow10Word {
   uint64_t v[20];
@@ -222,14 +239,49 @@ inline int wordDigits(uint64_t x) {
   return t + (x >= kPow10Word.v[t] ? 1 : 0);
 }
 
+#if TQZ_DEC_SSE2
+// A vector constant the compiler cannot see into: it would otherwise turn a
+// multiply by a small constant into a longer run of shifts and adds.
+inline __m128i opaque(__m128i v) {
+  __asm__("" : "+x"(v));
+  return v;
+}
+
+// The sixteen digits of v (below 10^16), least significant first, as bytes:
+// split in halves, quarters, pairs and digits, each part x / d landing in the
+// lane above x % d.
+inline __m128i sixteenBytes(uint64_t v) {
+  const uint64_t high = v / 100000000, low = v - high * 100000000;
+  const __m128i x = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+  // By 10^4 (x * ceil(2^45 / 10^4) >> 45 is exact below 2^32): four 32-bit lanes.
+  const __m128i h4 =
+      _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+  const __m128i fours = _mm_or_si128(_mm_sub_epi32(x, _mm_mul_epu32(h4, _mm_set1_epi32(10000))),
+                                     _mm_slli_epi64(h4, 32));
+  // By 100 ((x * 5243) >> 19 below 10^4): eight 16-bit lanes.
+  const __m128i h2 = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+  const __m128i hundred = opaque(_mm_set1_epi16(100));
+  const __m128i twos =
+      _mm_or_si128(_mm_sub_epi16(fours, _mm_mullo_epi16(h2, hundred)), _mm_slli_epi32(h2, 16));
+  // By 10 ((x * 6554) >> 16 below 100): x + (x / 10) * (256 - 10) is x % 10
+  // in the low byte and x / 10 in the high one.
+  const __m128i h1 = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
+  return _mm_add_epi16(twos, _mm_mullo_epi16(h1, opaque(_mm_set1_epi16(246))));
+}
+#endif
+
 // Writes the digits of q (below 10^19), least significant first, in whole
 // groups of eight units. Each group is stored on its own: one wide copy of
 // groups just built on the stack would wait for them to leave it.
 inline void putWordDigits(uint64_t q, uint8_t* out, int nd) {
   const uint64_t low16 = nd > 16 ? q % 10000000000000000ull : q;
+#if TQZ_DEC_SSE2
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), sixteenBytes(low16));
+#else
   const uint64_t b0 = eightBytes(low16 % 100000000), b1 = eightBytes(low16 / 100000000);
   memcpy(out, &b0, 8);
   memcpy(out + 8, &b1, 8);
+#endif
   if (nd > 16) {
     const uint64_t b2 = eightBytes(q / 10000000000000000ull);
     memcpy(out + 16, &b2, 8);
@@ -242,18 +294,18 @@ inline uint64_t pow10Of(uint64_t, int n) { return kPow10Word.v[n]; }
 inline void putCoefficient(u128 q, uint8_t* out, int nd) { putDigits(q, out, nd); }
 inline void putCoefficient(uint64_t q, uint8_t* out, int nd) { putWordDigits(q, out, nd); }
 
-// Writes q * 10^e (q of nd digits, in 128 bits or in a word) rounded by the
-// residue of what was dropped below it; `shortened` when digits were dropped
-// at all.
+// Writes q * 10^e (q of nd digits, in 128 bits or in a word), one unit
+// higher when `up`; `inexact` when what was dropped was not zero, `shortened`
+// when digits were dropped at all.
 template <class Coefficient>
-inline bool storeRounded(Nurvak* res, Coefficient q, int nd, int64_t e, bool neg, int residue,
-                         bool shortened, decContext* set) {
+inline bool storeRounded(Nurvak* res, Coefficient q, int nd, int64_t e, bool neg, bool up,
+                         bool inexact, bool shortened, decContext* set) {
   const int64_t p = set->digits;
   // Before rounding the number must be normal.
   if (e + nd - 1 < set->emin) return false;
-  const bool up = roundsUp(set->round, residue, neg, static_cast<uint64_t>(q));
-  if (up && ++q == pow10Of(Coefficient(), nd)) {
-    // All nines: 10^nd, kept as nd digits with the exponent one higher.
+  q += up;
+  if (q == pow10Of(Coefficient(), nd)) {
+    // All nines rounded up: 10^nd, kept as nd digits with the exponent one higher.
     q = pow10Of(Coefficient(), nd - 1);
     ++e;
   }
@@ -262,10 +314,17 @@ inline bool storeRounded(Nurvak* res, Coefficient q, int nd, int64_t e, bool neg
   res->digits = nd;
   res->exponent = static_cast<int32_t>(e);
   res->bits = neg ? NURVAK_NEG : 0;
-  const uint32_t status =
-      (residue != 0 ? DEC_INEXACT | DEC_ROUNDED : 0) | (shortened ? DEC_ROUNDED : 0);
-  if (status) decContextSetStatus(set, status);
+  addStatus(set, (inexact ? DEC_INEXACT | DEC_ROUNDED : 0) | (shortened ? DEC_ROUNDED : 0));
   return true;
+}
+
+// storeRounded for the residue of what was dropped (as residueOf gives it).
+template <class Coefficient>
+inline bool storeResidue(Nurvak* res, Coefficient q, int nd, int64_t e, bool neg, int residue,
+                         bool shortened, decContext* set) {
+  return storeRounded(res, q, nd, e, neg,
+                      roundsUp(set->round, residue, neg, static_cast<uint64_t>(q)),
+                      residue != 0, shortened, set);
 }
 
 // Rounds the exact value x * 10^e (plus a sticky non-zero remainder below it
@@ -275,11 +334,11 @@ bool storeShort(Nurvak* res, u128 x, int64_t e, bool neg, bool sticky, decContex
   if (!contextFits(set)) return false;
   const int p = set->digits;
   const int nd = digitsOf(x);
-  if (nd <= p) return storeRounded(res, x, nd, e, neg, sticky ? 1 : 0, false, set);
+  if (nd <= p) return storeResidue(res, x, nd, e, neg, sticky ? 1 : 0, false, set);
   const int k = nd - p;
   u128 q, r;
   divideU128(x, kPow10.v[k], q, r);
-  return storeRounded(res, q, p, e + k, neg, residueOf(r, kPow10.v[k] >> 1, sticky), true, set);
+  return storeResidue(res, q, p, e + k, neg, residueOf(r, kPow10.v[k] >> 1, sticky), true, set);
 }
 
 // Rounds and writes the exact value limbs * 10^e (limbs a 256-bit integer,
@@ -308,7 +367,7 @@ bool storeWide(Nurvak* res, uint64_t* limbs, int64_t e, bool neg, decContext* se
     divideU128(hi, kPow10.v[k - 38], q, r);
     residue = residueOf(r, kPow10.v[k - 38] >> 1, (mid | low) != 0);
   }
-  return storeRounded(res, q, p, e + k, neg, residue, true, set);
+  return storeResidue(res, q, p, e + k, neg, residue, true, set);
 }
 
 // a + b (signed) with either aligned coefficient past 38 digits, in 256 bits.
@@ -350,52 +409,123 @@ bool wideAdd(Nurvak* res, const Short& a, const Short& b, int64_t da, int64_t db
 // anything else.
 constexpr int kWordDigits = 19;
 
-inline bool loadWord(const Nurvak* n, uint64_t& c) {
+// Finite, with 1 to 19 digits and no leading zero, so that its digit count is
+// known before its value: the word path counts no digits on its way to the
+// division. (A record with leading zeros takes the longer paths.)
+inline bool wordOperand(const Nurvak* n) {
   const int32_t nd = n->digits;
-  if ((n->bits & NURVAK_SPECIAL) || nd > kWordDigits || nd < 1) return false;
-  const uint8_t* u = n->units;
-  c = eightDigits(u, nd) + eightDigits(u + 8, nd - 8) * 100000000ull;
-  if (nd > 16) c += eightDigits(u + 16, nd - 16) * 10000000000000000ull;
-  return true;
+  return (n->bits & NURVAK_SPECIAL) == 0 &&
+         static_cast<uint32_t>(nd) - 1 < static_cast<uint32_t>(kWordDigits) &&
+         (n->units[nd - 1] != 0 || nd == 1);
 }
 
 inline bool contextFitsWord(const decContext* set) {
-  return set->digits <= kWordDigits && set->digits >= 1 && set->round <= ROUND_FLOOR &&
-         set->round >= ROUND_CEILING;
+  return static_cast<uint32_t>(set->digits) - 1 < static_cast<uint32_t>(kWordDigits) &&
+         static_cast<uint32_t>(set->round) <= static_cast<uint32_t>(ROUND_FLOOR);
 }
 
-// storeShort for an exact value x * 10^e below 10^38 and a precision of
-// at most 19 digits, so that the kept digits always fit a word.
-__attribute__((always_inline)) inline bool storeWord(Nurvak* res, u128 x, int64_t e, bool neg,
-                                                     bool sticky, decContext* set) {
+#if TQZ_DEC_SSE2
+// Units 0 to 15 of a record, those past its digits zeroed: a window on a run
+// of sixteen all-ones bytes and sixteen zero bytes.
+alignas(16) constexpr uint8_t kUnitMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+inline __m128i lowUnits(const Nurvak* n) {
+  const int nd = n->digits < 16 ? n->digits : 16;
+  return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(n->units)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(kUnitMask + 16 - nd)));
+}
+#endif
+
+// The coefficients of two word operands. Both are read together, sixteen
+// digits of each in one vector pass where the processor has one.
+inline void loadWords(const Nurvak* a, const Nurvak* b, uint64_t& ca, uint64_t& cb) {
+#if TQZ_DEC_SSE2
+  // Digits to pairs to groups of four to groups of eight. A pair of units
+  // read as a 16-bit lane is low + 256 * high, so low + 10 * high is that
+  // less 246 * high; then multiply-adds of neighbouring lanes (no lane
+  // overflows: 99, 9999 and 99999999 at most).
+  const __m128i ua = lowUnits(a), ub = lowUnits(b);
+  const __m128i m246 = opaque(_mm_set1_epi16(246));
+  const __m128i hundreds = _mm_set1_epi32(0x00640001);
+  const __m128i tenThousands = _mm_set1_epi32(0x27100001);
+  const __m128i pa = _mm_sub_epi16(ua, _mm_mullo_epi16(_mm_srli_epi16(ua, 8), m246));
+  const __m128i pb = _mm_sub_epi16(ub, _mm_mullo_epi16(_mm_srli_epi16(ub, 8), m246));
+  const __m128i eights = _mm_madd_epi16(
+      _mm_packs_epi32(_mm_madd_epi16(pa, hundreds), _mm_madd_epi16(pb, hundreds)), tenThousands);
+  // a's low and high eight digits, then b's: high * 10^8 + low in each half.
+  const __m128i both =
+      _mm_add_epi64(_mm_and_si128(eights, _mm_set1_epi64x(0xFFFFFFFF)),
+                    _mm_mul_epu32(_mm_srli_epi64(eights, 32), _mm_set1_epi64x(100000000)));
+  // Digits past sixteen (rare) are added from the word above, kept apart so
+  // that the vector result goes straight to registers.
+  const uint64_t aTop = a->digits > 16 ? eightDigits(a->units + 16, a->digits - 16) : 0;
+  const uint64_t bTop = b->digits > 16 ? eightDigits(b->units + 16, b->digits - 16) : 0;
+  ca = static_cast<uint64_t>(_mm_cvtsi128_si64(both)) + aTop * 10000000000000000ull;
+  cb = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both))) +
+       bTop * 10000000000000000ull;
+#else
+  ca = eightDigits(a->units, a->digits) + eightDigits(a->units + 8, a->digits - 8) * 100000000ull;
+  cb = eightDigits(b->units, b->digits) + eightDigits(b->units + 8, b->digits - 8) * 100000000ull;
+  if (a->digits > 16) ca += eightDigits(a->units + 16, a->digits - 16) * 10000000000000000ull;
+  if (b->digits > 16) cb += eightDigits(b->units + 16, b->digits - 16) * 10000000000000000ull;
+#endif
+}
+
+// Whether both operands and the context suit the word path.
+inline bool wordOperands(const Nurvak* lhs, const Nurvak* rhs, const decContext* set) {
+  return contextFitsWord(set) && wordOperand(lhs) && wordOperand(rhs);
+}
+
+// Writes q (below 10^p) * 10^e rounded by what was dropped below it: r
+// against half of its unit (r below twice that), with `sticky` for a
+// non-zero part below r. The rules of roundsUp, taken straight from r
+// without branches on the data (only on the mode, which a context rarely
+// changes).
+inline bool storeWordRounded(Nurvak* res, uint64_t q, int64_t e, bool neg, uint64_t r,
+                             uint64_t half, bool sticky, decContext* set) {
+  const bool any = (r != 0) | sticky;
+  bool up = false;
+  switch (set->round) {
+    case ROUND_CEILING: up = any & !neg; break;
+    case ROUND_UP: up = any; break;
+    case ROUND_HALF_UP: up = r >= half; break;
+    // More than half, or exactly half with sticky (or odd) adding a unit.
+    case ROUND_HALF_EVEN: up = r + (sticky | (q & 1)) > half; break;
+    case ROUND_HALF_DOWN: up = r + sticky > half; break;
+    case ROUND_DOWN: break;
+    case ROUND_FLOOR: up = any & neg; break;
+  }
+  return storeRounded(res, q, set->digits, e, neg, up, any, true, set);
+}
+
+// Rounds the exact value x * 10^e (x of nd digits, below 10^38) to a
+// precision of at most 19 digits, so that the kept digits always fit a word,
+// and writes it.
+__attribute__((always_inline)) inline bool storeWord(Nurvak* res, u128 x, int nd, int64_t e,
+                                                     bool neg, decContext* set) {
   const int p = set->digits;
-  const int nd = digitsOf(x);
   if (nd <= p)
-    return storeRounded(res, static_cast<uint64_t>(x), nd, e, neg, sticky, false, set);
+    return storeRounded(res, static_cast<uint64_t>(x), nd, e, neg, false, false, false, set);
   const int k = nd - p;
   int last = k;  // digits dropped by the last division
+  bool sticky = false;
   if (k > kWordDigits) {
     // By 10^19 first, whose remainder only counts as sticky.
     uint64_t high, low;
     divide64(x, kPow10Word.v[kWordDigits], high, low);
-    sticky = sticky || low != 0;
+    sticky = low != 0;
     x = high;
     last -= kWordDigits;
   }
   uint64_t q, r;
   divide64(x, kPow10Word.v[last], q, r);  // q below 10^p
-  const uint64_t half = kPow10Word.v[last] / 2;
-  const int residue = r == 0 ? sticky : r < half ? 3 : r == half ? 5 + sticky : 7;
-  return storeRounded(res, q, p, e + k, neg, residue, true, set);
+  return storeWordRounded(res, q, e + k, neg, r, kPow10Word.v[last] / 2, sticky, set);
 }
 
 inline bool addWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate,
                     decContext* set) {
-  uint64_t ca, cb;
-  if (!contextFitsWord(set) || !loadWord(lhs, ca) || !loadWord(rhs, cb)) return false;
+  if (!wordOperands(lhs, rhs, set)) return false;
   const int64_t ea = lhs->exponent, eb = rhs->exponent;
-  const bool na = (lhs->bits & NURVAK_NEG) != 0;
-  const bool nb = ((rhs->bits & NURVAK_NEG) != 0) != negate;
   // No stand-in for a far smaller operand is needed here: both fit 128 bits
   // exactly once aligned, and rounding the exact sum gives what rounding the
   // stand-in's sum gives (the two differ only below the rounding digit's
@@ -403,45 +533,73 @@ inline bool addWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool nega
   const int64_t e = ea < eb ? ea : eb;
   const int64_t da = ea - e, db = eb - e;
   if (da > kWordDigits || db > kWordDigits) return false;
+  uint64_t ca, cb;
+  loadWords(lhs, rhs, ca, cb);
+  const bool na = (lhs->bits & NURVAK_NEG) != 0;
+  const bool nb = ((rhs->bits & NURVAK_NEG) != 0) != negate;
   const u128 x = static_cast<u128>(ca) * kPow10Word.v[da];
   const u128 y = static_cast<u128>(cb) * kPow10Word.v[db];
   u128 sum;
   bool neg = na;
+  int nd;
   if (na == nb) {
+    // Non-zero operands: the longer aligned one has m digits, the sum m or
+    // m + 1; m is known from the records before either value is.
     sum = x + y;
-  } else if (x >= y) {
-    sum = x - y;
+    const int ma = lhs->digits + static_cast<int>(da), mb = rhs->digits + static_cast<int>(db);
+    const int m = ma > mb ? ma : mb;
+    nd = m + (sum >= kPow10.v[m] ? 1 : 0);
+    if (ca == 0 || cb == 0) nd = digitsOf(sum);
   } else {
-    sum = y - x;
-    neg = nb;
+    // Both are below 10^38 < 2^127: a difference below zero shows in the top
+    // bit and is negated back, without a branch on the magnitudes.
+    sum = x - y;
+    const u128 below = -(sum >> 127);
+    sum = (sum ^ below) - below;
+    neg = na != (below != 0);
+    nd = digitsOf(sum);
   }
   if (sum == 0) return false;  // the sign rules of zero sums
-  return storeWord(res, sum, e, neg, false, set);
+  return storeWord(res, sum, nd, e, neg, set);
 }
 
 inline bool multiplyWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  if (!wordOperands(lhs, rhs, set)) return false;
   uint64_t ca, cb;
-  if (!contextFitsWord(set) || !loadWord(lhs, ca) || !loadWord(rhs, cb)) return false;
+  loadWords(lhs, rhs, ca, cb);
   const int64_t e = static_cast<int64_t>(lhs->exponent) + rhs->exponent;
   const bool neg = ((lhs->bits ^ rhs->bits) & NURVAK_NEG) != 0;
-  return storeWord(res, static_cast<u128>(ca) * cb, e, neg, false, set);
+  const u128 product = static_cast<u128>(ca) * cb;
+  // Operands of m and n digits have a product of m + n - 1 or m + n digits.
+  const int m = lhs->digits + rhs->digits - 1;
+  const int nd = product == 0 ? 1 : m + (product >= kPow10.v[m] ? 1 : 0);
+  return storeWord(res, product, nd, e, neg, set);
 }
 
 inline bool divideWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  if (!wordOperands(lhs, rhs, set)) return false;
   uint64_t ca, cb;
-  if (!contextFitsWord(set) || !loadWord(lhs, ca) || !loadWord(rhs, cb) || ca == 0 || cb == 0)
-    return false;
-  const int nda = wordDigits(ca), ndb = wordDigits(cb);
+  loadWords(lhs, rhs, ca, cb);
+  if (ca == 0 || cb == 0) return false;
+  const int nda = lhs->digits, ndb = rhs->digits;
   // A quotient of exactly p + 1 digits, a * 10^k / b: one more power of ten
   // when a's leading digits are below b's.
   const bool lower =
       static_cast<u128>(ca) * kPow10Word.v[ndb] < static_cast<u128>(cb) * kPow10Word.v[nda];
-  const int64_t k = set->digits + ndb - nda + (lower ? 1 : 0);
+  const int64_t k0 = static_cast<int64_t>(set->digits) + ndb - nda, k = k0 + (lower ? 1 : 0);
   if (k < 0 || nda + k > kU128Digits) return false;
-  const u128 x = k <= kWordDigits
-                     ? static_cast<u128>(ca) * kPow10Word.v[k]
-                     : static_cast<u128>(ca * kPow10Word.v[k - kWordDigits]) *
-                           kPow10Word.v[kWordDigits];
+  u128 x;
+  if (k0 >= 0 && k0 < kWordDigits) {
+    // Both candidates from powers known before the comparison, one picked
+    // after it.
+    const u128 x0 = static_cast<u128>(ca) * kPow10Word.v[k0];
+    const u128 x1 = static_cast<u128>(ca) * kPow10Word.v[k0 + 1];
+    x = lower ? x1 : x0;
+  } else {
+    x = k <= kWordDigits ? static_cast<u128>(ca) * kPow10Word.v[k]
+                         : static_cast<u128>(ca * kPow10Word.v[k - kWordDigits]) *
+                               kPow10Word.v[kWordDigits];
+  }
   if (static_cast<uint64_t>(x >> 64) >= cb) return false;  // a quotient past 64 bits
   uint64_t q, rem;
   divide64(x, cb, q, rem);
@@ -453,12 +611,12 @@ inline bool divideWord(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decCon
       q /= 10;
       ++e;
     }
-    return storeWord(res, q, e, neg, false, set);
+    return storeWord(res, q, wordDigits(q), e, neg, set);
   }
-  // Inexact: the last of the p + 1 digits and the remainder decide the rounding.
+  // Inexact: the last of the p + 1 digits and the non-zero remainder below
+  // it decide.
   const uint64_t kept = q / 10, last = q - kept * 10;
-  const int residue = last == 0 ? 1 : last < 5 ? 3 : last == 5 ? 6 : 7;
-  return storeRounded(res, kept, set->digits, e + 1, neg, residue, true, set);
+  return storeWordRounded(res, kept, e + 1, neg, last, 5, true, set);
 }
 
 __attribute__((noinline)) bool shortAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
@@ -538,20 +696,42 @@ __attribute__((noinline)) bool shortDivide(Nurvak* res, const Nurvak* lhs, const
   return storeShort(res, q, e, a.neg != b.neg, rem != 0, set);
 }
 
+// The 128-bit paths and then the general ones, behind a call of their own so
+// that the word path pays for no stack frame it does not use.
+__attribute__((noinline)) Nurvak* addLong(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                          decContext* set, bool negate) {
+  if (shortAdd(res, lhs, rhs, negate, set)) return res;
+  return generalAdd(res, lhs, rhs, set, negate);
+}
+
+__attribute__((noinline)) Nurvak* multiplyLong(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                               decContext* set) {
+  if (shortMultiply(res, lhs, rhs, set)) return res;
+  return generalMultiply(res, lhs, rhs, set);
+}
+
+__attribute__((noinline)) Nurvak* divideLong(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs,
+                                             decContext* set) {
+  if (shortDivide(res, lhs, rhs, set)) return res;
+  return generalDivide(res, lhs, rhs, set);
+}
+
 }  // namespace
 
-// The word path inline, the others behind a call, so that the common case
-// pays for no stack frame it does not use.
-bool fastAdd(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, bool negate, decContext* set) {
-  return addWord(res, lhs, rhs, negate, set) || shortAdd(res, lhs, rhs, negate, set);
+Nurvak* addNumbers(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set,
+                   bool negate) {
+  if (addWord(res, lhs, rhs, negate, set)) return res;
+  return addLong(res, lhs, rhs, set, negate);
 }
 
-bool fastMultiply(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  return multiplyWord(res, lhs, rhs, set) || shortMultiply(res, lhs, rhs, set);
+Nurvak* multiplyNumbers(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  if (multiplyWord(res, lhs, rhs, set)) return res;
+  return multiplyLong(res, lhs, rhs, set);
 }
 
-bool fastDivide(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
-  return divideWord(res, lhs, rhs, set) || shortDivide(res, lhs, rhs, set);
+Nurvak* divideNumbers(Nurvak* res, const Nurvak* lhs, const Nurvak* rhs, decContext* set) {
+  if (divideWord(res, lhs, rhs, set)) return res;
+  return divideLong(res, lhs, rhs, set);
 }
 
 }  // namespace tqz::dec

@@ -141,6 +141,63 @@ TEST(DecimalOperations, NamedCasesOfCompareMaxAddPowerLog) {
   }
 }
 
+// The short paths read coefficients a word at a time: units past a record's
+// digits (left by a longer value written there before), leading zero units in
+// a record built by hand, and a result written over an operand must change
+// nothing. Expected values from Python's decimal at decimal64.
+TEST(DecimalShortPaths, StaleUnitsLeadingZerosAndOverlapChangeNothing) {
+  struct Row {
+    const char* op;
+    const char* a;
+    const char* b;
+    const char* result;
+    uint32_t status;
+  };
+  constexpr uint32_t kInexact = DEC_INEXACT | DEC_ROUNDED;
+  const Row rows[] = {
+      {"add", "1234567890123456E-3", "9876543210987654E-9", "1234577766666.667", kInexact},
+      {"subtract", "1E+2", "1234567890123457E-20", "99.99998765432110", kInexact},
+      {"multiply", "9999999999999999", "9999999999999999", "9.999999999999998E+31", kInexact},
+      {"multiply", "0E-3", "1234567890123456", "0.000", 0},
+      {"divide", "1", "3", "0.3333333333333333", kInexact},
+      {"divide", "12345678901234567E-5", "7", "17636684144.62081", 0},
+      {"add", "0E-5", "123.45", "123.45000", 0},
+      {"subtract", "123456789012345678E-2", "123456789012345679E-2", "-0.01", 0},
+  };
+  using Op = Nurvak* (*)(Nurvak*, const Nurvak*, const Nurvak*, decContext*);
+  auto opOf = [](const std::string& name) -> Op {
+    if (name == "add") return NurvakAdd;
+    if (name == "subtract") return NurvakSubtract;
+    if (name == "multiply") return NurvakMultiply;
+    return NurvakDivide;
+  };
+  // Each operand as parsed, with every unit past its digits set to 9, and
+  // with two leading zero units.
+  enum Form { kPlain, kStale, kLeadingZeros, kOverlap };
+  auto shape = [](Num& n, Form form) {
+    Nurvak* r = n.get();
+    if (form == kStale)
+      for (int i = r->digits; i < NURVAK_DIGITS; ++i) r->units[i] = 9;
+    if (form == kLeadingZeros) {
+      r->units[r->digits] = 0;
+      r->units[r->digits + 1] = 0;
+      r->digits += 2;
+    }
+  };
+  for (const Row& row : rows) {
+    for (Form form : {kPlain, kStale, kLeadingZeros, kOverlap}) {
+      decContext c = dectest::quietContext(DEC_INIT_DECIMAL64);
+      Num a = exact(row.a), b = exact(row.b), r(NURVAK_DIGITS);
+      shape(a, form);
+      shape(b, form);
+      Nurvak* out = form == kOverlap ? a.get() : r.get();
+      opOf(row.op)(out, a, b, &c);
+      EXPECT_EQ(str(out), row.result) << row.op << " " << row.a << " " << row.b << " form " << form;
+      EXPECT_EQ(c.status, row.status) << row.op << " " << row.a << " " << row.b << " form " << form;
+    }
+  }
+}
+
 TEST(DecimalStorage, LongOperandsAtHighPrecisionAreExact) {
   // (10^3000 - 1) * (10^3000 + 1) = 10^6000 - 1, and back by division.
   std::string nines(3000, '9');
