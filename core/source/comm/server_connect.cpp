@@ -2,6 +2,7 @@
 // and the start-server exchange), disconnect (with the end template), and
 // the plain byte operations on its socket.
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,24 +56,44 @@ void PiCoServer::buildEthor() {
     socket_ = std::make_unique<PiCoSocketsSSL>(trace_, parms_);
 }
 
-unsigned int PiCoServer::drawClientSeed() {
+namespace {
+
+// Fills buf from the kernel's generator: one getrandom call where the kernel
+// has it (a connect draws a seed every time, so no descriptor is opened), the
+// device where a sandbox refuses the call.
+bool fillRandom(unsigned char* buf, std::size_t size) {
+  std::size_t have = 0;
+  while (have < size) {
+    ssize_t n = ::getrandom(buf + have, size - have, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == ENOSYS || errno == EPERM)) break;
+    if (n <= 0) return false;
+    have += static_cast<std::size_t>(n);
+  }
+  if (have == size) return true;
   int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return tqz::rc::kGeneralFailure;
-  bool zero = true;
-  while (zero) {
-    std::size_t have = 0;
-    while (have < sizeof clientSeed_) {
-      ssize_t n = ::read(fd, clientSeed_ + have, sizeof clientSeed_ - have);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ::close(fd);
-        return tqz::rc::kGeneralFailure;
-      }
-      have += static_cast<std::size_t>(n);
+  if (fd < 0) return false;
+  while (have < size) {
+    ssize_t n = ::read(fd, buf + have, size - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return false;
     }
-    for (unsigned char b : clientSeed_) zero = zero && b == 0;
+    have += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+unsigned int PiCoServer::drawClientSeed() {
+  bool zero = true;
+  while (zero) {
+    if (!fillRandom(clientSeed_, sizeof clientSeed_)) return tqz::rc::kGeneralFailure;
+    for (unsigned char b : clientSeed_) zero = zero && b == 0;
+  }
   std::memset(serverSeed_, 0, sizeof serverSeed_);
   return 0;
 }
