@@ -72,6 +72,21 @@ struct FetchState {
   // SQLGetData: per column (index = column number) whether its value was
   // handed out completely since the row was taken.
   std::vector<std::uint8_t> getDataDone;
+  // SQLGetData: per column what the last call worked out from the C type it
+  // asked for and the column's host type alone. It holds only while that
+  // key is the same; a key it does not match is worked out anew.
+  struct GetDataPlan {
+    bool valid = false;
+    std::int16_t cTypeIn = 0;  // the key: the C type asked for,
+    std::int16_t sqlType = 0;  // the host type
+    std::uint16_t scale = 0;   // and the scale of the column
+    std::int16_t cType = 0;    // the C type it stands for
+    bool locator = false;
+    int row = 0;               // the conversion's route
+    int column = 0;
+    std::uint32_t fixedLength = 0;  // of the C type (or unbounded)
+  };
+  std::vector<GetDataPlan> getDataPlans;
   // SQLGetData: the application side of the column being read, and a whole
   // LOB value kept for the following parts.
   std::unique_ptr<COLUMN_INFO> getDataColumn;

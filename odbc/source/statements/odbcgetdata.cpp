@@ -87,17 +87,35 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
   fetch.getDataUsed = true;
   COLUMN_INFO& h = ird.records[column];
   DESCRIPTOR_INFO& a = ard();
-  std::int16_t cType = cTypeIn;
   const COLUMN_INFO* bound = column <= a.records.count ? &a.records[column] : nullptr;
-  if (cType == SQL_ARD_TYPE) cType = bound != nullptr ? bound->type : SQL_C_DEFAULT;
-  if (cType == SQL_C_DEFAULT) {
-    cType = odbcconv::getDefaultCType(cType, h, false, connection->opt.DATETIMETOCHAR);
-  } else if (cType == SQL_DATE || cType == SQL_TIME || cType == SQL_TIMESTAMP) {
-    cType = static_cast<std::int16_t>(cType + 82);
-  } else if (internalCtype(cType) == 0) {
-    errList.vstoreError(odbcmsg::kInvalidCType);
-    return rc = odbcmsg::kInvalidCType;
+  if (fetch.getDataPlans.size() <= column) fetch.getDataPlans.resize(ird.records.count + 1);
+  FetchState::GetDataPlan& plan = fetch.getDataPlans[column];
+  if (!plan.valid || plan.cTypeIn != cTypeIn || plan.sqlType != h.sqlType || plan.scale != h.scale) {
+    std::int16_t resolved = cTypeIn;
+    if (resolved == SQL_ARD_TYPE) resolved = bound != nullptr ? bound->type : SQL_C_DEFAULT;
+    if (resolved == SQL_C_DEFAULT) {
+      resolved = odbcconv::getDefaultCType(resolved, h, false, connection->opt.DATETIMETOCHAR);
+    } else if (resolved == SQL_DATE || resolved == SQL_TIME || resolved == SQL_TIMESTAMP) {
+      resolved = static_cast<std::int16_t>(resolved + 82);
+    } else if (internalCtype(resolved) == 0) {
+      plan.valid = false;
+      errList.vstoreError(odbcmsg::kInvalidCType);
+      return rc = odbcmsg::kInvalidCType;
+    }
+    const ConversionRoute resolvedRoute = conversionRoute(h.sqlType, h, resolved);
+    // SQL_ARD_TYPE and SQL_C_DEFAULT depend on more than the key (the bound
+    // type, the connection's options): worked out on every call.
+    plan.valid = cTypeIn != SQL_ARD_TYPE && cTypeIn != SQL_C_DEFAULT;
+    plan.cTypeIn = cTypeIn;
+    plan.sqlType = h.sqlType;
+    plan.scale = h.scale;
+    plan.cType = resolved;
+    plan.locator = isLocator(h.sqlType);
+    plan.row = resolvedRoute.row;
+    plan.column = resolvedRoute.column;
+    plan.fixedLength = odbcconv::getCTypeLength(resolved);
   }
+  const std::int16_t cType = plan.cType;
   if (!fetch.getDataColumn) fetch.getDataColumn = std::make_unique<COLUMN_INFO>();
   COLUMN_INFO& app = *fetch.getDataColumn;
   if (app.type != cType) {
@@ -143,14 +161,13 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
     done = 2;
     return rc;
   }
-  if (isLocator(h.sqlType)) {
+  if (plan.locator) {
     return rc = getLobData(static_cast<std::uint32_t>(column), h, app, value, bytes, target, bufferLength, indicator,
                            done);
   }
-  const std::uint32_t fixedLength = odbcconv::getCTypeLength(cType);
-  const SQLLEN length = fixedLength != odbcconv::kUnbounded ? static_cast<SQLLEN>(fixedLength)
-                                                            : static_cast<SQLLEN>(bufferLength);
-  const ConversionRoute route = conversionRoute(h.sqlType, h, cType);
+  const SQLLEN length = plan.fixedLength != odbcconv::kUnbounded ? static_cast<SQLLEN>(plan.fixedLength)
+                                                                 : static_cast<SQLLEN>(bufferLength);
+  const ConversionRoute route{plan.row, plan.column};
   const bool firstPart = done == 0;
   if (firstPart) h.bytesReturned = 0;
   if (cType != SQL_C_BINARY && piecewise(cType) && length <= static_cast<SQLLEN>(terminator)) {

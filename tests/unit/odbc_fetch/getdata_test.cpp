@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <sstream>
 #include <string>
 
 #include "base/trace/PiSvRuntimeConfig.hpp"
@@ -194,6 +195,67 @@ TEST_F(GetDataTest, AOneByteBufferOnlyReportsTheLength) {
     EXPECT_EQ(one, '\0');
   }
   EXPECT_EQ(text(8), "abcdefghij") << "nothing was taken by the one-byte calls";
+}
+
+// What a call works out from the C type and the column is kept for the
+// next: a new cursor whose first column has another host type, another C
+// type on the same column, and SQL_ARD_TYPE after a new binding all come
+// out as the column and type they are now.
+TEST_F(GetDataTest, TheSameColumnNumberAfterANewCursorOrTypeOrBinding) {
+  const struct {
+    const wchar_t* query;
+    short cType;
+    const char* want;
+  } cases[] = {{L"SELECT I FROM G ORDER BY I DESC", SQL_C_CHAR, "42"},
+               {L"SELECT V FROM G ORDER BY I DESC", SQL_C_CHAR, "abcdefghij"},
+               {L"SELECT D FROM G ORDER BY I DESC", SQL_C_CHAR, "1234.50"},
+               {L"SELECT S FROM G ORDER BY I DESC", SQL_C_CHAR, "-7"},
+               {L"SELECT TS FROM G ORDER BY I DESC", SQL_C_CHAR, "2024-02-29 10:11:12.123456"},
+               {L"SELECT TS FROM G ORDER BY I DESC", SQL_C_TYPE_DATE, "2024-2-29"},
+               {L"SELECT DT FROM G ORDER BY I DESC", SQL_C_TYPE_DATE, "2024-2-29"},
+               {L"SELECT I FROM G ORDER BY I DESC", SQL_C_DOUBLE, "42"},
+               {L"SELECT N FROM G ORDER BY I DESC", SQL_C_DOUBLE, "-12.345"}};
+  s_->closeCursor(0xF1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.query, c.query + std::wcslen(c.query)) + " as " + std::to_string(c.cType));
+    ASSERT_EQ(open(c.query), 0u);
+    ASSERT_EQ(fetch(), SQL_SUCCESS);
+    std::string got;
+    if (c.cType == SQL_C_CHAR) {
+      got = text(1);
+    } else if (c.cType == SQL_C_TYPE_DATE) {
+      SQL_DATE_STRUCT date{};
+      EXPECT_TRUE(SQL_SUCCEEDED(getData(1, SQL_C_TYPE_DATE, &date, 0, nullptr)));
+      got = std::to_string(date.year) + "-" + std::to_string(date.month) + "-" + std::to_string(date.day);
+    } else {
+      double d = 0;
+      EXPECT_EQ(getData(1, SQL_C_DOUBLE, &d, 0, nullptr), SQL_SUCCESS);
+      std::ostringstream out;
+      out << d;
+      got = out.str();
+    }
+    EXPECT_EQ(got, c.want);
+    s_->closeCursor(0xF1);
+  }
+  // SQL_ARD_TYPE follows the binding of the moment.
+  char bound[16] = {};
+  SQLLEN length = 0;
+  ASSERT_EQ(bind(1, SQL_C_CHAR, bound, sizeof bound, &length), SQL_SUCCESS);
+  ASSERT_EQ(open(L"SELECT I FROM G ORDER BY I DESC"), 0u);
+  ASSERT_EQ(fetch(), SQL_SUCCESS);
+  char buffer[16] = {};
+  ASSERT_EQ(getData(1, SQL_ARD_TYPE, buffer, sizeof buffer, &length), SQL_SUCCESS);
+  EXPECT_STREQ(buffer, "42");
+  EXPECT_EQ(length, 2);
+  s_->closeCursor(0xF1);
+  SQLINTEGER number = 0;
+  ASSERT_EQ(bind(1, SQL_C_SLONG, &number, sizeof number, &length), SQL_SUCCESS);
+  ASSERT_EQ(open(L"SELECT I FROM G ORDER BY I DESC"), 0u);
+  ASSERT_EQ(fetch(), SQL_SUCCESS);
+  SQLINTEGER asked = 0;
+  ASSERT_EQ(getData(1, SQL_ARD_TYPE, &asked, sizeof asked, &length), SQL_SUCCESS);
+  EXPECT_EQ(asked, 42);
+  EXPECT_EQ(length, static_cast<SQLLEN>(sizeof asked));
 }
 
 TEST_F(GetDataTest, NullNeedsAnIndicator) {
