@@ -46,7 +46,7 @@ struct Setup {
   }
   template <class T>
   static T& object(SQLHANDLE h, odbcKind kind) {
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int rc = 0;
     auto* o = static_cast<T*>(htoobj::resolve(handleValue(h), kind, rc));
     if (o == nullptr) {

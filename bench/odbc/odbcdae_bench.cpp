@@ -27,7 +27,7 @@ void BM_PutData64MBIn64KBParts(benchmark::State& state) {
   odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   STATEMENT_INFO* s = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int rc = 0;
     s = static_cast<STATEMENT_INFO*>(htoobj::resolve(handleValue(stmt), kKindNone, rc));
   }

@@ -44,7 +44,7 @@ struct Setup {
     odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int rc = 0;
     conn = static_cast<CONNECT_INFO*>(htoobj::resolve(handleValue(dbc), kKindDbc, rc));
     if (conn == nullptr) {

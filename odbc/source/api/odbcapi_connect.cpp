@@ -157,7 +157,7 @@ SQLRETURN SQLDisconnect(SQLHDBC dbc) noexcept {
   return odbcboundary::guarded(kName, dbc, kKindDbc, [&] {
     SQLRETURN rc = SQL_INVALID_HANDLE;
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
-    std::unique_lock<std::recursive_mutex> table(htoobj::fast_());
+    std::unique_lock<odbcRecursiveLock> table(htoobj::fast_());
     int resolved = 0;
     LockDownObj guard(dbc, kKindDbc, resolved);
     if (!guard.valid()) return rc;
@@ -181,7 +181,7 @@ SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT compl
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
     odbcObject* object = nullptr;
     {
-      std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
       int resolved = 0;
       object = htoobj::resolve(handleValue(handle), kind, resolved);
       if (object == nullptr) return rc;
@@ -196,16 +196,16 @@ SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT compl
     if (kind == kKindEnv) {
       auto& env = static_cast<ENVIRONMENT_INFO&>(*object);
       {
-        std::lock_guard<std::recursive_mutex> hold(env.ownLock);
+        std::lock_guard<odbcRecursiveLock> hold(env.ownLock);
         if (env.errList.flags & ERROR_LIST_INFO::kRecords) env.errList.yesclear();
       }
       // The reference this call holds is not an application's.
       const unsigned int result = env.endTransaction(completion);
-      std::lock_guard<std::recursive_mutex> hold(env.ownLock);
+      std::lock_guard<odbcRecursiveLock> hold(env.ownLock);
       return rc = odbcReturn(env.errList, result);
     }
     auto& c = static_cast<CONNECT_INFO&>(*object);
-    std::lock_guard<std::recursive_mutex> hold(c.ownLock);
+    std::lock_guard<odbcRecursiveLock> hold(c.ownLock);
     if (c.errList.flags & ERROR_LIST_INFO::kRecords) c.errList.yesclear();
     return rc = odbcReturn(c.errList, c.endTransaction(completion));
   });

@@ -150,7 +150,7 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
     odbcObject* object = nullptr;
     {
-      std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
       int resolved = 0;
       object = htoobj::resolve(handleValue(stmt), kKindStmt, resolved);
       if (object == nullptr) return rc;
@@ -163,9 +163,9 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
     odbcboundary::seam(kName);
     auto& s = static_cast<STATEMENT_INFO&>(*object);
     if (object->refCount.load() <= 2) {
-      std::unique_lock<std::recursive_mutex> connection(s.connection->ownLock, std::try_to_lock);
+      std::unique_lock<odbcRecursiveLock> connection(s.connection->ownLock, std::try_to_lock);
       if (!connection.owns_lock()) return rc = SQL_SUCCESS;
-      std::unique_lock<std::recursive_mutex> statement(s.ownLock, std::try_to_lock);
+      std::unique_lock<odbcRecursiveLock> statement(s.ownLock, std::try_to_lock);
       if (!statement.owns_lock()) return rc = SQL_SUCCESS;
       if (s.freed.load(std::memory_order_acquire)) return rc;
       if (s.errList.flags & ERROR_LIST_INFO::kRecords) s.errList.yesclear();

@@ -135,7 +135,7 @@ SQLRETURN SQLCopyDesc(SQLHDESC sourceHandle, SQLHDESC targetHandle) noexcept {
   return odbcboundary::guarded(kName, targetHandle, kKindDesc, [&] {
     SQLRETURN rc = SQL_INVALID_HANDLE;
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int resolved = 0;
     odbcObject* s = htoobj::resolve(handleValue(sourceHandle), kKindDesc, resolved);
     odbcObject* t = htoobj::resolve(handleValue(targetHandle), kKindDesc, resolved);
@@ -144,7 +144,7 @@ SQLRETURN SQLCopyDesc(SQLHDESC sourceHandle, SQLHDESC targetHandle) noexcept {
     auto& target = static_cast<DESCRIPTOR_INFO&>(*t);
     struct Held {
       odbcObject* object;
-      std::recursive_mutex* lock = nullptr;
+      odbcRecursiveLock* lock = nullptr;
       ~Held() {
         if (lock != nullptr) lock->unlock();
         odbcObject::release(object);
@@ -251,7 +251,7 @@ SQLRETURN attachStatementDescriptor(SQLHSTMT statement, SQLINTEGER attribute, SQ
     // is taken: the handle table's lock is never wanted under an object lock.
     odbcObject* resolved = nullptr;
     if (descriptor != SQL_NULL_HDESC) {
-      std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
       int rc = 0;
       resolved = htoobj::resolve(handleValue(descriptor), kKindDesc, rc);
       if (resolved != nullptr) resolved->addref();

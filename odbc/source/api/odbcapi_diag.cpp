@@ -22,11 +22,11 @@ SQLRETURN cow_SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLIN
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
     const odbcKind kind = kindOfHandleType(handleType);
     if (kind == kKindNone) return rc = SQL_INVALID_HANDLE;
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int resolved = 0;
     odbcObject* object = htoobj::resolve(handleValue(handle), kind, resolved);
     if (object == nullptr) return rc = SQL_INVALID_HANDLE;
-    std::lock_guard<std::recursive_mutex> objectLock(*object->lock);
+    std::lock_guard<odbcRecursiveLock> objectLock(*object->lock);
     odbcboundary::seam(kName);
     if (bufferLength < 0) return rc = SQL_ERROR;
     const ERROR_LIST_INFO& list = *object->diagnostics;
@@ -53,11 +53,11 @@ SQLRETURN cow_SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALL
     }
     const odbcKind kind = kindOfHandleType(handleType);
     if (kind == kKindNone) return rc = SQL_INVALID_HANDLE;
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int resolved = 0;
     odbcObject* object = htoobj::resolve(handleValue(handle), kind, resolved);
     if (object == nullptr) return rc = SQL_INVALID_HANDLE;
-    std::lock_guard<std::recursive_mutex> objectLock(*object->lock);
+    std::lock_guard<odbcRecursiveLock> objectLock(*object->lock);
     odbcboundary::seam(kName);
     const ERROR_LIST_INFO& list = *object->diagnostics;
     if (ERROR_LIST_INFO::isRecordField(identifier) && list.record(recordNumber) == nullptr) return rc = SQL_NO_DATA;

@@ -60,7 +60,7 @@ SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, SQLHANDL
     SQLRETURN rc = SQL_SUCCESS;
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
     if (outputHandle != nullptr) *outputHandle = SQL_NULL_HANDLE;
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     if (handleType == SQL_HANDLE_ENV) {
       odbcboundary::seam(kName);
       return rc = (outputHandle != nullptr && allocEnv(outputHandle) == 0) ? SQL_SUCCESS : SQL_ERROR;
@@ -81,7 +81,7 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) noexcept {
     SQLRETURN rc = SQL_SUCCESS;
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
     if (kind == kKindNone) return rc = SQL_INVALID_HANDLE;
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int resolved = 0;
     odbcObject* object = htoobj::resolve(handleValue(handle), kind, resolved);
     if (object == nullptr) return rc = SQL_INVALID_HANDLE;
@@ -93,7 +93,7 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) noexcept {
     struct Hold {
       odbcObject* object;
       bool locked = false;
-      std::recursive_mutex* parentLock = nullptr;
+      odbcRecursiveLock* parentLock = nullptr;
       ~Hold() {
         if (locked) object->lock->unlock();
         if (parentLock != nullptr) parentLock->unlock();

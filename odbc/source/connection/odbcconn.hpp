@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/odbclock.hpp"
 #include "conversions/odbcconv_context.hpp"
 #include "datastream/odbccomm.hpp"
 #include "connection/odbcconnect.hpp"
@@ -142,7 +143,7 @@ class CONNECT_INFO : public odbcComm {
   // (no class 1 exceptions). 0 or a stored message number.
   unsigned int issueDataStream(ParameterPointers& pp);
 
-  std::recursive_mutex ownLock;
+  odbcRecursiveLock ownLock;
   // Guards every statement's cursor name while one of them compares its new
   // name with the others'; taken last, nothing is locked under it.
   std::mutex cursorNameLock;

@@ -20,7 +20,7 @@ constexpr std::uint16_t kJobIdentifier = 0x3826;
 constexpr std::size_t kJobIdentifierLength = 26;
 
 CONNECT_INFO* resolveConnection(SQLHDBC dbc) {
-  std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+  std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
   int rc = 0;
   odbcObject* object = htoobj::resolve(handleValue(dbc), kKindDbc, rc);
   if (object == nullptr) return nullptr;
@@ -41,7 +41,7 @@ ScopeCancel::ScopeCancel(CONNECT_INFO& parent) {
     return;
   }
   {
-    std::lock_guard<std::recursive_mutex> hold(internal->ownLock);
+    std::lock_guard<odbcRecursiveLock> hold(internal->ownLock);
     result_ = internal->beginRequest(odbcreq::kServerID, kCancelRequest, 0x80000000u, 80);
     if (result_ == 0) {
       result_ = internal->addVarStrParamNoXLate(kJobIdentifier, parent.serverJob, kJobIdentifierLength);

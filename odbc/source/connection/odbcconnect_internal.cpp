@@ -13,7 +13,7 @@
 namespace {
 
 CONNECT_INFO* connectionOf(SQLHDBC dbc) {
-  std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+  std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
   int rc = 0;
   return static_cast<CONNECT_INFO*>(htoobj::resolve(handleValue(dbc), kKindDbc, rc));
 }
@@ -44,7 +44,7 @@ SQLRETURN odbcInternalConnect(SQLHENV& env, SQLHDBC& dbc, CONNECT_INFO& parent) 
   }
   unsigned int result = 0;
   {
-    std::lock_guard<std::recursive_mutex> hold(c->ownLock);
+    std::lock_guard<odbcRecursiveLock> hold(c->ownLock);
     c->systemHandle = copy;
     c->ownsSystem = true;
     c->systemIsPrivate = true;

@@ -8,7 +8,7 @@
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctrcd.hpp"
 
-odbcComm::odbcComm(odbcKind objectKind, odbcObject* parentObject, std::recursive_mutex* objectLock,
+odbcComm::odbcComm(odbcKind objectKind, odbcObject* parentObject, odbcRecursiveLock* objectLock,
                    ERROR_LIST_INFO* list)
     : odbcObject(objectKind, parentObject, objectLock, list) {
   sendEntry_.count = 1;

@@ -34,7 +34,7 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // host's block fetches stay far below it.
   static constexpr std::uint32_t kMaxReplyBytes = 256u << 20;
 
-  odbcComm(odbcKind objectKind, odbcObject* parentObject, std::recursive_mutex* objectLock, ERROR_LIST_INFO* list);
+  odbcComm(odbcKind objectKind, odbcObject* parentObject, odbcRecursiveLock* objectLock, ERROR_LIST_INFO* list);
   ~odbcComm() override;
 
   // A statement made for a connection takes the connection's CCSIDs,

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "frame/odbclock.hpp"
+
 class ERROR_LIST_INFO;
 namespace odbctext {
 class NarrowCodeSet;
@@ -18,7 +20,7 @@ enum odbcKind : unsigned char { kKindNone = 0, kKindEnv = 1, kKindDbc = 2, kKind
 
 class odbcObject {
  public:
-  odbcObject(odbcKind objectKind, odbcObject* parentObject, std::recursive_mutex* objectLock,
+  odbcObject(odbcKind objectKind, odbcObject* parentObject, odbcRecursiveLock* objectLock,
              ERROR_LIST_INFO* list)
       : parent(parentObject), lock(objectLock), diagnostics(list), kind(objectKind) {}
   odbcObject(const odbcObject&) = delete;
@@ -42,7 +44,7 @@ class odbcObject {
 
   std::atomic<std::uint32_t> refCount{1};
   odbcObject* parent;
-  std::recursive_mutex* lock;
+  odbcRecursiveLock* lock;
   ERROR_LIST_INFO* diagnostics;
   std::uint64_t handle = 0;  // 0 until the object has a slot in the handle table
   odbcKind kind;

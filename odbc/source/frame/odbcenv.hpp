@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "frame/odbclock.hpp"
 #include "frame/odbcObject.hpp"
 #include "frame/odbcerr.hpp"
 
@@ -32,7 +33,7 @@ class ENVIRONMENT_INFO : public odbcObject {
   unsigned int endTransaction(unsigned int completionType);
 
   ERROR_LIST_INFO errList;
-  std::recursive_mutex ownLock;
+  odbcRecursiveLock ownLock;
   std::vector<CONNECT_INFO*> connections;  // in allocation order
 };
 

@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "frame/odbclock.hpp"
+
 class odbcObject;
 class odbcComm;
 class CONNECT_INFO;
@@ -100,7 +102,7 @@ class ERROR_LIST_INFO {
 
   // owner: the object whose list this is. For a statement the connection is
   // the statement's; for an allocated descriptor it is the descriptor's.
-  ERROR_LIST_INFO(Kind kind, odbcObject* owner, std::recursive_mutex* lock, CONNECT_INFO* connection,
+  ERROR_LIST_INFO(Kind kind, odbcObject* owner, odbcRecursiveLock* lock, CONNECT_INFO* connection,
                   STATEMENT_INFO* statement, odbcComm* comm);
   ERROR_LIST_INFO(const ERROR_LIST_INFO&) = delete;
   ERROR_LIST_INFO& operator=(const ERROR_LIST_INFO&) = delete;
@@ -146,7 +148,7 @@ class ERROR_LIST_INFO {
   std::wstring wideText(const ERROR_INFO& record) const;
 
   Kind kind;
-  std::recursive_mutex* lock;
+  odbcRecursiveLock* lock;
   CONNECT_INFO* connection;
   STATEMENT_INFO* statement;
   odbcComm* comm;

@@ -5,13 +5,13 @@
 namespace {
 
 struct TableStatics {
-  std::recursive_mutex fast;
+  odbcRecursiveLock fast;
   std::vector<htoobj::Entry> objList;
   std::uint64_t firstFree = 0;
   std::uint64_t lastFree = 0;
   std::uint64_t inUseCount = 0;
   std::uint64_t freeCount = 0;  // slots on the free chain
-  std::recursive_mutex csReturnedOnFailure;
+  odbcRecursiveLock csReturnedOnFailure;
   ERROR_LIST_INFO elReturnedOnFailure{ERROR_LIST_INFO::kPlaceholder, nullptr, &csReturnedOnFailure, nullptr,
                                       nullptr, nullptr};
   odbcObject objReturnedOnFailure{kKindNone, nullptr, &csReturnedOnFailure, &elReturnedOnFailure};
@@ -26,7 +26,7 @@ TableStatics& statics() {
 
 void initializeHandleTable() { (void)statics(); }
 
-std::recursive_mutex& htoobj::fast_() { return statics().fast; }
+odbcRecursiveLock& htoobj::fast_() { return statics().fast; }
 odbcObject& htoobj::placeholder() { return statics().objReturnedOnFailure; }
 std::uint64_t htoobj::inUseCount() { return statics().inUseCount; }
 std::size_t htoobj::size() { return statics().objList.size(); }
@@ -116,7 +116,7 @@ LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDia
   {
     // Every call passes here: the statics are found once, not per call.
     static TableStatics& s = statics();
-    std::lock_guard<std::recursive_mutex> table(s.fast);
+    std::lock_guard<odbcRecursiveLock> table(s.fast);
     odbcObject* object = resolveIn(s, handleValue(handle), kind, rc);
     if (object == nullptr) return;
     object->addref();

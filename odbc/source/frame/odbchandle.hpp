@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "frame/odbclock.hpp"
 #include "frame/odbcObject.hpp"
 #include "frame/odbctext.hpp"
 
@@ -39,7 +40,7 @@ class htoobj {
 
   // The table lock. Held while a handle is resolved, and through the calls
   // that change the table.
-  static std::recursive_mutex& fast_();
+  static odbcRecursiveLock& fast_();
 
   // Makes sure the next n allocations need no growth of the table. False
   // when there is no memory for it (nothing changed). Caller holds fast_.

@@ -83,7 +83,7 @@ unsigned int CONNECT_INFO::applyToStatements(std::int32_t attribute, void* value
     if (rc != 0 && !odbcmsg::isWarning(rc)) return rc;
   }
   for (STATEMENT_INFO* s : statements) {
-    std::lock_guard<std::recursive_mutex> hold(s->ownLock);
+    std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
     const unsigned int r = s->setAttr(attribute, value, 0, s->errList);
     if (r != 0) {
       // The statement's refusal is the connection's.

@@ -100,7 +100,7 @@ unsigned int CONNECT_INFO::resetConnection() {
     if (rc == 0 && r != 0 && !odbcmsg::isWarning(r)) rc = r;
   };
   for (STATEMENT_INFO* s : statements) {
-    std::lock_guard<std::recursive_mutex> hold(s->ownLock);
+    std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
     keepFirst(releaseStatement(*s));
   }
   ChangeableAttributes& k = afterConnect;

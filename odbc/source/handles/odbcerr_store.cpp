@@ -76,7 +76,7 @@ void initializeDiagnosticStatics() {
   (void)fallbackRecord();
 }
 
-ERROR_LIST_INFO::ERROR_LIST_INFO(Kind listKind, odbcObject*, std::recursive_mutex* ownerLock, CONNECT_INFO* conn,
+ERROR_LIST_INFO::ERROR_LIST_INFO(Kind listKind, odbcObject*, odbcRecursiveLock* ownerLock, CONNECT_INFO* conn,
                                  STATEMENT_INFO* stmt, odbcComm* commObject)
     : kind(listKind), lock(ownerLock), connection(conn), statement(stmt), comm(commObject) {
   try {

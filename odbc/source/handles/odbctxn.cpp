@@ -70,7 +70,7 @@ unsigned int CONNECT_INFO::endTransaction(unsigned int completionType) {
   uncommittedWork = 0;
   if (cursorHold == 0) {
     for (STATEMENT_INFO* s : statements) {
-      std::lock_guard<std::recursive_mutex> hold(s->ownLock);
+      std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
       s->state = STATEMENT_INFO::kAllocated;
       s->currentRow = STATEMENT_INFO::kNone;
       s->req.cursorPosition = 0;
@@ -87,7 +87,7 @@ unsigned int ENVIRONMENT_INFO::endTransaction(unsigned int completionType) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.ENVIRONMENT_INFO::endTransaction");
   if (completionType != SQL_COMMIT && completionType != SQL_ROLLBACK) {
-    std::lock_guard<std::recursive_mutex> hold(ownLock);
+    std::lock_guard<odbcRecursiveLock> hold(ownLock);
     errList.vstoreError(odbcmsg::kInvalidTransactionOperation);
     return rc = odbcmsg::kInvalidTransactionOperation;
   }
@@ -97,7 +97,7 @@ unsigned int ENVIRONMENT_INFO::endTransaction(unsigned int completionType) {
   }
   std::vector<CONNECT_INFO*> taken;
   {
-    std::lock_guard<std::recursive_mutex> hold(ownLock);
+    std::lock_guard<odbcRecursiveLock> hold(ownLock);
     taken.reserve(connections.size());
     for (CONNECT_INFO* c : connections) {
       c->addref();
@@ -106,7 +106,7 @@ unsigned int ENVIRONMENT_INFO::endTransaction(unsigned int completionType) {
   }
   for (CONNECT_INFO* c : taken) {
     if (rc == 0) {
-      std::lock_guard<std::recursive_mutex> hold(c->ownLock);
+      std::lock_guard<odbcRecursiveLock> hold(c->ownLock);
       if (c->errList.count() > 0) c->errList.yesclear();
       // A connection that is not open has no transaction to end.
       if (c->connState == CONNECT_INFO::kConnected) rc = c->endTransaction(completionType);

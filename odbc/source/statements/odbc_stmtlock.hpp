@@ -11,6 +11,7 @@
 #include <mutex>
 #include <utility>
 
+#include "frame/odbclock.hpp"
 #include "frame/odbc_boundary.hpp"
 #include "connection/odbcconn.hpp"
 #include "frame/odbcerr.hpp"
@@ -30,7 +31,7 @@ SQLRETURN underConnection(const char* name, SQLHSTMT stmt, Method&& method) noex
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, name);
     odbcObject* object = nullptr;
     {
-      std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
       int resolved = 0;
       object = htoobj::resolve(handleValue(stmt), kKindStmt, resolved);
       if (object == nullptr) return rc;
@@ -41,8 +42,8 @@ SQLRETURN underConnection(const char* name, SQLHSTMT stmt, Method&& method) noex
       ~Release() { odbcObject::release(object); }
     } release{object};
     auto& s = static_cast<STATEMENT_INFO&>(*object);
-    std::lock_guard<std::recursive_mutex> connection(s.connection->ownLock);
-    std::lock_guard<std::recursive_mutex> statement(s.ownLock);
+    std::lock_guard<odbcRecursiveLock> connection(s.connection->ownLock);
+    std::lock_guard<odbcRecursiveLock> statement(s.ownLock);
     if (s.freed.load(std::memory_order_acquire)) return rc;
     ERROR_LIST_INFO& list = s.errList;
     if (list.flags & ERROR_LIST_INFO::kRecords) list.yesclear();

@@ -205,7 +205,7 @@ unsigned int COLUMN_LIST::atLeast(unsigned long n, ERROR_LIST_INFO& list) {
 
 // ---------------------------------------------------------------- descriptor
 
-DESCRIPTOR_INFO::DESCRIPTOR_INFO(CONNECT_INFO* conn, STATEMENT_INFO* stmt, std::recursive_mutex* objectLock,
+DESCRIPTOR_INFO::DESCRIPTOR_INFO(CONNECT_INFO* conn, STATEMENT_INFO* stmt, odbcRecursiveLock* objectLock,
                                  ERROR_LIST_INFO* list, std::uint8_t howAllocated, std::uint32_t kindOfDescriptor)
     : odbcObject(kKindDesc, stmt != nullptr ? static_cast<odbcObject*>(stmt) : static_cast<odbcObject*>(conn),
                  objectLock, list),

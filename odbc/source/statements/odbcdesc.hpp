@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/odbclock.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "frame/odbcObject.hpp"
 #include "frame/odbcerr.hpp"
@@ -84,7 +85,7 @@ class DESCRIPTOR_INFO : public odbcObject {
   static constexpr std::uint8_t kAllocUser = 2;
 
   // parent: the statement, or the connection for a user descriptor.
-  DESCRIPTOR_INFO(CONNECT_INFO* connection, STATEMENT_INFO* statement, std::recursive_mutex* lock,
+  DESCRIPTOR_INFO(CONNECT_INFO* connection, STATEMENT_INFO* statement, odbcRecursiveLock* lock,
                   ERROR_LIST_INFO* diagnostics, std::uint8_t allocType, std::uint32_t descKind);
   ~DESCRIPTOR_INFO() override;
 
@@ -146,7 +147,7 @@ class DESCRIPTOR_INFO_USER : public DESCRIPTOR_INFO {
   explicit DESCRIPTOR_INFO_USER(CONNECT_INFO* connection);
   ~DESCRIPTOR_INFO_USER() override;
 
-  std::recursive_mutex ownLock;
+  odbcRecursiveLock ownLock;
   ERROR_LIST_INFO errList;
   std::atomic<bool> freed{false};
 };

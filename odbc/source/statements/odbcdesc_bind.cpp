@@ -79,7 +79,7 @@ unsigned int STATEMENT_INFO::attachDescriptor(int attribute, void* descHandle, D
   }
   if (resolved->allocType == DESCRIPTOR_INFO::kAllocUser) {
     // Statement before user descriptor: the one lock order.
-    std::lock_guard<std::recursive_mutex> held(*resolved->lock);
+    std::lock_guard<odbcRecursiveLock> held(*resolved->lock);
     if (static_cast<DESCRIPTOR_INFO_USER*>(resolved)->freed.load(std::memory_order_acquire)) {
       return static_cast<unsigned int>(SQL_INVALID_HANDLE);
     }

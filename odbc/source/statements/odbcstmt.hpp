@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/odbclock.hpp"
 #include "base/util/byte_order.hpp"
 #include "datastream/odbccomm.hpp"
 #include "datastream/odbcds_reply.hpp"
@@ -63,7 +64,7 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
 
   ParameterPointers& currentReply() { return replies[currentReplyIndex]; }
 
-  std::recursive_mutex ownLock;  // shared with the implicit descriptors
+  odbcRecursiveLock ownLock;  // shared with the implicit descriptors
   CONNECT_INFO* connection;
   // Set once SQLFreeHandle (or the disconnect) took the statement out of the
   // handle table; a call that referenced it before then finds it here.

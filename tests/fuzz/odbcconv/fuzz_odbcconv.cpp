@@ -39,7 +39,7 @@ STATEMENT_INFO& statement() {
     odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
     odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int rc = 0;
     odbcObject* o = htoobj::resolve(handleValue(stmt), kKindNone, rc);
     if (o == nullptr) std::abort();

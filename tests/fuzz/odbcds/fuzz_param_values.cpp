@@ -120,7 +120,7 @@ void hostReads(const std::vector<unsigned char>& format, const unsigned char* va
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in{data, size};
   STATEMENT_INFO& s = statement();
-  std::lock_guard<std::recursive_mutex> held(s.ownLock);
+  std::lock_guard<odbcRecursiveLock> held(s.ownLock);
   const std::uint32_t params = 1 + in.next() % 5;
   const std::uint32_t rows = 1 + in.next() % 4;
   const bool rowWise = (in.next() & 1) != 0;

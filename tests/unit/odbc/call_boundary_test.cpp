@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "lock_probe.hpp"
 #include "odbc_boundary.hpp"
 #include "odbc_test_util.hpp"
 #include "odbcapi_fetch.hpp"
@@ -64,13 +65,7 @@ TEST_F(CallBoundary, TheReturnCodeFollowsTheMethodResultAndTheListFlags) {
 }
 
 // Whether another thread can take the object's lock now.
-bool lockIsFree(odbcObject& o) {
-  return std::async(std::launch::async, [&] {
-           if (!o.lock->try_lock()) return false;
-           o.lock->unlock();
-           return true;
-         }).get();
-}
+bool lockIsFree(odbcObject& o) { return odbctest::lockIsFree(*o.lock); }
 
 // Each entry point, made to throw inside with its guards in place.
 TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysUsable) {

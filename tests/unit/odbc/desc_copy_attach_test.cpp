@@ -12,6 +12,7 @@
 #include <future>
 
 #include "desc_test_util.hpp"
+#include "lock_probe.hpp"
 #include "odbc_boundary.hpp"
 #include "odbcds_reply.hpp"
 
@@ -134,14 +135,6 @@ TEST_F(DescCopyTest, FreeingAnAttachedDescriptorLeavesItsStatementsOnTheirImplic
   EXPECT_EQ(attach(stmtHandle_, SQL_ATTR_APP_ROW_DESC, user), SQL_INVALID_HANDLE);
 }
 
-bool lockIsFree(std::recursive_mutex& m) {
-  return std::async(std::launch::async, [&] {
-           if (!m.try_lock()) return false;
-           m.unlock();
-           return true;
-         }).get();
-}
-
 // Each descriptor entry point, made to throw inside with its guards in place.
 TEST_F(DescCopyTest, AnExceptionInsideADescriptorCallBecomesHY001OrHY000WithLocksAndReferencesReleased) {
   SQLHDESC user = allocDesc(dbc_);
@@ -224,18 +217,18 @@ TEST_F(DescCopyTest, AttachAndDetachRacingMultiLockCallsNeverDeadlock) {
   });
   std::thread closer([&] {
     for (int i = 0; i < kRounds; ++i) {
-      std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
-      std::lock_guard<std::recursive_mutex> c(*conn.lock);
-      std::lock_guard<std::recursive_mutex> s(*s1.lock);
+      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
+      std::lock_guard<odbcRecursiveLock> c(*conn.lock);
+      std::lock_guard<odbcRecursiveLock> s(*s1.lock);
       s1.currentRow = STATEMENT_INFO::kNone;
     }
   });
   std::thread ender([&] {
     for (int i = 0; i < kRounds; ++i) {
-      std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
-      std::lock_guard<std::recursive_mutex> c(*conn.lock);
-      std::lock_guard<std::recursive_mutex> a(*s1.lock);
-      std::lock_guard<std::recursive_mutex> b(*s2.lock);
+      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
+      std::lock_guard<odbcRecursiveLock> c(*conn.lock);
+      std::lock_guard<odbcRecursiveLock> a(*s1.lock);
+      std::lock_guard<odbcRecursiveLock> b(*s2.lock);
       s2.currentRow = STATEMENT_INFO::kNone;
     }
   });

@@ -484,7 +484,7 @@ TEST_F(StmtEntry, ClosingAndNamingWaitForTheConnectionWithoutHoldingTheHandleTab
       [&] { return odbcapi::SQLSetCursorName(stmt, name, SQL_NTS); },
   };
   for (const auto& call : waiting) {
-    std::unique_lock<std::recursive_mutex> busy(c.ownLock);  // a call in progress on the connection
+    std::unique_lock<odbcRecursiveLock> busy(c.ownLock);  // a call in progress on the connection
     auto closing = std::async(std::launch::async, call);
     while (s.refCount.load() < 2) std::this_thread::yield();  // it holds its reference now
     auto elsewhere = std::async(std::launch::async, [&] {

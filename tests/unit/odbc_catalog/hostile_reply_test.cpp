@@ -20,7 +20,7 @@ namespace {
 
 template <class T>
 T& object(SQLHANDLE h) {
-  std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+  std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
   int rc = 0;
   odbcObject* o = htoobj::resolve(handleValue(h), kKindNone, rc);
   if (o == nullptr) throw std::runtime_error("handle does not resolve");

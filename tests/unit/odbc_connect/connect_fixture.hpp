@@ -112,7 +112,7 @@ class ConnectTest : public ::testing::Test {
   }
 
   CONNECT_INFO& conn(SQLHDBC h) {
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int rc = 0;
     return *static_cast<CONNECT_INFO*>(htoobj::resolve(handleValue(h), kKindDbc, rc));
   }
@@ -131,7 +131,7 @@ class ConnectTest : public ::testing::Test {
     odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, e, &d);
     bool applied = false;
     {
-      std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
       int rc = 0;
       auto* c = static_cast<CONNECT_INFO*>(htoobj::resolve(handleValue(d), kKindDbc, rc));
       k.setDBCValuesFromKwds(*c);

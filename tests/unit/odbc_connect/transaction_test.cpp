@@ -85,7 +85,7 @@ TEST(XaRecord, TheDatabaseNameIsNarrowedIntoItsSlotWithTheTimeOutsAfterIt) {
   odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, e, &d);
   CONNECT_INFO* c = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int rc = 0;
     c = static_cast<CONNECT_INFO*>(htoobj::resolve(handleValue(d), kKindDbc, rc));
   }

@@ -82,7 +82,7 @@ class LobRead : public ConnectTest {
     ConnectTest::SetUp();
     ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
     ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
-    std::lock_guard<std::recursive_mutex> table(htoobj::fast_());
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int rc = 0;
     s = static_cast<STATEMENT_INFO*>(htoobj::resolve(handleValue(stmt), kKindStmt, rc));
   }
@@ -111,7 +111,7 @@ TEST_F(LobRead, ValuesOfOneAndTwentyMegabytesJoinFromTheirPieces) {
     SCOPED_TRACE(size);
     const std::uint32_t locator = size == (1u << 20) ? 11 : 12;
     const std::vector<unsigned char> value = put(locator, size);
-    std::lock_guard<std::recursive_mutex> hold(s->ownLock);
+    std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
     ASSERT_EQ(s->fetchRtvLOBData(locator, 0, 0), 0u);
     EXPECT_EQ(s->lobChunk.length, size);
     // Pieces of an odd size, so the last is short.
@@ -135,7 +135,7 @@ TEST_F(LobRead, ValuesOfOneAndTwentyMegabytesJoinFromTheirPieces) {
 
 TEST_F(LobRead, ADoubleByteValueCountsCharacters) {
   const std::vector<unsigned char> value = put(21, 1024, true);
-  std::lock_guard<std::recursive_mutex> hold(s->ownLock);
+  std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
   s->lobDoubleByte = true;
   ASSERT_EQ(s->fetchRtvLOBData(21, 0, 12), 0u);
   EXPECT_EQ(s->lobChunk.length, 512u - 12u);
@@ -146,7 +146,7 @@ TEST_F(LobRead, ADoubleByteValueCountsCharacters) {
 
 TEST_F(LobRead, ARequestCarriesLocatorLengthOffsetAndColumn) {
   put(31, 512);
-  std::lock_guard<std::recursive_mutex> hold(s->ownLock);
+  std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
   s->currentColumn = 2;
   ASSERT_EQ(s->fetchRtvLOBData(31, 100, 7), 0u);
   auto reads = host.waitForEvents("lob_read", 1);
@@ -163,7 +163,7 @@ TEST_F(LobRead, AReplyBeyondWhatWasAskedOrBrokenIs30187AndAnUnknownLocatorAHostE
   for (const char* mode : {"long", "length", "ll_short", "other_cp", "none"}) {
     SCOPED_TRACE(mode);
     host.command(std::string(R"("cmd": "lob", "misreply": ")") + mode + R"(", "count": 1)");
-    std::lock_guard<std::recursive_mutex> hold(s->ownLock);
+    std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
     s->errList.yesclear();
     EXPECT_EQ(s->fetchRtvLOBData(41, 64, 0), odbcmsg::kMalformedReply);
     EXPECT_EQ(s->lobChunk.data, nullptr);
@@ -171,7 +171,7 @@ TEST_F(LobRead, AReplyBeyondWhatWasAskedOrBrokenIs30187AndAnUnknownLocatorAHostE
     EXPECT_EQ(s->fetchRtvLOBData(41, 64, 0), 0u);
     EXPECT_EQ(s->lobChunk.bytes, 64u);
   }
-  std::lock_guard<std::recursive_mutex> hold(s->ownLock);
+  std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
   EXPECT_EQ(s->fetchRtvLOBData(999, 64, 0), odbcmsg::kHostError);
 }
 
