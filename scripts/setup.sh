@@ -17,6 +17,7 @@ packages=(
   netbase
   libsqliteodbc
   php8.2-cli php8.2-odbc
+  qt6-base-dev libqt6sql6-odbc
 )
 
 missing=()
