@@ -4,7 +4,8 @@
 // step (what Qt answered, the rows read, Qt's error). The test that feeds it
 // (qt_clients_test.py) decides what each answer must be.
 //
-// Steps: {"op": "open", "conn": NAME, "connect": CONNECTION-STRING}; "exec"
+// Steps: {"op": "open", "conn": NAME, "connect": CONNECTION-STRING or data
+// source name, "user": ..., "password": ...} (both optional); "exec"
 // with "sql"; "prepare" with "sql" and "bind" (a list for positional
 // markers, an object for named placeholders); "transaction", "commit",
 // "rollback", "tables", "record" and "primaryIndex" (with "table"), "close".
@@ -25,6 +26,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -96,6 +98,8 @@ QJsonObject runStep(const QJsonObject& step) {
   if (op == "open") {
     QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", name);
     db.setDatabaseName(step.value("connect").toString());
+    if (step.contains("user")) db.setUserName(step.value("user").toString());
+    if (step.contains("password")) db.setPassword(step.value("password").toString());
     const bool ok = db.open();
     QJsonObject out{{"ok", ok}};
     if (!ok) out["error"] = errorOf(db.lastError());
@@ -164,13 +168,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "steps: %s\n", qPrintable(parseError.errorString()));
     return 2;
   }
-  {
-    for (const QJsonValue& step : steps.array()) {
-      const QByteArray line = QJsonDocument(runStep(step.toObject())).toJson(QJsonDocument::Compact);
-      std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
-      std::fputc('\n', stdout);
-      std::fflush(stdout);
-    }
+  for (const QJsonValue& step : steps.array()) {
+    const QByteArray line = QJsonDocument(runStep(step.toObject())).toJson(QJsonDocument::Compact);
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
   }
   for (const QString& name : QSqlDatabase::connectionNames()) QSqlDatabase::removeDatabase(name);
   return 0;

@@ -51,9 +51,13 @@ class QtClients(clients_test.ClientsFixture):
         self.host.command(cmd="database", file=self.db_path)
 
     def qt(self, steps):
-        """Runs the steps in one Qt process with connections "a" and "b"
-        open first; the answers of the steps given, one per step."""
-        opens = [{"op": "open", "conn": c, "connect": self.conn_string()} for c in ("a", "b")]
+        """Runs the steps in one Qt process with connections "a" (by
+        connection string) and "b" (by the data source of odbc.ini, user
+        and password set apart, as Qt applications mostly do) open first;
+        the answers of the steps given, one per step."""
+        opens = [{"op": "open", "conn": "a", "connect": self.conn_string()},
+                 {"op": "open", "conn": "b", "connect": "TQZDSN", "user": clients_test.USER,
+                  "password": clients_test.PASSWORD}]
         out = subprocess.run([QT_CLIENT], input=json.dumps(opens + steps), capture_output=True, encoding="utf-8",
                              env=self.env(), timeout=300)
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
