@@ -27,11 +27,12 @@ TABLE = "CREATE TABLE QT_TEXT (ID INTEGER PRIMARY KEY, V VARCHAR(12), G VARGRAPH
 # characters CCSID 37 holds.
 LONG = "Gr\u00fc\u00dfe aus K\u00f6ln, caf\u00e9 \u00e0 la cr\u00e8me! " * 150
 # Rows by position: (ID, V, G, C); V is VARCHAR(12) of CCSID 37, G a
-# VARGRAPHIC(8) of CCSID 1200. 12 and 8 characters fill their columns.
+# VARGRAPHIC(8) of CCSID 1200 (U+1F600 a surrogate pair in Qt's UTF-16). 12
+# and 8 characters fill their columns.
 ROWS = [
     (1, "plain", "ascii", "short clob"),
     (2, "Caf\u00e9", "\u4e2d\u6587\u5b57", LONG),
-    (3, "Gr\u00fc\u00dfe", "Gr\u00fc\u00dfe", None),
+    (3, "Gr\u00fc\u00dfe", "Gr\u00fc\u00dfe\U0001F600", None),
     (4, "\u00dcn\u00efc\u00f6d\u00e9-12ab", "\u6f22\u5b57\u304b\u306a\u30ab\u30ca\ud55c\uae00", "\u00e9"),
     (5, None, "\u65e5\u672c\u8a9e", "x"),
     (6, "NULL G", None, None),
@@ -40,8 +41,8 @@ INSERT = "INSERT INTO QT_TEXT (ID, V, G, C) VALUES (?, ?, ?, ?)"
 SELECT = "SELECT ID, V, G, C FROM QT_TEXT ORDER BY ID"
 
 
-def bound(value, null="string"):
-    return {"null": null} if value is None else value
+def bound(value):
+    return {"null": "string"} if value is None else value
 
 
 class QtClients(clients_test.ClientsFixture):
@@ -116,7 +117,8 @@ class QtClients(clients_test.ClientsFixture):
              "bind": {":c": "Cr\u00e8me br\u00fbl\u00e9e", ":g": "\u4e2d\u6587", ":v": "Caf\u00e9", ":id": 1}},
             {"op": "prepare", "conn": "a", "sql": insert,
              "bind": {":id": 2, ":v": {"null": "string"}, ":g": "\u00df", ":c": {"null": "string"}}},
-            {"op": "prepare", "conn": "a", "sql": update, "bind": {":g": "\u65e5\u672c", ":id": 2, ":v": "Stra\u00dfe"}},
+            {"op": "prepare", "conn": "a", "sql": update,
+             "bind": {":g": "\u65e5\u672c", ":id": 2, ":v": "Stra\u00dfe"}},
             {"op": "prepare", "conn": "a", "sql": update, "bind": {":id": 99, ":v": "none", ":g": "none"}},
             {"op": "exec", "conn": "b", "sql": SELECT}])
         self.assert_ok(answers, ["create", "insert 1", "insert 2", "update 2", "update 99", "select"])
