@@ -7,11 +7,27 @@
 #include "api/odbcapi_fetch.hpp"
 #include "connection/odbcmts.hpp"
 #include "export/odbc_wideunit.hpp"
+#include "frame/odbc_entry.hpp"
+#include "frame/odbcmsgids.hpp"
 
 namespace {
 // A W entry point's text as its wide twin takes it, where the manager's
 // SQLWCHAR is the 4-byte wchar_t (see odbc_wideunit.hpp).
 wchar_t* w(SQLWCHAR* text) { return reinterpret_cast<wchar_t*>(text); }
+
+// SQL_C_WCHAR data buffers hold UTF-16 whatever the manager. An application
+// of a manager whose SQLWCHAR is wchar_t would have its parameters read short
+// (stored cut at the first character's upper half, with success) and its
+// results in a unit it does not read: such a buffer is refused with HY003.
+bool wideBufferRefused(SQLHSTMT stmt, SQLSMALLINT cType, const void* caller) {
+  return cType == SQL_C_WCHAR && odbcexport::wcharUnit(stmt, caller);
+}
+SQLRETURN refuseWideBuffer(const char* name, SQLHSTMT stmt) {
+  return odbcentry::call(name, stmt, kKindStmt, [](odbcObject& object) {
+    object.diagnostics->vstoreError(odbcmsg::kInvalidCType);
+    return odbcmsg::kInvalidCType;
+  });
+}
 }  // namespace
 
 #pragma GCC visibility push(default)
@@ -259,6 +275,9 @@ SQLRETURN SQL_API cow_SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) 
 SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
                                    SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
                                    SQLPOINTER data, SQLLEN bufferLength, SQLLEN* strLenOrInd) {
+  if (wideBufferRefused(stmt, cType, __builtin_return_address(0))) {
+    return refuseWideBuffer("odbcapi.SQLBindParameter", stmt);
+  }
   return odbcapi::SQLBindParameter(stmt, parameter, ioType, cType, sqlType, columnSize, decimalDigits, data,
                                    bufferLength, strLenOrInd);
 }
@@ -349,6 +368,9 @@ int GetXaSwitch(unsigned long first, xa_switch_t** out) { return odbcmts::GetXaS
 // Binding, fetching and describing result columns.
 SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
                              SQLLEN bufferLength, SQLLEN* indicator) {
+  if (wideBufferRefused(stmt, targetType, __builtin_return_address(0))) {
+    return refuseWideBuffer("odbcapi.SQLBindCol", stmt);
+  }
   return odbcapi::SQLBindCol(stmt, column, targetType, target, bufferLength, indicator);
 }
 SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt) { return odbcapi::SQLFetch(stmt); }
@@ -361,6 +383,9 @@ SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT stmt, SQLUSMALLINT orientation, SQLL
 }
 SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
                              SQLLEN bufferLength, SQLLEN* indicator) {
+  if (wideBufferRefused(stmt, targetType, __builtin_return_address(0))) {
+    return refuseWideBuffer("odbcapi.SQLGetData", stmt);
+  }
   return odbcapi::SQLGetData(stmt, column, targetType, target, bufferLength, indicator);
 }
 SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLCHAR* name, SQLSMALLINT bufferLength,

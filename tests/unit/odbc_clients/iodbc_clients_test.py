@@ -6,8 +6,11 @@ narrow calls through the W functions in that unit. One small application
 (wide_unit_client.c), built on each, connects by data source (SQLConnect)
 and by connection string (SQLDriverConnect), narrow and wide, runs a query
 whose text holds characters beyond ASCII and reads a value the host holds
-as SQL_C_CHAR and as SQL_C_WCHAR. What the host saw and what came back are
-compared with Python's encodings of the values the host's SQLite holds."""
+as SQL_C_CHAR and as SQL_C_WCHAR, and stores a value through an SQL_C_WCHAR
+parameter. What the host saw and what came back are compared with Python's
+encodings of the values the host's SQLite holds. SQL_C_WCHAR buffers are
+UTF-16 under every manager: under iODBC they are refused (HY003), never
+filled or read in a unit the application does not use."""
 import os
 import subprocess
 import sys
@@ -27,6 +30,8 @@ TABLE = ["CREATE TABLE U (K INTEGER, N VARCHAR(20), G VARGRAPHIC(20))",
          "INSERT INTO U VALUES (1, '%s', '%s')" % (KEY, VALUE),
          "INSERT INTO U VALUES (2, 'Gruesse', 'other')"]
 SQL = "SELECT G FROM U WHERE N = '%s'" % KEY
+# Stored through an SQL_C_WCHAR parameter as K = 9.
+STORED = "Zoë ₂ 𝄞"
 
 
 class BothManagers(base.ClientsFixture):
@@ -49,7 +54,7 @@ class BothManagers(base.ClientsFixture):
             target, uid, pwd = "TQZDSN", base.USER, base.PASSWORD
         else:
             target, uid, pwd = self.conn_string(), "", ""
-        out = subprocess.run([path, how, form, target, uid, pwd, SQL], capture_output=True, text=True,
+        out = subprocess.run([path, how, form, target, uid, pwd, SQL, STORED], capture_output=True, text=True,
                              env=self.manager_env(manager), timeout=180)
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
         result = {"rc": {}, "diags": [], "out": out.stdout + out.stderr}
@@ -61,6 +66,7 @@ class BothManagers(base.ClientsFixture):
                 result["rc"].setdefault(parts[1], []).append(int(parts[2]))
             elif parts[0] == "diag":
                 result["diags"].append((parts[1], int(parts[2]), parts[3] if len(parts) > 3 else ""))
+                result.setdefault("states", []).append(parts[1])
             else:
                 result.setdefault(parts[0], []).append(bytes.fromhex(parts[1]) if len(parts) > 1 else b"")
         return result
@@ -75,7 +81,18 @@ class BothManagers(base.ClientsFixture):
                         where = "%s %s %s:\n%s" % (manager, how, form, r["out"])
                         self.assertEqual(r.get("unit"), 2 if unit == "utf-16-le" else 4, where)
                         self.assertEqual(r["rc"].get("connect"), [0], where)
-                        self.assertEqual(r["diags"], [], where)
+                        if manager == "unixODBC":
+                            self.assertEqual(r["diags"], [], where)
+                            self.assertEqual(r.get("wchar"), [VALUE.encode(unit)], where)
+                            self.assertEqual(r["rc"]["bind"], [0], where)
+                            self.assertEqual(r["rc"]["insert"], [0], where)
+                        else:
+                            # The SQL_C_WCHAR read and the parameter: refused.
+                            self.assertEqual(r["rc"]["getdata"], [0, -1], where)
+                            self.assertIsNone(r.get("wchar"), where)
+                            self.assertEqual(r["rc"]["bind"], [-1], where)
+                            self.assertNotIn("insert", r["rc"], where)
+                            self.assertEqual(r["states"], ["HY003", "HY003"], where)
                         # Text the driver writes: in the form's unit, whole.
                         names = r.get("name", [])
                         info = r.get("info", [])
@@ -90,22 +107,14 @@ class BothManagers(base.ClientsFixture):
                         # The statement text reached the host as written.
                         self.assertEqual(r["rc"]["exec"], [0, 0], where)
                         self.assertEqual(r.get("char"), [VALUE.encode("utf-8")], where)
-                        if manager == "unixODBC":
-                            self.assertEqual(r.get("wchar"), [VALUE.encode(unit)], where)
         texts = [e.get("sql") or e.get("sql_text") or "" for e in self.host.events("sql_request")]
         self.assertEqual(sum(1 for t in texts if KEY in t), 16, texts)
         starts = self.host.events("start_server")
         self.assertTrue(starts and all(s["ok"] for s in starts), starts)
-
-    # SQL_C_WCHAR buffers (SQLGetData, bound columns, parameters) are UTF-16
-    # under every manager: iODBC applications read their text as SQL_C_CHAR.
-    @unittest.expectedFailure
-    def test_sql_c_wchar_data_is_in_iodbcs_wchar_t(self):
-        for how in ("dsn", "cs"):
-            for form in ("narrow", "wide"):
-                r = self.client("iODBC", how, form)
-                self.assertEqual(r["rc"].get("connect"), [0], r["out"])
-                self.assertEqual(r.get("wchar"), [VALUE.encode("utf-32-le")], r["out"])
+        # The unixODBC runs' parameters stored whole; nothing of iODBC's.
+        self.host.command(cmd="sqlquery", sql="SELECT G FROM U WHERE K = 9", tag="p")
+        rows = [e for e in self.host.events("sql_query") if e["tag"] == "p"][-1]["rows"]
+        self.assertEqual(rows, [[STORED]] * 4, rows)
 
     def test_a_failed_connect_is_read_whole_in_the_managers_unit(self):
         # A user the host does not know: the diagnostic's text comes back in
@@ -115,7 +124,7 @@ class BothManagers(base.ClientsFixture):
                 with self.subTest(manager=manager, form=form):
                     path = CLIENTS[manager]
                     self.assertTrue(path, "no iODBC client was built: scripts/setup.sh installs libiodbc2")
-                    out = subprocess.run([path, "dsn", form, "TQZDSN", "NOSUCHU", "Wrong123", SQL],
+                    out = subprocess.run([path, "dsn", form, "TQZDSN", "NOSUCHU", "Wrong123", SQL, STORED],
                                          capture_output=True, text=True, env=self.manager_env(manager),
                                          timeout=180)
                     self.assertEqual(out.returncode, 0, out.stdout + out.stderr)

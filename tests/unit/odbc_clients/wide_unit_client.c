@@ -4,7 +4,7 @@
    SQL_WCHART_CONVERT, so SQLWCHAR is the 4-byte wchar_t iODBC's
    applications use, and linked to libiodbc.so.2).
 
-     wide_unit_client HOW FORM CONNECT UID PWD SQL
+     wide_unit_client HOW FORM CONNECT UID PWD SQL VALUE
 
    HOW is "dsn" (SQLConnect: CONNECT names the data source, UID and PWD are
    given apart) or "cs" (SQLDriverConnect: CONNECT is the connection string,
@@ -12,6 +12,8 @@
    (their W forms, the texts taken from the process's locale into SQLWCHAR).
    SQL is run with SQLExecDirect(W); column 1 of its first row is read with
    SQLGetData as SQL_C_CHAR and again (a second execution) as SQL_C_WCHAR.
+   Then VALUE goes to the host as an SQL_C_WCHAR parameter of
+   "INSERT INTO U VALUES (9, 'p', ?)" (steps "bind" and "insert").
 
    Prints "rc <step> <SQLRETURN>" for every step, each diagnostic record as
    "diag <SQLSTATE> <native> <hex of the text in the form's unit>", the
@@ -159,9 +161,28 @@ static void run(SQLHDBC dbc, const char* sql, SQLSMALLINT cType) {
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
+static void insertWide(SQLHDBC dbc, const char* value) {
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  report("alloc", rc, SQL_HANDLE_DBC, dbc);
+  if (!SQL_SUCCEEDED(rc)) return;
+  SQLSMALLINT units = 0;
+  SQLWCHAR* text = toSqlWchar(value, &units);
+  SQLLEN indicator = SQL_NTS;
+  rc = SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 20, 0, text,
+                        (SQLLEN)((units + 1) * sizeof(SQLWCHAR)), &indicator);
+  report("bind", rc, SQL_HANDLE_STMT, stmt);
+  if (SQL_SUCCEEDED(rc)) {
+    rc = SQLExecDirect(stmt, (SQLCHAR*)"INSERT INTO U VALUES (9, 'p', ?)", SQL_NTS);
+    report("insert", rc, SQL_HANDLE_STMT, stmt);
+  }
+  free(text);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
 int main(int argc, char** argv) {
-  if (argc != 7) {
-    fprintf(stderr, "usage: %s dsn|cs narrow|wide CONNECT UID PWD SQL\n", argv[0]);
+  if (argc != 8) {
+    fprintf(stderr, "usage: %s dsn|cs narrow|wide CONNECT UID PWD SQL VALUE\n", argv[0]);
     return 2;
   }
   setlocale(LC_ALL, "");
@@ -210,6 +231,7 @@ int main(int argc, char** argv) {
     report("info", rc, SQL_HANDLE_DBC, dbc);
     run(dbc, argv[6], SQL_C_CHAR);
     run(dbc, argv[6], SQL_C_WCHAR);
+    insertWide(dbc, argv[7]);
     SQLDisconnect(dbc);
   }
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
