@@ -9,6 +9,9 @@ packages=(
   libssl-dev openssl libicu-dev icu-devtools libfribidi-dev python3-bidi
   python3 util-linux
   unixodbc unixodbc-dev odbcinst python3-pyodbc
+  # iODBC's runtime only, for the tests under its driver manager: its -dev
+  # package conflicts with unixodbc-dev and must never be installed.
+  libiodbc2
   libpython3.11-testsuite
   llvm lld clang
   strace

@@ -1,20 +1,50 @@
-// The functions libtqzodbc.so exports: the ODBC names, their W forms and the
+// The functions libtqzodbc.so exports: the ODBC names, their W forms (in the
+// loading driver manager's SQLWCHAR, odbc_wideunit.hpp) and the
 // wide twins, each a forwarder into the driver's static library, where every
 // one runs inside the call boundary. The version script (tqzodbc.map) keeps
 // everything else local.
 #include "frame/odbcapi.hpp"
 #include "api/odbcapi_fetch.hpp"
 #include "connection/odbcmts.hpp"
+#include "export/odbc_wideunit.hpp"
+#include "frame/odbc_entry.hpp"
+#include "frame/odbcmsgids.hpp"
+
+namespace {
+// A W entry point's text as its wide twin takes it, where the manager's
+// SQLWCHAR is the 4-byte wchar_t (see odbc_wideunit.hpp).
+wchar_t* w(SQLWCHAR* text) { return reinterpret_cast<wchar_t*>(text); }
+
+// SQL_C_WCHAR data buffers hold UTF-16 whatever the manager. An application
+// of a manager whose SQLWCHAR is wchar_t would have its parameters read short
+// (stored cut at the first character's upper half, with success) and its
+// results in a unit it does not read: such a buffer is refused with HY003.
+bool wideBufferRefused(SQLHSTMT stmt, SQLSMALLINT cType, const void* caller) {
+  return cType == SQL_C_WCHAR && odbcexport::wcharUnit(stmt, caller);
+}
+SQLRETURN refuseWideBuffer(const char* name, SQLHSTMT stmt) {
+  return odbcentry::call(name, stmt, kKindStmt, [](odbcObject& object) {
+    object.diagnostics->vstoreError(odbcmsg::kInvalidCType);
+    return odbcmsg::kInvalidCType;
+  });
+}
+}  // namespace
 
 #pragma GCC visibility push(default)
 extern "C" {
 
 SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, SQLHANDLE* outputHandle) {
-  return odbcapi::SQLAllocHandle(handleType, inputHandle, outputHandle);
+  const SQLRETURN rc = odbcapi::SQLAllocHandle(handleType, inputHandle, outputHandle);
+  if (SQL_SUCCEEDED(rc) && outputHandle != nullptr) {
+    odbcexport::noteAllocated(handleType, inputHandle, *outputHandle, __builtin_return_address(0));
+  }
+  return rc;
 }
 
 SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) {
-  return odbcapi::SQLFreeHandle(handleType, handle);
+  const SQLRETURN rc = odbcapi::SQLFreeHandle(handleType, handle);
+  if (SQL_SUCCEEDED(rc)) odbcexport::noteFreed(handle);
+  return rc;
 }
 
 SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
@@ -35,6 +65,9 @@ SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMA
 SQLRETURN SQL_API SQLGetDiagRecW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLWCHAR* sqlState,
                                  SQLINTEGER* nativeError, SQLWCHAR* text, SQLSMALLINT bufferLength,
                                  SQLSMALLINT* textLength) {
+  if (odbcexport::wcharUnit(handle, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLGetDiagRec(handleType, handle, record, w(sqlState), nativeError, w(text), bufferLength, textLength);
+  }
   return odbcapi::SQLGetDiagRecW(handleType, handle, record, sqlState, nativeError, text, bufferLength, textLength);
 }
 
@@ -54,6 +87,9 @@ SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLS
 SQLRETURN SQL_API SQLGetDiagFieldW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
                                    SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT bufferLength,
                                    SQLSMALLINT* length) {
+  if (odbcexport::wcharUnit(handle, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLGetDiagField(handleType, handle, record, identifier, value, bufferLength, length);
+  }
   return odbcapi::SQLGetDiagFieldW(handleType, handle, record, identifier, value, bufferLength, length);
 }
 
@@ -76,6 +112,9 @@ SQLRETURN SQL_API SQLGetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT
 }
 
 SQLRETURN SQL_API SQLGetDescFieldW(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  if (odbcexport::wcharUnit(desc, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLGetDescField(desc, record, field, value, bufferLength, length);
+  }
   return odbcapi::SQLGetDescFieldW(desc, record, field, value, bufferLength, length);
 }
 
@@ -88,6 +127,9 @@ SQLRETURN SQL_API SQLSetDescField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT
 }
 
 SQLRETURN SQL_API SQLSetDescFieldW(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER length) {
+  if (odbcexport::wcharUnit(desc, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLSetDescField(desc, record, field, value, length);
+  }
   return odbcapi::SQLSetDescFieldW(desc, record, field, value, length);
 }
 
@@ -100,6 +142,9 @@ SQLRETURN SQL_API SQLGetDescRec(SQLHDESC desc, SQLSMALLINT record, SQLCHAR* name
 }
 
 SQLRETURN SQL_API SQLGetDescRecW(SQLHDESC desc, SQLSMALLINT record, SQLWCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLSMALLINT* subType, SQLLEN* length, SQLSMALLINT* precision, SQLSMALLINT* scale, SQLSMALLINT* nullable) {
+  if (odbcexport::wcharUnit(desc, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLGetDescRec(desc, record, w(name), bufferLength, nameLength, type, subType, length, precision, scale, nullable);
+  }
   return odbcapi::SQLGetDescRecW(desc, record, name, bufferLength, nameLength, type, subType, length, precision, scale, nullable);
 }
 
@@ -111,6 +156,9 @@ SQLRETURN SQL_API SQLConnect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLength, S
   return odbcapi::SQLConnect(dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
 }
 SQLRETURN SQL_API SQLConnectW(SQLHDBC dbc, SQLWCHAR* dsn, SQLSMALLINT dsnLength, SQLWCHAR* uid, SQLSMALLINT uidLength, SQLWCHAR* pwd, SQLSMALLINT pwdLength) {
+  if (odbcexport::wcharUnit(dbc, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLConnect(dbc, w(dsn), dsnLength, w(uid), uidLength, w(pwd), pwdLength);
+  }
   return odbcapi::SQLConnectW(dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
 }
 SQLRETURN SQL_API cow_SQLConnect(SQLHDBC dbc, wchar_t* dsn, SQLSMALLINT dsnLength, wchar_t* uid, SQLSMALLINT uidLength, wchar_t* pwd, SQLSMALLINT pwdLength) {
@@ -120,6 +168,9 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQL
   return odbcapi::SQLDriverConnect(dbc, window, in, inLength, out, outCapacity, outLength, completion);
 }
 SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC dbc, SQLHWND window, SQLWCHAR* in, SQLSMALLINT inLength, SQLWCHAR* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
+  if (odbcexport::wcharUnit(dbc, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLDriverConnect(dbc, window, w(in), inLength, w(out), outCapacity, outLength, completion);
+  }
   return odbcapi::SQLDriverConnectW(dbc, window, in, inLength, out, outCapacity, outLength, completion);
 }
 SQLRETURN SQL_API cow_SQLDriverConnect(SQLHDBC dbc, SQLHWND window, wchar_t* in, SQLSMALLINT inLength, wchar_t* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
@@ -129,6 +180,9 @@ SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC dbc, SQLCHAR* in, SQLSMALLINT inLengt
   return odbcapi::SQLBrowseConnect(dbc, in, inLength, out, outCapacity, outLength);
 }
 SQLRETURN SQL_API SQLBrowseConnectW(SQLHDBC dbc, SQLWCHAR* in, SQLSMALLINT inLength, SQLWCHAR* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength) {
+  if (odbcexport::wcharUnit(dbc, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLBrowseConnect(dbc, w(in), inLength, w(out), outCapacity, outLength);
+  }
   return odbcapi::SQLBrowseConnectW(dbc, in, inLength, out, outCapacity, outLength);
 }
 SQLRETURN SQL_API cow_SQLBrowseConnect(SQLHDBC dbc, wchar_t* in, SQLSMALLINT inLength, wchar_t* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength) {
@@ -142,6 +196,9 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTE
   return odbcapi::SQLSetConnectAttr(dbc, attribute, value, length);
 }
 SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  if (odbcexport::wcharUnit(dbc, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLSetConnectAttr(dbc, attribute, value, length);
+  }
   return odbcapi::SQLSetConnectAttrW(dbc, attribute, value, length);
 }
 SQLRETURN SQL_API cow_SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
@@ -151,6 +208,9 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTE
   return odbcapi::SQLGetConnectAttr(dbc, attribute, value, bufferLength, length);
 }
 SQLRETURN SQL_API SQLGetConnectAttrW(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  if (odbcexport::wcharUnit(dbc, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLGetConnectAttr(dbc, attribute, value, bufferLength, length);
+  }
   return odbcapi::SQLGetConnectAttrW(dbc, attribute, value, bufferLength, length);
 }
 SQLRETURN SQL_API cow_SQLGetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
@@ -160,6 +220,9 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER
   return odbcapi::SQLSetStmtAttr(stmt, attribute, value, length);
 }
 SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLSetStmtAttr(stmt, attribute, value, length);
+  }
   return odbcapi::SQLSetStmtAttrW(stmt, attribute, value, length);
 }
 SQLRETURN SQL_API cow_SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
@@ -169,6 +232,9 @@ SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER
   return odbcapi::SQLGetStmtAttr(stmt, attribute, value, bufferLength, length);
 }
 SQLRETURN SQL_API SQLGetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLGetStmtAttr(stmt, attribute, value, bufferLength, length);
+  }
   return odbcapi::SQLGetStmtAttrW(stmt, attribute, value, bufferLength, length);
 }
 SQLRETURN SQL_API cow_SQLGetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* length) {
@@ -178,6 +244,9 @@ SQLRETURN SQL_API SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, S
   return odbcapi::SQLGetInfo(dbc, type, value, bufferLength, length);
 }
 SQLRETURN SQL_API SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
+  if (odbcexport::wcharUnit(dbc, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLGetInfo(dbc, type, value, bufferLength, length);
+  }
   return odbcapi::SQLGetInfoW(dbc, type, value, bufferLength, length);
 }
 SQLRETURN SQL_API cow_SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* length) {
@@ -187,6 +256,9 @@ SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT stmt, SQLSMALLINT dataType) {
   return odbcapi::SQLGetTypeInfo(stmt, dataType);
 }
 SQLRETURN SQL_API SQLGetTypeInfoW(SQLHSTMT stmt, SQLSMALLINT dataType) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLGetTypeInfo(stmt, dataType);
+  }
   return odbcapi::SQLGetTypeInfoW(stmt, dataType);
 }
 SQLRETURN SQL_API cow_SQLGetTypeInfo(SQLHSTMT stmt, SQLSMALLINT dataType) {
@@ -203,6 +275,9 @@ SQLRETURN SQL_API cow_SQLPutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) 
 SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
                                    SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
                                    SQLPOINTER data, SQLLEN bufferLength, SQLLEN* strLenOrInd) {
+  if (wideBufferRefused(stmt, cType, __builtin_return_address(0))) {
+    return refuseWideBuffer("odbcapi.SQLBindParameter", stmt);
+  }
   return odbcapi::SQLBindParameter(stmt, parameter, ioType, cType, sqlType, columnSize, decimalDigits, data,
                                    bufferLength, strLenOrInd);
 }
@@ -212,6 +287,9 @@ SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT stmt, SQLCHAR* name, SQLSMALLINT buf
   return odbcapi::SQLGetCursorName(stmt, name, bufferLength, nameLength);
 }
 SQLRETURN SQL_API SQLGetCursorNameW(SQLHSTMT stmt, SQLWCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLGetCursorName(stmt, w(name), bufferLength, nameLength);
+  }
   return odbcapi::SQLGetCursorNameW(stmt, name, bufferLength, nameLength);
 }
 SQLRETURN SQL_API cow_SQLGetCursorName(SQLHSTMT stmt, wchar_t* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength) {
@@ -221,6 +299,9 @@ SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT stmt, SQLCHAR* name, SQLSMALLINT nam
   return odbcapi::SQLSetCursorName(stmt, name, nameLength);
 }
 SQLRETURN SQL_API SQLSetCursorNameW(SQLHSTMT stmt, SQLWCHAR* name, SQLSMALLINT nameLength) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLSetCursorName(stmt, w(name), nameLength);
+  }
   return odbcapi::SQLSetCursorNameW(stmt, name, nameLength);
 }
 SQLRETURN SQL_API cow_SQLSetCursorName(SQLHSTMT stmt, wchar_t* name, SQLSMALLINT nameLength) {
@@ -238,6 +319,9 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
   return odbcapi::SQLPrepare(stmt, text, length);
 }
 SQLRETURN SQL_API SQLPrepareW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLPrepare(stmt, w(text), length);
+  }
   return odbcapi::SQLPrepareW(stmt, text, length);
 }
 SQLRETURN SQL_API cow_SQLPrepare(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) {
@@ -247,6 +331,9 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length)
   return odbcapi::SQLExecDirect(stmt, text, length);
 }
 SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLExecDirect(stmt, w(text), length);
+  }
   return odbcapi::SQLExecDirectW(stmt, text, length);
 }
 SQLRETURN SQL_API cow_SQLExecDirect(SQLHSTMT stmt, wchar_t* text, SQLINTEGER length) {
@@ -256,6 +343,9 @@ SQLRETURN SQL_API SQLNativeSql(SQLHDBC dbc, SQLCHAR* in, SQLINTEGER inLength, SQ
   return odbcapi::SQLNativeSql(dbc, in, inLength, out, bufferLength, outLength);
 }
 SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC dbc, SQLWCHAR* in, SQLINTEGER inLength, SQLWCHAR* out, SQLINTEGER bufferLength, SQLINTEGER* outLength) {
+  if (odbcexport::wcharUnit(dbc, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLNativeSql(dbc, w(in), inLength, w(out), bufferLength, outLength);
+  }
   return odbcapi::SQLNativeSqlW(dbc, in, inLength, out, bufferLength, outLength);
 }
 SQLRETURN SQL_API cow_SQLNativeSql(SQLHDBC dbc, wchar_t* in, SQLINTEGER inLength, wchar_t* out, SQLINTEGER bufferLength, SQLINTEGER* outLength) {
@@ -266,7 +356,11 @@ SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLI
   return odbcapi::SQLDescribeParam(stmt, number, type, size, digits, nullable);
 }
 SQLRETURN SQL_API SQLRowCount(SQLHSTMT stmt, SQLLEN* count) { return odbcapi::SQLRowCount(stmt, count); }
-SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) { return odbcapi::SQLFreeStmt(stmt, option); }
+SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) {
+  const SQLRETURN rc = odbcapi::SQLFreeStmt(stmt, option);
+  if (SQL_SUCCEEDED(rc) && option == SQL_DROP) odbcexport::noteFreed(stmt);
+  return rc;
+}
 SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT stmt) { return odbcapi::SQLCloseCursor(stmt); }
 // The core library's XA switch for a transaction manager; -5 for a null out.
 int GetXaSwitch(unsigned long first, xa_switch_t** out) { return odbcmts::GetXaSwitch(first, out); }
@@ -274,6 +368,9 @@ int GetXaSwitch(unsigned long first, xa_switch_t** out) { return odbcmts::GetXaS
 // Binding, fetching and describing result columns.
 SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
                              SQLLEN bufferLength, SQLLEN* indicator) {
+  if (wideBufferRefused(stmt, targetType, __builtin_return_address(0))) {
+    return refuseWideBuffer("odbcapi.SQLBindCol", stmt);
+  }
   return odbcapi::SQLBindCol(stmt, column, targetType, target, bufferLength, indicator);
 }
 SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt) { return odbcapi::SQLFetch(stmt); }
@@ -286,6 +383,9 @@ SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT stmt, SQLUSMALLINT orientation, SQLL
 }
 SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
                              SQLLEN bufferLength, SQLLEN* indicator) {
+  if (wideBufferRefused(stmt, targetType, __builtin_return_address(0))) {
+    return refuseWideBuffer("odbcapi.SQLGetData", stmt);
+  }
   return odbcapi::SQLGetData(stmt, column, targetType, target, bufferLength, indicator);
 }
 SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLCHAR* name, SQLSMALLINT bufferLength,
@@ -296,6 +396,9 @@ SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLCHAR* na
 SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name, SQLSMALLINT bufferLength,
                                   SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
                                   SQLSMALLINT* nullable) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLDescribeCol(stmt, column, w(name), bufferLength, nameLength, type, size, digits, nullable);
+  }
   return odbcapi::SQLDescribeColW(stmt, column, name, bufferLength, nameLength, type, size, digits, nullable);
 }
 SQLRETURN SQL_API cow_SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, wchar_t* name, SQLSMALLINT bufferLength,
@@ -309,6 +412,9 @@ SQLRETURN SQL_API SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLI
 }
 SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
                                    SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLColAttribute(stmt, column, field, text, bufferLength, stringLength, number);
+  }
   return odbcapi::SQLColAttributeW(stmt, column, field, text, bufferLength, stringLength, number);
 }
 SQLRETURN SQL_API cow_SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
@@ -326,6 +432,9 @@ SQLRETURN SQL_API SQLColumns(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalo
 SQLRETURN SQL_API SQLColumnsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
                               SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength, SQLWCHAR* column,
                               SQLSMALLINT columnLength) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLColumns(stmt, w(catalog), catalogLength, w(schema), schemaLength, w(table), tableLength, w(column), columnLength);
+  }
   return odbcapi::SQLColumnsW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column,
                               columnLength);
 }
@@ -344,6 +453,9 @@ SQLRETURN SQL_API SQLStatistics(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT cat
 SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
                                  SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength,
                                  SQLUSMALLINT unique, SQLUSMALLINT reserved) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLStatistics(stmt, w(catalog), catalogLength, w(schema), schemaLength, w(table), tableLength, unique, reserved);
+  }
   return odbcapi::SQLStatisticsW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, unique,
                                  reserved);
 }
@@ -364,6 +476,9 @@ SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT stmt, SQLUSMALLINT identifierType,
                                      SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength,
                                      SQLWCHAR* table, SQLSMALLINT tableLength, SQLUSMALLINT scope,
                                      SQLUSMALLINT nullable) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLSpecialColumns(stmt, identifierType, w(catalog), catalogLength, w(schema), schemaLength, w(table), tableLength, scope, nullable);
+  }
   return odbcapi::SQLSpecialColumnsW(stmt, identifierType, catalog, catalogLength, schema, schemaLength, table,
                                      tableLength, scope, nullable);
 }
@@ -392,6 +507,9 @@ SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT ca
 }
 SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
                                   SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLPrimaryKeys(stmt, w(catalog), catalogLength, w(schema), schemaLength, w(table), tableLength);
+  }
   return odbcapi::SQLPrimaryKeysW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
 }
 SQLRETURN SQL_API cow_SQLForeignKeys(SQLHSTMT stmt, wchar_t* pkCatalog, SQLSMALLINT pkCatalogLength,
@@ -414,6 +532,9 @@ SQLRETURN SQL_API SQLForeignKeysW(SQLHSTMT stmt, SQLWCHAR* pkCatalog, SQLSMALLIN
                                   SQLSMALLINT pkSchemaLength, SQLWCHAR* pkTable, SQLSMALLINT pkTableLength,
                                   SQLWCHAR* fkCatalog, SQLSMALLINT fkCatalogLength, SQLWCHAR* fkSchema,
                                   SQLSMALLINT fkSchemaLength, SQLWCHAR* fkTable, SQLSMALLINT fkTableLength) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLForeignKeys(stmt, w(pkCatalog), pkCatalogLength, w(pkSchema), pkSchemaLength, w(pkTable), pkTableLength, w(fkCatalog), fkCatalogLength, w(fkSchema), fkSchemaLength, w(fkTable), fkTableLength);
+  }
   return odbcapi::SQLForeignKeysW(stmt, pkCatalog, pkCatalogLength, pkSchema, pkSchemaLength, pkTable, pkTableLength,
                                   fkCatalog, fkCatalogLength, fkSchema, fkSchemaLength, fkTable, fkTableLength);
 }
@@ -427,6 +548,9 @@ SQLRETURN SQL_API SQLProcedures(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT cat
 }
 SQLRETURN SQL_API SQLProceduresW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
                                  SQLSMALLINT schemaLength, SQLWCHAR* procedure, SQLSMALLINT procedureLength) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLProcedures(stmt, w(catalog), catalogLength, w(schema), schemaLength, w(procedure), procedureLength);
+  }
   return odbcapi::SQLProceduresW(stmt, catalog, catalogLength, schema, schemaLength, procedure, procedureLength);
 }
 SQLRETURN SQL_API cow_SQLProcedureColumns(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema,
@@ -444,6 +568,9 @@ SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLI
 SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
                                        SQLSMALLINT schemaLength, SQLWCHAR* procedure, SQLSMALLINT procedureLength,
                                        SQLWCHAR* column, SQLSMALLINT columnLength) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLProcedureColumns(stmt, w(catalog), catalogLength, w(schema), schemaLength, w(procedure), procedureLength, w(column), columnLength);
+  }
   return odbcapi::SQLProcedureColumnsW(stmt, catalog, catalogLength, schema, schemaLength, procedure, procedureLength,
                                        column, columnLength);
 }

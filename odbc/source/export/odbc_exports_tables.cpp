@@ -2,6 +2,12 @@
 // ODBC names, their W forms and the wide twins, forwarders into the
 // driver's static library.
 #include "frame/odbcapi.hpp"
+#include "export/odbc_wideunit.hpp"
+
+namespace {
+// A W entry point's text as its wide twin takes it (see odbc_wideunit.hpp).
+wchar_t* w(SQLWCHAR* text) { return reinterpret_cast<wchar_t*>(text); }
+}  // namespace
 
 #pragma GCC visibility push(default)
 extern "C" {
@@ -11,6 +17,9 @@ SQLRETURN SQL_API SQLTables(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalog
 }
 
 SQLRETURN SQL_API SQLTablesW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength, SQLWCHAR* types, SQLSMALLINT typesLength) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLTables(stmt, w(catalog), catalogLength, w(schema), schemaLength, w(table), tableLength, w(types), typesLength);
+  }
   return odbcapi::SQLTablesW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, types, typesLength);
 }
 
@@ -23,6 +32,9 @@ SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLIN
 }
 
 SQLRETURN SQL_API SQLTablePrivilegesW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLTablePrivileges(stmt, w(catalog), catalogLength, w(schema), schemaLength, w(table), tableLength);
+  }
   return odbcapi::SQLTablePrivilegesW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
 }
 
@@ -35,6 +47,9 @@ SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLI
 }
 
 SQLRETURN SQL_API SQLColumnPrivilegesW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength, SQLWCHAR* column, SQLSMALLINT columnLength) {
+  if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
+    return odbcapi::cow_SQLColumnPrivileges(stmt, w(catalog), catalogLength, w(schema), schemaLength, w(table), tableLength, w(column), columnLength);
+  }
   return odbcapi::SQLColumnPrivilegesW(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column, columnLength);
 }
 

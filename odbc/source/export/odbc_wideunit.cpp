@@ -1,0 +1,102 @@
+// Which driver manager's SQLWCHAR a handle's W calls carry (see
+// odbc_wideunit.hpp). A table of the handles the driver handed out, with
+// the unit each took; until a handle takes the 4-byte unit, no W call looks
+// at the table.
+#include "export/odbc_wideunit.hpp"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace odbcexport {
+namespace {
+
+std::mutex tableLock;
+std::unordered_map<SQLHANDLE, bool>& table() {
+  static auto* handles = new std::unordered_map<SQLHANDLE, bool>;  // outlives every handle
+  return *handles;
+}
+// Libraries already asked, by their load address; the answer does not change
+// while the library stays loaded.
+std::vector<std::pair<void*, bool>>& libraries() {
+  static auto* known = new std::vector<std::pair<void*, bool>>;
+  return *known;
+}
+// Handles in the table that took the 4-byte unit.
+std::atomic<long> wcharHandles{0};
+
+// Whether the library holding `caller` is iODBC's: it defines iodbc_version
+// itself (not through one of its dependencies). The main program and an
+// address in no library are not.
+bool iodbcLibrary(const Dl_info& where) {
+  if (where.dli_fname == nullptr || where.dli_fname[0] == '\0') return false;
+  void* library = dlopen(where.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (library == nullptr) return false;
+  bool own = false;
+  if (void* marker = dlsym(library, "iodbc_version")) {
+    Dl_info at{};
+    own = dladdr(marker, &at) != 0 && at.dli_fbase == where.dli_fbase;
+  }
+  dlclose(library);
+  return own;
+}
+
+// Under tableLock.
+bool libraryUsesWchar(const void* caller) {
+  Dl_info where{};
+  if (caller == nullptr || dladdr(caller, &where) == 0) return false;
+  for (const auto& [base, wchar] : libraries()) {
+    if (base == where.dli_fbase) return wchar;
+  }
+  const bool wchar = iodbcLibrary(where);
+  libraries().emplace_back(where.dli_fbase, wchar);
+  return wchar;
+}
+
+void forget(SQLHANDLE handle) {
+  const auto found = table().find(handle);
+  if (found == table().end()) return;
+  if (found->second) wcharHandles.fetch_sub(1, std::memory_order_relaxed);
+  table().erase(found);
+}
+
+}  // namespace
+
+bool callerUsesWchar(const void* caller) {
+  std::lock_guard<std::mutex> hold(tableLock);
+  return libraryUsesWchar(caller);
+}
+
+void noteAllocated(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE handle, const void* caller) {
+  if (handle == SQL_NULL_HANDLE) return;
+  std::lock_guard<std::mutex> hold(tableLock);
+  bool wchar = false;
+  if (type == SQL_HANDLE_ENV) {
+    wchar = libraryUsesWchar(caller);
+  } else {
+    const auto found = table().find(parent);
+    wchar = found != table().end() ? found->second : libraryUsesWchar(caller);
+  }
+  forget(handle);  // an address freed without a word and handed out again
+  table().emplace(handle, wchar);
+  if (wchar) wcharHandles.fetch_add(1, std::memory_order_relaxed);
+}
+
+void noteFreed(SQLHANDLE handle) {
+  std::lock_guard<std::mutex> hold(tableLock);
+  forget(handle);
+}
+
+bool wcharUnit(SQLHANDLE handle, const void* caller) {
+  if (wcharHandles.load(std::memory_order_relaxed) == 0) return false;
+  std::lock_guard<std::mutex> hold(tableLock);
+  const auto found = table().find(handle);
+  if (found != table().end()) return found->second;
+  return libraryUsesWchar(caller);
+}
+
+}  // namespace odbcexport

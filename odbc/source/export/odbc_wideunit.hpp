@@ -1,0 +1,27 @@
+#pragma once
+// The unit of the text the W entry points take and give. unixODBC's
+// applications, and an application that calls the driver directly, use a
+// 2-byte SQLWCHAR (UTF-16); iODBC's use the 4-byte wchar_t and iODBC hands
+// their text through unchanged, their narrow calls widened into that unit.
+// Neither manager tells the driver which it is, so the environment takes
+// the unit of the library that allocates it (iODBC's exports its version,
+// iodbc_version); a connection takes its environment's, a statement or a
+// descriptor its connection's. In the 4-byte unit a W entry point is its
+// wide twin.
+#include <sql.h>
+
+namespace odbcexport {
+
+// A handle SQLAllocHandle made: an environment takes the unit of `caller`'s
+// library (the return address of the exported SQLAllocHandle), the others
+// their parent's.
+void noteAllocated(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE handle, const void* caller);
+void noteFreed(SQLHANDLE handle);
+// True where text on `handle` is in 4-byte wchar_t. A handle the driver
+// did not hand out through SQLAllocHandle (a statement's own descriptors)
+// takes the unit of `caller`'s library.
+bool wcharUnit(SQLHANDLE handle, const void* caller);
+// The unit of a caller, as an environment would take it.
+bool callerUsesWchar(const void* caller);
+
+}  // namespace odbcexport
