@@ -119,8 +119,9 @@ std::vector<std::uint8_t> parameterArray(bool fullText) {
     for (int i = 6; i >= 0; --i, cents /= 100)
       packed[i] = static_cast<std::uint8_t>((cents / 10 % 10) << 4 | cents % 10);
     char stamp[27];
-    std::snprintf(stamp, sizeof stamp, "2024-%02u-%02u-%02u.%02u.%02u.%06u", 1 + rng() % 12, 1 + rng() % 28,
-                  rng() % 24, rng() % 60, rng() % 60, rng() % 1000000);
+    const auto below = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+    std::snprintf(stamp, sizeof stamp, "2024-%02u-%02u-%02u.%02u.%02u.%06u", 1 + below(12), 1 + below(28), below(24),
+                  below(60), below(60), below(1000000));
     for (int i = 0; i < 26; ++i)
       row[44 + i] = static_cast<std::uint8_t>(stamp[i] == '-' ? 0x60 : stamp[i] == '.' ? 0x4B : 0xF0 + (stamp[i] - '0'));
   }
