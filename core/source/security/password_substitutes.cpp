@@ -47,19 +47,27 @@ struct ChangeOutputs {
 };
 
 // encryptPassword_SHA1 and _LVL4: the family differs, the steps do not.
+// With `kept`, the token is taken from it when `given`, else written to it
+// once made.
 template <typename Family>
 unsigned encryptPasswordHash(const char* userID, const wchar_t* password, const unsigned char* sequence,
                              const unsigned char* clientSeed, const unsigned char* serverSeed,
-                             unsigned char* substitute, unsigned char* verifyToken) {
+                             unsigned char* substitute, unsigned char* verifyToken,
+                             unsigned char* kept = nullptr, bool given = false) {
   Family family;
   SecretBytes<kUnicodeUserIDSize> user;
   SecretBytes<kMaxUnicodePassword> pwd;
   SecretBytes<Family::kTokenSize> token;
   unsigned long length = 0;
   unsigned rc = family.converters().userID(userID, user.data());
-  if (rc == tqz::rc::kOk) rc = family.converters().widePassword(password, pwd.data(), &length);
-  if (length > kMaxHashedPassword) length = kMaxHashedPassword;
-  if (rc == tqz::rc::kOk) rc = family.generateToken(user.data(), pwd.data(), length, token.data());
+  if (rc == tqz::rc::kOk && kept != nullptr && given) {
+    std::memcpy(token.data(), kept, Family::kTokenSize);
+  } else {
+    if (rc == tqz::rc::kOk) rc = family.converters().widePassword(password, pwd.data(), &length);
+    if (length > kMaxHashedPassword) length = kMaxHashedPassword;
+    if (rc == tqz::rc::kOk) rc = family.generateToken(user.data(), pwd.data(), length, token.data());
+    if (rc == tqz::rc::kOk && kept != nullptr) std::memcpy(kept, token.data(), Family::kTokenSize);
+  }
   if (rc == tqz::rc::kOk)
     rc = family.generatePasswordSubstitute(user.data(), token.data(), sequence, clientSeed, serverSeed, substitute);
   if (rc == tqz::rc::kOk) rc = family.generateVerifyToken(token.data(), clientSeed, serverSeed, verifyToken);
@@ -185,6 +193,14 @@ unsigned encryptPassword_LVL4(const char* userID, const wchar_t* password, const
                               const unsigned char* clientSeed, const unsigned char* serverSeed,
                               unsigned char* substitute, unsigned char* verifyToken) {
   return encryptPasswordHash<PiSyLVL4>(userID, password, sequence, clientSeed, serverSeed, substitute, verifyToken);
+}
+
+unsigned encryptPassword_LVL4Key(const char* userID, const wchar_t* password, const unsigned char* sequence,
+                                 const unsigned char* clientSeed, const unsigned char* serverSeed,
+                                 unsigned char* substitute, unsigned char* verifyToken, unsigned char* key,
+                                 bool keyGiven) {
+  return encryptPasswordHash<PiSyLVL4>(userID, password, sequence, clientSeed, serverSeed, substitute, verifyToken,
+                                       key, keyGiven);
 }
 
 unsigned encryptNewPassword_SHA1(const char* userID, const char* oldPassword, const char* newPassword,

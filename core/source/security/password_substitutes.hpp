@@ -50,6 +50,12 @@ TQZ_EXPORT unsigned encryptNewPassword_SHA1(const char* userID, const char* oldP
 TQZ_EXPORT unsigned encryptPassword_LVL4(const char* userID, const wchar_t* password, const unsigned char* sequence,
                                          const unsigned char* clientSeed, const unsigned char* serverSeed,
                                          unsigned char* substitute, unsigned char* verifyToken);
+// encryptPassword_LVL4 with the caller keeping the key (PiSyLVL4::kTokenSize
+// bytes): taken from `key` when `keyGiven`, else derived and written there.
+TQZ_EXPORT unsigned encryptPassword_LVL4Key(const char* userID, const wchar_t* password, const unsigned char* sequence,
+                                            const unsigned char* clientSeed, const unsigned char* serverSeed,
+                                            unsigned char* substitute, unsigned char* verifyToken,
+                                            unsigned char* key, bool keyGiven);
 TQZ_EXPORT unsigned encryptNewPassword_LVL4(const char* userID, const char* oldPassword, const char* newPassword,
                                             const unsigned char* sequence, const unsigned char* clientSeed,
                                             const unsigned char* serverSeed, unsigned char* substitute,

@@ -224,6 +224,8 @@ class TQZ_EXPORT PiSySecurity : public tqz::comm::ServerAuthenticator {
   PiSySocket* reportingSocket_ = nullptr;
   void* window_ = nullptr;
   PiSySocket socket_;
+  // The level-4 key of the credentials, for the object's further connections.
+  tqz::signon::KeptKey keptKey_;
   unsigned long hostVRM_ = 0;
   bool hostVRMKnown_ = false;
   unsigned long hostCCSID_ = 0;

@@ -13,6 +13,7 @@
 
 #include "platform/export.hpp"
 #include "security/signon_types.hpp"
+#include "signon/kept_key.hpp"
 #include "signon/signon_replies.hpp"
 
 class PiCoCallback;
@@ -170,6 +171,12 @@ class TQZ_EXPORT PiSySocket {
   CredentialsMode getCredentialsMode() const { return credentialsMode_; }
   void setSysObjID(const char* id);
   void setSysObjIDW(const wchar_t* id);
+  // Where a level-4 start-server request finds, or leaves, the key of the
+  // credentials of this generation.
+  void keepKeyIn(tqz::signon::KeptKey* kept, std::uint64_t generation) {
+    keptKey_ = kept;
+    keptGeneration_ = generation;
+  }
   const char* getSysObjID() const { return sysObjID_; }
   static bool isLeadingNumeric(const wchar_t* text, std::size_t length);
   static std::wstring modifyOnLeadingNumeric(const wchar_t* text);
@@ -193,6 +200,8 @@ class TQZ_EXPORT PiSySocket {
   void queueHostMessages(const tqz::signon::SignonReply& reply);
 
   PiCoServer* current_ = nullptr;
+  tqz::signon::KeptKey* keptKey_ = nullptr;
+  std::uint64_t keptGeneration_ = 0;
   _tqz_DateTime dates_[tqz::signon::kDateCount] = {};
   bool dateKnown_[tqz::signon::kDateCount] = {};
   char sysObjID_[5] = {};

@@ -331,8 +331,11 @@ unsigned int PiSySecurity::flowStartServerSecurity(PiCoServer* server) {
     readCredentials(user, password, generation);
     if (took) unlockThis();
   }
+  exchange.keepKeyIn(&keptKey_, generation);
   unsigned int rc = exchange.exchangeSeedandUidPwdW(server, user.c_str(), password.c_str());
   tqz::platform::wipeSecret(password);
+  // A key the host did not accept is not offered again.
+  if (rc >= tqz::rc::kSignonFirst && rc <= tqz::rc::kSignonLast) keptKey_.forget();
   const bool took = lockThis();
   unsigned int level = 0;
   if (exchange.getHostPasswordLevel(&level) == 0) {

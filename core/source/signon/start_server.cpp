@@ -144,7 +144,15 @@ unsigned char* PiSySocket::buildUidPwdRQ(unsigned char* item, std::size_t room, 
   const unsigned char* serverSeed = current_->serverSeed();
   const wchar_t* wide = password != nullptr ? password : L"";
   if (type == 7) {
-    rc = encryptPassword_LVL4(upper.c_str(), wide, kFirstSequence, clientSeed, serverSeed, substitute, verifyLVL4());
+    if (keptKey_ == nullptr) {
+      rc = encryptPassword_LVL4(upper.c_str(), wide, kFirstSequence, clientSeed, serverSeed, substitute, verifyLVL4());
+    } else {
+      tqz::platform::SecretBytes<tqz::signon::KeptKey::kSize> key;
+      const bool given = keptKey_->find(keptGeneration_, upper, key.data());
+      rc = encryptPassword_LVL4Key(upper.c_str(), wide, kFirstSequence, clientSeed, serverSeed, substitute,
+                                   verifyLVL4(), key.data(), given);
+      if (rc == 0 && !given) keptKey_->keep(keptGeneration_, upper, key.data());
+    }
     substituteLength = 64;
   } else if (type == 3) {
     rc = encryptPassword_SHA1(upper.c_str(), wide, kFirstSequence, clientSeed, serverSeed, substitute, verifySHA1());

@@ -310,4 +310,124 @@ TEST(RunLength, ResumingAfterTargetTooSmallGivesTheSameOutput) {
   }
 }
 
+// ---- against a record-by-record reference compressor ------------------------
+
+// The compression rules one record at a time, as plainly as they read: the
+// library's compressor takes stretches without escapes or repeats in bulk
+// and must come to the same records, the same stop on a full target and the
+// same report of what did not fit.
+Outcome referenceCompress(const Bytes& in, std::uint32_t capacity, unsigned char esc) {
+  Outcome o{TQZ_RLE_OK, {}, 0, 0};
+  std::size_t p = 0;
+  auto fits = [&](std::uint32_t size) {
+    if (capacity - o.out.size() >= size) return true;
+    o.rc = TQZ_RLE_TARGET_TOO_SMALL;
+    o.needed = size;
+    return false;
+  };
+  while (p < in.size()) {
+    if (in[p] == esc) {
+      if (!fits(2)) break;
+      o.out.insert(o.out.end(), {esc, esc});
+      p += 1;
+    } else if (p + 1 == in.size()) {
+      if (!fits(1)) break;
+      o.out.push_back(in[p]);
+      p += 1;
+    } else if (in[p + 1] == esc) {
+      if (!fits(3)) break;
+      o.out.insert(o.out.end(), {in[p], esc, esc});
+      p += 2;
+    } else {
+      std::uint32_t n = 1;
+      if (in.size() - p >= 4)
+        while (n < 0xFFFF && p + 2 * n + 1 < in.size() && in[p + 2 * n] == in[p] && in[p + 2 * n + 1] == in[p + 1])
+          ++n;
+      if (n >= 5) {
+        if (!fits(5)) break;
+        o.out.insert(o.out.end(), {esc, in[p], in[p + 1], static_cast<std::uint8_t>(n >> 8),
+                                   static_cast<std::uint8_t>(n)});
+      } else {
+        if (!fits(2 * n)) break;
+        o.out.insert(o.out.end(), in.begin() + static_cast<std::ptrdiff_t>(p),
+                     in.begin() + static_cast<std::ptrdiff_t>(p + 2 * n));
+      }
+      p += 2 * n;
+    }
+  }
+  o.consumed = static_cast<std::uint32_t>(p);
+  return o;
+}
+
+// Inputs built to put every kind of record at every offset of a 16-byte
+// block and across block edges: an escape, a unit repeated 2 to 7 times, a
+// run at an odd offset, each after 0 to 40 plain bytes and before plain ones.
+std::vector<Bytes> craftedInputs(unsigned char esc) {
+  std::vector<Bytes> v;
+  const auto plain = [&](std::size_t n, std::uint8_t seed) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      b[i] = static_cast<std::uint8_t>(seed + 37 * i + (i * i) % 11);
+      if (b[i] == esc) b[i] ^= 0x80;
+    }
+    return b;
+  };
+  const Bytes events[] = {
+      {esc},
+      {esc, esc},
+      {0x41, esc},
+      repeat({0x41, 0x42}, 2),
+      repeat({0x41, 0x42}, 4),
+      repeat({0x41, 0x42}, 5),
+      repeat({0x41, 0x42}, 7),
+      Bytes(9, 0x00),
+      Bytes(10, 0x00),
+      Bytes(40, 0x40),
+      repeat({0x41, esc}, 6),
+  };
+  for (std::size_t before = 0; before <= 34; ++before)
+    for (const Bytes& e : events)
+      for (std::size_t after : {0, 1, 3, 18})
+        v.push_back(cat({plain(before, 3), e, plain(after, 101)}));
+  return v;
+}
+
+TEST(RunLength, CompressorMatchesTheRecordByRecordRulesAtEveryCapacity) {
+  std::mt19937 rng(1142);
+  for (unsigned char esc : {kEsc, static_cast<unsigned char>(0), static_cast<unsigned char>(0x40)}) {
+    std::vector<Bytes> inputs = craftedInputs(esc);
+    for (const Bytes& in : oracleInputs()) inputs.push_back(in);
+    for (int i = 0; i < 150; ++i) {
+      const std::size_t n = rng() % 300;
+      inputs.push_back(i % 3 == 0   ? randomBytes(rng, n)
+                       : i % 3 == 1 ? randomBytes(rng, n, {0x00, 0x00, 0x40, 0x41, esc})
+                                    : mixed(rng, n + 1));
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const Bytes& in = inputs[i];
+      SCOPED_TRACE("escape " + std::to_string(esc) + ", input " + std::to_string(i) + " of " +
+                   std::to_string(in.size()) + " bytes");
+      const std::uint32_t whole = static_cast<std::uint32_t>(2 * in.size());
+      std::vector<std::uint32_t> capacities = {whole, 0, 1, 2, 3};
+      if (in.size() < 40) {
+        for (std::uint32_t c = 4; c < whole; ++c) capacities.push_back(c);
+      } else {
+        for (int k = 0; k < 16; ++k) capacities.push_back(static_cast<std::uint32_t>(rng() % whole));
+      }
+      for (std::uint32_t capacity : capacities) {
+        const Outcome ours = once(tqzBB_CompressRLE, in, capacity, esc);
+        const Outcome ref = referenceCompress(in, capacity, esc);
+        ASSERT_EQ(ours.rc, ref.rc) << "capacity " << capacity;
+        ASSERT_EQ(ours.consumed, ref.consumed) << "capacity " << capacity;
+        ASSERT_EQ(ours.out, ref.out) << "capacity " << capacity;
+        if (ref.rc == TQZ_RLE_TARGET_TOO_SMALL) ASSERT_EQ(ours.needed, ref.needed) << "capacity " << capacity;
+      }
+      const Outcome back =
+          once(tqzBB_DecompressRLE, referenceCompress(in, whole, esc).out, static_cast<std::uint32_t>(in.size()), esc);
+      ASSERT_EQ(back.rc, 0u);
+      ASSERT_EQ(back.out, in);
+    }
+  }
+}
+
 }  // namespace

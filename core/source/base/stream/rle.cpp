@@ -4,6 +4,10 @@
 
 #include "platform/c_boundary.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The compressor writes a run only from this many units on: below it the run
@@ -57,6 +61,16 @@ std::uint32_t countUnits(const std::uint8_t* in, std::uint32_t length, std::uint
   std::uint32_t n = 1;
   std::uint32_t units = (length - p) / 2;
   if (units > kMaxRunUnits) units = kMaxRunUnits;
+#if defined(__SSE2__)
+  // Eight units a compare: padding runs are thousands of units long.
+  const __m128i unit = _mm_set1_epi16(static_cast<short>(a | b << 8));
+  while (units - n >= 8) {
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p + 2 * n));
+    const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, unit)));
+    if (equal != 0xFFFFu) return n + static_cast<std::uint32_t>(__builtin_ctz(~equal)) / 2;
+    n += 8;
+  }
+#endif
   while (n < units && in[p + 2 * n] == a && in[p + 2 * n + 1] == b) ++n;
   return n;
 }
@@ -66,6 +80,41 @@ bool badArguments(const void* source, std::uint32_t* sourceLength, const void* t
   if (neededLength) *neededLength = 0;
   return source == nullptr || target == nullptr || sourceLength == nullptr ||
          targetLength == nullptr;
+}
+
+// Copies, 16 bytes a step, the stretch from c.p that the record-by-record
+// rules would copy unchanged: two-byte units that hold no escape byte and do
+// not repeat in the next unit (each is then a copied record of one unit). It
+// stops before the first unit that is not such, which the caller encodes by
+// the rules, and keeps 18 bytes of input and 16 of output in hand, so every
+// unit it passes has the four bytes after it that a count looks at. A block
+// is stored whole even when it stops inside it: bytes past the units taken
+// lie within the capacity and are overwritten by the records that follow.
+void copyPlainUnits(Cursor& c, std::uint8_t esc) {
+#if defined(__SSE2__)
+  const __m128i escapes = _mm_set1_epi8(static_cast<char>(esc));
+  while (c.inLength - c.p >= 18 && c.room() >= 16) {
+    const std::uint8_t* at = c.in + c.p;
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
+    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)));
+    const unsigned escape = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, escapes)));
+    // Bit 2k: the unit at 2k repeats, or holds the escape byte.
+    const unsigned stop = ((same & (same >> 1)) | escape | (escape >> 1)) & 0x5555u;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.out + c.q), here);
+    if (stop != 0) {
+      const unsigned taken = static_cast<unsigned>(__builtin_ctz(stop));
+      c.p += taken;
+      c.q += taken;
+      return;
+    }
+    c.p += 16;
+    c.q += 16;
+  }
+#else
+  (void)c;
+  (void)esc;
+#endif
 }
 
 std::uint32_t compressRLE(const void* source, std::uint32_t* sourceLength,
@@ -79,6 +128,8 @@ std::uint32_t compressRLE(const void* source, std::uint32_t* sourceLength,
   const std::uint8_t esc = escape;
 
   while (c.p < c.inLength) {
+    copyPlainUnits(c, esc);
+    if (c.p == c.inLength) break;
     const std::uint8_t b = in[c.p];
     if (b == esc) {
       if (c.room() < 2) return c.tooSmall(2);
