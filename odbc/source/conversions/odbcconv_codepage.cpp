@@ -313,8 +313,14 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
     context.messageList->vstoreError(odbcmsg::kParameterTooLong, context.currentColumn);
     return odbcmsg::kParameterTooLong;
   }
-  if (!message.getText().empty())
+  if (rc == tqz::rc::kCharactersSubstituted || rc == tqz::rc::kIncompleteDoubleByte) {
+    // The converter tells of the substitutes it wrote; the value is refused
+    // instead, so none of them goes anywhere: say what happened.
+    context.messageList->vstoreError(odbcmsg::kParameterNotConvertible, context.currentColumn,
+                                     static_cast<int>(appColumn.ccsid), static_cast<int>(targetCcsid));
+  } else if (!message.getText().empty()) {
     context.messageList->vstoreError(odbcmsg::kConverterMessage, context.currentColumn, messageText(message).c_str());
+  }
   context.messageList->vstoreError(odbcmsg::kInvalidCharacterValue, context.currentColumn);
   return odbcmsg::kInvalidCharacterValue;
 }

@@ -317,8 +317,12 @@ TEST_F(CodePage, UnmappableCharactersAreRefusedOrToleratedByAllowUnsChar) {
   std::string field;
   SQLLEN out = 0;
   EXPECT_EQ(toHost("a€b", 37, 3, field, out), 30019u);
-  std::string states = takeStates();
-  EXPECT_NE(states.find("22018"), std::string::npos) << states;
+  // Refused, and told so: nothing was replaced, whatever the converter did.
+  const std::vector<odbctest::Diag> refused = takeDiags();
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0].native, 30290);
+  EXPECT_EQ(refused[0].state, "22018");
+  EXPECT_EQ(refused[1].native, 30019);
   opt().ALLOWUNSCHAR = 1;
   EXPECT_EQ(toHost("a€b", 37, 3, field, out), 0u);
   EXPECT_EQ(takeStates(), "");
