@@ -304,26 +304,23 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
     }
   }
 
-  if (appColumn.trailingNul != 0 && rc == 0) {
-    if (odbctrace::on()) {
-      PiSvTrcData::ScopedRecord record(dTraceODBC);
-      record << "Last byte of data for this parameter is a null byte" << std::endl;
-    }
-    if (opt.ALLOWUNSCHAR != 0) return 0;
-    rc = tqz::rc::kBufferOverflow;
-  }
   if (rc == 0) return 0;
   if (rc == tqz::rc::kBufferOverflow && opt.DBCSNoTruncErr != 0) return 0;
   if (rc == tqz::rc::kCharactersSubstituted && opt.ALLOWUNSCHAR != 0) return 0;
 
   if (rc == tqz::rc::kBufferOverflow) {
     if (!message.getText().empty()) context.messageList->vstoreError(odbcmsg::kHostFieldTooShort, context.currentColumn);
-    const unsigned int id = appColumn.trailingNul != 0 ? odbcmsg::kStringRightTruncated : odbcmsg::kParameterTooLong;
-    context.messageList->vstoreError(id, context.currentColumn);
-    return id;
+    context.messageList->vstoreError(odbcmsg::kParameterTooLong, context.currentColumn);
+    return odbcmsg::kParameterTooLong;
   }
-  if (!message.getText().empty())
+  if (rc == tqz::rc::kCharactersSubstituted || rc == tqz::rc::kIncompleteDoubleByte) {
+    // The converter tells of the substitutes it wrote; the value is refused
+    // instead, so none of them goes anywhere: say what happened.
+    context.messageList->vstoreError(odbcmsg::kParameterNotConvertible, context.currentColumn,
+                                     static_cast<int>(appColumn.ccsid), static_cast<int>(targetCcsid));
+  } else if (!message.getText().empty()) {
     context.messageList->vstoreError(odbcmsg::kConverterMessage, context.currentColumn, messageText(message).c_str());
+  }
   context.messageList->vstoreError(odbcmsg::kInvalidCharacterValue, context.currentColumn);
   return odbcmsg::kInvalidCharacterValue;
 }

@@ -100,7 +100,6 @@ struct COLUMN_INFO {
   std::uint32_t bytesReturned = 0;
   static constexpr std::uint32_t kDeliveredWhole = 9999;
   std::uint8_t trimFlags = 0;            // bit 0: trim the trailing pad of host CHAR data
-  std::uint8_t trailingNul = 0;          // the application's character data ended with a NUL
   std::uint8_t xmlEncodingFlag1 = 0;
   std::uint8_t xmlEncodingFlag2 = 0;
   std::uint8_t xmlWideKinds = 0;

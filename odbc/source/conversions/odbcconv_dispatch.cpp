@@ -62,7 +62,6 @@ unsigned int odbcConvCtoSQL(ConversionContext& context, std::int16_t cType, std:
                             SQLLEN targetLength, COLUMN_INFO& appColumn, COLUMN_INFO& hostColumn, SQLLEN& outLength) {
   const int column = internalCtype(cType);
   const int row = internalSQLVELKtype(hostType, hostColumn);
-  appColumn.trailingNul = 0;
   arrayPreConvertC[static_cast<std::size_t>(column)](context, source, sourceLength, appColumn);
   const unsigned int result = arrayCtoSQL[static_cast<std::size_t>(column * kHostRows + row)](
       context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength);

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t kDebugStripNul = 0x80;
 constexpr std::uint32_t kDebugCapLength = 0x10000;
 
 std::int64_t readBE16(const unsigned char* p) {
@@ -233,24 +232,26 @@ ODBCCONV_POST(odbcConv_PostConvert_C_BINARY) {
 // ---- C to host pre-steps ----
 
 // SQL_NTS becomes the length before the first NUL. A given length whose last
-// byte is NUL keeps it and flags it (the members decide), or loses it with
-// bit 0x80 of DEBUG.
+// character is NUL counts the terminator (toolkits bind every string so):
+// the NUL ends the value and is not sent, so a value that fits its field is
+// never refused as too long. A NUL before the last character is a character
+// of the value and goes to the host like any other.
 ODBCCONV_STEP(odbcConv_PreConvert_C_CHAR) {
+  (void)context;
+  (void)column;
   if (source == nullptr || sourceLength == 0) return;
   if (sourceLength == SQL_NTS) {
     sourceLength = static_cast<SQLLEN>(std::strlen(reinterpret_cast<const char*>(source)));
     return;
   }
-  if (sourceLength > 0 && source[sourceLength - 1] == 0) {
-    if ((context.options().DEBUG & kDebugStripNul) != 0) {
-      --sourceLength;
-    } else {
-      column.trailingNul = 1;
-    }
-  }
+  if (sourceLength > 0 && source[sourceLength - 1] == 0) --sourceLength;
 }
 
+// The same in 2-byte units; an odd last byte is no unit (the members ignore
+// it), so the terminator is the last whole unit.
 ODBCCONV_STEP(odbcConv_PreConvert_C_WCHAR) {
+  (void)context;
+  (void)column;
   if (source == nullptr) return;
   if (sourceLength == SQL_NTS) {
     SQLLEN n = 0;
@@ -258,13 +259,8 @@ ODBCCONV_STEP(odbcConv_PreConvert_C_WCHAR) {
     sourceLength = n;
     return;
   }
-  if (sourceLength >= 2 && source[sourceLength - 2] == 0 && source[sourceLength - 1] == 0) {
-    if ((context.options().DEBUG & kDebugStripNul) != 0) {
-      sourceLength -= 2;
-    } else {
-      column.trailingNul = 1;
-    }
-  }
+  const SQLLEN whole = sourceLength > 0 ? sourceLength - sourceLength % 2 : 0;
+  if (whole >= 2 && source[whole - 2] == 0 && source[whole - 1] == 0) sourceLength = whole - 2;
 }
 
 #define ODBCCONV_NOTHING_STEP(name) \

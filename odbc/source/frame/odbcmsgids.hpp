@@ -115,5 +115,6 @@ constexpr unsigned int kAllRowsFailed = 30255;             // HY000, no row of t
 constexpr unsigned int kStatementTextNotRepresentable = 30270;  // 22018, statement text the host CCSID lacks
 constexpr unsigned int kCatalogNameNotRepresentable = 30280;    // 22018, a catalog name the client code page lacks
 constexpr unsigned int kTextNotInClientCodeSet = 30289;         // 22018, narrow input bytes no character of the code set
+constexpr unsigned int kParameterNotConvertible = 30290;        // 22018, a parameter value refused by its conversion
 
 }  // namespace odbcmsg

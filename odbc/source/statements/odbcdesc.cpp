@@ -61,7 +61,6 @@ COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   ccsid = other.ccsid;
   bytesReturned = other.bytesReturned;
   trimFlags = other.trimFlags;
-  trailingNul = other.trailingNul;
   xmlEncodingFlag1 = other.xmlEncodingFlag1;
   xmlEncodingFlag2 = other.xmlEncodingFlag2;
   xmlWideKinds = other.xmlWideKinds;

@@ -157,9 +157,9 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
   const std::uint64_t bindOffset = app.bindOffsetPtr != nullptr ? *app.bindOffsetPtr : 0;
   for (std::uint64_t i = delayedParam < 1 ? 1 : static_cast<std::uint64_t>(delayedParam) + 1; i <= last; ++i) {
     COLUMN_INFO& a = app.records[static_cast<std::size_t>(i)];
-    const SQLLEN* len = paramOctetLengthAt(a, 0);
-    if (len == nullptr) len = paramIndicatorAt(a, 0);
-    if (!(a.flags & COLUMN_INFO::kDataAtExec) && (len == nullptr || !isDataAtExec(static_cast<long>(*len)))) continue;
+    odbcappbuf::LengthSlot len = paramOctetLengthAt(a, 0);
+    if (!len) len = paramIndicatorAt(a, 0);
+    if (!(a.flags & COLUMN_INFO::kDataAtExec) && (!len || !isDataAtExec(static_cast<long>(len.get())))) continue;
     delayedParam = static_cast<std::int32_t>(i);
     delayedParamState = 2;
     a.ulDataLen_ = 0;
@@ -294,19 +294,21 @@ unsigned int STATEMENT_INFO::handlePMLocator() {
     const std::uint16_t direction = p.parameterType != 0 ? p.parameterType : a.parameterType;
     if (direction == SQL_PARAM_OUTPUT || !isLocatorParameter(p)) continue;
     if ((a.flags & COLUMN_INFO::kDataAtExec) || a.nullGiven) continue;
-    const SQLLEN* ind = paramIndicatorAt(a, 0);
-    if (ind != nullptr && (*ind == SQL_NULL_DATA || *ind == kDefaultParam || *ind == kColumnIgnore)) continue;
+    const odbcappbuf::LengthSlot slot = paramIndicatorAt(a, 0);
+    const SQLLEN indicator = slot ? slot.get() : 0;
+    if (slot && (indicator == SQL_NULL_DATA || indicator == kDefaultParam || indicator == kColumnIgnore)) continue;
     if (a.dataPtr == nullptr) continue;
     currentRow = 0;
     currentColumn = static_cast<std::uint32_t>(i);
     const auto* source = static_cast<const unsigned char*>(a.dataPtr) + bindOffset;
     std::uint64_t bytes = odbcconv::isCTypeFixedLength(a.type) ? odbcconv::getCTypeLength(a.type) : 0;
     if (!odbcconv::isCTypeFixedLength(a.type)) {
-      const SQLLEN* len = paramOctetLengthAt(a, 0);
-      if (len == nullptr || *len == SQL_NTS) {
+      const odbcappbuf::LengthSlot len = paramOctetLengthAt(a, 0);
+      const SQLLEN octets = len ? len.get() : SQL_NTS;
+      if (octets == SQL_NTS) {
         bytes = measuredText(source, a.type);
-      } else if (*len >= 0) {
-        bytes = static_cast<std::uint64_t>(*len);
+      } else if (octets >= 0) {
+        bytes = static_cast<std::uint64_t>(octets);
       } else {
         bytes = a.iOctetLength_ > 0 ? static_cast<std::uint64_t>(a.iOctetLength_) : 0;
       }

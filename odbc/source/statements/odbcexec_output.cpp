@@ -87,8 +87,8 @@ unsigned int STATEMENT_INFO::prmOutput() {
                                                   static_cast<SQLLEN>(sourceLength), room, p, a, out);
     traceOutput(number, cType, 0, room, out, converted);
     if (isError(converted)) return converted;
-    if (SQLLEN* ind = paramIndicatorAt(a, 0)) *ind = 0;
-    if (SQLLEN* len = paramOctetLengthAt(a, 0)) *len = out;
+    if (const odbcappbuf::LengthSlot ind = paramIndicatorAt(a, 0)) ind.set(0);
+    if (const odbcappbuf::LengthSlot len = paramOctetLengthAt(a, 0)) len.set(out);
     return converted;
   };
   auto isOutput = [](const COLUMN_INFO& a, const COLUMN_INFO& p) {
@@ -196,10 +196,10 @@ unsigned int STATEMENT_INFO::prmOutput() {
   for (const Value& v : values) {
     COLUMN_INFO& a = app.records[v.number];
     if (v.field == nullptr) {
-      SQLLEN* len = paramOctetLengthAt(a, 0);
-      SQLLEN* ind = paramIndicatorAt(a, 0);
-      if (len != nullptr && len != ind) *len = 0;
-      if (ind != nullptr) *ind = SQL_NULL_DATA;
+      const odbcappbuf::LengthSlot len = paramOctetLengthAt(a, 0);
+      const odbcappbuf::LengthSlot ind = paramIndicatorAt(a, 0);
+      if (len && !len.sameAs(ind)) len.set(0);
+      if (ind) ind.set(SQL_NULL_DATA);
       traceOutput(v.number, a.type, SQL_NULL_DATA, 0, 0, 0);
       continue;
     }

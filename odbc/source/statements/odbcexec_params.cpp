@@ -122,29 +122,23 @@ unsigned int COLUMN_INFO::setBufLen(ERROR_LIST_INFO& list, std::uint32_t paramet
   }
   if (!fOctetLenSetByDriver_) return 0;
   if (!isText(type) && type != SQL_C_BINARY) return 0;
-  const SQLLEN* at = octetLengthPtr == nullptr
-                         ? nullptr
-                         : reinterpret_cast<const SQLLEN*>(reinterpret_cast<const unsigned char*>(octetLengthPtr) +
-                                                           bindOffset);
-  const SQLLEN* ind = indicatorPtr == nullptr
-                          ? nullptr
-                          : reinterpret_cast<const SQLLEN*>(reinterpret_cast<const unsigned char*>(indicatorPtr) +
-                                                            bindOffset);
-  if (at == nullptr || *at == SQL_NTS) {
+  const odbcappbuf::LengthSlot at(octetLengthPtr, bindOffset);
+  const odbcappbuf::LengthSlot ind(indicatorPtr, bindOffset);
+  const SQLLEN octets = at ? at.get() : SQL_NTS;
+  if (octets == SQL_NTS) {
     iOctetLength_ = static_cast<std::int64_t>(textLength(dataAtExecBuffer != nullptr ? dataAtExecBuffer : dataPtr,
                                                          type == SQL_C_WCHAR ? SQL_C_WCHAR : SQL_C_CHAR,
                                                          dataAtExecBuffer != nullptr ? dataAtExecCapacity : -1));
-  } else if (odbcexec::isDataAtExec(*at) || (*at >= 0 && (flags & kDataAtExec))) {
-    // A value sent in parts is as long as its parts, also when the indicator
-    // asked for them and an octet length kept apart from it says otherwise.
+  } else if (odbcexec::isDataAtExec(octets) || octets >= 0) {
+    // The driver set the length because it gathered the value in parts: the
+    // value is as long as its parts, also when an octet length kept apart
+    // from the indicator that asked for them says otherwise (0 included).
     iOctetLength_ = dataAtExecBuffer != nullptr ? ulDataLen_ : 0;
-  } else if (*at >= 0) {
-    iOctetLength_ = *at;
-  } else if (!(ind != nullptr && *ind == SQL_NULL_DATA)) {
+  } else if (!(ind && ind.get() == SQL_NULL_DATA)) {
     if (odbctrace::on()) {
       PiSvTrcData::ScopedRecord record(dTraceODBC);
       record << (type == SQL_C_BINARY ? "setBufLen case C_BINARY OctetLen: " : "setBufLen case C_CHAR OctetLen: ")
-             << static_cast<long long>(*at) << " Parameter " << parameter << " iOctetLength_ " << iOctetLength_
+             << static_cast<long long>(octets) << " Parameter " << parameter << " iOctetLength_ " << iOctetLength_
              << std::endl;
     }
     list.vstoreError(odbcmsg::kInvalidBufferLength, parameter);
@@ -155,20 +149,18 @@ unsigned int COLUMN_INFO::setBufLen(ERROR_LIST_INFO& list, std::uint32_t paramet
 
 // ---------------------------------------------------------------- statement
 
-SQLLEN* STATEMENT_INFO::paramIndicatorAt(const COLUMN_INFO& app, std::uint64_t row) {
-  if (app.indicatorPtr == nullptr) return nullptr;
+odbcappbuf::LengthSlot STATEMENT_INFO::paramIndicatorAt(const COLUMN_INFO& app, std::uint64_t row) {
   DESCRIPTOR_INFO& d = apd();
   const std::uint64_t offset = d.bindOffsetPtr != nullptr ? *d.bindOffsetPtr : 0;
   const std::uint64_t stride = d.bindType != 0 ? d.bindType : sizeof(SQLLEN);
-  return reinterpret_cast<SQLLEN*>(reinterpret_cast<unsigned char*>(app.indicatorPtr) + offset + row * stride);
+  return odbcappbuf::LengthSlot(app.indicatorPtr, offset + row * stride);
 }
 
-SQLLEN* STATEMENT_INFO::paramOctetLengthAt(const COLUMN_INFO& app, std::uint64_t row) {
-  if (app.octetLengthPtr == nullptr) return nullptr;
+odbcappbuf::LengthSlot STATEMENT_INFO::paramOctetLengthAt(const COLUMN_INFO& app, std::uint64_t row) {
   DESCRIPTOR_INFO& d = apd();
   const std::uint64_t offset = d.bindOffsetPtr != nullptr ? *d.bindOffsetPtr : 0;
   const std::uint64_t stride = d.bindType != 0 ? d.bindType : sizeof(SQLLEN);
-  return reinterpret_cast<SQLLEN*>(reinterpret_cast<unsigned char*>(app.octetLengthPtr) + offset + row * stride);
+  return odbcappbuf::LengthSlot(app.octetLengthPtr, offset + row * stride);
 }
 
 unsigned int STATEMENT_INFO::validateParameters() {
@@ -218,20 +210,20 @@ unsigned int STATEMENT_INFO::validateParameters() {
       currentRow = static_cast<std::uint32_t>(r);
       currentColumn = i;
       if (isText(a.type)) a.flags |= COLUMN_INFO::kCharacterData;
-      const SQLLEN* ind = paramIndicatorAt(a, r);
-      const SQLLEN* len = paramOctetLengthAt(a, r);
-      const long indicator = ind != nullptr ? static_cast<long>(*ind) : 0;
-      const long octets = len != nullptr ? static_cast<long>(*len) : SQL_NTS;
+      const odbcappbuf::LengthSlot ind = paramIndicatorAt(a, r);
+      const odbcappbuf::LengthSlot len = paramOctetLengthAt(a, r);
+      const long indicator = ind ? static_cast<long>(ind.get()) : 0;
+      const long octets = len ? static_cast<long>(len.get()) : SQL_NTS;
       if (isDataAtExec(indicator) || (!fixed && isDataAtExec(octets) && indicator != SQL_NULL_DATA)) {
         if (rows >= 2) {
-          traceIndicator(i, r, a.type, bindOffset, ind);
+          traceIndicator(i, r, a.type, bindOffset, ind.address());
           errList.vstoreError(odbcmsg::kNotSupported);
           return rc = odbcmsg::kNotSupported;
         }
         a.flags |= COLUMN_INFO::kDataAtExec;
         errList.flags |= ERROR_LIST_INFO::kNeedData | ERROR_LIST_INFO::kRecords;
       } else if (!fixed && indicator <= -4 && indicator >= -99 && !isDefaultOrIgnore(indicator)) {
-        traceIndicator(i, r, a.type, bindOffset, ind);
+        traceIndicator(i, r, a.type, bindOffset, ind.address());
         errList.vstoreError(odbcmsg::kInvalidBufferLength, i);
         return rc = odbcmsg::kInvalidBufferLength;
       }
@@ -292,18 +284,19 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
                          host == kClob || host == kDbclob;
     if (actual && varying) {
       std::uint64_t n = declared;
-      const SQLLEN* len = paramOctetLengthAt(a, 0);
+      const odbcappbuf::LengthSlot slot = paramOctetLengthAt(a, 0);
+      const SQLLEN octets = slot ? slot.get() : SQL_NTS;
       if (a.flags & COLUMN_INFO::kDataAtExec) {
         n = a.iOctetLength_ > 0 ? static_cast<std::uint64_t>(a.iOctetLength_) : 0;
-      } else if (len == nullptr || *len == SQL_NTS) {
+      } else if (octets == SQL_NTS) {
         n = textLength(a.dataPtr == nullptr ? nullptr
                                             : static_cast<unsigned char*>(a.dataPtr) +
                                                   (app.bindOffsetPtr != nullptr ? *app.bindOffsetPtr : 0),
                        SQL_C_CHAR, a.iOctetLength_ > 0 ? a.iOctetLength_ : -1);
-      } else if (*len == SQL_NULL_DATA) {
+      } else if (octets == SQL_NULL_DATA) {
         n = 0;
-      } else if (*len >= 0) {
-        n = static_cast<std::uint64_t>(*len);
+      } else if (octets >= 0) {
+        n = static_cast<std::uint64_t>(octets);
       }
       // Bytes the value may take in the field's CCSID: a graphic field gives
       // every character two bytes (four for a UTF-16 surrogate pair), never
@@ -394,8 +387,8 @@ unsigned int STATEMENT_INFO::setParamValues(unsigned char* indicators, unsigned 
       currentColumn = number;
       const std::uint16_t direction = p.parameterType != 0 ? p.parameterType : a.parameterType;
       if (direction == SQL_PARAM_OUTPUT) continue;
-      const SQLLEN* ind = paramIndicatorAt(a, r);
-      const long indicator = ind != nullptr ? static_cast<long>(*ind) : 0;
+      const odbcappbuf::LengthSlot ind = paramIndicatorAt(a, r);
+      const long indicator = ind ? static_cast<long>(ind.get()) : 0;
       if (a.nullGiven || indicator == SQL_NULL_DATA || isDefaultOrIgnore(indicator)) {
         tqz::base::putU16BE(indAt + 2 * j, static_cast<std::uint16_t>(wireIndicator(a.nullGiven ? -1 : indicator)));
         continue;
@@ -416,11 +409,12 @@ unsigned int STATEMENT_INFO::setParamValues(unsigned char* indicators, unsigned 
         const std::uint64_t own = a.calculateElementOffset();
         sourceLength = static_cast<SQLLEN>(own);
         if (isText(a.type) || a.type == SQL_C_BINARY) {
-          const SQLLEN* len = paramOctetLengthAt(a, r);
-          if (len == nullptr || *len == SQL_NTS) {
+          const odbcappbuf::LengthSlot len = paramOctetLengthAt(a, r);
+          const SQLLEN octets = len ? len.get() : SQL_NTS;
+          if (octets == SQL_NTS) {
             sourceLength = static_cast<SQLLEN>(textLength(source, a.type, a.iOctetLength_ > 0 ? a.iOctetLength_ : -1));
-          } else if (*len >= 0) {
-            sourceLength = *len;
+          } else if (octets >= 0) {
+            sourceLength = octets;
           }
         }
       }

@@ -32,11 +32,6 @@ bool cutByMaxLength(std::int16_t sqlType, unsigned& prefix) {
   }
 }
 
-template <class T>
-T* advance(void* base, std::uint64_t bytes) {
-  return reinterpret_cast<T*>(static_cast<char*>(base) + bytes);
-}
-
 }  // namespace
 
 bool STATEMENT_INFO::valueAt(COLUMN_INFO& h, std::uint32_t column, std::uint32_t row, const unsigned char*& value,
@@ -245,9 +240,8 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
       continue;
     }
     unsigned char* target = reinterpret_cast<unsigned char*>(data) + offset + std::uint64_t{r} * dataStride;
-    SQLLEN* indicator = app.indicatorPtr != nullptr ? advance<SQLLEN>(app.indicatorPtr, offset + r * lengthStride) : nullptr;
-    SQLLEN* octetLength =
-        app.octetLengthPtr != nullptr ? advance<SQLLEN>(app.octetLengthPtr, offset + r * lengthStride) : nullptr;
+    const odbcappbuf::LengthSlot indicator(app.indicatorPtr, offset + r * lengthStride);
+    const odbcappbuf::LengthSlot octetLength(app.octetLengthPtr, offset + r * lengthStride);
     const unsigned char* value = nullptr;
     SQLLEN bytes = 0;
     bool isNull = false;
@@ -262,13 +256,13 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
       return odbcmsg::kMalformedReply;
     }
     if (isNull) {
-      if (indicator == nullptr) {
+      if (!indicator) {
         // Nowhere to say NULL: this row fails, the others go on.
         errList.vstoreError(odbcmsg::kNullWithoutIndicator);
         status = kRowError;
         continue;
       }
-      *indicator = SQL_NULL_DATA;
+      indicator.set(SQL_NULL_DATA);
       if (terminator != 0 && bufferLength >= static_cast<SQLLEN>(terminator)) std::memset(target, 0, terminator);
       continue;
     }
@@ -280,8 +274,8 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
         continue;
       }
       if (lob != 0) status = kRowSuccessWithInfo;
-      if (octetLength != nullptr) *octetLength = out;
-      if (indicator != nullptr && indicator != octetLength) *indicator = 0;
+      if (octetLength) octetLength.set(out);
+      if (indicator && !indicator.sameAs(octetLength)) indicator.set(0);
       continue;
     }
     const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;
@@ -298,8 +292,8 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
       continue;
     }
     if (warned && status != kRowError) status = kRowSuccessWithInfo;
-    if (octetLength != nullptr) *octetLength = out;
-    if (indicator != nullptr && indicator != octetLength) *indicator = 0;
+    if (octetLength) octetLength.set(out);
+    if (indicator && !indicator.sameAs(octetLength)) indicator.set(0);
   }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "datastream/odbccomm.hpp"
 #include "datastream/odbcds_reply.hpp"
 #include "conversions/odbcconv_context.hpp"
+#include "statements/odbcappbuf.hpp"
 #include "statements/odbcdesc.hpp"
 #include "frame/odbcerr.hpp"
 #include "statements/odbcfetch_lob.hpp"
@@ -268,10 +269,10 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   std::uint32_t sentParameterCount() const { return req.markerCount - (returnValueMarker && req.markerCount > 0 ? 1u : 0u); }
   // Record number of the first sent marker.
   std::uint32_t firstSentParameter() const { return returnValueMarker ? 2u : 1u; }
-  // The indicator, octet-length and data positions of row r of a record
-  // (null when the record has no such pointer).
-  SQLLEN* paramIndicatorAt(const COLUMN_INFO& app, std::uint64_t row);
-  SQLLEN* paramOctetLengthAt(const COLUMN_INFO& app, std::uint64_t row);
+  // The indicator and octet-length slots of row r of a record (none when
+  // the record has no such pointer).
+  odbcappbuf::LengthSlot paramIndicatorAt(const COLUMN_INFO& app, std::uint64_t row);
+  odbcappbuf::LengthSlot paramOctetLengthAt(const COLUMN_INFO& app, std::uint64_t row);
 
   std::int32_t delayedParam = -1;         // the data-at-execution parameter being filled, -1 none
   std::uint16_t delayedParamState = 0;    // 0 none, 2 waiting for SQLPutData, 1 complete and executed

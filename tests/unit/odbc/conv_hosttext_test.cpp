@@ -272,11 +272,10 @@ class CodePage : public TextConvTest {
   bool tablesInstalled_ = false;
 
   unsigned int toHost(const std::string& utf8, std::uint16_t hostCcsid, SQLLEN room, std::string& field,
-                      SQLLEN& out, std::uint8_t trailingNul = 0, unsigned int pad = 0, int flag = 0) {
+                      SQLLEN& out, unsigned int pad = 0, int flag = 0) {
     COLUMN_INFO app;
     COLUMN_INFO host;
     appText(app, SQL_C_CHAR, 1208);
-    app.trailingNul = trailingNul;
     hostText(host, kChar, hostCcsid, static_cast<std::uint32_t>(room));
     std::vector<unsigned char> buffer(static_cast<std::size_t>(room) + 8, 0xEE);
     out = -1;
@@ -305,12 +304,12 @@ TEST_F(CodePage, ParameterOneByteTooLongIs22001UnlessDbcsNoTruncErr) {
   EXPECT_EQ(out, 5);
   EXPECT_EQ(toHost("ABC  ", 37, 4, field, out), 0u);
   EXPECT_EQ(field, iconvOf("ABC ", "UTF-8", "CP037")) << "the pad that fits goes in";
-  // A NUL the application counted as data is refused.
-  EXPECT_EQ(toHost(std::string("AB\0", 3), 37, 5, field, out, 1), 30127u);
-  EXPECT_EQ(takeStates(), "22001");
-  opt().ALLOWUNSCHAR = 1;
-  EXPECT_EQ(toHost(std::string("AB\0", 3), 37, 5, field, out, 1), 0u);
-  opt().ALLOWUNSCHAR = 0;
+  // A NUL that reaches the conversion is a character of the value (the
+  // pre-step has already taken a terminator off): it converts like any other.
+  EXPECT_EQ(toHost(std::string("AB\0", 3), 37, 5, field, out), 0u);
+  EXPECT_EQ(takeStates(), "");
+  EXPECT_EQ(out, 3);
+  EXPECT_EQ(field.substr(0, 3), iconvOf(std::string("AB\0", 3), "UTF-8", "CP037"));
 }
 
 TEST_F(CodePage, UnmappableCharactersAreRefusedOrToleratedByAllowUnsChar) {
@@ -318,8 +317,12 @@ TEST_F(CodePage, UnmappableCharactersAreRefusedOrToleratedByAllowUnsChar) {
   std::string field;
   SQLLEN out = 0;
   EXPECT_EQ(toHost("a€b", 37, 3, field, out), 30019u);
-  std::string states = takeStates();
-  EXPECT_NE(states.find("22018"), std::string::npos) << states;
+  // Refused, and told so: nothing was replaced, whatever the converter did.
+  const std::vector<odbctest::Diag> refused = takeDiags();
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0].native, 30290);
+  EXPECT_EQ(refused[0].state, "22018");
+  EXPECT_EQ(refused[1].native, 30019);
   opt().ALLOWUNSCHAR = 1;
   EXPECT_EQ(toHost("a€b", 37, 3, field, out), 0u);
   EXPECT_EQ(takeStates(), "");
@@ -350,15 +353,15 @@ TEST_F(CodePage, ShiftInOfMixedTextStaysWhenThePadGoes) {
   ASSERT_EQ(mixed.size(), 6u);
   std::string field;
   SQLLEN out = 0;
-  EXPECT_EQ(toHost("日本  ", 939, 6, field, out, 0, 4, 1), 0u);
+  EXPECT_EQ(toHost("日本  ", 939, 6, field, out, 4, 1), 0u);
   EXPECT_EQ(takeStates(), "");
   EXPECT_EQ(field, mixed) << "the field ends in single-byte mode";
   EXPECT_EQ(iconvOf(field, "CP939", "UTF-8"), "日本");
-  EXPECT_EQ(toHost("日本 ", 939, 7, field, out, 0, 4, 1), 0u);
+  EXPECT_EQ(toHost("日本 ", 939, 7, field, out, 4, 1), 0u);
   EXPECT_EQ(iconvOf(field, "CP939", "UTF-8"), "日本 ");
   // Room for the text and one of its two blanks: the blank that still fits
   // follows the shift-in, which stays.
-  EXPECT_EQ(toHost("日本  ", 939, 7, field, out, 0, 4, 1), 0u);
+  EXPECT_EQ(toHost("日本  ", 939, 7, field, out, 4, 1), 0u);
   EXPECT_EQ(takeStates(), "");
   EXPECT_EQ(field, mixed + "\x40");
   EXPECT_EQ(out, 7);

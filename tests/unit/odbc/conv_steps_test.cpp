@@ -29,7 +29,6 @@ struct PreCase {
   SQLLEN offset;  // of the source from the first byte
   SQLLEN length;
   std::uint32_t returnedAfter;
-  std::uint8_t trailingNul = 0;
 };
 
 std::vector<unsigned char> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
@@ -96,18 +95,24 @@ TEST_F(ConvSteps, PreStepsPrepareTheSourceAsDocumented) {
       {"GRAPHIC EBCDIC trims 0x4040", odbcConv_PreConvert_SQLVELK_GRAPHIC, {0x42, 0xC1, 0x40, 0x40}, 4, 0, 300, 0, 1, 0, 0, 2, 0},
       {"GRAPHIC EBCDIC keeps U+0020", odbcConv_PreConvert_SQLVELK_GRAPHIC, {0x42, 0xC1, 0x00, 0x20}, 4, 0, 300, 0, 1, 0, 0, 4, 0},
       {"GRAPHIC ignores the column's trim flag", odbcConv_PreConvert_SQLVELK_GRAPHIC, {0, 'A', 0, 0x20}, 4, 0, 1200, 1, 0, 0, 0, 4, 0},
-      // C CHAR and WCHAR.
+      // C CHAR and WCHAR: a terminator counted in the given length (its last
+      // character) ends the value; a NUL before it is a character.
       {"C CHAR SQL_NTS", odbcConv_PreConvert_C_CHAR, bytesOf(std::string("abc\0de", 6)), SQL_NTS, 0, 37, 0, 0, 0, 0, 3, 0},
-      {"C CHAR trailing NUL kept and flagged", odbcConv_PreConvert_C_CHAR, bytesOf(std::string("abcd\0", 5)), 5, 0, 37, 0, 0, 0, 0, 5, 0, 1},
-      {"C CHAR trailing NUL dropped with DEBUG 0x80", odbcConv_PreConvert_C_CHAR, bytesOf(std::string("abcd\0", 5)), 5, 0, 37, 0, 0, 0x80, 0, 4, 0, 0},
-      {"C CHAR without NUL", odbcConv_PreConvert_C_CHAR, bytesOf("abcd"), 4, 0, 37, 0, 0, 0, 0, 4, 0, 0},
-      {"C CHAR length 0", odbcConv_PreConvert_C_CHAR, bytesOf(std::string("\0", 1)), 0, 0, 37, 0, 0, 0, 0, 0, 0, 0},
-      {"C CHAR SQL_NULL_DATA untouched", odbcConv_PreConvert_C_CHAR, bytesOf("a"), SQL_NULL_DATA, 0, 37, 0, 0, 0, 0, SQL_NULL_DATA, 0, 0},
+      {"C CHAR trailing NUL ends the value", odbcConv_PreConvert_C_CHAR, bytesOf(std::string("abcd\0", 5)), 5, 0, 37, 0, 0, 0, 0, 4, 0},
+      {"C CHAR trailing NUL dropped with DEBUG 0x80", odbcConv_PreConvert_C_CHAR, bytesOf(std::string("abcd\0", 5)), 5, 0, 37, 0, 0, 0x80, 0, 4, 0},
+      {"C CHAR only the last NUL goes", odbcConv_PreConvert_C_CHAR, bytesOf(std::string("ab\0\0", 4)), 4, 0, 37, 0, 0, 0, 0, 3, 0},
+      {"C CHAR NUL inside kept", odbcConv_PreConvert_C_CHAR, bytesOf(std::string("a\0cd", 4)), 4, 0, 37, 0, 0, 0, 0, 4, 0},
+      {"C CHAR a lone terminator is the empty value", odbcConv_PreConvert_C_CHAR, bytesOf(std::string("\0", 1)), 1, 0, 37, 0, 0, 0, 0, 0, 0},
+      {"C CHAR without NUL", odbcConv_PreConvert_C_CHAR, bytesOf("abcd"), 4, 0, 37, 0, 0, 0, 0, 4, 0},
+      {"C CHAR length 0", odbcConv_PreConvert_C_CHAR, bytesOf(std::string("\0", 1)), 0, 0, 37, 0, 0, 0, 0, 0, 0},
+      {"C CHAR SQL_NULL_DATA untouched", odbcConv_PreConvert_C_CHAR, bytesOf("a"), SQL_NULL_DATA, 0, 37, 0, 0, 0, 0, SQL_NULL_DATA, 0},
       {"C WCHAR SQL_NTS", odbcConv_PreConvert_C_WCHAR, {'a', 0, 0, 'b', 0, 0, 'c', 0}, SQL_NTS, 0, 37, 0, 0, 0, 0, 4, 0},
-      {"C WCHAR trailing NUL unit flagged", odbcConv_PreConvert_C_WCHAR, {'a', 0, 0, 0}, 4, 0, 37, 0, 0, 0, 0, 4, 0, 1},
-      {"C WCHAR trailing NUL unit dropped with DEBUG 0x80", odbcConv_PreConvert_C_WCHAR, {'a', 0, 0, 0}, 4, 0, 37, 0, 0, 0x80, 0, 2, 0, 0},
-      {"C WCHAR last unit not NUL", odbcConv_PreConvert_C_WCHAR, {0, 'a', 'b', 0}, 4, 0, 37, 0, 0, 0, 0, 4, 0, 0},
-      {"C SLONG untouched", odbcConv_PreConvert_C_SLONG, {0, 0, 0, 0}, 4, 0, 37, 0, 0, 0, 0, 4, 0, 0},
+      {"C WCHAR trailing NUL unit ends the value", odbcConv_PreConvert_C_WCHAR, {'a', 0, 0, 0}, 4, 0, 37, 0, 0, 0, 0, 2, 0},
+      {"C WCHAR trailing NUL unit dropped with DEBUG 0x80", odbcConv_PreConvert_C_WCHAR, {'a', 0, 0, 0}, 4, 0, 37, 0, 0, 0x80, 0, 2, 0},
+      {"C WCHAR terminator before an odd last byte", odbcConv_PreConvert_C_WCHAR, {'a', 0, 0, 0, 'x'}, 5, 0, 37, 0, 0, 0, 0, 2, 0},
+      {"C WCHAR odd length whose last whole unit is no NUL", odbcConv_PreConvert_C_WCHAR, {'a', 0, 0, 'b'}, 3, 0, 37, 0, 0, 0, 0, 3, 0},
+      {"C WCHAR last unit not NUL", odbcConv_PreConvert_C_WCHAR, {0, 'a', 'b', 0}, 4, 0, 37, 0, 0, 0, 0, 4, 0},
+      {"C SLONG untouched", odbcConv_PreConvert_C_SLONG, {0, 0, 0, 0}, 4, 0, 37, 0, 0, 0, 0, 4, 0},
   };
   stmt().clientCCSID = 819;
   for (const PreCase& c : cases) {
@@ -125,7 +130,6 @@ TEST_F(ConvSteps, PreStepsPrepareTheSourceAsDocumented) {
     EXPECT_EQ(source - buffer.data(), c.offset) << c.what;
     EXPECT_EQ(length, c.length) << c.what;
     EXPECT_EQ(column.bytesReturned, c.returnedAfter) << c.what;
-    EXPECT_EQ(column.trailingNul, c.trailingNul) << c.what;
     EXPECT_EQ(takeStates(), "") << c.what;
   }
 }
