@@ -29,6 +29,7 @@ import threading
 import time
 
 from . import blocks
+from . import damage
 from . import framing
 from . import jobs
 from . import procs
@@ -170,6 +171,7 @@ class Database:
         self.replay = False
         self.forced = []       # [request_id or None, class, rc, count, texts]
         self.malformed = []    # [request_id or None, mode, count, params]
+        self.damages = damage.Damages()  # damage.py
         self._replay_reply = None
         self.engine = sqlexec.SqlEngine()
         self.block_settings = {}  # blocks.py
@@ -205,6 +207,8 @@ class Database:
                 if mode not in MALFORMED_MODES:
                     raise ValueError("unknown malformed mode %r" % mode)
                 self.malformed.append([m.pop("request_id", None), mode, int(m.pop("count", 1)), m])
+            if "damage" in request:
+                self.damages.arm(request["damage"])
             if "file" in request:
                 self.engine.use_file(request["file"])
             if "lock_wait_ms" in request:
@@ -218,6 +222,7 @@ class Database:
             if request.get("clear"):
                 self.forced = []
                 self.malformed = []
+                self.damages.clear()
 
     def _take(self, armed, request_id, slot):
         """The first armed entry for the request (None: any request) whose
@@ -394,6 +399,7 @@ class Database:
             body = rebuilt
         elif mode == "ll_past_end":
             body += struct.pack(">IH", 6 + 10 + int(params.get("value", 10)), 0x3801) + b"\x40" * 10
+        body = self.damages.parameters(conn, request_id, body)
         template = bytearray(20)
         struct.pack_into(">Hi", template, 14, cls & 0xFFFF, rc)
         template[1] |= conn.state.pop("reply_flags", 0)
@@ -416,6 +422,7 @@ class Database:
         if mode == "short_reply":
             length = int(params.get("length", 30))
             reply = struct.pack(">I", length) + reply[4:length]
+        reply = self.damages.reply(conn, request_id, reply)
         if mode:
             conn.log("misbehave", action=mode, request_id=request_id, sent=len(reply), of=len(reply))
         return reply
