@@ -280,6 +280,7 @@ class Database:
         if forced and any(forced[4]):
             conn.state["error_texts"] = forced[4]
         body = b""
+        generic = True  # not a statement handler's own reply
         if request_id == SET_ATTRIBUTES:
             body = self._attributes(conn, params, template)
         elif request_id == HOST_MESSAGE:
@@ -298,6 +299,9 @@ class Database:
                                      if template[0] & 0x02 else b"")
             if answered is not None:
                 cls, rc, body = answered
+                generic = False
+        if generic and template[0] & 0x02 and (cls == 0 or (cls == 1 and rc >= 0)):
+            body = self._with_sqlca(body, rc)
         reply = self._reply(conn, stream, template, cls, rc, body)
         # A client that keeps its queue from request to reply never sends
         # the next request before this reply has gone out.
@@ -318,6 +322,18 @@ class Database:
         if answered is None:
             answered = blocks.handle(self, conn, request_id, template, fields)
         return answered
+
+    @staticmethod
+    def _with_sqlca(body, rc):
+        """A host answers a request that asks for the SQLCA with one whenever
+        the statement ran (class 0, or class 1 and its SQLCODE): the generic
+        and forced replies get one too."""
+        try:
+            if any(cp == 0x3807 for cp, _ in items(body)):
+                return body
+        except framing.FrameError:
+            return body
+        return body + sqlexec.sqlca(rc)
 
     def _expand_request(self, conn, data):
         found = items(data)
