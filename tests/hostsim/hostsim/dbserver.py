@@ -280,7 +280,6 @@ class Database:
         if forced and any(forced[4]):
             conn.state["error_texts"] = forced[4]
         body = b""
-        generic = True  # not a statement handler's own reply
         if request_id == SET_ATTRIBUTES:
             body = self._attributes(conn, params, template)
         elif request_id == HOST_MESSAGE:
@@ -299,8 +298,8 @@ class Database:
                                      if template[0] & 0x02 else b"")
             if answered is not None:
                 cls, rc, body = answered
-                generic = False
-        if generic and template[0] & 0x02 and (cls == 0 or (cls == 1 and rc >= 0)):
+        omit = conn.state.pop("omit_sqlca", False)  # a misreply that leaves it out on purpose
+        if not omit and template[0] & 0x02 and (cls == 0 or (cls == 1 and rc >= 0)):
             body = self._with_sqlca(body, rc)
         reply = self._reply(conn, stream, template, cls, rc, body)
         # A client that keeps its queue from request to reply never sends
@@ -326,8 +325,9 @@ class Database:
     @staticmethod
     def _with_sqlca(body, rc):
         """A host answers a request that asks for the SQLCA with one whenever
-        the statement ran (class 0, or class 1 and its SQLCODE): the generic
-        and forced replies get one too."""
+        the statement ran (class 0, or class 1 and its SQLCODE): a reply
+        built without one (the generic, a forced one, a write of LOB data)
+        gets it here."""
         try:
             if any(cp == 0x3807 for cp, _ in items(body)):
                 return body
