@@ -50,6 +50,9 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   bool isConnected();
   // Marks the connection (and this object) as no longer usable.
   void markDisconnected();
+  // A reply the driver cannot trust: 30187 is stored and the connection is
+  // marked unusable, as for a reply that broke the layout; returns 30187.
+  unsigned int refuseMalformedReply();
 
   // Appends to a communication error's text what the system object can tell
   // about a core-library return code (its message text, the prompt mode and
@@ -207,6 +210,8 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   std::size_t reqCapacity_ = 0;
   std::uint16_t paramCount_ = 0;
   bool textSubstituted_ = false;
+  // The request sent last asked for the SQLCA (bitmap byte 20, bit 0x02).
+  bool sqlcaAsked_ = false;
   odbcRpDs* typedReply_ = nullptr;
   // The one-entry lists the queue reads: the request, and the reply buffer
   // recvbs allocates.

@@ -42,6 +42,8 @@ unsigned int odbcComm::storeCommFailure(unsigned int rc) {
   return rc;
 }
 
+unsigned int odbcComm::refuseMalformedReply() { return storeCommFailure(odbcmsg::kMalformedReply); }
+
 unsigned int odbcComm::sendDataStream() {
   unsigned int rc = 0;
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcds.sendDataStream");
@@ -52,6 +54,7 @@ unsigned int odbcComm::sendDataStream() {
     reqCapacity_ = 0;
     return rc = storeCommFailure(kNotConnected);
   }
+  sqlcaAsked_ = (reqBase_[20] & 0x82) == 0x82;
   if (compression) {
     if (reqBase_[20] & 0x80) reqBase_[21] |= 0x04;
     try {
@@ -137,6 +140,13 @@ unsigned int odbcComm::parseDataStream(ParameterPointers& pp) {
     return odbcmsg::kOperationCancelled;
   }
   if (odbcds::recordParameters(reply, pp.replyLength, pp) != 0) return storeCommFailure(odbcmsg::kMalformedReply);
+  // The host answers an SQL request that asked for the SQLCA with one
+  // whenever the statement ran (class 0, or class 1 with its SQLCODE); a
+  // reply without it has lost it on the way, and what the caller would
+  // make of the rest (a row count, a success) cannot be trusted.
+  if (sqlcaAsked_ && pp.sqlca == nullptr && (pp.errorClass == 0 || (pp.errorClass == 1 && pp.returnCode >= 0))) {
+    return storeCommFailure(odbcmsg::kMalformedReply);
+  }
   return 0;
 }
 

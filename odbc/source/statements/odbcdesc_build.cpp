@@ -231,10 +231,9 @@ unsigned int checkResultData(const unsigned char* resultData, std::uint32_t colu
 unsigned int STATEMENT_INFO::odbcDescBldDescrFromDtaFmtStrm(DESCRIPTOR_INFO& desc, const unsigned char* format,
                                                             const unsigned char* resultData) {
   using namespace odbcdesc;
-  auto broken = [&]() {
-    errList.vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
-  };
+  // A description that breaks its layout or describes what no field can
+  // be came changed on the way: nothing else of that reply is trusted.
+  auto broken = [&]() { return refuseMalformedReply(); };
   if (format == nullptr) return 0;
   const std::uint32_t ll = getU32BE(format);
   const std::uint16_t cp = getU16BE(format + 4);
@@ -254,6 +253,13 @@ unsigned int STATEMENT_INFO::odbcDescBldDescrFromDtaFmtStrm(DESCRIPTOR_INFO& des
     timeFormat = format[15];
     dateSeparator = format[16];
     timeSeparator = format[17];
+  }
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    const unsigned char* e = format + kFormatHeader + i * entrySize;
+    if (!entryFits(getU16BE(e + 2) & 0xFFFE, getU32BE(e + 4), getU16BE(e + 8), getU16BE(e + 10), !basic,
+                   serverLevel >= 72)) {
+      return broken();
+    }
   }
   const bool returnValue = markers && returnValueMarker;
   const std::uint32_t count = entries + (returnValue ? 1 : 0);

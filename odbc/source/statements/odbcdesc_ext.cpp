@@ -183,6 +183,14 @@ unsigned int buildFromSqlda(STATEMENT_INFO& s, const unsigned char* sqlda, std::
       case 448: case 456: case 464: case 472: case 908: hostLength += 2; break;
       default: break;
     }
+    // A length no field of the type can have would size every parameter
+    // row and value by it: the cached description is not used.
+    if (!isLob(r.sqlType) &&
+        !odbcdesc::entryFits(static_cast<std::uint16_t>(r.sqlType),
+                             static_cast<std::uint32_t>(std::min<std::uint64_t>(hostLength, 0xFFFFFFFFu)), scale,
+                             precision, false, false)) {
+      return s.refuseMalformedReply();
+    }
     std::uint64_t advance = hostLength;
     if (isLob(r.sqlType)) {
       if (!columns) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class DESCRIPTOR_INFO;
 class STATEMENT_INFO;
 struct COLUMN_INFO;
 
@@ -28,6 +29,19 @@ struct ResultLayout {
 // columns and the row length of its format (0: not known). 0 or 30187.
 unsigned int checkResultData(const unsigned char* resultData, std::uint32_t columns, std::uint32_t rowLength,
                              ResultLayout& out);
+
+// Whether an entry of a data format or parameter-marker format describes a
+// field its host type can have: a known type, a length the type allows
+// (within the host's row limit, a LOB's within its largest size), a
+// decimal's precision and scale and a binary integer's scale within its
+// digits, a TIMESTAMP's digits when the entry gives them (timestampDigits).
+bool entryFits(std::uint16_t hostType, std::uint32_t length, std::uint16_t at8, std::uint16_t at10, bool sxFormat,
+               bool timestampDigits);
+// Whether every null indicator of a block is one the host defines: 0 (a
+// value), -1 (NULL) or -2 (NULL for a value the host could not map). With
+// the descriptor the host's description built, -1 also needs a column it
+// describes as nullable.
+bool indicatorsDefined(const ResultLayout& block, const DESCRIPTOR_INFO* described);
 
 // Host text (the statement's host CCSID) or client text to 4-byte
 // characters, at most maxChars of them.

@@ -128,6 +128,11 @@ unsigned int STATEMENT_INFO::takeBlock() {
     errList.vstoreError(odbcmsg::kMalformedReply);
     return odbcmsg::kMalformedReply;
   }
+  // An indicator the host never sends, or NULL in a column the host
+  // described as never NULL, is a changed reply, not a row of NULLs. The
+  // catalog functions' columns are the driver's own descriptions.
+  const bool described = req.subKind == 1 && !req.servingCatalog;
+  if (!odbcdesc::indicatorsDefined(layout, described ? &ird : nullptr)) return refuseMalformedReply();
   Block& b = fetch.block;
   b.rows = layout.rows;
   b.columns = layout.columns;

@@ -22,8 +22,9 @@ input, one JSON answer a line on standard output.
   {"cmd": "database", "ccsid": 273, "level_text": "V7R4M00020", "rdb": "DB1", "job": ["JOBA", "USERB", "000123"],
    "threshold": 1024, "echo": true, "delay_ms": 0, "replay": false,
    "force": {"request_id": 8064, "class": 1, "rc": -204, "count": 1, "message_id": "SQL0204", "first": "...", "second": "..."},
-   "malformed": {"request_id": 8064, "mode": "ll0", "count": 1}, "clear": true}
-                                      the database server's answers (dbserver.py)
+   "malformed": {"request_id": 8064, "mode": "ll0", "count": 1},
+   "damage": {"request_id": 6149, "cp": 14343, "offset": 4, "bytes": "3F07"}, "clear": true}
+                                      the database server's answers (dbserver.py; damage.py)
   {"cmd": "commands", "fail": ["STRDBG"]}  host commands that fail (connectops.py)
   {"cmd": "sqlite", "db": "x.sqlite3"}     the database connections' SQLite file (sqlsession.py)
   {"cmd": "stop"}

@@ -29,6 +29,7 @@ import threading
 import time
 
 from . import blocks
+from . import damage
 from . import framing
 from . import jobs
 from . import procs
@@ -170,6 +171,7 @@ class Database:
         self.replay = False
         self.forced = []       # [request_id or None, class, rc, count, texts]
         self.malformed = []    # [request_id or None, mode, count, params]
+        self.damages = damage.Damages()  # damage.py
         self._replay_reply = None
         self.engine = sqlexec.SqlEngine()
         self.block_settings = {}  # blocks.py
@@ -205,6 +207,8 @@ class Database:
                 if mode not in MALFORMED_MODES:
                     raise ValueError("unknown malformed mode %r" % mode)
                 self.malformed.append([m.pop("request_id", None), mode, int(m.pop("count", 1)), m])
+            if "damage" in request:
+                self.damages.arm(request["damage"])
             if "file" in request:
                 self.engine.use_file(request["file"])
             if "lock_wait_ms" in request:
@@ -218,6 +222,7 @@ class Database:
             if request.get("clear"):
                 self.forced = []
                 self.malformed = []
+                self.damages.clear()
 
     def _take(self, armed, request_id, slot):
         """The first armed entry for the request (None: any request) whose
@@ -293,6 +298,9 @@ class Database:
                                      if template[0] & 0x02 else b"")
             if answered is not None:
                 cls, rc, body = answered
+        omit = conn.state.pop("omit_sqlca", False)  # a misreply that leaves it out on purpose
+        if not omit and template[0] & 0x02 and (cls == 0 or (cls == 1 and rc >= 0)):
+            body = self._with_sqlca(body, rc)
         reply = self._reply(conn, stream, template, cls, rc, body)
         # A client that keeps its queue from request to reply never sends
         # the next request before this reply has gone out.
@@ -313,6 +321,19 @@ class Database:
         if answered is None:
             answered = blocks.handle(self, conn, request_id, template, fields)
         return answered
+
+    @staticmethod
+    def _with_sqlca(body, rc):
+        """A host answers a request that asks for the SQLCA with one whenever
+        the statement ran (class 0, or class 1 and its SQLCODE): a reply
+        built without one (the generic, a forced one, a write of LOB data)
+        gets it here."""
+        try:
+            if any(cp == 0x3807 for cp, _ in items(body)):
+                return body
+        except framing.FrameError:
+            return body
+        return body + sqlexec.sqlca(rc)
 
     def _expand_request(self, conn, data):
         found = items(data)
@@ -394,6 +415,7 @@ class Database:
             body = rebuilt
         elif mode == "ll_past_end":
             body += struct.pack(">IH", 6 + 10 + int(params.get("value", 10)), 0x3801) + b"\x40" * 10
+        body = self.damages.parameters(conn, request_id, body)
         template = bytearray(20)
         struct.pack_into(">Hi", template, 14, cls & 0xFFFF, rc)
         template[1] |= conn.state.pop("reply_flags", 0)
@@ -416,6 +438,7 @@ class Database:
         if mode == "short_reply":
             length = int(params.get("length", 30))
             reply = struct.pack(">I", length) + reply[4:length]
+        reply = self.damages.reply(conn, request_id, reply)
         if mode:
             conn.log("misbehave", action=mode, request_id=request_id, sent=len(reply), of=len(reply))
         return reply

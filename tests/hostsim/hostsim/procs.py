@@ -451,6 +451,8 @@ def run_call(procs, engine, conn, fields, template, want_sqlca):
         body += formats.param(0x380E, payload)
     if want_sqlca and misreply != "no_sqlca":
         body += _sqlca(0, "00000", "", int(result.get("return", 0)), len(sets))
+    elif misreply == "no_sqlca":
+        conn.state["omit_sqlca"] = True
     return 0, 0, body
 
 

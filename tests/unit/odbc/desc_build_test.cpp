@@ -389,6 +389,65 @@ TEST_F(DescTest, UnknownVariableItemsAndAnEmptyExtendedInformationAreTracedAndSk
 }
 
 // Each damage of a good format, and the code the build gives.
+TEST_F(DescTest, EntriesATypeCannotHaveAreRefusedAndTheEdgesOfEveryTypeKept) {
+  stmt().serverLevel = 75;
+  // The shortest and longest field of each type, its smallest and largest
+  // digits, in each format.
+  const std::string edges = R"([
+      {"type":384,"length":6},{"type":384,"length":10},{"type":388,"length":8},
+      {"type":392,"length":19,"scale":19,"precision":0},{"type":392,"length":32,"scale":32,"precision":12},
+      {"type":396,"length":2},{"type":448,"length":32768},{"type":456,"length":2},{"type":904,"length":42},
+      {"type":908,"length":32768},{"type":452,"length":1},{"type":452,"length":32766},{"type":912,"length":1},
+      {"type":468,"length":2,"ccsid":1200},{"type":468,"length":32766,"ccsid":1200},
+      {"type":464,"length":2,"ccsid":1200},{"type":472,"length":32768,"ccsid":1200},
+      {"type":404,"length":4},{"type":408,"length":1048580},{"type":412,"length":6,"ccsid":1200},
+      {"type":480,"length":4},{"type":480,"length":8},{"type":484,"length":1,"precision":1,"scale":0},
+      {"type":484,"length":32,"precision":63,"scale":63},{"type":488,"length":63,"precision":63,"scale":0},
+      {"type":492,"length":8},{"type":496,"length":4,"scale":10},{"type":500,"length":2,"scale":5},
+      {"type":2436,"length":1},{"type":960,"length":4,"lob_max":2147483647},{"type":964,"length":4,"lob_max":1},
+      {"type":968,"length":4,"lob_max":100,"ccsid":1200}])";
+  const std::string sxOnly = R"(,{"type":996,"length":8},{"type":996,"length":16},
+      {"type":988,"length":0,"form":8},{"type":2452,"lob_max":10,"form":16}])";
+  for (const char* kind : {"basic", "sx", "pm"}) {
+    SCOPED_TRACE(kind);
+    std::string columns = std::string(kind) == "basic" ? edges : edges.substr(0, edges.size() - 1) + sxOnly;
+    const auto format = hostBytes(std::string(R"({"kind":")") + kind + R"(","columns":)" + columns + "}");
+    DESCRIPTOR_INFO& desc = std::string(kind) == "pm" ? stmt().impParamDesc : stmt().impRowDesc;
+    EXPECT_EQ(stmt().odbcDescBldDescrFromDtaFmtStrm(desc, format.data(), nullptr), 0u)
+        << (stmt().errList.count() ? stmt().errList.record(1)->text : "");
+    EXPECT_EQ(desc.records.count, std::string(kind) == "basic" ? 32u : 36u);
+    stmt().errList.yesclear();
+  }
+  const char* const refused[] = {
+      R"({"type":496,"length":5})", R"({"type":496,"length":4,"scale":11})", R"({"type":500,"length":2,"scale":6})",
+      R"({"type":492,"length":4})", R"({"type":480,"length":6})", R"({"type":2436,"length":2})",
+      R"({"type":484,"length":5,"precision":9,"scale":10})", R"({"type":484,"length":1,"precision":0,"scale":0})",
+      R"({"type":484,"length":33,"precision":64,"scale":0})", R"({"type":484,"length":4,"precision":9,"scale":2})",
+      R"({"type":488,"length":10,"precision":9,"scale":2})", R"({"type":452,"length":0})",
+      R"({"type":452,"length":32767})", R"({"type":448,"length":1})", R"({"type":448,"length":32769})",
+      R"({"type":468,"length":3,"ccsid":1200})", R"({"type":464,"length":5,"ccsid":1200})",
+      R"({"type":412,"length":5,"ccsid":1200})", R"({"type":404,"length":3})", R"({"type":384,"length":11})",
+      R"({"type":388,"length":7})", R"({"type":392,"length":33})",
+      R"({"type":392,"length":26,"scale":26,"precision":13})", R"({"type":996,"length":12})",
+      R"({"type":256,"length":4})", R"({"type":998,"length":4})", R"({"type":0,"length":4})"};
+  for (const char* column : refused) {
+    for (const char* kind : {"sx", "pm"}) {
+      SCOPED_TRACE(std::string(kind) + " " + column);
+      const auto format = hostBytes(std::string(R"({"kind":")") + kind + R"(","columns":[)" + column + "]}");
+      DESCRIPTOR_INFO& desc = std::string(kind) == "pm" ? stmt().impParamDesc : stmt().impRowDesc;
+      stmt().connection->connected = 1;
+      EXPECT_EQ(stmt().odbcDescBldDescrFromDtaFmtStrm(desc, format.data(), nullptr), 30187u);
+      EXPECT_FALSE(stmt().isConnected()) << "the connection is given up";
+      stmt().errList.yesclear();
+    }
+  }
+  // A package's SQLDA describing an INTEGER marker of 1280 bytes.
+  const auto sqlda = hostBytes(R"({"kind":"sqlda","columns":[{"type":496,"sqlda_length":1280}]})");
+  stmt().connection->connected = 1;
+  EXPECT_EQ(stmt().descBldParamsFromCache(sqlda.data(), sqlda.size()), 30187u);
+  EXPECT_FALSE(stmt().isConnected());
+}
+
 TEST_F(DescTest, FormatsThatBreakTheirLayoutAreRefusedKeepingWhatWasBuilt) {
   const auto good = hostBytes(R"({"kind":"sx","columns":[{"type":496,"length":4,"name":"AB"},{"type":496,"length":4,"name":"CD"}]})");
   struct Damage {

@@ -411,8 +411,9 @@ TEST_F(DaeCallTest, ProcedureWithResultSetsLeavesTheFirstOpenForFetching) {
 TEST_F(DaeCallTest, ReplyWithoutWhatTheOutputsNeedIs30187) {
   procedure(R"j("name": "Q", "params": [["INOUT", "INTEGER"], ["OUT", "VARCHAR(10)"]], "body": "set", )j"
             R"("outputs": [3, "abc"], "return": 9)");
-  for (const char* misreply : {"no_result_data", "no_sqlca", "short_row", "bad_column_count", "bad_indicator_size",
-                               "bad_prefix"}) {
+  // Last: a reply without the SQLCA it asked for gives up the connection.
+  for (const char* misreply : {"no_result_data", "short_row", "bad_column_count", "bad_indicator_size", "bad_prefix",
+                               "no_sqlca"}) {
     SCOPED_TRACE(misreply);
     procedure(std::string(R"("misreply": ")") + misreply + "\"");
     ASSERT_EQ(prepare(L"{?=call Q(?, ?)}"), 0u);

@@ -1,0 +1,109 @@
+"""Damage to the structure of one database-server reply, as a link that
+changes a byte would do it: the test names the reply (its request ID), the
+parameter (its code point) and the offset inside it, and the bytes written
+there.
+
+  {"cmd": "database", "damage": {"request_id": 6149, "cp": 14343, "offset": 4,
+                                 "bytes": "3F07", "repeat": 1, "count": 1}}
+
+- "cp": the first parameter of the reply with that code point (counted in
+  the parameters as built, before any compression); "offset" counts from
+  its LL. Without "cp" the offset counts from the start of the reply as it
+  goes out (header included, after compression).
+- "bytes": hexadecimal, written "repeat" times one after the other (a run
+  of null indicators, say).
+- "count": replies to damage (-1: every one until cleared); a reply that
+  lacks the parameter, or is too short for the write, passes untouched and
+  does not count.
+- "clear": true (in "database") disarms it with the other misbehaviours.
+
+Each write is logged as "damaged" (request_id, cp, offset, before, after in
+hexadecimal), a reply that could not take an armed write as
+"damage_missed".
+"""
+import struct
+import threading
+
+
+class Damage:
+    __slots__ = ("request_id", "cp", "offset", "data", "count")
+
+    def __init__(self, spec):
+        self.request_id = spec.get("request_id")
+        self.cp = spec.get("cp")
+        self.offset = int(spec.get("offset", 0))
+        data = bytes.fromhex(spec["bytes"])
+        self.data = data * int(spec.get("repeat", 1))
+        self.count = int(spec.get("count", 1))
+        if not data or self.offset < 0:
+            raise ValueError("a damage writes at least one byte at an offset of 0 or more")
+
+
+def _find(body, cp):
+    """Offset of the first parameter with the code point in body, or None."""
+    at = 0
+    while at + 6 <= len(body):
+        ll, found = struct.unpack_from(">IH", body, at)
+        if found == cp:
+            return at
+        if ll < 6:
+            return None
+        at += ll
+    return None
+
+
+class Damages:
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._armed = []
+
+    def arm(self, spec):
+        with self._lock:
+            self._armed.append(Damage(spec))
+
+    def clear(self):
+        with self._lock:
+            self._armed = []
+
+    def _take(self, request_id, want_cp):
+        with self._lock:
+            for d in self._armed:
+                if d.count == 0 or (d.cp is None) == want_cp:
+                    continue
+                if d.request_id is not None and d.request_id != request_id:
+                    continue
+                return d
+        return None
+
+    def _write(self, conn, d, request_id, data, base):
+        at = base + d.offset
+        if at + len(d.data) > len(data):
+            conn.log("damage_missed", request_id=request_id, cp=d.cp, offset=d.offset, length=len(data))
+            return data
+        before = bytes(data[at:at + len(d.data)])
+        out = bytearray(data)
+        out[at:at + len(d.data)] = d.data
+        with self._lock:
+            if d.count > 0:
+                d.count -= 1
+        conn.log("damaged", request_id=request_id, cp=d.cp, offset=d.offset, before=before.hex(),
+                 after=d.data.hex())
+        return bytes(out)
+
+    def parameters(self, conn, request_id, body):
+        """The reply's parameters (before compression), damaged when armed."""
+        d = self._take(request_id, True)
+        if d is None:
+            return body
+        base = _find(body, d.cp)
+        if base is None:
+            conn.log("damage_missed", request_id=request_id, cp=d.cp, offset=d.offset, length=len(body))
+            return body
+        return self._write(conn, d, request_id, body, base)
+
+    def reply(self, conn, request_id, reply):
+        """The whole reply as it goes out, damaged when armed."""
+        d = self._take(request_id, False)
+        if d is None:
+            return reply
+        return self._write(conn, d, request_id, reply, 0)
