@@ -188,6 +188,10 @@ class TQZ_EXPORT PiNlConverter {
   void construct(PiCoSystem* system, unsigned long opts);
   void inheritDownloadState(const PiNlConverter& step);
   bool tryTwoStep(PiCoSystem* system, unsigned long opts);
+  // The source bytes of a two-step conversion that produced the first
+  // midOffset bytes of its intermediate text (rewritten into mid).
+  std::uint64_t sourceOffsetOfStep(const unsigned char* source, unsigned char* mid, std::uint64_t sourceLength,
+                                   std::uint64_t midOffset) const;
   void prepareTable(unsigned type, long s, long t, PiCoSystem* system, unsigned long opts);
   // Fills from..to with the pad pattern (whole patterns only).
   void padPattern(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const;
