@@ -41,6 +41,33 @@ void PC::chooseIconvSubstitute() {
   }
 }
 
+bool PC::iconvDecodesByteByByte() const {
+  if (iconv_ == nullptr || iconv_->descriptor == reinterpret_cast<void*>(-1)) return false;
+  std::lock_guard<std::mutex> guard(iconv_->lock);
+  iconv_t cd = reinterpret_cast<iconv_t>(iconv_->descriptor);
+  bool yes = true;
+  for (unsigned b = 0; b < 256 && yes; ++b) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in = static_cast<char>(b);
+    char* ip = &in;
+    std::size_t il = 1;
+    char out[8];
+    char* op = out;
+    std::size_t ol = sizeof out;
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1)) {
+      // Not a character of the code set is fine; the start of a longer
+      // sequence (a lead byte, an escape) is not.
+      yes = errno == EILSEQ;
+    } else {
+      // Nothing out: a shift, or a character held back to be joined to a
+      // mark behind it.
+      yes = sizeof out - ol == 2;
+    }
+  }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return yes;
+}
+
 unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
                           PiNlConversionDetail& d) const {
   if (iconv_ == nullptr || iconv_->descriptor == reinterpret_cast<void*>(-1)) return tqz::rc::kConversionNotSupported;
