@@ -146,6 +146,18 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
       return tqz::rc::kCharactersSubstituted;
     }
   }
+  // A decoder may hold the last character back, to join a mark that might
+  // follow it (glibc does for 1255 and 1258): the end of the text gives it up.
+  // Such decoders read one byte a character, so a character that no longer
+  // fits is the last source byte.
+  for (;;) {
+    if (iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1) || errno != E2BIG) break;
+    if (full) {
+      drainScratch();
+    } else if (!becomeFull(sl > 0 ? sl - 1 : 0)) {
+      return tqz::rc::kBufferOverflow;
+    }
+  }
   if (full) {
     drainScratch();
     d.requiredLength = measured;

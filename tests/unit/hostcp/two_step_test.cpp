@@ -88,3 +88,34 @@ TEST_F(TwoStep, SubstitutionsOfEitherStepAreReportedInSourceBytes) {
 }
 
 }  // namespace
+
+// Decoders that hold a letter back, to join a mark that may follow it, give
+// it up only when told the text has ended: the last letter is not lost.
+TEST_F(TwoStep, ALetterHeldBackForAMarkIsNotLostAtTheEndOfTheText) {
+  struct Case {
+    unsigned long source, target;
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {1258, 13488, "41", "0041"},
+      {1258, 37, "4142", "c1c2"},
+      {1255, 13488, "e0", "05d0"},
+      {1258, 1208, "41cc42", "c38042"},  // A and a grave accent joined, then B
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source) + " -> " + std::to_string(c.target) + " " + c.in);
+    const PiNlConverter& conv = converter(c.source, c.target);
+    if (!conv.isSupported()) continue;
+    Result r = run(conv, fromHex(c.in), 16);
+    EXPECT_EQ(hex(r.written), c.out);
+  }
+  // No room for the held letter: the full point is before it, and measuring
+  // counts it.
+  const PiNlConverter& conv = converter(1258, 13488);
+  if (!conv.isSupported()) return;
+  Result r = run(conv, fromHex("4142"), 2);
+  EXPECT_EQ(r.rc, 111u);
+  EXPECT_EQ(hex(r.written), "0041");
+  EXPECT_EQ(r.d.bytesRead, 1u);
+  EXPECT_EQ(r.d.requiredLength, 4u);
+}
