@@ -73,6 +73,26 @@ unsigned utf8ToSbcs(const HostTable& t, const PairContext& c, const unsigned cha
       // ASCII while the target has room: one lookup a byte.
       const std::uint64_t n = sl - i < tl - w ? sl - i : tl - w;
       std::uint64_t k = 0;
+      // Eight at a time while all are ASCII and in the map (kNone is the
+      // only answer with bit 8 set).
+      for (; n - k >= 8; k += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, s + i + k, 8);
+        if ((eight & 0x8080808080808080ull) != 0) break;
+        const unsigned char* p = s + i + k;
+        const std::uint16_t r0 = latin[p[0]], r1 = latin[p[1]], r2 = latin[p[2]], r3 = latin[p[3]];
+        const std::uint16_t r4 = latin[p[4]], r5 = latin[p[5]], r6 = latin[p[6]], r7 = latin[p[7]];
+        if (((r0 | r1 | r2 | r3 | r4 | r5 | r6 | r7) & SbcsReverse::kNone) != 0) break;
+        unsigned char* o = target + w + k;
+        o[0] = static_cast<unsigned char>(r0);
+        o[1] = static_cast<unsigned char>(r1);
+        o[2] = static_cast<unsigned char>(r2);
+        o[3] = static_cast<unsigned char>(r3);
+        o[4] = static_cast<unsigned char>(r4);
+        o[5] = static_cast<unsigned char>(r5);
+        o[6] = static_cast<unsigned char>(r6);
+        o[7] = static_cast<unsigned char>(r7);
+      }
       for (; k < n; ++k) {
         const unsigned char b = s[i + k];
         const std::uint16_t r = latin[b];
