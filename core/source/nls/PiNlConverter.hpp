@@ -76,6 +76,8 @@ class TQZ_EXPORT PiNlConverter {
   static bool isValidAddress(const void* converter);
   bool isSupported() const { return pairFunction_ != &PiNlConverter::convertUnsupported; }
   int combinedType(unsigned long ccsid) const;
+  // A two-step pair (type 47) that a table of both steps serves in one pass.
+  bool twoStepsInOnePass() const { return type_ == 47 && pairFunction_ != &PiNlConverter::convertTwoStep; }
 
   static PADINFO padStringToPadInfo(const unsigned char* bytes, unsigned long length);
   void padDBCS(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const;
@@ -176,6 +178,12 @@ class TQZ_EXPORT PiNlConverter {
   // The two steps single-byte to 13488 to UTF-8 in one.
   unsigned convertSBCSToUTF8(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
                              PiNlConversionDetail&) const;
+  // The two steps single-byte to 13488 to single-byte in one lookup a byte.
+  unsigned convertSBCSComposite(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                                PiNlConversionDetail&) const;
+  // The two steps UTF-8 to 13488 to single-byte in one pass.
+  unsigned convertUTF8ToSBCS(const unsigned char*, unsigned char*, std::uint64_t, std::uint64_t,
+                             PiNlConversionDetail&) const;
   // --- end of hook ---
 
  private:
@@ -183,11 +191,18 @@ class TQZ_EXPORT PiNlConverter {
   // The view of the table those members read, built once at construction.
   void prepareHostPairs();
   void prepareSingleByteToUtf8();
+  void prepareSingleByteComposite();
+  void prepareUtf8ToSingleByte();
+  std::shared_ptr<tqz::nls::HostPairs> newHostPairs() const;  // with this converter's context
   std::shared_ptr<const tqz::nls::HostPairs> host_;
   // --- end of hook ---
   void construct(PiCoSystem* system, unsigned long opts);
   void inheritDownloadState(const PiNlConverter& step);
   bool tryTwoStep(PiCoSystem* system, unsigned long opts);
+  // The source bytes of a two-step conversion that produced the first
+  // midOffset bytes of its intermediate text (rewritten into mid).
+  std::uint64_t sourceOffsetOfStep(const unsigned char* source, unsigned char* mid, std::uint64_t sourceLength,
+                                   std::uint64_t midOffset) const;
   void prepareTable(unsigned type, long s, long t, PiCoSystem* system, unsigned long opts);
   // Fills from..to with the pad pattern (whole patterns only).
   void padPattern(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const;
@@ -222,6 +237,10 @@ class TQZ_EXPORT PiNlConverter {
   // What the iconv path puts for a character it cannot convert, chosen once
   // with the channel rather than for every value.
   void chooseIconvSubstitute();
+  // Whether the iconv channel (to UTF-16) reads its source a byte at a time:
+  // each byte alone is one unit or not valid, never the start of a longer
+  // sequence, a shift, or a character held back.
+  bool iconvDecodesByteByByte() const;
   unsigned char iconvSub_[2] = {};
   unsigned char iconvSubLength_ = 0;
   bool dependsOnFailedDownload_ = false;

@@ -1,5 +1,6 @@
 // The host code-page members of the converter: each hands the view of its
 // table, prepared once at construction, to the pair conversion.
+#include <cstring>
 #include <string>
 
 #include "nls/PiNlCodePage.hpp"
@@ -43,13 +44,25 @@ unsigned runPair(const char* text, const HostPairs* host, PiNlConversionDetail& 
 
 }  // namespace
 
+std::shared_ptr<HostPairs> PC::newHostPairs() const {
+  auto host = std::make_shared<HostPairs>();
+  host->context.sourceCcsid = sourceCCSID();
+  host->context.targetCcsid = targetCCSID();
+  host->context.padLength = pad_.length;
+  for (int i = 0; i < 8; ++i) host->context.padBytes[i] = pad_.bytes[i];
+  return host;
+}
+
 void PC::prepareHostPairs() {
   if (type_ == 47) {
+    // At most one of these fits the steps.
     prepareSingleByteToUtf8();
+    prepareSingleByteComposite();
+    prepareUtf8ToSingleByte();
     return;
   }
   if (!hostPairType(type_) || image_ == nullptr || table_ == nullptr) return;
-  auto host = std::make_shared<HostPairs>();
+  auto host = newHostPairs();
   tqz::nls::HostTable& t = host->table;
   if (singleByteTable(type_)) {
     t = tqz::nls::viewSingleByteImage(image_);
@@ -75,10 +88,6 @@ void PC::prepareHostPairs() {
       t.reverse = &tqz::nls::SbcsReverse::of(first_->sbcsMap_, entries < 256 ? entries : 256);
     }
   }
-  host->context.sourceCcsid = sourceCCSID();
-  host->context.targetCcsid = targetCCSID();
-  host->context.padLength = pad_.length;
-  for (int i = 0; i < 8; ++i) host->context.padBytes[i] = pad_.bytes[i];
   host_ = std::move(host);
 }
 
@@ -90,14 +99,97 @@ void PC::prepareSingleByteToUtf8() {
     return;
   std::unique_ptr<tqz::nls::SbcsUtf8> utf8 = tqz::nls::SbcsUtf8::of(*first_->host_->table.wide);
   if (!utf8) return;
-  auto host = std::make_shared<HostPairs>();
+  auto host = newHostPairs();
   host->utf8 = std::move(utf8);
-  host->context.sourceCcsid = sourceCCSID();
-  host->context.targetCcsid = targetCCSID();
-  host->context.padLength = pad_.length;
-  for (int i = 0; i < 8; ++i) host->context.padBytes[i] = pad_.bytes[i];
   host_ = std::move(host);
   pairFunction_ = &PC::convertSBCSToUTF8;
+}
+
+// Single-byte text to another single-byte code page without a table of the
+// pair runs in two steps through 13488 (a host table one way, glibc iconv
+// the other, for a client code set such as ASCII or Latin-1). Where both
+// steps go byte by byte, what they give each byte is a table: built here by
+// running the steps themselves on each byte, so it holds their results. Not
+// where a step reads more than a byte at a time (a code set of several bytes
+// or with shifts, a decoder that joins marks) or writes more than one.
+void PC::prepareSingleByteComposite() {
+  if (first_ == nullptr || second_ == nullptr) return;
+  if (combinedType(sourceCCSID()) != 0 || combinedType(targetCCSID()) != 0) return;
+  const bool iconvFirst = first_->type_ == 49;
+  if ((first_->type_ != 2 && !iconvFirst) || (second_->type_ != 19 && second_->type_ != 49)) return;
+  if (iconvFirst && !first_->iconvDecodesByteByByte()) return;
+  auto m = std::make_unique<tqz::nls::SbcsComposite>();
+  m->wholePatterns = second_->type_ == 49;
+  auto usable = [](unsigned rc) { return rc == 0 || rc == tqz::rc::kCharactersSubstituted; };
+  for (unsigned b = 0; b < 256; ++b) {
+    const unsigned char in = static_cast<unsigned char>(b);
+    unsigned char mid[2];
+    unsigned char out[1];
+    PiNlConversionDetail one;
+    PiNlConversionDetail two;
+    // Room for exactly one unit, and for exactly one byte.
+    if (!usable((first_->*first_->pairFunction_)(&in, mid, 1, sizeof mid, one)) || one.bytesWritten != 2) return;
+    const std::uint16_t unit = static_cast<std::uint16_t>(mid[0] << 8 | mid[1]);
+    if (unit >= 0xD800 && unit <= 0xDFFF) return;
+    if (!usable((second_->*second_->pairFunction_)(mid, out, 2, 1, two)) || two.bytesWritten != 1) return;
+    m->map[b] = out[0];
+    m->substitutions[b] = static_cast<unsigned char>(one.substitutionCount + two.substitutionCount);
+  }
+  auto host = newHostPairs();
+  // A text of every byte, forwards and back: the steps give it what the table
+  // gives, or the table is not used.
+  unsigned char probe[512];
+  unsigned char viaSteps[512];
+  unsigned char viaTable[512];
+  for (unsigned b = 0; b < 256; ++b) probe[b] = probe[511 - b] = static_cast<unsigned char>(b);
+  PiNlConversionDetail steps;
+  PiNlConversionDetail table;
+  const unsigned rcSteps = convertTwoStep(probe, viaSteps, sizeof probe, sizeof viaSteps, steps);
+  const unsigned rcTable = tqz::nls::sbcsComposite(*m, host->context, probe, viaTable, sizeof probe,
+                                                   sizeof viaTable, table);
+  if (rcSteps != rcTable || std::memcmp(viaSteps, viaTable, sizeof probe) != 0 ||
+      steps.substitutionCount != table.substitutionCount ||
+      steps.firstSubstitutionIndex != table.firstSubstitutionIndex) {
+    tqz::nls::trace("NL CNTB:composite table differs from the two steps");
+    return;
+  }
+  host->composite = std::move(m);
+  host_ = std::move(host);
+  pairFunction_ = &PC::convertSBCSComposite;
+}
+
+// UTF-8 text to a single-byte host code page runs in two steps through
+// 13488; the second step's reverse map serves one pass that decodes and
+// looks up in the same loop.
+void PC::prepareUtf8ToSingleByte() {
+  if (first_ == nullptr || second_ == nullptr || first_->type_ != 39 || second_->type_ != 19 || !second_->host_ ||
+      second_->host_->table.reverse == nullptr || second_->host_->table.sbcsMap == nullptr)
+    return;
+  auto host = newHostPairs();
+  host->table = second_->host_->table;
+  host_ = std::move(host);
+  pairFunction_ = &PC::convertUTF8ToSBCS;
+}
+
+unsigned PC::convertSBCSComposite(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
+                                  PiNlConversionDetail& d) const {
+  // A trace shows the two steps as they run; a target too small for the text
+  // gets their full point and counts.
+  if (tl < sl || tqz::nls::traceActive()) return convertTwoStep(s, t, sl, tl, d);
+  if (sl > UINT64_MAX / 2) return tqz::rc::kNotEnoughMemory;  // as the two steps refuse it
+  return tqz::nls::sbcsComposite(*host_->composite, host_->context, s, t, sl, tl, d);
+}
+
+unsigned PC::convertUTF8ToSBCS(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
+                               PiNlConversionDetail& d) const {
+  if (tqz::nls::traceActive()) return convertTwoStep(s, t, sl, tl, d);
+  if (sl > UINT64_MAX / 2) return tqz::rc::kNotEnoughMemory;
+  const PiNlConversionDetail entry = d;
+  const unsigned rc = tqz::nls::utf8ToSbcs(host_->table, host_->context, s, t, sl, tl, d);
+  if (rc != tqz::rc::kBufferOverflow) return rc;
+  // The target is too small: the two steps, for their full point and counts.
+  d = entry;
+  return convertTwoStep(s, t, sl, tl, d);
 }
 
 unsigned PC::convertSBCSToUTF8(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,

@@ -116,6 +116,17 @@ unsigned PC::straightCopy(const unsigned char* source, unsigned char* target, st
   return 0;
 }
 
+std::uint64_t PC::sourceOffsetOfStep(const unsigned char* source, unsigned char* mid, std::uint64_t sourceLength,
+                                     std::uint64_t midOffset) const {
+  // The first step again, into exactly that much room: it stops at the
+  // character whose output would start at (or run past) that offset. The
+  // intermediate text it writes is the same as before.
+  if (midOffset == 0) return 0;
+  PiNlConversionDetail again;
+  (first_->*first_->pairFunction_)(source, mid, sourceLength, midOffset, again);
+  return again.bytesRead;
+}
+
 unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, std::uint64_t sourceLength,
                             std::uint64_t targetLength, PiNlConversionDetail& d) const {
   // The intermediate text takes up to twice the source; a source length no
@@ -147,11 +158,17 @@ unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, 
   }
   const std::uint64_t midLength = one.bytesWritten;
   unsigned rc2 = (second_->*second_->pairFunction_)(mid, target, midLength, targetLength, d);
-  // Substitutions of both steps count; the first step's index is a source offset.
-  if (one.substitutionCount) {
+  // Substitutions of both steps count. The caller knows only its own text:
+  // the second step's first index, an offset in the intermediate text, is
+  // taken back to the source character that produced it.
+  if (d.substitutionCount) {
+    const std::uint64_t at = sourceOffsetOfStep(source, mid, sourceLength, d.firstSubstitutionIndex);
+    d.firstSubstitutionIndex =
+        one.substitutionCount && one.firstSubstitutionIndex <= at ? one.firstSubstitutionIndex : at;
+  } else if (one.substitutionCount) {
     d.firstSubstitutionIndex = one.firstSubstitutionIndex;
-    d.substitutionCount += one.substitutionCount;
   }
+  d.substitutionCount += one.substitutionCount;
   if (rc2 != tqz::rc::kBufferOverflow) {
     d.bytesRead = sourceLength;
     d.bytesReadValid = 1;
@@ -159,10 +176,7 @@ unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, 
     if (!d.bytesReadValid) {
       tqz::nls::trace("NL CNTB:TwoStep: Can't calculate bytesWritten, since bytesRead was not set...");
     } else {
-      // The source bytes that produced as much intermediate text as the second step read.
-      PiNlConversionDetail again;
-      (first_->*first_->pairFunction_)(source, mid, sourceLength, d.bytesRead, again);
-      d.bytesRead = again.bytesRead;
+      d.bytesRead = sourceOffsetOfStep(source, mid, sourceLength, d.bytesRead);
     }
   }
   if (rc2 == 0) return rc1 == tqz::rc::kCharactersSubstituted || d.substitutionCount ? tqz::rc::kCharactersSubstituted : 0;

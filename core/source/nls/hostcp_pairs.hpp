@@ -62,6 +62,16 @@ struct SbcsUtf8 {
   static std::unique_ptr<SbcsUtf8> of(const SbcsWide& wide);
 };
 
+// Single-byte text to another single-byte code page where the pair runs in
+// two steps through UTF-16: what both steps give for each byte, built once
+// from the steps themselves. Built only where the steps work byte by byte:
+// each byte one UTF-16 unit (no surrogate) and that unit one byte.
+struct SbcsComposite {
+  unsigned char map[256];
+  unsigned char substitutions[256];  // what the two steps count for the byte: 0, 1 or 2
+  bool wholePatterns;                // padding as the second step pads: whole patterns, else the first pad byte
+};
+
 // What a conversion needs besides the table.
 struct PairContext {
   unsigned long sourceCcsid = 0;
@@ -76,6 +86,7 @@ struct HostPairs {
   PairContext context;
   std::unique_ptr<SbcsWide> wide;
   std::unique_ptr<SbcsUtf8> utf8;
+  std::unique_ptr<SbcsComposite> composite;
 };
 
 // Reads the maps of a loaded image (the whole table file).
@@ -103,6 +114,19 @@ unsigned sbcsToUtf8(const SbcsUtf8&, const PairContext&, const unsigned char* so
                     std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
 unsigned utf16ToSbcs(const HostTable&, const PairContext&, const unsigned char* source, unsigned char* target,
                      std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
+// The two steps single-byte to 13488 to single-byte through a composite
+// table, for a target that holds the whole text (targetLength >= sourceLength):
+// the same output, counts, first index and padding.
+unsigned sbcsComposite(const SbcsComposite&, const PairContext&, const unsigned char* source, unsigned char* target,
+                       std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
+// The two steps UTF-8 to 13488 to single-byte in one pass over the table's
+// reverse map (t.reverse, t.sbcsMap): the same output, substitutions (an
+// ill-formed sequence counts once for U+FFFD, and again where the map lacks
+// U+FFFD), first index in source bytes and padding. Returns 111 as soon as
+// the target is full, with nothing else settled: the caller then runs the
+// two steps for the full point and the counts they report.
+unsigned utf8ToSbcs(const HostTable& t, const PairContext&, const unsigned char* source, unsigned char* target,
+                    std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
 
 unsigned mixedAsciiToMixedEbcdic(const HostTable&, const PairContext&, const unsigned char* source,
                                  unsigned char* target, std::uint64_t sourceLength, std::uint64_t targetLength,

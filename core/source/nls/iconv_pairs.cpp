@@ -41,6 +41,33 @@ void PC::chooseIconvSubstitute() {
   }
 }
 
+bool PC::iconvDecodesByteByByte() const {
+  if (iconv_ == nullptr || iconv_->descriptor == reinterpret_cast<void*>(-1)) return false;
+  std::lock_guard<std::mutex> guard(iconv_->lock);
+  iconv_t cd = reinterpret_cast<iconv_t>(iconv_->descriptor);
+  bool yes = true;
+  for (unsigned b = 0; b < 256 && yes; ++b) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in = static_cast<char>(b);
+    char* ip = &in;
+    std::size_t il = 1;
+    char out[8];
+    char* op = out;
+    std::size_t ol = sizeof out;
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1)) {
+      // Not a character of the code set is fine; the start of a longer
+      // sequence (a lead byte, an escape) is not.
+      yes = errno == EILSEQ;
+    } else {
+      // Nothing out: a shift, or a character held back to be joined to a
+      // mark behind it.
+      yes = sizeof out - ol == 2;
+    }
+  }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return yes;
+}
+
 unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
                           PiNlConversionDetail& d) const {
   if (iconv_ == nullptr || iconv_->descriptor == reinterpret_cast<void*>(-1)) return tqz::rc::kConversionNotSupported;
@@ -117,6 +144,18 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
     } else {
       tqz::nls::trace("NL CONX:errno was " + std::to_string(err) + " after iconv");
       return tqz::rc::kCharactersSubstituted;
+    }
+  }
+  // A decoder may hold the last character back, to join a mark that might
+  // follow it (glibc does for 1255 and 1258): the end of the text gives it up.
+  // Such decoders read one byte a character, so a character that no longer
+  // fits is the last source byte.
+  for (;;) {
+    if (iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1) || errno != E2BIG) break;
+    if (full) {
+      drainScratch();
+    } else if (!becomeFull(sl > 0 ? sl - 1 : 0)) {
+      return tqz::rc::kBufferOverflow;
     }
   }
   if (full) {

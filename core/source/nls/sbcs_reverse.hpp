@@ -22,6 +22,8 @@ class SbcsReverse {
 
   // The byte for a unit, or kNone.
   std::uint16_t find(std::uint16_t unit) const { return pages_[unit >> 8][unit & 0xFF]; }
+  // The 256 answers for the units high << 8 to high << 8 | 0xFF.
+  const std::uint16_t* page(std::uint8_t high) const { return pages_[high]; }
 
   // The shared reverse of a map that lives until the process ends (a loaded
   // table's); built on first request, then kept.

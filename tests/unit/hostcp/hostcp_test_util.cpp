@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -58,6 +59,64 @@ Result run(const PiNlConverter& c, const Bytes& in, std::size_t targetSize, bool
   std::size_t n = r.d.bytesWritten < targetSize ? static_cast<std::size_t>(r.d.bytesWritten) : targetSize;
   r.written.assign(r.out.begin(), r.out.begin() + static_cast<std::ptrdiff_t>(n));
   return r;
+}
+
+std::string differenceFromTwoSteps(const PiNlConverter& c, const Bytes& in, std::size_t targetSize, bool measure,
+                                   bool counts) {
+  struct Outcome {
+    unsigned rc = 0;
+    Bytes target;
+    PiNlConversionDetail d;
+  } o[2];
+  static const unsigned char none = 0;
+  const unsigned char* s = in.empty() ? &none : in.data();
+  for (int k = 0; k < 2; ++k) {
+    o[k].target.assign(targetSize + 8, 0xAA);
+    o[k].d.measureOnOverflow = measure ? 1 : 0;
+    o[k].d.byteCountsWanted = counts ? 1 : 0;
+    o[k].rc = k == 0 ? c.convert(s, o[k].target.data(), in.size(), targetSize, o[k].d)
+                     : c.convertTwoStep(s, o[k].target.data(), in.size(), targetSize, o[k].d);
+  }
+  const PiNlConversionDetail& a = o[0].d;
+  const PiNlConversionDetail& b = o[1].d;
+  std::ostringstream why;
+  auto field = [&](const char* name, std::uint64_t x, std::uint64_t y) {
+    if (x != y) why << name << " " << x << "/" << y << " ";
+  };
+  field("rc", o[0].rc, o[1].rc);
+  field("count", a.substitutionCount, b.substitutionCount);
+  field("first", a.firstSubstitutionIndex, b.firstSubstitutionIndex);
+  field("required", a.requiredLength, b.requiredLength);
+  field("requiredValid", a.requiredLengthValid, b.requiredLengthValid);
+  field("read", a.bytesRead, b.bytesRead);
+  field("readValid", a.bytesReadValid, b.bytesReadValid);
+  field("written", a.bytesWritten, b.bytesWritten);
+  field("writtenValid", a.bytesWrittenValid, b.bytesWrittenValid);
+  field("shift", a.shiftState, b.shiftState);
+  if (o[0].target != o[1].target) {
+    std::size_t at = 0;
+    while (o[0].target[at] == o[1].target[at]) ++at;
+    auto from = [at](const Bytes& t) {
+      return hex(Bytes(t.begin() + static_cast<std::ptrdiff_t>(at),
+                       t.begin() + static_cast<std::ptrdiff_t>(std::min(t.size(), at + 16))));
+    };
+    why << "target differs from byte " << at << ": " << from(o[0].target) << " / " << from(o[1].target);
+  }
+  if (why.tellp() == 0) return "";
+  std::string text = why.str();
+  return "target " + std::to_string(targetSize) + (measure ? " measuring" : "") + (counts ? " counts" : "") + ": " +
+         text;
+}
+
+Bytes everyBytePair() {
+  Bytes out;
+  out.reserve(2 * 256 * 256);
+  for (unsigned a = 0; a < 256; ++a)
+    for (unsigned b = 0; b < 256; ++b) {
+      out.push_back(static_cast<unsigned char>(a));
+      out.push_back(static_cast<unsigned char>(b));
+    }
+  return out;
 }
 
 std::vector<std::vector<std::string>> oracle(const std::vector<std::string>& args) {

@@ -32,6 +32,16 @@ struct Result {
 Result run(const PiNlConverter& c, const Bytes& in, std::size_t targetSize, bool measure = true,
            std::uint32_t shiftState = 0);
 
+// Converts the text as the converter dispatches it and through its two
+// steps (convertTwoStep), each into a target of targetSize bytes with guard
+// bytes behind it: "" when the targets and every result agree, else what
+// differs.
+std::string differenceFromTwoSteps(const PiNlConverter& c, const Bytes& in, std::size_t targetSize,
+                                   bool measure = true, bool counts = false);
+
+// Every adjacent pair of bytes: a, b for each a and b.
+Bytes everyBytePair();
+
 // Lines of the oracle script's output, split at blanks.
 std::vector<std::vector<std::string>> oracle(const std::vector<std::string>& args);
 
