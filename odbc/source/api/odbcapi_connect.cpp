@@ -153,20 +153,13 @@ SQLRETURN SQLBrowseConnectW(SQLHDBC dbc, SQLWCHAR* in, SQLSMALLINT inLength, SQL
 // The statements go under the handle-table lock (their handles leave the
 // table); the host link is closed under the connection's lock alone.
 SQLRETURN SQLDisconnect(SQLHDBC dbc) noexcept {
-  static const char* const kName = "odbcapi.SQLDisconnect";
-  return odbcboundary::guarded(kName, dbc, kKindDbc, [&] {
-    SQLRETURN rc = SQL_INVALID_HANDLE;
-    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
-    std::unique_lock<odbcRecursiveLock> table(htoobj::fast_());
-    int resolved = 0;
-    LockDownObj guard(dbc, kKindDbc, resolved);
-    if (!guard.valid()) return rc;
-    odbcboundary::seam(kName);
-    auto& c = static_cast<CONNECT_INFO&>(*guard.object());
+  std::unique_lock<odbcRecursiveLock> table(htoobj::fast_());
+  return odbcentry::call("odbcapi.SQLDisconnect", dbc, kKindDbc, [&](odbcObject& object) {
+    auto& c = static_cast<CONNECT_INFO&>(object);
     unsigned int result = c.disconnectPrepare();
     table.unlock();
     if (result == 0) result = c.disconnectFinish();
-    return rc = odbcReturn(c.errList, result);
+    return result;
   });
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "frame/odbc_boundary.hpp"
+#include "frame/odbc_entry.hpp"
 #include "frame/odbcapi.hpp"
 #include "handles/odbcdefines.hpp"
 #include "frame/odbchandle.hpp"
@@ -55,22 +56,21 @@ bool hasChildren(const odbcObject& object) {
 
 SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, SQLHANDLE* outputHandle) noexcept {
   static const char* const kName = "odbcapi.SQLAllocHandle";
-  const odbcKind inputKind = parentKindFor(handleType);
-  return odbcboundary::guarded(kName, handleType == SQL_HANDLE_ENV ? SQL_NULL_HANDLE : inputHandle, inputKind, [&] {
+  if (outputHandle != nullptr) *outputHandle = SQL_NULL_HANDLE;
+  // Taken before the entry's own look-up, which takes it again: the table
+  // stays locked until the new handle is in it.
+  std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
+  if (handleType != SQL_HANDLE_ENV) {
+    return odbcentry::call(kName, inputHandle, parentKindFor(handleType), [&](odbcObject& parent) {
+      return allocOn(parent, handleType, outputHandle);
+    });
+  }
+  // An environment is made on no handle.
+  return odbcboundary::guarded(kName, SQL_NULL_HANDLE, kKindNone, [&] {
     SQLRETURN rc = SQL_SUCCESS;
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
-    if (outputHandle != nullptr) *outputHandle = SQL_NULL_HANDLE;
-    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
-    if (handleType == SQL_HANDLE_ENV) {
-      odbcboundary::seam(kName);
-      return rc = (outputHandle != nullptr && allocEnv(outputHandle) == 0) ? SQL_SUCCESS : SQL_ERROR;
-    }
-    int resolved = 0;
-    LockDownObj guard(inputHandle, inputKind, resolved);
-    if (!guard.valid()) return rc = SQL_INVALID_HANDLE;
     odbcboundary::seam(kName);
-    const unsigned int result = allocOn(*guard.object(), handleType, outputHandle);
-    return rc = odbcReturn(*guard.object()->diagnostics, result);
+    return rc = (outputHandle != nullptr && allocEnv(outputHandle) == 0) ? SQL_SUCCESS : SQL_ERROR;
   });
 }
 

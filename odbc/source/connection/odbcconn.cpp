@@ -22,8 +22,7 @@ void CONNECT_INFO::resetDBCvars() {
   connState = kAllocated;
   hostVersion = 0;
   hostVersionUnknown = false;
-  hostIsolationLevel = 0;
-  commitControlOff = false;
+  forgetCommitLevel();
   traceBits = 0;
   envVarAdded = false;
   connectTick = 0;

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/odbclock.hpp"
 #include "conversions/odbcconv_context.hpp"
+#include "connection/odbccommit.hpp"
 #include "datastream/odbccomm.hpp"
 #include "connection/odbcconnect.hpp"
 #include "frame/odbcerr.hpp"
@@ -162,7 +164,7 @@ class CONNECT_INFO : public odbcComm {
   Options opt;
 
   // ---- what the set-server-attributes exchange sends and learns
-  std::uint16_t commitMode = 2;          // current commit mode (from CMT, changed later by attributes)
+  std::uint16_t commitMode = 2;          // the CMT the session opened with (settleCommitLevel)
   bool autocommit = true;
   bool unicodeSql = false;               // SQL text goes out in UTF-16
   bool request380D = false;              // a connection attribute asked for code point 0x380D
@@ -202,12 +204,27 @@ class CONNECT_INFO : public odbcComm {
   // is built: kw holds what the connect reads. 0 or a stored message number.
   unsigned int attemptConnection(const ConnectKeywords& kw);
   unsigned int fullconnect(const ConnectKeywords& kw);
-  unsigned int updateConnectAttrs(const ConnectKeywords& kw);
+  // chosenCmt: CMT as the user chose it, before the connect settled it.
+  unsigned int updateConnectAttrs(const ConnectKeywords& kw, std::uint16_t chosenCmt);
   // The attempt under the guard of the connect entry points: on success the
   // state becomes connected, on failure the connection's values go back.
   unsigned int guardedAttempt(const ConnectKeywords& kw);
   unsigned int setTransactionIfNeeded();
   unsigned int setHostAutocommitIsolationLevel(bool xa, int branch);
+
+  // ---- the commit level (odbccommit_conn.cpp): after the keywords, only
+  // these write opt.CMT (the CMT in force), commitMode, hostIsolationLevel
+  // and commitControlOff; the rules are odbccommit's.
+  void settleCommitLevel(bool cmtOnConnString, std::uint16_t chosenCmt);
+  void forgetCommitLevel();  // a connection that is no longer open
+  odbccommit::Level transactionLevelWanted() const;
+  void hostHasTransactionLevel(odbccommit::Level level);
+  std::optional<std::uint16_t> hostCommitWordWanted(bool xa, int branch) const;
+  void hostHasCommitWord(std::uint16_t word);
+  // TRUEAUTOCOMMIT 2: autocommit turned on takes the CMT in force as the
+  // commit mode; a transaction ended returns the CMT in force to it.
+  void commitModeFollowsCmt();
+  void cmtFollowsCommitMode();
   unsigned int startTraces(const ConnectKeywords& kw);
   unsigned int endTraces();
   unsigned int executeVelkCommand(const std::wstring& command);
@@ -353,10 +370,10 @@ class CONNECT_INFO : public odbcComm {
   std::uint32_t hostVersion = 0;         // version x 10 + release
   std::int16_t completionMode = -1;      // of the last SQLDriverConnect
   bool promptFlag = false;
-  std::uint16_t hostIsolationLevel = 0;  // index into the isolation names
+  std::uint16_t hostIsolationLevel = 0;  // the host's level, as a CMT index (odbccommit::Level)
   std::uint32_t txnIsolation = SQL_TXN_READ_UNCOMMITTED;  // SQL_ATTR_TXN_ISOLATION
   bool txnIsolationSet = false;          // the application set it
-  bool commitControlOff = false;         // CMT 0: no commitment control
+  bool commitControlOff = false;         // the user chose CMT 0: no commitment control
   bool metadataId = false;               // SQL_ATTR_METADATA_ID
   std::uint32_t connectionTimeoutAttr = 0;
   bool connectionTimeoutSet = false;

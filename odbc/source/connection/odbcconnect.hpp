@@ -77,17 +77,6 @@ struct LibraryList {
 
 namespace odbcconnect {
 
-// The host isolation names, by commit-mode index 0 to 4.
-extern const char* const kIsolationNames[5];
-// The commit-mode index of an ODBC isolation value (2 CS, 1 CHG, 4 ALL, 8
-// RR; anything else 0).
-std::uint16_t cmtIndexOfIsolation(std::uint32_t isolation);
-// The ODBC isolation value of a commit mode 1 to 4 (0: none).
-std::uint32_t isolationOfCmt(std::uint16_t cmt);
-// The host commit level of an ODBC isolation value (2: 256, 4: 768, 8:
-// 1024, else 512).
-std::uint16_t calculateHostIsolationLevel(std::uint32_t isolation);
-
 // Splits DBQ (narrow text) into the names the connect keeps: blanks
 // separate; an unquoted name goes to capitals; "*USRLIBL" only marks its
 // position; a name equal to currentDefault is skipped; at most 75 names.

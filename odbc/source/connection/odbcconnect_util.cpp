@@ -1,5 +1,5 @@
-// The pure pieces of the connect sequence: the isolation mappings, the
-// library list of DBQ, the text of a host command call, and wiping secrets.
+// The pure pieces of the connect sequence: the library list of DBQ, the
+// text of a host command call, and wiping secrets.
 #include <cctype>
 #include <cstdio>
 
@@ -29,33 +29,6 @@ void SecretText::clear() {
 }
 
 namespace odbcconnect {
-
-const char* const kIsolationNames[5] = {"NONE", "CS", "CHG", "ALL", "RR"};
-
-std::uint16_t cmtIndexOfIsolation(std::uint32_t isolation) {
-  switch (isolation) {
-    case SQL_TXN_READ_COMMITTED: return 1;
-    case SQL_TXN_READ_UNCOMMITTED: return 2;
-    case SQL_TXN_REPEATABLE_READ: return 3;
-    case SQL_TXN_SERIALIZABLE: return 4;
-    default: return 0;
-  }
-}
-
-std::uint32_t isolationOfCmt(std::uint16_t cmt) {
-  static const std::uint32_t kIsolation[5] = {0, SQL_TXN_READ_COMMITTED, SQL_TXN_READ_UNCOMMITTED,
-                                              SQL_TXN_REPEATABLE_READ, SQL_TXN_SERIALIZABLE};
-  return cmt < 5 ? kIsolation[cmt] : 0;
-}
-
-std::uint16_t calculateHostIsolationLevel(std::uint32_t isolation) {
-  switch (isolation) {
-    case SQL_TXN_READ_COMMITTED: return 256;
-    case SQL_TXN_REPEATABLE_READ: return 768;
-    case SQL_TXN_SERIALIZABLE: return 1024;
-    default: return 512;
-  }
-}
 
 LibraryList parseLibraryList(const std::string& dbqText, const std::string& currentDefault) {
   LibraryList list;

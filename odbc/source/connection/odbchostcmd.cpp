@@ -171,11 +171,9 @@ unsigned int CONNECT_INFO::endTraces() {
 unsigned int CONNECT_INFO::setTransactionIfNeeded() {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.setTransactionIfNeeded");
-  std::uint16_t wanted = 0;
-  if ((!autocommit || xaRmid != 0) && (txnIsolationSet || opt.CMT != 0))
-    wanted = odbcconnect::cmtIndexOfIsolation(txnIsolation);
-  if (wanted == hostIsolationLevel) return rc;
-  const std::wstring text = L"SET TRANSACTION ISOLATION LEVEL " + wide(odbcconnect::kIsolationNames[wanted]);
+  const odbccommit::Level wanted = transactionLevelWanted();
+  if (wanted.cmt() == hostIsolationLevel) return rc;
+  const std::wstring text = L"SET TRANSACTION ISOLATION LEVEL " + wide(wanted.name());
   ParameterPointers pp;
   rc = executeText(*this, text, pp);
   if (rc == 0) {
@@ -186,7 +184,7 @@ unsigned int CONNECT_INFO::setTransactionIfNeeded() {
       if (pp.returnCode < 0) rc = odbcmsg::kHostError;
     }
   }
-  if (rc == 0) hostIsolationLevel = wanted;
+  if (rc == 0) hostHasTransactionLevel(wanted);
   pp.freeServerDataStream();
   return rc;
 }
@@ -196,26 +194,14 @@ unsigned int CONNECT_INFO::setHostAutocommitIsolationLevel(bool xa, int branch) 
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.setHostAutocommitIsolationLevel");
   rc = beginRequest(kDatabaseServer, kSetAttributes, 0x80000000u, 64);
   if (rc == 0 && xa) rc = addByteParam(0x3824, branch == 1 ? 0xE8 : 0xD5);
-  bool levelSent = false;
-  std::uint16_t level = 0;
-  if (rc == 0 && !(xa && opt.TRUEAUTOCOMMIT != 0)) {
-    // No commitment control only where the user chose it (CMT=0) and no
-    // isolation was named since: autocommit's own CMT of 0 at connect does
-    // not count, or a rollback after autocommit off would undo nothing.
-    if (!(xa && (branch == 1 || (commitControlOff && txnIsolation == 0))))
-      level = odbcconnect::calculateHostIsolationLevel(txnIsolation);
-    rc = addShortParam(0x380E, level);
-    levelSent = true;
-  }
+  const std::optional<std::uint16_t> word = hostCommitWordWanted(xa, branch);
+  if (rc == 0 && word) rc = addShortParam(0x380E, *word);
   if (rc != 0) {
     errList.vstoreError(rc);
     return rc;
   }
   rc = exchangeAttributes(*this);
-  if (rc == 0 && levelSent && opt.XDYNAMIC == 1 && !package.libraryFromAttribute) {
-    opt.CMT = static_cast<std::uint16_t>(level / 256);
-    package.resetSuffix(*this);
-  }
+  if (rc == 0 && word) hostHasCommitWord(*word);
   return rc;
 }
 

@@ -209,7 +209,7 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
         }
         if (opt.TRUEAUTOCOMMIT == 2) {
           autocommit = true;
-          commitMode = opt.CMT;
+          commitModeFollowsCmt();
           rc = setTransactionIfNeeded();
         } else {
           autocommit = true;

@@ -272,24 +272,8 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
   return rc;
 }
 
-unsigned int CONNECT_INFO::updateConnectAttrs(const ConnectKeywords& kw) {
-  if (txnIsolationSet && !kw.cmtSet) opt.CMT = odbcconnect::cmtIndexOfIsolation(txnIsolation);
-  // Only the user's own choice of no commitment control (CMT=0 in the
-  // connection string or the data source) is remembered: autocommit's
-  // forcing of CMT below must not make a later autocommit-off run without
-  // commitment control, where a rollback would undo nothing.
-  commitControlOff = opt.CMT == 0;
-  if (opt.CMT == 0) {
-    if (opt.TRUEAUTOCOMMIT != 2) opt.TRUEAUTOCOMMIT = 0;
-    // As CMT 1 to 4 set their isolation, no commitment control sets none:
-    // SQL_ATTR_TXN_ISOLATION reads the nearest one, read uncommitted.
-    txnIsolation = 0;
-  } else if (opt.CMT <= 4) {
-    txnIsolation = odbcconnect::isolationOfCmt(opt.CMT);
-  }
-  if (autocommit && opt.TRUEAUTOCOMMIT == 0) opt.CMT = 0;
-  hostIsolationLevel = opt.CMT <= 4 ? opt.CMT : 0;
-  commitMode = opt.CMT;
+unsigned int CONNECT_INFO::updateConnectAttrs(const ConnectKeywords& kw, std::uint16_t chosenCmt) {
+  settleCommitLevel(kw.cmtSet, chosenCmt);
   if (kw.databaseSet || !databaseNameSet) databaseName = upper(kw.database).substr(0, kDatabaseNameMax);
   unicodeSql = opt.UNICODESQL == 1 || (opt.UNICODESQL == 2 && wideApplication);
   if (kw.xaTxnTimeoutSet || !(xaTimeoutsSet & 1)) xaTxnTimeout = opt.XATXNTIMEOUT;
@@ -318,17 +302,14 @@ unsigned int CONNECT_INFO::attemptConnection(const ConnectKeywords& kw) {
   // CMT as the user chose it: the second pass below starts from it again,
   // not from what autocommit forced in the first.
   const std::uint16_t chosenCmt = opt.CMT;
-  updateConnectAttrs(kw);
+  updateConnectAttrs(kw, chosenCmt);
   fillRequestState(*this);
   libraries = odbcconnect::parseLibraryList(kw.dbq, defaultLibrary);
   if (!libraries.noDefault && !libraries.defaultLibrary.empty()) defaultLibrary = libraries.defaultLibrary;
   // A host whose version the core library did not know gets the attributes
   // in two requests; the connection's values are applied again between them.
   rc = odbcsa::exchangeServerAttributes(*this, defaultLibrary.empty() ? nullptr : defaultLibrary.c_str(),
-                                        [&] {
-                                          opt.CMT = chosenCmt;
-                                          updateConnectAttrs(kw);
-                                        });
+                                        [&] { updateConnectAttrs(kw, chosenCmt); });
   if (rc != 0) return rc;
   connectTick = tqz::winapi::GetTickCount();
   if ((rc = activateXA()) != 0) return rc;

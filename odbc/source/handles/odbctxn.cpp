@@ -63,7 +63,7 @@ unsigned int CONNECT_INFO::endTransaction(unsigned int completionType) {
   if (!skip) {
     rc = completionType == SQL_COMMIT ? odbcCommit() : odbcRollback();
     if (rc == 0 && opt.TRUEAUTOCOMMIT == 2) {
-      opt.CMT = commitMode;
+      cmtFollowsCommitMode();
       rc = setTransactionIfNeeded();
     }
   }
