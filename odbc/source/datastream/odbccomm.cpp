@@ -48,6 +48,7 @@ void odbcComm::attachServer(PiCoSystem* systemObject, PiCoServerWorkQueue* serve
   system = systemObject;
   queue = serverQueue;
   connected = serverQueue != nullptr ? 1 : 0;
+  dropped = 0;
   hostMessages = serverQueue != nullptr ? &databaseServerMessages() : nullptr;
 }
 
@@ -61,7 +62,11 @@ bool odbcComm::isConnected() { return connectionComm().connected != 0; }
 void odbcComm::markDisconnected() {
   connected = 0;
   connectionComm().connected = 0;
+  dropped = 1;
+  connectionComm().dropped = 1;
 }
+
+bool odbcComm::linkDropped() { return connectionComm().dropped != 0; }
 
 void odbcComm::clearReceiveList() {
   replyBuffer_.reset();
