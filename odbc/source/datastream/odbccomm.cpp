@@ -5,6 +5,7 @@
 #include "datastream/odbcds_alloc.hpp"
 #include "datastream/odbchostmsg.hpp"
 #include "datastream/odbcds_typed.hpp"
+#include "frame/odbcerr.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctrcd.hpp"
 
@@ -64,6 +65,8 @@ void odbcComm::markDisconnected() {
   connectionComm().connected = 0;
   dropped = 1;
   connectionComm().dropped = 1;
+  // A reply not in its form reported before the link was given up for it.
+  if (diagnostics != nullptr) diagnostics->linkDroppedAfterMalformedReply();
 }
 
 bool odbcComm::linkDropped() { return connectionComm().dropped != 0; }
