@@ -139,8 +139,10 @@ TQZ_API unsigned int tqzCO_ConnectTCP(unsigned long systemHandle, const char* se
 /* ---- raw I/O on a connected service. A server handle is valid from
    tqzCO_GetSrvHandle (0: the service is not connected or the system handle
    names nothing) to tqzCO_ReleaseSrvHandle; 0, a released or an unknown one
-   gives 4010 everywhere. A held server handle keeps its system object and
-   connection alive after tqzCO_DeleteSystem until it is released. */
+   gives 4010 everywhere, except that tqzCO_ReleaseSrvHandle answers server
+   handle 0 with 6 (whatever the system handle). A held server handle keeps
+   its system object and connection alive after tqzCO_DeleteSystem until it
+   is released. */
 TQZ_API unsigned long tqzCO_GetSrvHandle(unsigned long systemHandle, unsigned long service);
 TQZ_API unsigned int tqzCO_ReleaseSrvHandle(unsigned long systemHandle, unsigned long serverHandle);
 TQZ_API unsigned int tqzCO_Send(unsigned long serverHandle, const unsigned char* buffer, unsigned long length);

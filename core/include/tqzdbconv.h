@@ -167,8 +167,9 @@ TQZ_API uint32_t tqzDbConvSQLtoC(int32_t hostType, int32_t cType, const unsigned
 /* Converts one C value of cType into the host type hostType (the target
    column's scale picks the scaled SMALLINT and INTEGER forms). srcLen counts
    the bytes at src: C text, binary and DATAXFER data are read by it; a C
-   number or date/time structure is read at its own width and comes with at
-   least that many bytes (the byte-swap and locator cells refuse fewer). dstLen is the capacity of the host value's
+   number or date/time structure is read at its own width, and a srcLen
+   below that width is refused unread with 31005 (31011 from the locator
+   cells), out length 0, dst untouched. dstLen is the capacity of the host value's
    data area: a length prefix (2 bytes for VARCHAR and VARGRAPHIC, 4 for
    BLOB, CLOB and DBCLOB) is written in front of it, so dst holds the prefix
    and dstLen bytes. outLen receives what the member reports (the text's full

@@ -10,7 +10,10 @@
 #include "base/util/PiNlString.hpp"
 #include "capi/tqzco_frame.hpp"
 #include "capi/tqzco_rcmsg.hpp"
+#include "base/util/winapi.hpp"
+#include "comm/socket_messages.hpp"
 #include "nls/PiNlStrFile.hpp"
+#include "platform/return_codes.hpp"
 #include "platform/export.hpp"
 #include "tqzco.h"
 
@@ -20,6 +23,12 @@ namespace {
 constexpr unsigned int kDefaultMessage = 999;
 constexpr unsigned int kTextLimit = 300;  // characters of a message text read from the file
 constexpr unsigned int kMandatedWordLimit = 100;
+// Socket and TLS codes without a message of their own; the words for them.
+constexpr unsigned int kSocketCodeMessage = 1005;
+constexpr unsigned int kTlsCodeMessage = 1135;
+constexpr unsigned int kUnknownCodeText = 1136;
+constexpr unsigned int kTlsNoConnectionText = 1141;
+constexpr unsigned int kTlsFailureText = 1142;
 
 bool inList(unsigned int code, std::initializer_list<unsigned int> list) {
   for (unsigned int c : list)
@@ -37,6 +46,18 @@ std::wstring messageText(unsigned int id, unsigned int limit, bool wide) {
   char buffer[kTextLimit] = {};
   CO_MsgFile.gets(id, buffer, limit < sizeof buffer ? limit : sizeof buffer);
   return PiNlString::other(buffer);
+}
+
+// What a socket or TLS code means, in words, for codes without a message of
+// their own; said to be unknown when it is.
+std::wstring ownText(unsigned int code, bool wide) {
+  if (code >= 10001 && code <= 19999) {
+    const int error = tqz::winapi::errnoFromSocketError(static_cast<int>(code));
+    if (error != 0) return PiNlString::other(std::strerror(error));
+  } else if (code == tqz::rc::kTlsNoConnection || code == tqz::rc::kTlsFailure) {
+    return messageText(code == tqz::rc::kTlsFailure ? kTlsFailureText : kTlsNoConnectionText, kTextLimit, wide);
+  }
+  return messageText(kUnknownCodeText, kTextLimit, wide);
 }
 
 bool startsWithDigit(const std::wstring& userID) {
@@ -127,10 +148,17 @@ unsigned int chooseMessage(unsigned int code, const std::wstring& system, const 
     case 8413: return 1159;
     case 8414: return 1167;
     case 8415: text(1, system); return 1168;
+    case 8416: return 1169;
     case 8500: text(1, messageText(1740, kMandatedWordLimit, wide)); return 1700;
     case 10054: return 1152;
     case 10060: return 1153;
-    case 10061: return 1154;
+    case 10061: {
+      // Where the refusal this thread met last was, when it was this
+      // system's: a TLS port the host does not serve reads as a refusal.
+      const tqz::comm::Refusal refusal = tqz::comm::lastRefusal();
+      if (refusal.systemName == system) text(1, tqz::comm::refusalPlace(refusal));
+      return 1154;
+    }
     case 10091: text(1, tcpip); return 1019;
     case 10092: text(1, tcpip); text(2, codeText); return 1002;
     case 11001: case 11002: case 11003: return 1004;
@@ -141,10 +169,14 @@ unsigned int chooseMessage(unsigned int code, const std::wstring& system, const 
   }
   if (code >= 8257 && code <= 8264) return 1405 + (code - 8257);
   if ((code >= 10001 && code <= 19999) || (code >= 20000 && code <= 25999)) {
+    // Not the socket layer's own message (1003, 1134), whose first insert
+    // names the call that failed, which is not known here: the code in
+    // words (or that it is unknown), then the system when there is one.
+    text(1, ownText(code, wide));
     number(2);
     text(3, system);
-    text(4, L",");
-    return code <= 19999 ? 1003 : 1134;
+    text(4, system.empty() ? L"" : L": ");
+    return code <= 19999 ? kSocketCodeMessage : kTlsCodeMessage;
   }
   return 0;
 }

@@ -83,9 +83,11 @@ TQZ_EXPORT unsigned long tqzCO_GetSrvHandle(unsigned long systemHandle, unsigned
 // Releases only a handle that tqzCO_GetSrvHandle gave for this system
 // handle and that is still held; anything else releases nothing. The system
 // handle itself may already be deleted: the entry's use is what is given
-// back.
+// back. Server handle 0, which GetSrvHandle gives for "no connection", is
+// answered with 6 as callers of the raw interface test for.
 TQZ_EXPORT unsigned int tqzCO_ReleaseSrvHandle(unsigned long systemHandle, unsigned long serverHandle) {
   return tqz::boundary::guarded("tqzCO_ReleaseSrvHandle", [&]() -> unsigned int {
+    if (serverHandle == 0) return tqz::rc::kInvalidHandle;
     PiCoSystem* system = nullptr;
     {
       tqz::capi::ServerHandles& t = tqz::capi::table();

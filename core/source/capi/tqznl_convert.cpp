@@ -51,8 +51,10 @@ unsigned int tqzNL_CreateConverterEx(unsigned long sourceCcsid, unsigned long ta
     if ((padLength != 0 && padCharacters == nullptr) || handle == nullptr) return fail(message, tqz::rc::kNullPointer);
     PiNlConverter::PADINFO pad =
         PiNlConverter::padStringToPadInfo(reinterpret_cast<const unsigned char*>(padCharacters), padLength);
-    PiNlConverter* c = PiNlConverter::getMeAConverter(sourceCcsid, targetCcsid, siso != 0, pad, nullptr,
-                                                      PiNlConverter::kNoSystemObject);
+    // No system object of the caller's: a table the workstation lacks comes
+    // through the library's own (the most recent, else the default system),
+    // as for every other conversion of the library.
+    PiNlConverter* c = PiNlConverter::getMeAConverter(sourceCcsid, targetCcsid, siso != 0, pad, nullptr, 0);
     *handle = reinterpret_cast<unsigned long>(c);
     return 0;
   });
@@ -102,8 +104,8 @@ unsigned int tqzNL_ConvertCodePagesEx(unsigned long sourceCcsid, unsigned long t
     tqz::service::ErrorHandleFrame frame(errorHandle);
     PiSvMessage* message = frame.message();
     if (source == nullptr || target == nullptr) return fail(message, tqz::rc::kNullPointer);
-    PiNlConverter* c = PiNlConverter::getMeAConverter(sourceCcsid, targetCcsid, true, PiNlConverter::PADINFO(),
-                                                      nullptr, PiNlConverter::kNoSystemObject);
+    PiNlConverter* c =
+        PiNlConverter::getMeAConverter(sourceCcsid, targetCcsid, true, PiNlConverter::PADINFO(), nullptr, 0);
     return runConversion(*c, sourceLength, targetLength, source, target, substitutionCount, firstSubstitution,
                          neededLength, message);
   });

@@ -227,7 +227,7 @@ unsigned int PiCoServer::receiveData() {
   ds_header header = tqz::base::readHeader(wire);
   if (header.totalLength < tqz::base::kHeaderLength || header.totalLength > kMaxReplyLength) {
     trace_ << "SVR:reply length out of range: " << header.totalLength << std::endl;
-    return dropConnection(tqz::rc::kPeerClosed);
+    return dropConnection(tqz::rc::kUntrustedReply);
   }
   std::uint32_t id = 0;
   std::memcpy(&id, wire + 12, sizeof id);
@@ -246,7 +246,7 @@ unsigned int PiCoServer::receiveData() {
     // Read past the reply so the next header is read where it starts.
     rc = drain(body);
     if (rc != 0) return dropConnection(rc);
-    return tqz::rc::kPeerClosed;
+    return tqz::rc::kUntrustedReply;
   }
   if (order->type_ == SWO_RAW)
     rc = receiveWorkOrder(static_cast<PiCoWorkOrder&>(*order), header, wire);

@@ -21,6 +21,19 @@ PiNlWString messageText(unsigned int id) {
   return PiNlWString(text);
 }
 
+namespace {
+thread_local Refusal t_lastRefusal;
+}  // namespace
+
+void noteRefusal(const Refusal& refusal) { t_lastRefusal = refusal; }
+
+Refusal lastRefusal() { return t_lastRefusal; }
+
+std::wstring refusalPlace(const Refusal& refusal) {
+  if (refusal.port == 0) return std::wstring();
+  return L" on port " + std::to_wstring(refusal.port) + (refusal.tls ? L" (TLS)" : L"");
+}
+
 }  // namespace tqz::comm
 
 unsigned int PiCoSockets::reportMsg(unsigned int id, PiSvMessage::MessageClass messageClass, int toHistory,
@@ -109,7 +122,19 @@ unsigned int PiCoSockets::reportSMsg(const wchar_t* call, const wchar_t* detail,
     case tqz::rc::kPeerClosed:
     case tqz::rc::kWsaConnectionReset: reportEMsg(tqz::comm::msg::kPeerClosed, label); break;
     case tqz::rc::kWsaTimedOut: reportEMsg(tqz::comm::msg::kTimedOut); break;
-    case tqz::rc::kWsaConnectionRefused: reportEMsg(tqz::comm::msg::kRefused, label); break;
+    case tqz::rc::kWsaConnectionRefused: {
+      // A TLS choice against a host without TLS ports reads as a refusal:
+      // the port says which was tried.
+      tqz::comm::Refusal refusal;
+      const wchar_t* system = parms_.systemNameW();
+      refusal.systemName = system != nullptr ? system : L"";
+      refusal.port = address_.getPort();
+      refusal.tls = parms_.systemParms().sslEnabled != 0;
+      tqz::comm::noteRefusal(refusal);
+      const std::wstring where = L" " + std::wstring(label) + tqz::comm::refusalPlace(refusal);
+      reportEMsg(tqz::comm::msg::kRefused, where.c_str());
+      break;
+    }
     case tqz::rc::kConnectTimeout: reportEMsg(tqz::comm::msg::kConnectTimeout); break;
     case tqz::rc::kSendRecvTimeout: reportEMsg(tqz::comm::msg::kSendRecvTimeout); break;
     default: break;

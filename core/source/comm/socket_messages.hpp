@@ -1,5 +1,7 @@
 #pragma once
 // Numbers of the socket layer's messages in the core message file.
+#include <string>
+
 #include "base/util/PiNlString.hpp"
 
 namespace tqz::comm {
@@ -8,6 +10,19 @@ constexpr unsigned long kMessageTextLength = 300;
 
 // The text of a message of the core message file, without inserts.
 PiNlWString messageText(unsigned int id);
+
+// The last connection this thread had refused (10061): where, so that the
+// text of the code can name the port and whether it was the TLS one. Empty
+// port 0 when there was none.
+struct Refusal {
+  std::wstring systemName;
+  unsigned int port = 0;
+  bool tls = false;
+};
+void noteRefusal(const Refusal& refusal);
+Refusal lastRefusal();
+// " on port N" and " (TLS)" for a TLS port; empty for port 0.
+std::wstring refusalPlace(const Refusal& refusal);
 
 namespace msg {
 

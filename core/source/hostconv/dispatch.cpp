@@ -46,6 +46,22 @@ int internalSQLVELKtype(std::int32_t hostType, std::uint16_t scale) {
 
 namespace {
 
+// The bytes a C value of the type is read as; 0 for C text, binary and
+// DATAXFER data, which are read by the length given.
+std::uint64_t cValueWidth(std::int32_t cType) {
+  switch (cType) {
+    case TQZ_C_BIT: case TQZ_C_UTINYINT: case TQZ_C_TINYINT: return 1;
+    case TQZ_C_USHORT: case TQZ_C_SHORT: return 2;
+    case TQZ_C_ULONG: case TQZ_C_LONG: case TQZ_C_FLOAT: return 4;
+    case TQZ_C_BIGINT: case TQZ_C_UBIGINT: case TQZ_C_DOUBLE: return 8;
+    case TQZ_C_NUMERIC: return sizeof(TqzDbNumeric);
+    case TQZ_C_TYPE_DATE: return sizeof(TqzDbDate);
+    case TQZ_C_TYPE_TIME: return sizeof(TqzDbTime);
+    case TQZ_C_TYPE_TIMESTAMP: return sizeof(TqzDbTimestamp);
+    default: return 0;
+  }
+}
+
 std::uint32_t swap(unsigned width, const unsigned char* src, unsigned char* dst, std::uint64_t srcLen,
                    std::uint64_t dstLen, std::uint64_t& outLen) {
   outLen = width;
@@ -124,13 +140,20 @@ std::uint32_t tqzDbConvCtoSQL(std::int32_t cType, std::int32_t hostType, const u
     if (row == 0 || cType < 1 || cType > kCTypeCount) return rc::kConvUnknownType;
     // Fixed-width C values (numbers, structures) are read at their width, so
     // their address is needed whatever srcLen says.
-    const bool fixedWidth = cType != TQZ_C_CHAR && cType != TQZ_C_WCHAR && cType != TQZ_C_BINARY &&
-                            cType != TQZ_C_DATAXFER;
+    const std::uint64_t width = cValueWidth(cType);
     if (srcCol == nullptr || outLen == nullptr || info == nullptr ||
-        (src == nullptr && (srcLen > 0 || fixedWidth)) || dst == nullptr)
+        (src == nullptr && (srcLen > 0 || width > 0)) || dst == nullptr)
       return rc::kNullPointer;
+    const ConvMember member = arrayCtoSQL[cType - 1][row - 1];
+    // A caller's srcLen shorter than the value's width says the value ends
+    // before the members would stop reading: refused, nothing read or
+    // written. The locator cell checks its own lengths (source and target)
+    // and keeps its code for them.
+    if (srcLen < width && member != tqzConv_Unsupported && member != tqzConv_C_ULONG_to_SQLVELK_LOCATOR) {
+      *outLen = 0;
+      return rc::kConvInvalidChar;
+    }
     static const unsigned char noSource = 0;
-    return arrayCtoSQL[cType - 1][row - 1](src ? src : &noSource, dst, srcLen, dstLen, *srcCol, *dstCol, *outLen,
-                                           detail, *info);
+    return member(src ? src : &noSource, dst, srcLen, dstLen, *srcCol, *dstCol, *outLen, detail, *info);
   });
 }

@@ -118,6 +118,10 @@ constexpr unsigned int kSendRecvTimeout = 8413;       // a send or read timed ou
 // IP address lookup mode 4 (never look up) without an address override and
 // without a stored address: nothing to connect to.
 constexpr unsigned int kNoAddressKnown = 8415;
+// The client ended the exchange itself: a reply whose length was out of range
+// or that answered no waiting request, after which nothing more read from
+// the connection can be trusted.
+constexpr unsigned int kUntrustedReply = 8416;
 
 // Configuration.
 constexpr unsigned int kSettingMandated = 8500;

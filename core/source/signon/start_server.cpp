@@ -258,7 +258,7 @@ unsigned int PiSySocket::receiveReply(std::string& reply) {
     trace() << sysObjID_ << ": sock::receiveReply - reply for no request, correlation " << toHex(u32(header + 12))
             << std::endl;
     reply.clear();
-    rc = tqz::rc::kPeerClosed;
+    rc = tqz::rc::kUntrustedReply;
   }
   return rc;
 }

@@ -5,6 +5,7 @@
 #include "datastream/odbcds_alloc.hpp"
 #include "datastream/odbchostmsg.hpp"
 #include "datastream/odbcds_typed.hpp"
+#include "frame/odbcerr.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctrcd.hpp"
 
@@ -48,6 +49,7 @@ void odbcComm::attachServer(PiCoSystem* systemObject, PiCoServerWorkQueue* serve
   system = systemObject;
   queue = serverQueue;
   connected = serverQueue != nullptr ? 1 : 0;
+  dropped = 0;
   hostMessages = serverQueue != nullptr ? &databaseServerMessages() : nullptr;
 }
 
@@ -61,7 +63,13 @@ bool odbcComm::isConnected() { return connectionComm().connected != 0; }
 void odbcComm::markDisconnected() {
   connected = 0;
   connectionComm().connected = 0;
+  dropped = 1;
+  connectionComm().dropped = 1;
+  // A reply not in its form reported before the link was given up for it.
+  if (diagnostics != nullptr) diagnostics->linkDroppedAfterMalformedReply();
 }
+
+bool odbcComm::linkDropped() { return connectionComm().dropped != 0; }
 
 void odbcComm::clearReceiveList() {
   replyBuffer_.reset();

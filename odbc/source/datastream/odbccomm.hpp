@@ -53,6 +53,10 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // A reply the driver cannot trust: 30187 is stored and the connection is
   // marked unusable, as for a reply that broke the layout; returns 30187.
   unsigned int refuseMalformedReply();
+  // Whether the driver gave the connection's link up since it was attached
+  // (a failure of the link or a reply it could not read), as against one
+  // that never had a link.
+  bool linkDropped();
 
   // Appends to a communication error's text what the system object can tell
   // about a core-library return code (its message text, the prompt mode and
@@ -173,6 +177,7 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // Read by every statement of the connection, cleared by whichever of them
   // finds the link gone, on its own thread.
   std::atomic<std::uint8_t> connected{0};
+  std::atomic<std::uint8_t> dropped{0};  // see linkDropped()
   std::uint32_t lastReplyTime = 0;
   // A statement's query time-out (seconds, 0 none): the host is told, and
   // the wait for each of the statement's replies ends this long after the

@@ -177,7 +177,10 @@ unsigned int odbcComm::sendrecv(odbcRqDs& request, odbcRpDs& reply) {
   }
   lastReplyTime = tqz::winapi::GetTickCount();
   rc = reply.parseDataStream();
-  if (rc == odbcmsg::kMalformedReply) markDisconnected();
+  if (rc == odbcmsg::kMalformedReply) {
+    markDisconnected();
+    reply.errors.linkDroppedAfterMalformedReply();
+  }
   lastErrorClass = reply.errorClass();
   lastReturnCode = reply.returnCode();
   return rc;

@@ -125,6 +125,11 @@ class ERROR_LIST_INFO {
   // Deletes every record; clears flags 0x01 to 0x10 and the return code.
   void yesclear() noexcept;
 
+  // The link was dropped after a reply not in its form that this list had
+  // already reported (30187): those records become 08S01 and say that the
+  // driver closed the connection, as records stored after the drop do.
+  void linkDroppedAfterMalformedReply() noexcept;
+
   // The record n (1 the first), or null.
   const ERROR_INFO* record(int n) const;
   int count() const { return static_cast<int>(records_.size()); }
@@ -168,6 +173,7 @@ class ERROR_LIST_INFO {
   void storeSqlcaError(ERROR_INFO& record, std::string& text, const ErrInsert* inserts, std::size_t count);
   void storeDriverMessage(ERROR_INFO& record, std::string& text, unsigned int id, const ErrInsert* inserts,
                           std::size_t count);
+  void markLinkDropped(ERROR_INFO& record, std::string& text);
 
   std::vector<std::unique_ptr<ERROR_INFO>> records_;
 };

@@ -15,6 +15,8 @@ constexpr unsigned int kPrefixVendor = 3000;      // first half of every message
 constexpr unsigned int kPrefixComponent = 3001;   // second half
 constexpr unsigned int kDatabaseName = 3002;      // shown before host error texts
 constexpr unsigned int kHostTextUnconvertible = 3003;
+// Follows 30187 when the driver closed the link after the reply.
+constexpr unsigned int kDriverClosedLink = 3004;
 
 // The first driver message number; anything below is a core-library return code.
 constexpr unsigned int kFirstDriverMessage = 30000;

@@ -1,6 +1,9 @@
 // Host errors: the native error and SQLSTATE of the host's return codes, and
 // the host's own message texts.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <cwchar>
 
 #include "handles/odbcdefines.hpp"
@@ -17,6 +20,14 @@ void putState(ERROR_INFO& record, const char* state) {
   while (n < 5 && state[n] != '\0') ++n;
   std::memcpy(record.sqlState, state, n);
   record.sqlState[n] = '\0';
+}
+
+// Class x 10000 + return code, worked out in 64 bits: the host's return code
+// may be any 32-bit number. A sum outside an SQLINTEGER is held at its end.
+std::int32_t classedNativeError(const ServerReturnCodes& codes) {
+  const std::int64_t sum = std::int64_t{codes.errorClass} * 10000 + codes.returnCode;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -44,7 +55,7 @@ unsigned int HostErrorRetriever::retrieveServerError(ERROR_INFO& record, const S
                                                      std::string& text, bool sqlStateKnown) {
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcerr.HostErrorRetriever::retrieveServerError");
   if (codes.errorClass >= 2 && codes.errorClass <= 8) {
-    record.nativeError = static_cast<std::int32_t>(codes.errorClass * 10000) + codes.returnCode;
+    record.nativeError = classedNativeError(codes);
     const unsigned int rc = retrieveHostMessage(codes, text);
     if (!sqlStateKnown) putState(record, codes.returnCode < 0 ? (odbc3_ ? "HY000" : "S1000") : "01000");
     return rc;

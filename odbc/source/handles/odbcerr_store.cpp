@@ -165,6 +165,34 @@ void ERROR_LIST_INFO::storeDriverMessage(ERROR_INFO& record, std::string& text, 
   record.rank = returnCode == 1 ? row.warningRank : row.errorRank;
   setState(record, odbcVersion3 ? row.state3 : row.state2);
   text += formatInserts(odbcutil::messageText(id), inserts, n);
+  // A reply not in its form that made the driver drop the link: the
+  // connection is gone, which is what 08S01 tells an application. (One the
+  // driver read past keeps the link, and HY000.)
+  if (id == odbcmsg::kMalformedReply && comm != nullptr && comm->linkDropped()) markLinkDropped(record, text);
+}
+
+void ERROR_LIST_INFO::markLinkDropped(ERROR_INFO& record, std::string& text) {
+  setState(record, "08S01");
+  text += ' ';
+  text += odbcutil::messageText(odbcmsg::kDriverClosedLink);
+}
+
+void ERROR_LIST_INFO::linkDroppedAfterMalformedReply() noexcept {
+  try {
+    for (auto& r : records_) {
+      if (r->nativeError != static_cast<std::int32_t>(odbcmsg::kMalformedReply) ||
+          std::strcmp(r->sqlState, "08S01") == 0)
+        continue;
+      std::string text(r->text, r->textLength);
+      markLinkDropped(*r, text);
+      const std::size_t n = odbctext::wholeCharPrefix(text.data(), text.size(), ERROR_INFO::kMaxText);
+      std::memcpy(r->text, text.data(), n);
+      r->text[n] = '\0';
+      r->textLength = static_cast<std::uint32_t>(n);
+    }
+  } catch (...) {
+    // Out of memory: the records keep what they said.
+  }
 }
 
 // A core-library return code: the communication error text, what the system

@@ -33,6 +33,8 @@ attributes = db.attributes_item()
 write("server_attributes", "reply", reply(attributes))
 write("server_attributes", "warning", reply(attributes, 1, 5))
 write("server_attributes", "refused", reply(b"", 7, -704))
+# Class x 10000 + return code past a 32-bit native error.
+write("server_attributes", "class_rc_past_int", reply(attributes, 8, 0x7FFFFFFF))
 rows = b"".join(dbserver.item(0x380E, b"ROW %04d".ljust(40, b"\x40") % i) for i in range(60))
 write("data_stream", "plain", reply(dbserver.item(0x3807, bytes(136)) + dbserver.item(0x380C, bytes(20)) + rows))
 write("data_stream", "compressed", reply(rows + dbserver.item(0x380F, bytes(2000)), compressed=True))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -123,8 +124,8 @@ TEST_F(ReturnCodeText, EachCodeTakesItsMessageAndInserts) {
       {10091, 1019, {"TCP/IP"}},
       {11003, 1004, {}},
       {11004, 1011, {}},
-      {10013, 1003, {"", "10013", "SYSA", ","}},
-      {22000, 1134, {"", "22000", "SYSA", ","}},
+      {10013, 1005, {"Permission denied", "10013", "SYSA", ": "}},
+      {22000, 1135, {expected(1136, {}), "22000", "SYSA", ": "}},
       {25414, 1155, {}},
       // The default: the code as insert 1.
       {8265, 999, {"8265"}},
@@ -133,6 +134,36 @@ TEST_F(ReturnCodeText, EachCodeTakesItsMessageAndInserts) {
       {26000, 999, {"26000"}},
   };
   for (const auto& c : cases) EXPECT_EQ(narrow(c.code), expected(c.message, c.inserts)) << c.code;
+}
+
+// A socket or TLS code without a message of its own reads as what it means
+// (the C library's words for the error the socket code stands for), or says
+// it is unknown: no empty call name, no dangling separator.
+TEST_F(ReturnCodeText, ACodeWithoutAMessageOfItsOwnIsSaidInWordsOrSaidToBeUnknown) {
+  const struct {
+    unsigned int code;
+    const char* system;
+    const char* text;
+  } cases[] = {
+      {10013, "SYSA", "TQZ1005 - SYSA: The socket layer returned code 10013: Permission denied."},
+      {10048, "", "TQZ1005 - The socket layer returned code 10048: Address already in use."},
+      {12345, "", "TQZ1005 - The socket layer returned code 12345: a code this program does not know."},
+      {12345, "SYSA", "TQZ1005 - SYSA: The socket layer returned code 12345: a code this program does not know."},
+      {22000, "", "TQZ1135 - The TLS layer returned code 22000: a code this program does not know."},
+      {25099, "SYSB", "TQZ1135 - SYSB: The TLS layer returned code 25099: the TLS library reported a failure."},
+      {25021, "", "TQZ1135 - The TLS layer returned code 25021: no TLS connection was there to send or read on."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(narrow(c.code, c.system), c.text) << c.code;
+    const std::wstring system(c.system, c.system + std::strlen(c.system));
+    EXPECT_EQ(wide(c.code, system.c_str()), widen(c.text)) << c.code;
+  }
+  // Through a system handle that names nothing, as a program that lost its
+  // object would ask.
+  char buffer[256];
+  unsigned long length = sizeof buffer;
+  ASSERT_EQ(tqzCO_RcToMsg(123456, 12345, buffer, &length), 0u);
+  EXPECT_STREQ(buffer, "TQZ1005 - The socket layer returned code 12345: a code this program does not know.");
 }
 
 TEST_F(ReturnCodeText, DigitRuleAndTheTwoFormsDiffer) {
@@ -207,7 +238,7 @@ TEST_F(ReturnCodeText, WithoutTheMessageFileEachTextIsOneStandInWithItsNumber) {
     const char* text;
   } cases[] = {{8002, "TQZNL0202 - tqzcomsg.dll(1401)"},
                {8500, "TQZNL0202 - tqzcomsg.dll(1700)"},
-               {10013, "TQZNL0202 - tqzcomsg.dll(1003)"},
+               {10013, "TQZNL0202 - tqzcomsg.dll(1005)"},
                {8999, "TQZNL0202 - tqzcomsg.dll(999)"}};
   for (const auto& c : cases) {
     EXPECT_EQ(narrow(c.code), c.text) << c.code;

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -361,6 +362,11 @@ TEST_F(Diagnostics, HostErrorsMapByClassAndSqlcode) {
       {1, 552, 1, "01000", 552},    {1, -180, 1, "22008", -180},  {1, -551, 1, "42000", -551},
       {1, -803, 1, "23000", -803},  {1, -999, 1, "HY000", -999},  {1, -999, 0, "S1000", -999},
       {1, 12, 1, "01000", 12},      {1, -104, 0, "37000", -104},  {1, -206, 1, "42S22", -206},
+      // Class x 10000 + return code past an SQLINTEGER is held at its end.
+      {8, INT32_MAX, 1, "01000", INT32_MAX},
+      {2, INT32_MAX - 19999, 1, "01000", INT32_MAX},
+      {2, INT32_MAX - 20000, 1, "01000", INT32_MAX},
+      {8, INT32_MIN, 1, "HY000", INT32_MIN + 80000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.errorClass) + "/" + std::to_string(c.rc));

@@ -21,8 +21,9 @@ import clients_test  # noqa: E402  (the throwaway ini files and the host)
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 
 # Connects with the string of argv[1]; with "fetch" it reads one row, says
-# "ready" and, after a line on standard input, reads the next. Prints the
-# error's arguments as JSON.
+# "ready" and, after a line on standard input, reads the next; with "query"
+# it says "ready" once connected and, after a line on standard input, runs
+# a query. Prints the error's arguments as JSON.
 SCRIPT = r"""
 import json, pyodbc, sys
 try:
@@ -33,6 +34,12 @@ try:
         cur.fetchone()
         print("ready", flush=True)
         sys.stdin.readline()
+        cur.fetchall()
+    elif sys.argv[2] == "query":
+        cur = c.cursor()
+        print("ready", flush=True)
+        sys.stdin.readline()
+        cur.execute("SELECT A FROM T")
         cur.fetchall()
     print(json.dumps({"ok": True}))
 except pyodbc.Error as e:
@@ -139,7 +146,11 @@ class DiagnosticsThroughPyodbc(clients_test.ClientsFixture):
                                      "force_rc": [2, 2]}, clients_test.PASSWORD,
              "28000", 8011, comm + " comm rc=8011 - " + core(1403, clients_test.USER, host) + signon),
             ("refused connect", {}, {"cmd": "refuse", "port": 8471}, clients_test.PASSWORD,
-             "08001", 30100, driver(30100, " comm rc=10061 - " + core(1154))),
+             "08001", 30100, driver(30100, " comm rc=10061 - " + core(1154, " on port 8471"))),
+            # The simulated host has no TLS listener until told: the text
+            # names the TLS port that was tried (the database server's).
+            ("TLS asked of a host without TLS ports", {"SSL": "1"}, None, clients_test.PASSWORD,
+             "08001", 30100, driver(30100, " comm rc=10061 - " + core(1154, " on port 9471 (TLS)"))),
             ("time-out", {"LOGINTIMEOUT": "2"}, {"cmd": "blackhole", "port": 8471}, clients_test.PASSWORD,
              "HYT00", 30189, driver(30189, " comm rc=8411 - " + core(1156))),
         ]
@@ -154,6 +165,38 @@ class DiagnosticsThroughPyodbc(clients_test.ClientsFixture):
                 self.host.command(cmd="restore", port=8471)
                 self.host.command(cmd="security", level=2, users={clients_test.USER: clients_test.PASSWORD},
                                   force_rc=None)
+
+    def run_query_after(self, keys, arm, disarm):
+        """Connects, arms the host's misbehaviour, then runs a query; the
+        client's result."""
+        args = [clients_test.PYTHON, "-c", SCRIPT, self.conn_string(**keys), "query"]
+        client = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  text=True, env=self.env())
+        try:
+            first = client.stdout.readline()
+            self.assertEqual(first.strip(), "ready", first + client.stderr.read() if not first else first)
+            self.host.command(**arm)
+            rest, err = client.communicate("\n", timeout=120)
+        finally:
+            if client.poll() is None:
+                client.kill()
+                client.wait()
+            self.host.command(**disarm)
+        self.assertEqual(client.returncode, 0, rest + err)
+        return json.loads(rest.splitlines()[-1])
+
+    def test_a_statement_that_ends_the_link_is_08S01_with_who_closed_it(self):
+        comm = DRIVER[3000] + DRIVER[3001] + DRIVER[30135]
+        self.host.command(cmd="database", sql=["CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (1)"])
+        # No reply within TIMEOUT: the driver gives the link up (ODBC's
+        # HYT00 is for a wait after which the connection still works).
+        result = self.run_query_after({"TIMEOUT": "2"}, {"cmd": "database", "delay_ms": 6000},
+                                      {"cmd": "database", "delay_ms": 0})
+        self.check("no reply within TIMEOUT", result, "08S01", 8413, comm + " comm rc=8413 - " + core(1159))
+        # A reply that breaks its layout: the driver closes the link.
+        result = self.run_query_after({}, {"cmd": "database", "malformed": {"mode": "ll0"}},
+                                      {"cmd": "database", "clear": True})
+        self.check("malformed reply", result, "08S01", 30187, driver(30187) + " " + DRIVER[3004])
 
     def test_a_host_gone_mid_fetch_names_the_core_code_and_its_meaning(self):
         self.host.command(cmd="database", sql=["CREATE TABLE T (A INTEGER)"] +

@@ -38,7 +38,14 @@ TEST_F(ConnectTest, AReplyWhoseCorrelationIdNamesNoRequestIsRefused) {
     if (s.changePassword) text += "NEWPWD=Newpass9;";
     SQLHDBC h = newConnection();
     EXPECT_EQ(driverConnect(h, text), SQL_ERROR);
-    expectRefused(h, "08S01", 8405);
+    expectRefused(h, "08S01", 8416);
+    // The host closed nothing: the driver ended the link after the reply.
+    const auto d = diagnostics(SQL_HANDLE_DBC, h);
+    ASSERT_FALSE(d.empty());
+    EXPECT_NE(d[0].text.find("The driver closed the connection after a reply from the host that it could not trust"),
+              std::string::npos)
+        << d[0].text;
+    EXPECT_EQ(d[0].text.find("The host closed"), std::string::npos) << d[0].text;
     EXPECT_EQ(conn(h).systemHandle, 0u);
   }
   host.command(R"("cmd": "clear")");

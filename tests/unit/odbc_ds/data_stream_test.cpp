@@ -256,7 +256,9 @@ TEST_F(ReplyWalk, ABrokenReplyIs30187AndLeavesTheConnectionUnusable) {
     auto d = records(conn().errList);
     ASSERT_FALSE(d.empty());
     EXPECT_EQ(d[0].native, 30187);
-    EXPECT_EQ(d[0].state, "HY000");
+    // The driver dropped the link after it: 08S01, and the text says so.
+    EXPECT_EQ(d[0].state, "08S01");
+    EXPECT_NE(d[0].text.find("The driver closed the connection"), std::string::npos) << d[0].text;
     EXPECT_FALSE(conn().isConnected());
   }
   // A well-formed compressed reply: U exactly what the bytes give.
@@ -369,6 +371,8 @@ class Malformed : public DsTest {
     auto d = records(conn().errList);
     ASSERT_FALSE(d.empty());
     EXPECT_EQ(d[0].native, 30187);
+    EXPECT_EQ(d[0].state, "08S01");
+    EXPECT_NE(d[0].text.find("The driver closed the connection"), std::string::npos) << d[0].text;
     EXPECT_FALSE(conn().isConnected());
     // The thread that waited for the queue gets it and learns the
     // connection is gone.

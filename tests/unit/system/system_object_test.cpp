@@ -137,8 +137,10 @@ TEST_F(SystemObject, RawIOThroughAServerHandleAndAReleasedHandleIsRefused) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(reply + 20), 4), "ping");
   EXPECT_EQ(tqzCO_Alive(server), 0u);
   EXPECT_EQ(host.events("close").size(), closedBefore);
-  // Only the handle GetSrvHandle gave, for its own system handle, releases.
-  EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle, 0), tqz::rc::kBadHandle);
+  // Only the handle GetSrvHandle gave, for its own system handle, releases;
+  // server handle 0 ("no connection") is 6, any other it did not give 4010.
+  EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle, 0), 6u);
+  EXPECT_EQ(tqzCO_ReleaseSrvHandle(0, 0), 6u);
   EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle + 1, server), tqz::rc::kBadHandle);
   EXPECT_EQ(tqzCO_ReleaseSrvHandle(handle, server + 1000), tqz::rc::kBadHandle);
   EXPECT_EQ(tqzCO_Send(server, request, sizeof request), 0u);

@@ -17,6 +17,7 @@
 #include "platform/build_config.hpp"
 #include "support/test_support.hpp"
 #include "system_test_util.hpp"
+#include "tqznl.h"
 
 namespace systest {
 namespace {
@@ -455,6 +456,32 @@ TEST_F(TableDownload, ConversionsInsideASignonDownloadNothingAndTheNextOneOutsid
   EXPECT_EQ(hexOf(bytesOf(text)), "00480065006C006C006F");
   EXPECT_EQ(requestsFor(37, 13488), 1u);
   EXPECT_EQ(bytesOf(tqztest::readFile(fileOf(37, 13488))), generated(37, 13488));
+}
+
+// A C caller has no system object to hand over: a table the workstation
+// lacks comes through the most recent one, as for the library's own
+// conversions, both for a one-shot conversion and for a converter handle.
+TEST_F(TableDownload, TheCInterfaceConversionsDownloadATableTheWorkstationLacks) {
+  SystemPtr system = makeSystem();
+  const Bytes hello = {0xC8, 0x85, 0x93, 0x93, 0x96, 0x5A};  // "Hello!" in CCSID 37
+  Bytes out(32, 0);
+  unsigned long substitutions = 9, first = 9, needed = 0;
+  ASSERT_EQ(tqzNL_ConvertCodePagesEx(37, 13488, hello.size(), out.size(), hello.data(), out.data(), &substitutions,
+                                     &first, &needed, 0),
+            0u);
+  EXPECT_EQ(hexOf(Bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(needed))),
+            "00480065006C006C006F0021");
+  EXPECT_EQ(requestsFor(37, 13488), 1u);
+  EXPECT_EQ(bytesOf(tqztest::readFile(fileOf(37, 13488))), generated(37, 13488));
+
+  unsigned long handle = 0;
+  ASSERT_EQ(tqzNL_CreateConverterEx(500, 13488, &handle, 0, 0, 0, nullptr), 0u);
+  EXPECT_EQ(requestsFor(500, 13488), 1u);
+  EXPECT_EQ(bytesOf(tqztest::readFile(fileOf(500, 13488))), generated(500, 13488));
+  std::fill(out.begin(), out.end(), 0);
+  // "Hello" alone: 0x5A is "]" in CCSID 500.
+  ASSERT_EQ(tqzNL_Convert(handle, 5, out.size(), hello.data(), out.data(), nullptr, nullptr, &needed, 0), 0u);
+  EXPECT_EQ(hexOf(Bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(needed))), "00480065006C006C006F");
 }
 
 TEST_F(TableDownload, SystemObjectForConversionsIsTheGivenOneTheMostRecentOrNone) {

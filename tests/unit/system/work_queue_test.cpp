@@ -147,7 +147,8 @@ TEST_F(WorkQueue, AReplyForNoWaitingOrderIsReadPastSoTheNextReplyArrivesWhole) {
   ASSERT_EQ(system->connect(kDatabase, &queue), 0u);
   EchoOrder lost(*queue, "its reply goes astray");
   ASSERT_EQ(queue->enq(lost), 0u);
-  EXPECT_EQ(queue->deqWait(lost), tqz::rc::kPeerClosed);
+  // Not the host's close: the reply was not one this side could take.
+  EXPECT_EQ(queue->deqWait(lost), tqz::rc::kUntrustedReply);
   queue->deqAbort(lost);
   EchoOrder next(*queue, "this one arrives");
   ASSERT_EQ(queue->enq(next), 0u);

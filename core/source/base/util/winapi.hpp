@@ -43,6 +43,9 @@ TQZ_EXPORT int WSAGetLastErrorGHBN();
 // The mapping behind both, for a given value.
 TQZ_EXPORT int socketErrorFromErrno(int error);
 TQZ_EXPORT int socketErrorFromHostError(int error);
+// The errno a socket error number stands for (the first of the table's
+// names when two share it); 0 for a number that stands for none.
+TQZ_EXPORT int errnoFromSocketError(int socketError);
 
 TQZ_EXPORT unsigned int GetCurrentProcessId();
 

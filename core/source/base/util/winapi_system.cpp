@@ -56,6 +56,12 @@ int lookUp(const ErrnoRow (&table)[N], int error) {
 
 int socketErrorFromErrno(int error) { return lookUp(kErrnoTable, error); }
 int socketErrorFromHostError(int error) { return lookUp(kHostErrorTable, error); }
+int errnoFromSocketError(int socketError) {
+  for (const ErrnoRow& row : kErrnoTable) {
+    if (row.socketError == socketError) return row.error;
+  }
+  return 0;
+}
 int WSAGetLastError() { return socketErrorFromErrno(errno); }
 int WSAGetLastErrorGHBN() { return socketErrorFromHostError(h_errno); }
 
