@@ -55,7 +55,7 @@ class DamagedReplyClients(clients_test.ClientsFixture):
 
     def refused_then_gone(self, results):
         self.assertEqual(len(self.host.events("damaged")), 1)
-        self.assertEqual(results[0], {"ok": False, "state": "HY000"}, results)
+        self.assertEqual(results[0], {"ok": False, "state": "08S01"}, results)
         self.assertEqual(results[1], {"ok": False, "state": "08S01"}, results)
 
     def test_an_insert_whose_reply_lost_its_sqlca_is_an_error_not_a_row_count_of_minus_one(self):

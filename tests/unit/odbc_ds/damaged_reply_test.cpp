@@ -1,7 +1,7 @@
 // Replies whose structure the link changed in one place, as the simulated
 // host damages them on request: the SQLCA's code point, a null indicator of
 // a block, a column's description, a marker's field length. Each ends in a
-// clean error (30187) with the connection given up (08S01 afterwards),
+// clean error (30187, 08S01: the driver gave the connection up),
 // never in a success over wrong data; what a host legitimately sends in the
 // same places still passes.
 #include <cctype>
@@ -86,13 +86,13 @@ class DamagedReply : public DsTest {
     return odbcapi::SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
   }
 
-  // The call that met the damaged reply failed with 30187, and the
-  // connection is given up: a new statement on it gets 08S01.
+  // The call that met the damaged reply failed with 30187 as a link the
+  // driver gave up (08S01), and a new statement on it gets 08S01 too.
   void expectRefused(SQLRETURN rc) {
     EXPECT_EQ(rc, SQL_ERROR);
     const Diag d = first(SQL_HANDLE_STMT, stmt);
     EXPECT_EQ(d.native, 30187) << d.state << " " << d.text;
-    EXPECT_EQ(d.state, "HY000");
+    EXPECT_EQ(d.state, "08S01");
     EXPECT_FALSE(conn().isConnected());
     SQLHANDLE other = SQL_NULL_HANDLE;
     ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &other), SQL_SUCCESS);
