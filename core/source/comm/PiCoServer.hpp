@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/os/recursive_lock.hpp"
 #include "base/os/picoos.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 #include "comm/PiCoParms.hpp"
@@ -129,14 +130,14 @@ class TQZ_EXPORT PiCoServer : public PiCoServerWorkQueue {
   void waitForTurn(PiCoWorkOrderBase& order);
 
   std::atomic<int> connectCount_{0};
-  std::recursive_mutex sendMutex_;
+  PiCoRecursiveLock sendMutex_;
   std::vector<PiCoWorkOrderBase*> receiveList_;
   std::atomic<std::uint32_t> correlation_{0};
   std::atomic<bool> stopped_{false};
   // Set while a disconnect closes the connection: a reader that fails then
   // ends its wait as cancelled.
   std::atomic<bool> closing_{false};
-  std::recursive_mutex receiveListMutex_;
+  PiCoRecursiveLock receiveListMutex_;
   // The order whose reply the reader is filling now: it is neither completed
   // by another thread nor taken out of the list until the reader is done.
   PiCoWorkOrderBase* filling_ = nullptr;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/os/recursive_lock.hpp"
 #include "base/service/PiSvMessage.hpp"
 #include "comm/PiCoIPAddr.hpp"
 #include "platform/export.hpp"
@@ -44,6 +45,11 @@ class TQZ_EXPORT PiCoSockets {
   virtual unsigned int disconnect(int discType);
   // One read of at most `maximum` bytes; the count goes to *length.
   virtual unsigned int receiveNow(unsigned char* buffer, unsigned long* length, unsigned long maximum);
+  // What has arrived already, without waiting: kWsaWouldBlock when nothing
+  // has (nothing reported, the socket untouched), else as receiveNow. A
+  // connection that cannot tell returns kWsaWouldBlock and lets the caller
+  // wait through receiveNow.
+  virtual unsigned int receiveReady(unsigned char* buffer, unsigned long* length, unsigned long maximum);
 
   // ---- the connect road
   unsigned int connectPort(unsigned int port);
@@ -140,7 +146,7 @@ class TQZ_EXPORT PiCoSockets {
   unsigned long cacheThreshold_ = 0;  // pending bytes that make a send go out
   unsigned char* cacheWrite_ = nullptr;
   std::uint32_t reportToCallback_ = 1;
-  std::recursive_mutex cacheMutex_;
+  PiCoRecursiveLock cacheMutex_;
   int socket_ = -1;
   int listenSockets_[kMaxListenSockets] = {};
   unsigned int listenCount_ = 0;

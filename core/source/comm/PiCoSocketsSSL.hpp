@@ -7,6 +7,7 @@
 #include "comm/PiCoSockets.hpp"
 #include "comm/openssl_binding.hpp"
 #include "platform/export.hpp"
+#include "platform/return_codes.hpp"
 
 class TQZ_EXPORT PiCoSocketsSSL : public PiCoSockets {
  public:
@@ -22,6 +23,12 @@ class TQZ_EXPORT PiCoSocketsSSL : public PiCoSockets {
   unsigned int send(const unsigned char* data, unsigned long length) override;
   unsigned int disconnect(int discType) override;
   unsigned int receiveNow(unsigned char* buffer, unsigned long* length, unsigned long maximum) override;
+  // Records already decrypted are not looked at: every read waits through
+  // receiveNow under the bound.
+  unsigned int receiveReady(unsigned char*, unsigned long* length, unsigned long) override {
+    if (length != nullptr) *length = 0;
+    return tqz::rc::kWsaWouldBlock;
+  }
 
   unsigned int setup();
   // Reports a TLS failure (messages 1134 and, for a certificate, 1155) and

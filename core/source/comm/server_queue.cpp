@@ -22,12 +22,12 @@ constexpr unsigned long kTurnPollMs = 20;
 }  // namespace
 
 std::size_t PiCoServer::waitingOrders() {
-  std::lock_guard<std::recursive_mutex> hold(receiveListMutex_);
+  std::lock_guard<PiCoRecursiveLock> hold(receiveListMutex_);
   return receiveList_.size();
 }
 
 bool PiCoServer::inReceiveList(PiCoWorkOrderBase& order) {
-  std::lock_guard<std::recursive_mutex> hold(receiveListMutex_);
+  std::lock_guard<PiCoRecursiveLock> hold(receiveListMutex_);
   return std::find(receiveList_.begin(), receiveList_.end(), &order) != receiveList_.end();
 }
 
@@ -43,11 +43,11 @@ unsigned long PiCoServer::enq(PiCoWorkOrderBase& order) {
   const bool noReply = order.isReceiveDone();
   if (noReply) order.event_.postSem();
 
-  std::lock_guard<std::recursive_mutex> hold(sendMutex_);
+  std::lock_guard<PiCoRecursiveLock> hold(sendMutex_);
   // The order joins the list before its bytes leave, so a reply that comes
   // back at once always finds it.
   if (!noReply) {
-    std::lock_guard<std::recursive_mutex> list(receiveListMutex_);
+    std::lock_guard<PiCoRecursiveLock> list(receiveListMutex_);
     receiveList_.push_back(&order);
     if (trace_.isActive()) trace_ << "SVR:rcvList: " << receiveList_.size() << " orders" << std::endl;
   }
@@ -113,7 +113,7 @@ unsigned int PiCoServer::sendWorkOrder(PiCoSystemWorkOrder& order) {
 void PiCoServer::cleanup(unsigned long rc) {
   PiSvDTrace scope(trace_, PiSvDTrace::None, nullptr, "SVR:cleanup");
   stopped_.store(true);
-  std::lock_guard<std::recursive_mutex> hold(receiveListMutex_);
+  std::lock_guard<PiCoRecursiveLock> hold(receiveListMutex_);
   std::vector<PiCoWorkOrderBase*> kept;
   for (PiCoWorkOrderBase* order : receiveList_) {
     // The reader completes the order it is filling itself.
@@ -131,7 +131,7 @@ void PiCoServer::cleanup(unsigned long rc) {
 }
 
 void PiCoServer::complete(PiCoWorkOrderBase& order, unsigned long rc) {
-  std::lock_guard<std::recursive_mutex> hold(receiveListMutex_);
+  std::lock_guard<PiCoRecursiveLock> hold(receiveListMutex_);
   auto at = std::find(receiveList_.begin(), receiveList_.end(), &order);
   if (at != receiveList_.end()) receiveList_.erase(at);
   if (rc != 0) order.result_ = rc;
@@ -139,7 +139,7 @@ void PiCoServer::complete(PiCoWorkOrderBase& order, unsigned long rc) {
 }
 
 bool PiCoServer::deqRemove(PiCoWorkOrderBase& order) {
-  std::unique_lock<std::recursive_mutex> hold(receiveListMutex_);
+  std::unique_lock<PiCoRecursiveLock> hold(receiveListMutex_);
   fillingDone_.wait(hold, [&] { return filling_ != &order; });
   auto at = std::find(receiveList_.begin(), receiveList_.end(), &order);
   if (at == receiveList_.end()) return false;
@@ -234,7 +234,7 @@ unsigned int PiCoServer::receiveData() {
 
   PiCoWorkOrderBase* order = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> hold(receiveListMutex_);
+    std::lock_guard<PiCoRecursiveLock> hold(receiveListMutex_);
     if (trace_.isActive()) trace_ << "SVR:" << "rcvList:" << receiveList_.size() << std::endl;
     for (PiCoWorkOrderBase* candidate : receiveList_)
       if (candidate->correlationID_ == id) order = candidate;
@@ -253,7 +253,7 @@ unsigned int PiCoServer::receiveData() {
   else
     rc = receiveWorkOrder(static_cast<PiCoSystemWorkOrder&>(*order), header, wire);
   {
-    std::lock_guard<std::recursive_mutex> hold(receiveListMutex_);
+    std::lock_guard<PiCoRecursiveLock> hold(receiveListMutex_);
     filling_ = nullptr;
   }
   fillingDone_.notify_all();

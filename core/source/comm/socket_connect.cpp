@@ -303,7 +303,7 @@ void PiCoSockets::logSocketOptions() {
 void PiCoSockets::setupCaches() {
   const PiCoPerfSettings& perf = parms_.perf();
   if (perf.sendCacheSize == 0) return;
-  std::lock_guard<std::recursive_mutex> hold(cacheMutex_);
+  std::lock_guard<PiCoRecursiveLock> hold(cacheMutex_);
   cacheBuffer_.reset(new (std::nothrow) unsigned char[perf.sendCacheSize]);
   if (!cacheBuffer_) return;  // no room: sends go out directly
   cacheSize_ = perf.sendCacheSize;

@@ -36,7 +36,7 @@ void PiCoSockets::appendToCache(const unsigned char* data, unsigned long length)
 }
 
 unsigned int PiCoSockets::send(const unsigned char* data, unsigned long length) {
-  std::lock_guard<std::recursive_mutex> hold(cacheMutex_);
+  std::lock_guard<PiCoRecursiveLock> hold(cacheMutex_);
   if (sendCacheOn_ == 0) return sendNow(data, length);
 
   const unsigned long filled = cachedBytes();  // always below the threshold
@@ -67,7 +67,7 @@ unsigned int PiCoSockets::send(const unsigned char* data, unsigned long length) 
 }
 
 unsigned int PiCoSockets::flush() {
-  std::lock_guard<std::recursive_mutex> hold(cacheMutex_);
+  std::lock_guard<PiCoRecursiveLock> hold(cacheMutex_);
   if (sendCacheOn_ == 0) return 0;
   const unsigned long filled = cachedBytes();
   if (filled == 0) return 0;
@@ -83,12 +83,21 @@ unsigned int PiCoSockets::sendNow(const unsigned char* data, unsigned long lengt
   trace_.coWriteCommData("send", dumpsMasked() ? nullptr : data, length, parms_.systemParms().sslEnabled != 0);
   tqz::comm::SocketSystem& sys = socketSystem();
   unsigned long sent = 0;
+  // A send that the system takes at once is not a wait: the bound (and the
+  // clock it reads) comes in only when the socket's buffer is full.
+  bool waiting = false;
   while (sent < length) {
-    if (unsigned int rc = boundWait(false)) return rc;
+    if (waiting) {
+      if (unsigned int rc = boundWait(false)) return rc;
+    }
     const unsigned long chunk = std::min(length - sent, sendMaxSize_);
-    ssize_t n = sys.send(socket_, data + sent, chunk, MSG_NOSIGNAL);
+    ssize_t n = sys.send(socket_, data + sent, chunk, waiting ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (!waiting && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        waiting = true;
+        continue;
+      }
       unsigned int rc = timeoutOr(lastSocketError());
       reportSMsg(L"send()", L"", rc);
       if (rc == tqz::rc::kSendRecvTimeout) disconnect(1);
@@ -110,9 +119,14 @@ unsigned int PiCoSockets::receive(unsigned char* buffer, unsigned long* length, 
   unsigned long received = 0;
   while (received < atLeast) {
     unsigned long got = 0;
-    unsigned int rc = boundWait(true);
-    if (rc != 0) return rc;
-    rc = receiveNow(buffer + received, &got, maximum - received);
+    // Bytes that have arrived are taken without a wait; the bound applies
+    // (and reads the clock) only when the read really has to wait.
+    unsigned int rc = receiveReady(buffer + received, &got, maximum - received);
+    if (rc == tqz::rc::kWsaWouldBlock) {
+      rc = boundWait(true);
+      if (rc != 0) return rc;
+      rc = receiveNow(buffer + received, &got, maximum - received);
+    }
     if (rc != 0) return rc;
     received += got;
   }
@@ -139,6 +153,30 @@ unsigned int PiCoSockets::receiveNow(unsigned char* buffer, unsigned long* lengt
     unsigned int rc = timeoutOr(lastSocketError());
     reportSMsg(L"recv()", L"", rc);
     if (rc == tqz::rc::kSendRecvTimeout) disconnect(1);
+    return rc;
+  }
+}
+
+unsigned int PiCoSockets::receiveReady(unsigned char* buffer, unsigned long* length, unsigned long maximum) {
+  if (buffer == nullptr || length == nullptr) return tqz::rc::kNullPointer;
+  *length = 0;
+  if (maximum == 0) return tqz::rc::kInvalidParameter;
+  for (;;) {
+    const ssize_t n = socketSystem().recv(socket_, buffer, maximum, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      trace_ << "receiveNow s=" << socket_ << " atMost:" << maximum << std::endl;
+      trace_.coWriteCommData("received", dumpsMasked() ? nullptr : buffer, static_cast<unsigned long>(n),
+                             parms_.systemParms().sslEnabled != 0);
+      *length = static_cast<unsigned long>(n);
+      return 0;
+    }
+    if (n == 0) return reportSMsg(L"recv()", L"", tqz::rc::kPeerClosed);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return tqz::rc::kWsaWouldBlock;
+    // A failure is told once by the system: reported here as the waiting
+    // read would report it.
+    const unsigned int rc = lastSocketError();
+    reportSMsg(L"recv()", L"", rc);
     return rc;
   }
 }
@@ -180,7 +218,7 @@ unsigned int PiCoSockets::disconnect(int discType) {
     }
   }
   {
-    std::lock_guard<std::recursive_mutex> hold(cacheMutex_);
+    std::lock_guard<PiCoRecursiveLock> hold(cacheMutex_);
     cacheBuffer_.reset();
     cacheWrite_ = nullptr;
     cacheSize_ = 0;

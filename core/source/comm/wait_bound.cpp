@@ -20,21 +20,33 @@ WaitBound::~WaitBound() { innermost = outer_; }
 
 void WaitBound::arm(std::uint64_t totalMs, std::uint64_t eachMs) {
   hasDeadline_ = totalMs != 0;
-  if (hasDeadline_) deadline_ = Clock::now() + std::chrono::milliseconds(totalMs);
+  started_ = false;
+  totalMs_ = totalMs;
   eachMs_ = eachMs;
 }
 
-bool WaitBound::expired() const { return hasDeadline_ && Clock::now() >= deadline_; }
+// Nothing has waited yet: nothing of the allowance is spent.
+bool WaitBound::expired() const { return hasDeadline_ && started_ && Clock::now() >= deadline_; }
 
 long long WaitBound::limitFor(std::uint64_t ownMs) {
   long long limit = ownMs != 0 ? static_cast<long long>(std::min<std::uint64_t>(ownMs, 1ull << 40)) : -1;
   auto tighten = [&limit](long long ms) {
     if (limit < 0 || ms < limit) limit = ms;
   };
-  const Clock::time_point now = Clock::now();
+  // The clock is read once, and only when some scope has an allowance.
+  bool haveNow = false;
+  Clock::time_point now{};
   for (const WaitBound* b = innermost; b != nullptr; b = b->outer_) {
     if (b->eachMs_ != 0) tighten(static_cast<long long>(std::min<std::uint64_t>(b->eachMs_, 1ull << 40)));
     if (b->hasDeadline_) {
+      if (!haveNow) {
+        now = Clock::now();
+        haveNow = true;
+      }
+      if (!b->started_) {
+        b->deadline_ = now + std::chrono::milliseconds(b->totalMs_);
+        b->started_ = true;
+      }
       if (now >= b->deadline_) return 0;
       // Rounded up, so a wait never asks for zero (which a socket takes as
       // no time-out at all).

@@ -25,21 +25,27 @@ class TQZ_EXPORT WaitBound {
   WaitBound(const WaitBound&) = delete;
   WaitBound& operator=(const WaitBound&) = delete;
 
-  // Sets this scope's bound, its allowance counted from now.
+  // Sets this scope's bound. Its allowance counts from the first wait that
+  // really starts under it, so a scope whose exchanges never have to wait
+  // never reads the clock.
   void arm(std::uint64_t totalMs, std::uint64_t eachMs);
   // The scope's allowance has run out.
   bool expired() const;
 
   // What one wait of the calling thread may take, given the socket's own
   // time-out (0: none): -1 no limit, 0 nothing left, else milliseconds (at
-  // least 1).
+  // least 1). Call it when a wait starts: it starts the allowances of the
+  // scopes that have not waited yet.
   static long long limitFor(std::uint64_t ownMs);
 
  private:
   using Clock = std::chrono::steady_clock;
   const WaitBound* outer_;
   bool hasDeadline_ = false;
-  Clock::time_point deadline_{};
+  // The allowance waits for its first wait to become a deadline.
+  mutable bool started_ = false;
+  std::uint64_t totalMs_ = 0;
+  mutable Clock::time_point deadline_{};
   std::uint64_t eachMs_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "comm/wait_bound.hpp"
 #include "comm_test_util.hpp"
 
 namespace {
@@ -108,6 +109,51 @@ TEST_F(SocketIoTest, PeerThatStallsAfterTheHeaderGives8413AndTheSocketIsClosedBy
   auto misbehaved = host_.waitForEvents("misbehave", 1);
   ASSERT_EQ(misbehaved.size(), 1u);
   EXPECT_EQ(HostSim::number(misbehaved[0], "sent"), 20);
+}
+
+// A bound's allowance is for waiting: work done before the first wait under
+// it (here a sleep) spends none of it, so the exchange after it still gets
+// its whole allowance; a reply that does not come within it is a time-out.
+TEST_F(SocketIoTest, ABoundsAllowanceCountsFromItsFirstWait) {
+  parms_->perf().sendCacheSize = 0;
+  for (bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "reply within the allowance" : "no reply");
+    host_.misbehave(kPort, answered ? "split" : "silent", 1, answered ? R"("segments": [8], "delay_ms": 50)" : "");
+    auto socket = connect();
+    tqz::comm::WaitBound bound(400, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::vector<unsigned char> request = dataStream(0xE004, 0x5555, 5, std::string(40, 'w'));
+    ASSERT_EQ(socket->send(request.data(), request.size()), 0u);
+    std::vector<unsigned char> reply(request.size());
+    unsigned long length = reply.size();
+    auto start = Clock::now();
+    if (answered) {
+      ASSERT_EQ(socket->receive(reply.data(), &length, reply.size()), 0u);
+      EXPECT_EQ(reply, request);
+    } else {
+      EXPECT_EQ(socket->receive(reply.data(), &length, reply.size()), 8413u);
+      EXPECT_GE(elapsedMs(start), 300);
+      EXPECT_LT(elapsedMs(start), 5000);
+    }
+  }
+}
+
+// Bytes that have arrived are read without waiting, and a read that must
+// wait still reads them whole: a reply in pieces with pauses, the first
+// already there when the read starts.
+TEST_F(SocketIoTest, ArrivedBytesAreTakenAndTheRestWaitedFor) {
+  host_.misbehave(kPort, "split", 1, R"("segments": [25, 3], "delay_ms": 30)");
+  auto socket = connect();
+  std::vector<unsigned char> request = dataStream(0xE004, 0x6666, 6, std::string(90, 'z'));
+  ASSERT_EQ(socket->send(request.data(), request.size()), 0u);
+  ASSERT_EQ(socket->flush(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::vector<unsigned char> reply(request.size());
+  unsigned long length = reply.size();
+  tqz::comm::WaitBound bound(5000, 0);
+  ASSERT_EQ(socket->receive(reply.data(), &length, reply.size()), 0u);
+  EXPECT_EQ(length, request.size());
+  EXPECT_EQ(reply, request);
 }
 
 TEST_F(SocketIoTest, PeerThatClosesMidReplyGives8405) {
