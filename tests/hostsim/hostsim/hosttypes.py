@@ -41,10 +41,11 @@ than the type's default rides in the name (CHAR(10) CCSID 1208:
 CHAR_CCSID1208(10); FOR BIT DATA is CCSID 65535), which split_ccsid()
 reads back for the descriptions.
 
-Setup (the tables a test finds on the host) checks the host's types the
-same way and leaves any other name as it stands: it stands for one of the
-host's distinct types, or for a column the descriptions know by the
-simulator's own names (typecols.py, params.py: CHARUTF8, DECIMALTEXT, ...).
+Setup (the tables a test finds on the host) reads the host's types the
+same way and leaves any other column as it stands, for SQLite to take or
+refuse: it stands for one of the host's distinct types, or for a column the
+descriptions know by the simulator's own names (typecols.py, params.py:
+CHARUTF8, DECIMALTEXT, ...).
 """
 import codecs
 import re
@@ -179,7 +180,17 @@ def _ccsid_ok(kind, ccsid):
 
 def column(definition, setup=False, follows=")"):
     """A column definition (name, type, the rest) with its type in SQLite's
-    form; raises Refused for a type the host does not take."""
+    form; raises Refused for a type the host does not take, or in setup
+    leaves such a definition as it stands."""
+    try:
+        return _column(definition, follows)
+    except Refused:
+        if setup:
+            return definition  # a distinct type of the host's, or one of the simulator's names
+        raise
+
+
+def _column(definition, follows):
     toks = _tokens(definition)
     if not toks:
         return definition
@@ -203,8 +214,6 @@ def column(definition, setup=False, follows=")"):
     elif type_name in _SINGLE:
         sqlite_name, args = type_name, None
         kind = _SINGLE[type_name][0]
-    elif setup:
-        return definition  # a distinct type of the host's, or one of the simulator's names
     else:
         raise Refused(-204, "42704", type_name)
     rest = definition[at:]
@@ -258,7 +267,7 @@ def _args(kind, type_name, text, column_name, follows=None):
         p, s = int(m.group(1)), int(m.group(2) or 0)
         if not 1 <= p <= limit or s > p:
             raise Refused(-604, "42611", column_name)
-        return "%d, %d" % (p, s) if m.group(2) is not None else "%d" % p
+        return text.strip()
     if kind == "decfloat":
         n = _size(text, column_name, 34, False)
         if n not in (16, 34):

@@ -373,16 +373,11 @@ class SqlEngine:
         return db
 
     def setup(self, statements):
-        """Runs a test's statements; their column types are the host's (or
-        the simulator's own extra names) as on the client's statements."""
+        """Runs a test's statements; column types are read as the host's
+        (CLOB(1M), CCSID 1208), and other names left for SQLite."""
         with self.lock:
             for sql in statements:
-                try:
-                    sql = hosttypes.host_columns(sql, setup=True)
-                except hosttypes.Refused as refused:
-                    raise ValueError("the host has no column type like this (SQL%04d %s): %s"
-                                     % (abs(refused.code), refused.token, sql)) from None
-                self.db.execute(sql)
+                self.db.execute(hosttypes.host_columns(sql, setup=True))
 
     # ---- descriptions
 

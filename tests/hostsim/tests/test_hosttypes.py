@@ -125,12 +125,10 @@ class ColumnTypesTest(unittest.TestCase):
     def test_setup_takes_host_types_and_leaves_other_names_as_they_stand(self):
         e = sqlexec.SqlEngine()
         e.setup(["CREATE TABLE T (A CLOB(1M), B CHAR(3) CCSID 1208, C CHARUTF8(5), D DECIMALTEXT(31, 5), "
-                 "E WIDGET)"])
-        cols = e.describe("SELECT A, B, C, D FROM T")
+                 "E WIDGET, F TEXT(40), G)"])
+        cols = e.describe("SELECT A, B, C, D, F FROM T")
         self.assertEqual([(c["type"], c["length"], c.get("ccsid")) for c in cols],
-                         [(964, 4, 37), (452, 3, 1208), (452, 5, 1208), (484, 16, None)])
-        with self.assertRaises(ValueError):
-            e.setup(["CREATE TABLE U (A VARCHAR(MAX))"])
+                         [(964, 4, 37), (452, 3, 1208), (452, 5, 1208), (484, 16, None), (448, 42, 37)])
 
     def test_catalog_columns_carry_the_columns_ccsid(self):
         from hostsim import catalog
