@@ -63,6 +63,8 @@ import struct
 import sys
 import threading
 
+from . import hosttypes
+
 if __package__:
     from . import dbserver
     from . import formats
@@ -125,6 +127,12 @@ def matches(name, wanted):
 
 def host_type(declared):
     """(type name, length, precision, scale, radix, ccsid) of a declared type."""
+    declared, ccsid = hosttypes.split_ccsid(declared)
+    described = _host_type(declared)
+    return described if ccsid is None else described[:5] + (ccsid,)
+
+
+def _host_type(declared):
     d = (declared or "").strip().upper()
     m = re.match(r"([A-Z0-9_ ]*?)\s*(?:\((\d+)(?:\s*,\s*(\d+))?\))?$", d)
     name = (m.group(1) if m else d).strip()

@@ -87,6 +87,8 @@ def column_type(declared):
         return {"type": 912, "length": n, "ccsid": 65535}
     if name == "BLOB":
         return {"type": 404, "length": (int(a) if a else 1 << 20) + 4, "ccsid": 65535}
+    if name == "DBCLOB":
+        return {"type": 412, "length": 2 * (int(a) if a else 1 << 20) + 4, "ccsid": 1200}
     if name == "CLOB":
         return {"type": 408, "length": (int(a) if a else 1 << 20) + 4, "ccsid": 37}
     if name == "DECIMALTEXT":

@@ -54,6 +54,7 @@ import threading
 
 from . import catviews_tables
 from . import formats
+from . import hosttypes
 from . import lobresults
 from . import params
 from . import sqlprocs
@@ -144,7 +145,12 @@ def tsdiff(code, later, earlier):
 
 
 def translate(sql):
-    """The host's SQL in SQLite's dialect (see the module's docstring)."""
+    """The host's SQL in SQLite's dialect (see the module's docstring); a
+    column type the host does not have raises HostError (hosttypes.py)."""
+    try:
+        sql = hosttypes.host_columns(sql)
+    except hosttypes.Refused as refused:
+        raise HostError(refused.code, refused.state, refused.token) from None
     s = re.sub(r"(?i)\b(FROM|INTO|UPDATE|JOIN|TABLE)\s+[A-Za-z_][\w$#@]*[/.]([A-Za-z_][\w$#@]*)", r"\1 \2", sql)
     s = re.sub(r"(?is)\s+FOR\s+FETCH\s+ONLY(\s+WITH\s+NC)?\s*$", " ", s)
     s = re.sub(r"strip\(((?:[^()]|\([^()]*\))*?), t\)", r"rtrim(\1)", s)
@@ -166,6 +172,14 @@ def translate(sql):
 
 def _column_type(declared):
     """Host column description of an SQLite declared type."""
+    declared, ccsid = hosttypes.split_ccsid(declared)
+    col = _declared_column(declared)
+    if ccsid is not None:
+        col["ccsid"] = ccsid
+    return col
+
+
+def _declared_column(declared):
     extra = params.column_type(declared)
     if extra is not None:
         return extra
@@ -178,8 +192,10 @@ def _column_type(declared):
         return {"type": 500, "length": 2}
     if name == "BIGINT":
         return {"type": 492, "length": 8}
-    if name in ("DOUBLE", "FLOAT"):
+    if name == "DOUBLE" or name == "FLOAT" and int(a or 53) > 24:
         return {"type": 480, "length": 8}
+    if name == "FLOAT":
+        return {"type": 480, "length": 4}
     if name == "REAL":
         return {"type": 480, "length": 4}
     if name in ("DECIMAL", "DEC"):
@@ -357,9 +373,11 @@ class SqlEngine:
         return db
 
     def setup(self, statements):
+        """Runs a test's statements; column types are read as the host's
+        (CLOB(1M), CCSID 1208), and other names left for SQLite."""
         with self.lock:
             for sql in statements:
-                self.db.execute(sql)
+                self.db.execute(hosttypes.host_columns(sql, setup=True))
 
     # ---- descriptions
 
@@ -528,13 +546,16 @@ def _limit_checks(declared):
     fit: a string longer than its length (trailing blanks aside), a number
     with more integer digits than its precision, a number out of its
     integer's range, text in a number column."""
+    declared, ccsid = hosttypes.split_ccsid(declared)
     m = re.match(r"\s*(\w+)\s*(?:\((\d+)(?:\s*,\s*(\d+))?\))?", (declared or "").upper())
     if not m:
         return []
     name, a, b = m.group(1), m.group(2), m.group(3)
     text_number = "(typeof(v) NOT IN ('integer', 'real', 'null'))"
+    if name in ("CHAR", "CHARACTER", "VARCHAR", "LONGVARCHAR", "CLOB") and ccsid in (1208, 65535) and a:
+        return [("length(CAST(v AS BLOB)) > %d" % int(a), -404, "22001")]
     if name in ("CHAR", "CHARACTER", "VARCHAR", "LONGVARCHAR", "VARGRAPHIC", "GRAPHIC", "NCHAR", "NVARCHAR",
-                "CLOB") and a:
+                "CLOB", "DBCLOB") and a:
         return [("typeof(v) = 'text' AND length(rtrim(v, ' ')) > %d OR typeof(v) = 'blob' AND length(v) > %d"
                  % (int(a), int(a)), -404, "22001")]
     if name in ("CHARUTF8", "VARCHARBITS", "BINARY", "VARBINARY", "BLOB", "CLOBBITS") and a:
@@ -618,7 +639,11 @@ class HostError(Exception):
              -404: "Value for column or variable %s too long.",
              -406: "Conversion error on assignment to column %s.",
              -420: "Character in CAST argument not valid for column %s.",
-             -802: "Data conversion or data mapping error (%s)."}
+             -802: "Data conversion or data mapping error (%s).",
+             -104: "Token %s was not valid.",
+             -189: "Coded character set identifier %s not valid.",
+             -204: "%s in *LIBL type *SQLUDT not found.",
+             -604: "Length, precision, or scale attribute for column %s not valid."}
 
     def __init__(self, code, state, token):
         super().__init__("%d %s %s" % (code, state, token))
@@ -640,9 +665,14 @@ def error_of(exc):
         return exc.code, exc.state, exc.token, "SQL%04d" % abs(exc.code), first, SECOND_LEVEL % text
     for pattern, code, state, first in SQLITE_ERRORS:
         if pattern in text:
+            near = re.match(r'near "(.*)": syntax error', text, re.S)
             token = text.split(":", 1)[1].strip() if ":" in text else text
             token = token.replace("near ", "").strip('"')
-            if pattern == "one statement at a time":
+            if near:
+                token = near.group(1)  # the statement's own token, not SQLite's words
+            elif pattern == "incomplete input":
+                token = "<END-OF-STATEMENT>"
+            elif pattern == "one statement at a time":
                 token = ";"
             return code, state, token.upper(), "SQL%04d" % abs(code), first % token.upper(), SECOND_LEVEL % text
     return -901, "58004", text, "SQL0901", "SQL system error.", SECOND_LEVEL % text
@@ -722,7 +752,7 @@ def handle(engine, conn, request_id, template, fields):
             if rows == 0 and re.match(r"(?is)\s*(DELETE|UPDATE)\b", sql):
                 return 1, 100, sqlca(100, "02000", "", 0) if want_sqlca else b""
             return 0, 0, sqlca(0, "00000", "", rows) if want_sqlca else b""
-    except (sqlite3.Error, ValueError) as exc:
+    except (sqlite3.Error, ValueError, HostError) as exc:
         code, state, token, message_id, first, second = error_of(exc)
         conn.state["error_texts"] = (message_id, first, second)
         conn.log("sql_error", sqlite=str(exc), sqlcode=code, sqlstate=state)

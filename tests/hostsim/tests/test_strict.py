@@ -68,7 +68,7 @@ class HostTest(unittest.TestCase):
 class StaleDescriptionTest(HostTest):
     def test_a_table_recreated_by_another_connection_is_described_as_it_is_now(self):
         a, b = self.connect(), self.connect()
-        a.ok(run("CREATE TABLE FOO (ID INT, CHAR_COL CHAR(200), VARCHAR_COL VARCHAR(200), TEXT_COL TEXT)"))
+        a.ok(run("CREATE TABLE FOO (ID INT, CHAR_COL CHAR(200), VARCHAR_COL VARCHAR(200), TEXT_COL CLOB(1M))"))
         a.ok(run("INSERT INTO FOO (ID, CHAR_COL, VARCHAR_COL, TEXT_COL) VALUES (2, 'abc', 'abc', 'abc')"))
         select = request(PREPARE, text("SELECT * FROM FOO ORDER BY ID ASC"), bitmap=0x88000000, rpb=3)
         self.assertEqual([n for n, _, _ in data_format(a.ok(select))], ["ID", "CHAR_COL", "VARCHAR_COL", "TEXT_COL"])
@@ -153,7 +153,7 @@ class DeclaredLimitsTest(unittest.TestCase):
 class DescriptionsTest(unittest.TestCase):
     def setUp(self):
         self.e = sqlexec.SqlEngine()
-        self.e.setup(["CREATE TABLE T (A INTEGER, B VARBINARY(300), C TEXT(400), D DECIMAL(9,2), E VARCHAR(20), "
+        self.e.setup(["CREATE TABLE T (A INTEGER, B VARBINARY(300), C VARCHAR(400), D DECIMAL(9,2), E VARCHAR(20), "
                       "F DOUBLE, G BIGINT)", "INSERT INTO T VALUES (1, x'00', 'c', 1.5, 'e', 2.5, 3)"])
 
     def test_markers_without_a_column_list_meet_the_tables_columns(self):

@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(Radix, DesignExamplesAndBadRadix) {
+TEST(Radix, KnownValuesAndBadRadix) {
   char buffer[80];
   EXPECT_STREQ(PiBbltoa(-255, buffer, 16), "-FF");
   EXPECT_STREQ(PiBbultoa(255, buffer, 2), "11111111");

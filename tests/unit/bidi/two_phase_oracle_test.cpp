@@ -206,7 +206,7 @@ TEST(TwoPhaseOracle, RewrittenTextShowsWhatTheInputShowedOutsideTheExpectedDiffe
 }
 
 // The rows behind the expected differences, each resolved both ways.
-TEST(TwoPhaseOracle, TheDesignsRowsOnSmallTexts) {
+TEST(TwoPhaseOracle, ExpectedDifferencesRowsOnSmallTexts) {
   const struct {
     const char* name;
     std::u32string text;

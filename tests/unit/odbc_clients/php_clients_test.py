@@ -23,7 +23,7 @@ DSN = "TQZDSN"
 RECREATED = r"""<?php
 [$dsn, $user, $password] = array_slice($argv, 1);
 $c = odbc_connect($dsn, $user, $password);
-odbc_exec($c, "CREATE TABLE FOO (ID INT, CHAR_COL CHAR(200), VARCHAR_COL VARCHAR(200), TEXT_COL TEXT)");
+odbc_exec($c, "CREATE TABLE FOO (ID INT, CHAR_COL CHAR(200), VARCHAR_COL VARCHAR(200), TEXT_COL CLOB(1M))");
 odbc_exec($c, "INSERT INTO FOO(ID, CHAR_COL, VARCHAR_COL, TEXT_COL) VALUES (2, 'abc', 'abc', 'abc')");
 $r = odbc_exec($c, "SELECT * FROM FOO ORDER BY ID ASC"); odbc_fetch_row($r); odbc_close($c);
 $c = odbc_connect($dsn, $user, $password); odbc_exec($c, "DROP TABLE FOO"); odbc_close($c);

@@ -141,7 +141,7 @@ TEST_F(ConnectTest, AConnectReadsEachSettingsFileOnceAndRewritesNoneThatItDoesNo
     ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
     ASSERT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS);
   }
-  // Files written within a clock tick are read again by design; let them age.
+  // Files written within a clock tick are always read again; let them age.
   std::this_thread::sleep_for(std::chrono::nanoseconds(2 * ParseCache::kRacyWindowNs));
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);

@@ -123,7 +123,7 @@ TEST_F(Mandates, AllUsersSuggestedTimeoutFillsInWhereTheUserSetNone) {
   storeInt("Software\\QEV\\Quenlar Express\\CurrentVersion\\Communication", "Connect Timeout", 50);
   ASSERT_EQ(tqzCO_GetConnectTimeout(create("SYS2"), &seconds), 0u);
   EXPECT_EQ(seconds, 50u);
-  // Without a suggestion the design's 30 seconds.
+  // Without a suggestion the built-in 30 seconds.
   machineFile("");
   ASSERT_EQ(tqzCO_GetConnectTimeout(create("SYS3"), &seconds), 0u);
   EXPECT_EQ(seconds, 50u);

@@ -22,10 +22,10 @@ TEST(LibraryStartup, StepsRunInTheirOrderAndTraceObjectsFollowTheSettings) {
   tracecfgtest::storeSettings(tracecfgtest::section("DetailTrace", {tracecfgtest::num("Active", 1)}));
   const tracecfgtest::ProbeRun run = runProbe();
   ASSERT_EQ(run.status, 0) << run.output;
-  // The load-time steps in the order the library's design gives them, then
+  // The load-time steps in the library's own order, then
   // the two that later layers added after them. The Kerberos library's holder
   // has no step: sign-on with Kerberos is not built here.
-  const std::vector<std::string> designOrder = {
+  const std::vector<std::string> loadOrder = {
       "cfg_",                                   // the two trace queues
       "svRuntimeConfig",                        // reads the trace and history-log settings
       "dTraceCO,dTraceCO1,dTraceCO2,dTraceCO3,dTraceNL,dTraceSY,dTraceCF",  // seven trace objects
@@ -34,7 +34,7 @@ TEST(LibraryStartup, StepsRunInTheirOrderAndTraceObjectsFollowTheSettings) {
       "syinit",                                 // the scrambler's session keys
   };
   const std::vector<std::string> laterSteps = {"instList_", "nlsSystemLink"};
-  std::vector<std::string> expected = designOrder;
+  std::vector<std::string> expected = loadOrder;
   expected.insert(expected.end(), laterSteps.begin(), laterSteps.end());
   EXPECT_EQ(run.steps, expected);
 

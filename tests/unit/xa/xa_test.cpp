@@ -48,7 +48,7 @@ std::string hexOf(const std::string& s) {
   return out;
 }
 
-// The scrambling's designed keys.
+// The scrambling's default keys, used when the settings name none.
 const std::string kDefaultMask = hexOf("QRHZNDK4");
 const std::string kDefaultAdder = "5c2e9b13a47f0d68";
 
@@ -343,7 +343,7 @@ TEST_F(XA, RecoverRefusesBadCountsAndBrokenItems) {
   EXPECT_EQ(tqzXA_start(&x, 51, TMNOFLAGS), XAER_PROTO);
 }
 
-TEST_F(XA, HandedOutOpenStringIsTheDesignedScramblingAndOpens) {
+TEST_F(XA, HandedOutOpenStringIsScrambledWithTheDefaultKeysAndOpens) {
   const unsigned long system = connectedSystem();
   tqzXA_addRMID_Options options{};
   options.opts = TQZXA_OPT_DBN;
@@ -401,7 +401,7 @@ TEST_F(XA, KeysComeFromTheSettingsAndAStringOpensOnlyWithItsOwn) {
   ASSERT_EQ(tqzXA_addRMID(71, system, 5, nullptr, text), XA_OK);
   EXPECT_EQ(hexOf(text), oracleScrambled(mask, adder, {handedOut()}).at(0));
 
-  // With the designed keys back, the string opens nothing; with its own, it opens.
+  // With the default keys back, the string opens nothing; with its own, it opens.
   storeXaSetting("ScrambleMask", kDefaultMask);
   storeXaSetting("ScrambleAdder", kDefaultAdder);
   EXPECT_EQ(open(72, text), XAER_INVAL);
@@ -426,7 +426,7 @@ TEST_F(XA, MachineFileKeysHoldWhenTheUserHasNone) {
             oracleScrambled(kDefaultMask, kDefaultAdder, {plain()}).at(0));
 }
 
-TEST_F(XA, MalformedKeySettingFallsBackToTheDesignedKey) {
+TEST_F(XA, MalformedKeySettingFallsBackToTheDefaultKey) {
   const std::string expected = oracleScrambled(kDefaultMask, kDefaultAdder, {plain()}).at(0);
   for (const char* bad : {"", "0123456789abcde", "0123456789abcdef0", "0123456789abcdeg", " 123456789abcdef",
                           "0x23456789abcdef"}) {
