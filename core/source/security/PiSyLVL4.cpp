@@ -32,7 +32,7 @@ bool wellFormedUtf16(const unsigned char* text, unsigned long length) {
 }  // namespace
 
 PiSyLVL4::PiSyLVL4()
-    : converters_(kCcsid),
+    : PiSyHashedLevel(kSha512Scheme, kCcsid),
       utf8_(PiNlConverter::getMeAConverter(kCcsid, 1208, false, PiNlConverter::PADINFO{}, nullptr,
                                            PiNlConverter::kNoSystemObject)) {}
 
@@ -65,47 +65,8 @@ unsigned PiSyLVL4::generateToken(const unsigned char* userID, const unsigned cha
   return pbkdf2_sha512(utf8.data(), utf8Length, salt.data(), salt.size(), kIterations, token);
 }
 
-unsigned PiSyLVL4::generatePasswordSubstitute(const unsigned char* userID, const unsigned char* token,
-                                              const unsigned char* sequence, const unsigned char* clientSeed,
-                                              const unsigned char* serverSeed, unsigned char* substitute) {
-  return hashSubstitute(kSha512Scheme, userID, token, sequence, clientSeed, serverSeed, substitute);
-}
-
-unsigned PiSyLVL4::generateVerifyToken(const unsigned char* token, const unsigned char* clientSeed,
-                                       const unsigned char* serverSeed, unsigned char* verifyToken) {
-  return hashVerifyToken(kSha512Scheme, token, clientSeed, serverSeed, verifyToken);
-}
-
-unsigned PiSyLVL4::generateProtectedPassword(const unsigned char* userID, const unsigned char* password,
-                                             unsigned long passwordLength, const unsigned char* token,
-                                             unsigned char* sequence, const unsigned char* clientSeed,
-                                             const unsigned char* serverSeed, unsigned char* output,
-                                             unsigned long* outputLength) {
-  return hashProtectedPassword(kSha512Scheme, userID, password, passwordLength, token, sequence, clientSeed,
-                               serverSeed, output, outputLength);
-}
-
 void PiSyLVL4::xORSubstitutes(const unsigned char* a, const unsigned char* b, unsigned char* out) {
   for (std::size_t i = 0; i < kTokenSize; ++i) out[i] = a[i] ^ b[i];
-}
-
-unsigned long PiSyLVL4::trimBlanks(const unsigned char* text, unsigned long length) {
-  return trimUnicodeBlanks(text, length);
-}
-
-unsigned PiSyLVL4::convert_E2U(const unsigned char* source, unsigned long length, unsigned char* target,
-                               unsigned long size, bool pad, unsigned long* written) {
-  return converters_.fromEbcdic(source, length, target, size, pad, written);
-}
-
-unsigned PiSyLVL4::convert_A2U(const unsigned char* source, unsigned long length, unsigned char* target,
-                               unsigned long size, bool pad, unsigned long* written) {
-  return converters_.fromAnsi(source, length, target, size, pad, written);
-}
-
-unsigned PiSyLVL4::convert_U2U(const unsigned char* source, unsigned long length, unsigned char* target,
-                               unsigned long size, unsigned long* written) {
-  return converters_.fromWide(source, length, target, size, written);
 }
 
 unsigned PiSyLVL4::sha256(const unsigned char* data, unsigned long length, unsigned char* digest) {

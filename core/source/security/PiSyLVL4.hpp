@@ -6,9 +6,9 @@
 
 #include "nls/PiNlConverter.hpp"
 #include "platform/export.hpp"
-#include "security/hash_substitutes.hpp"
+#include "security/PiSyHashedLevel.hpp"
 
-class TQZ_EXPORT PiSyLVL4 {
+class TQZ_EXPORT PiSyLVL4 : public PiSyHashedLevel {
  public:
   static constexpr unsigned long kCcsid = 1200;
   static constexpr std::size_t kTokenSize = 64;          // token, substitute, verify token, protected block
@@ -17,8 +17,6 @@ class TQZ_EXPORT PiSyLVL4 {
   static constexpr unsigned kIterations = 10022;
 
   PiSyLVL4();
-  PiSyLVL4(const PiSyLVL4&) = delete;
-  PiSyLVL4& operator=(const PiSyLVL4&) = delete;
   ~PiSyLVL4();
 
   // PBKDF2-HMAC-SHA-512 of the password's UTF-8 form (from its first 256
@@ -26,26 +24,7 @@ class TQZ_EXPORT PiSyLVL4 {
   // four UTF-16 units (blank-filled when shorter).
   unsigned generateToken(const unsigned char* userID, const unsigned char* password, unsigned long passwordLength,
                          unsigned char* token);
-  unsigned generatePasswordSubstitute(const unsigned char* userID, const unsigned char* token,
-                                      const unsigned char* sequence, const unsigned char* clientSeed,
-                                      const unsigned char* serverSeed, unsigned char* substitute);
-  unsigned generateVerifyToken(const unsigned char* token, const unsigned char* clientSeed,
-                               const unsigned char* serverSeed, unsigned char* verifyToken);
-  unsigned generateProtectedPassword(const unsigned char* userID, const unsigned char* password,
-                                     unsigned long passwordLength, const unsigned char* token,
-                                     unsigned char* sequence, const unsigned char* clientSeed,
-                                     const unsigned char* serverSeed, unsigned char* output,
-                                     unsigned long* outputLength);
-
   static void xORSubstitutes(const unsigned char* a, const unsigned char* b, unsigned char* out);
-  static unsigned long trimBlanks(const unsigned char* text, unsigned long length);
-
-  unsigned convert_E2U(const unsigned char* source, unsigned long length, unsigned char* target,
-                       unsigned long size, bool pad, unsigned long* written);
-  unsigned convert_A2U(const unsigned char* source, unsigned long length, unsigned char* target,
-                       unsigned long size, bool pad, unsigned long* written);
-  unsigned convert_U2U(const unsigned char* source, unsigned long length, unsigned char* target,
-                       unsigned long size, unsigned long* written);
 
   // 0, or 8999 when libcrypto fails.
   static unsigned sha256(const unsigned char* data, unsigned long length, unsigned char* digest);
@@ -54,9 +33,6 @@ class TQZ_EXPORT PiSyLVL4 {
   static unsigned pbkdf2_sha512(const unsigned char* password, unsigned long length, const unsigned char* salt,
                                 unsigned long saltLength, unsigned rounds, unsigned char* key);
 
-  tqz::security::UnicodeConverters& converters() { return converters_; }
-
  private:
-  tqz::security::UnicodeConverters converters_;
   PiNlConverter* utf8_;  // 1200 to 1208, for the key derivation's password
 };

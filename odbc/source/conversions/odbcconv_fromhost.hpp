@@ -14,10 +14,10 @@
 //   delivered.
 #include "odbcconv.hpp"
 #include "odbcconv_cells.hpp"
+#include "odbcconv_members.hpp"
 
-#define ODBCCONV_FROMHOST_ARGS                                                                              \
-  ConversionContext& context, const unsigned char *source, unsigned char *target, SQLLEN sourceLength,       \
-      SQLLEN targetLength, COLUMN_INFO &hostColumn, COLUMN_INFO &appColumn, SQLLEN &outLength
+// The members of each family, as the cell rules see them (odbcconv_plugins.hpp);
+// the functions are declared by name in odbcconv_members.hpp.
 
 // The C columns every exact host number converts to (the same-width signed
 // column of a plain integer is a byte swap and not listed for it).
@@ -59,12 +59,6 @@
   X(TIMESTAMP, CHAR) X(TIMESTAMP, WCHAR) X(TIMESTAMP, BINARY) X(TIMESTAMP, TYPE_DATE) X(TIMESTAMP, TYPE_TIME) \
   X(TIMESTAMP, TYPE_TIMESTAMP)
 
-#define ODBCCONV_FROMHOST_DECLARE(H, C) unsigned int odbcConv_SQLVELK_##H##_to_C_##C(ODBCCONV_FROMHOST_ARGS);
-ODBCCONV_FROMHOST_NUMBER_MEMBERS(ODBCCONV_FROMHOST_DECLARE)
-ODBCCONV_FROMHOST_FLOAT_MEMBERS(ODBCCONV_FROMHOST_DECLARE)
-ODBCCONV_FROMHOST_LOB_MEMBERS(ODBCCONV_FROMHOST_DECLARE)
-ODBCCONV_FROMHOST_DATETIME_MEMBERS(ODBCCONV_FROMHOST_DECLARE)
-#undef ODBCCONV_FROMHOST_DECLARE
 
 namespace odbcconv {
 

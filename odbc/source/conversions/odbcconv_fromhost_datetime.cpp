@@ -265,20 +265,19 @@ unsigned int odbcConv_SQLVELK_TIMESTAMP_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
                          2);
 }
 
-#define ODBCCONV_DATETIME_BINARY(H)                                                   \
-  unsigned int odbcConv_SQLVELK_##H##_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {           \
-    (void)hostColumn;                                                                 \
-    (void)appColumn;                                                                  \
-    return copyWholeBytes(context, source, sourceLength, target, targetLength, outLength); \
-  }
-ODBCCONV_DATETIME_BINARY(DATE)
-ODBCCONV_DATETIME_BINARY(TIME)
-ODBCCONV_DATETIME_BINARY(TIMESTAMP)
-#undef ODBCCONV_DATETIME_BINARY
+unsigned int odbcConv_SQLVELK_DATE_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
+  return copyWholeBytes(context, source, sourceLength, target, targetLength, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_TIME_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
+  return copyWholeBytes(context, source, sourceLength, target, targetLength, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_TIMESTAMP_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
+  return copyWholeBytes(context, source, sourceLength, target, targetLength, outLength);
+}
 
 unsigned int odbcConv_SQLVELK_DATE_to_C_TYPE_DATE(ODBCCONV_FROMHOST_ARGS) {
-  (void)appColumn;
-  (void)outLength;
   if (!structFits<SQL_DATE_STRUCT>(target, targetLength)) return notConverted(context);
   SQL_DATE_STRUCT date{};
   if (const unsigned int rc = readDate(context, source, sourceLength, hostColumn, date)) return rc;
@@ -287,8 +286,6 @@ unsigned int odbcConv_SQLVELK_DATE_to_C_TYPE_DATE(ODBCCONV_FROMHOST_ARGS) {
 }
 
 unsigned int odbcConv_SQLVELK_DATE_to_C_TYPE_TIMESTAMP(ODBCCONV_FROMHOST_ARGS) {
-  (void)appColumn;
-  (void)outLength;
   if (!structFits<SQL_TIMESTAMP_STRUCT>(target, targetLength)) return notConverted(context);
   SQL_DATE_STRUCT date{};
   if (const unsigned int rc = readDate(context, source, sourceLength, hostColumn, date)) return rc;
@@ -301,8 +298,6 @@ unsigned int odbcConv_SQLVELK_DATE_to_C_TYPE_TIMESTAMP(ODBCCONV_FROMHOST_ARGS) {
 }
 
 unsigned int odbcConv_SQLVELK_TIME_to_C_TYPE_TIME(ODBCCONV_FROMHOST_ARGS) {
-  (void)appColumn;
-  (void)outLength;
   if (!structFits<SQL_TIME_STRUCT>(target, targetLength)) return notConverted(context);
   SQL_TIME_STRUCT time{};
   if (const unsigned int rc = readTime(context, source, sourceLength, hostColumn, time)) return rc;
@@ -311,8 +306,6 @@ unsigned int odbcConv_SQLVELK_TIME_to_C_TYPE_TIME(ODBCCONV_FROMHOST_ARGS) {
 }
 
 unsigned int odbcConv_SQLVELK_TIME_to_C_TYPE_TIMESTAMP(ODBCCONV_FROMHOST_ARGS) {
-  (void)appColumn;
-  (void)outLength;
   if (!structFits<SQL_TIMESTAMP_STRUCT>(target, targetLength)) return notConverted(context);
   SQL_TIME_STRUCT time{};
   if (const unsigned int rc = readTime(context, source, sourceLength, hostColumn, time)) return rc;
@@ -330,8 +323,6 @@ unsigned int odbcConv_SQLVELK_TIME_to_C_TYPE_TIMESTAMP(ODBCCONV_FROMHOST_ARGS) {
 }
 
 unsigned int odbcConv_SQLVELK_TIMESTAMP_to_C_TYPE_DATE(ODBCCONV_FROMHOST_ARGS) {
-  (void)appColumn;
-  (void)outLength;
   if (!structFits<SQL_DATE_STRUCT>(target, targetLength)) return notConverted(context);
   SQL_TIMESTAMP_STRUCT ts{};
   bool cut = false;
@@ -345,8 +336,6 @@ unsigned int odbcConv_SQLVELK_TIMESTAMP_to_C_TYPE_DATE(ODBCCONV_FROMHOST_ARGS) {
 }
 
 unsigned int odbcConv_SQLVELK_TIMESTAMP_to_C_TYPE_TIME(ODBCCONV_FROMHOST_ARGS) {
-  (void)appColumn;
-  (void)outLength;
   if (!structFits<SQL_TIME_STRUCT>(target, targetLength)) return notConverted(context);
   SQL_TIMESTAMP_STRUCT ts{};
   bool cut = false;
@@ -358,8 +347,6 @@ unsigned int odbcConv_SQLVELK_TIMESTAMP_to_C_TYPE_TIME(ODBCCONV_FROMHOST_ARGS) {
 }
 
 unsigned int odbcConv_SQLVELK_TIMESTAMP_to_C_TYPE_TIMESTAMP(ODBCCONV_FROMHOST_ARGS) {
-  (void)appColumn;
-  (void)outLength;
   if (!structFits<SQL_TIMESTAMP_STRUCT>(target, targetLength)) return notConverted(context);
   SQL_TIMESTAMP_STRUCT ts{};
   bool cut = false;

@@ -56,7 +56,6 @@ WholePart wholeOf(double v) {
 
 template <CName C>
 unsigned int floatToC(ODBCCONV_FROMHOST_ARGS) {
-  (void)hostColumn;
   HostFloat v;
   if (!readHostFloat(source, sourceLength, v)) return notConverted(context);
   if constexpr (C == CName::BINARY) {
@@ -99,10 +98,67 @@ unsigned int floatToC(ODBCCONV_FROMHOST_ARGS) {
 
 }  // namespace
 
-#define ODBCCONV_FROMHOST_DEFINE(H, C)                                                                          \
-  unsigned int odbcConv_SQLVELK_##H##_to_C_##C(ODBCCONV_FROMHOST_ARGS) {                                       \
-    return floatToC<CName::C>(context, source, target, sourceLength, targetLength, hostColumn, appColumn,    \
-                              outLength);                                                                      \
-  }
-ODBCCONV_FROMHOST_FLOAT_MEMBERS(ODBCCONV_FROMHOST_DEFINE)
-#undef ODBCCONV_FROMHOST_DEFINE
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::CHAR>(context, source, target, sourceLength, targetLength, hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::WCHAR>(context, source, target, sourceLength, targetLength, hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_BIT(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::BIT>(context, source, target, sourceLength, targetLength, hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_NUMERIC(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::NUMERIC>(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                  outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_STINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::STINYINT>(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                   outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_UTINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::UTINYINT>(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                   outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_USHORT(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::USHORT>(context, source, target, sourceLength, targetLength, hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_ULONG(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::ULONG>(context, source, target, sourceLength, targetLength, hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_UBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::UBIGINT>(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                  outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_FLOAT(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::FLOAT>(context, source, target, sourceLength, targetLength, hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_DOUBLE(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::DOUBLE>(context, source, target, sourceLength, targetLength, hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::BINARY>(context, source, target, sourceLength, targetLength, hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_SSHORT(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::SSHORT>(context, source, target, sourceLength, targetLength, hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_SLONG(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::SLONG>(context, source, target, sourceLength, targetLength, hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_FLOAT_to_C_SBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return floatToC<CName::SBIGINT>(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                  outLength);
+}

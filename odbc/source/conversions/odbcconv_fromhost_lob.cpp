@@ -55,17 +55,14 @@ unsigned int hexToC(ConversionContext& context, const unsigned char* source, SQL
 }  // namespace
 
 unsigned int odbcConv_SQLVELK_BLOB_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
-  (void)appColumn;
   return hexToC(context, source, sourceLength, target, targetLength, hostColumn, outLength, 1);
 }
 
 unsigned int odbcConv_SQLVELK_BLOB_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
-  (void)appColumn;
   return hexToC(context, source, sourceLength, target, targetLength, hostColumn, outLength, 2);
 }
 
 unsigned int odbcConv_SQLVELK_BLOB_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
-  (void)appColumn;
   const std::size_t m = source != nullptr && sourceLength > 0 ? static_cast<std::size_t>(sourceLength) : 0;
   const std::size_t room = target != nullptr && targetLength > 0 ? static_cast<std::size_t>(targetLength) : 0;
   const std::size_t copied = m < room ? m : room;

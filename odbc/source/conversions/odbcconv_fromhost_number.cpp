@@ -180,10 +180,512 @@ unsigned int numberToC(ODBCCONV_FROMHOST_ARGS) {
 
 }  // namespace
 
-#define ODBCCONV_FROMHOST_DEFINE(H, C)                                                                         \
-  unsigned int odbcConv_SQLVELK_##H##_to_C_##C(ODBCCONV_FROMHOST_ARGS) {                                      \
-    return numberToC<HName::H, CName::C>(context, source, target, sourceLength, targetLength, hostColumn,    \
-                                         appColumn, outLength);                                               \
-  }
-ODBCCONV_FROMHOST_NUMBER_MEMBERS(ODBCCONV_FROMHOST_DEFINE)
-#undef ODBCCONV_FROMHOST_DEFINE
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::CHAR>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                 appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::WCHAR>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                  appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_BIT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::BIT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_NUMERIC(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::NUMERIC>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_STINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::STINYINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                     appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_UTINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::UTINYINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                     appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_USHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::USHORT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_ULONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::ULONG>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                  appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_UBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::UBIGINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_FLOAT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::FLOAT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                  appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_DOUBLE(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::DOUBLE>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::BINARY>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_SLONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::SLONG>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                  appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_to_C_SBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT, CName::SBIGINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::CHAR>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::WCHAR>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                 appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_BIT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::BIT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                               appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_NUMERIC(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::NUMERIC>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_STINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::STINYINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_UTINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::UTINYINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_USHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::USHORT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                  appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_ULONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::ULONG>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                 appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_UBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::UBIGINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_FLOAT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::FLOAT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                 appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_DOUBLE(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::DOUBLE>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                  appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::BINARY>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                  appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_SSHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::SSHORT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                  appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_to_C_SBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER, CName::SBIGINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::CHAR>(context, source, target, sourceLength, targetLength, hostColumn,
+                                               appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::WCHAR>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_BIT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::BIT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                              appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_NUMERIC(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::NUMERIC>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                  appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_STINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::STINYINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_UTINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::UTINYINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_USHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::USHORT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                 appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_ULONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::ULONG>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_UBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::UBIGINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                  appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_FLOAT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::FLOAT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_DOUBLE(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::DOUBLE>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                 appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::BINARY>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                 appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_SSHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::SSHORT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                 appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_BIGINT_to_C_SLONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::BIGINT, CName::SLONG>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::CHAR>(context, source, target, sourceLength, targetLength,
+                                                            hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::WCHAR>(context, source, target, sourceLength, targetLength,
+                                                             hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_BIT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::BIT>(context, source, target, sourceLength, targetLength,
+                                                           hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_NUMERIC(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::NUMERIC>(context, source, target, sourceLength, targetLength,
+                                                               hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_STINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::STINYINT>(context, source, target, sourceLength, targetLength,
+                                                                hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_UTINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::UTINYINT>(context, source, target, sourceLength, targetLength,
+                                                                hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_USHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::USHORT>(context, source, target, sourceLength, targetLength,
+                                                              hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_ULONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::ULONG>(context, source, target, sourceLength, targetLength,
+                                                             hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_UBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::UBIGINT>(context, source, target, sourceLength, targetLength,
+                                                               hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_FLOAT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::FLOAT>(context, source, target, sourceLength, targetLength,
+                                                             hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_DOUBLE(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::DOUBLE>(context, source, target, sourceLength, targetLength,
+                                                              hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::BINARY>(context, source, target, sourceLength, targetLength,
+                                                              hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_SSHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::SSHORT>(context, source, target, sourceLength, targetLength,
+                                                              hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_SLONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::SLONG>(context, source, target, sourceLength, targetLength,
+                                                             hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_SMALLINT_WITH_SCALE_to_C_SBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::SMALLINT_WITH_SCALE, CName::SBIGINT>(context, source, target, sourceLength, targetLength,
+                                                               hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::CHAR>(context, source, target, sourceLength, targetLength,
+                                                           hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::WCHAR>(context, source, target, sourceLength, targetLength,
+                                                            hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_BIT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::BIT>(context, source, target, sourceLength, targetLength,
+                                                          hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_NUMERIC(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::NUMERIC>(context, source, target, sourceLength, targetLength,
+                                                              hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_STINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::STINYINT>(context, source, target, sourceLength, targetLength,
+                                                               hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_UTINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::UTINYINT>(context, source, target, sourceLength, targetLength,
+                                                               hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_USHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::USHORT>(context, source, target, sourceLength, targetLength,
+                                                             hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_ULONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::ULONG>(context, source, target, sourceLength, targetLength,
+                                                            hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_UBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::UBIGINT>(context, source, target, sourceLength, targetLength,
+                                                              hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_FLOAT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::FLOAT>(context, source, target, sourceLength, targetLength,
+                                                            hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_DOUBLE(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::DOUBLE>(context, source, target, sourceLength, targetLength,
+                                                             hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::BINARY>(context, source, target, sourceLength, targetLength,
+                                                             hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_SSHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::SSHORT>(context, source, target, sourceLength, targetLength,
+                                                             hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_SLONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::SLONG>(context, source, target, sourceLength, targetLength,
+                                                            hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_INTEGER_WITH_SCALE_to_C_SBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::INTEGER_WITH_SCALE, CName::SBIGINT>(context, source, target, sourceLength, targetLength,
+                                                              hostColumn, appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::CHAR>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::WCHAR>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_BIT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::BIT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                  appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_NUMERIC(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::NUMERIC>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                      appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_STINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::STINYINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                       appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_UTINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::UTINYINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                       appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_USHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::USHORT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                     appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_ULONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::ULONG>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_UBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::UBIGINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                      appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_FLOAT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::FLOAT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_DOUBLE(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::DOUBLE>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                     appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::BINARY>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                     appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_SSHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::SSHORT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                     appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_SLONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::SLONG>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_PACKED_DEC_to_C_SBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::PACKED_DEC, CName::SBIGINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                      appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::CHAR>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                  appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::WCHAR>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_BIT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::BIT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                 appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_NUMERIC(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::NUMERIC>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                     appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_STINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::STINYINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                      appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_UTINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::UTINYINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                      appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_USHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::USHORT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_ULONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::ULONG>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_UBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::UBIGINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                     appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_FLOAT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::FLOAT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_DOUBLE(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::DOUBLE>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::BINARY>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_SSHORT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::SSHORT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                    appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_SLONG(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::SLONG>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                   appColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_ZONED_DEC_to_C_SBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return numberToC<HName::ZONED_DEC, CName::SBIGINT>(context, source, target, sourceLength, targetLength, hostColumn,
+                                                     appColumn, outLength);
+}

@@ -42,33 +42,121 @@ using odbcconv::DeliverAs;
 using odbcconv::WorkText;
 using odbcconv::kBinaryCcsid;
 
-#define ODBCCONV_NUMBER_MEMBER(F, reader, C, cType)                                                      \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_##C) {                                                      \
-    (void)outLength;                                                                                      \
-    return odbcconv::reader(context, source, target, sourceLength, targetLength, hostColumn, appColumn, \
-                            cType);                                                                       \
-  }
+unsigned int odbcConv_SQLVELK_CHAR_to_C_BIT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::charNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn, SQL_C_BIT);
+}
 
-#define ODBCCONV_NUMBER_MEMBERS(F, reader)                        \
-  ODBCCONV_NUMBER_MEMBER(F, reader, BIT, SQL_C_BIT)               \
-  ODBCCONV_NUMBER_MEMBER(F, reader, NUMERIC, SQL_C_NUMERIC)       \
-  ODBCCONV_NUMBER_MEMBER(F, reader, STINYINT, SQL_C_STINYINT)     \
-  ODBCCONV_NUMBER_MEMBER(F, reader, UTINYINT, SQL_C_UTINYINT)     \
-  ODBCCONV_NUMBER_MEMBER(F, reader, SSHORT, SQL_C_SSHORT)         \
-  ODBCCONV_NUMBER_MEMBER(F, reader, USHORT, SQL_C_USHORT)         \
-  ODBCCONV_NUMBER_MEMBER(F, reader, SLONG, SQL_C_SLONG)           \
-  ODBCCONV_NUMBER_MEMBER(F, reader, ULONG, SQL_C_ULONG)           \
-  ODBCCONV_NUMBER_MEMBER(F, reader, SBIGINT, SQL_C_SBIGINT)       \
-  ODBCCONV_NUMBER_MEMBER(F, reader, UBIGINT, SQL_C_UBIGINT)       \
-  ODBCCONV_NUMBER_MEMBER(F, reader, FLOAT, SQL_C_FLOAT)           \
-  ODBCCONV_NUMBER_MEMBER(F, reader, DOUBLE, SQL_C_DOUBLE)
+unsigned int odbcConv_SQLVELK_CHAR_to_C_NUMERIC(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::charNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                              SQL_C_NUMERIC);
+}
 
-ODBCCONV_NUMBER_MEMBERS(CHAR, charNumber)
-ODBCCONV_NUMBER_MEMBERS(GRAPHIC, graphicNumber)
+unsigned int odbcConv_SQLVELK_CHAR_to_C_STINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::charNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                              SQL_C_STINYINT);
+}
+
+unsigned int odbcConv_SQLVELK_CHAR_to_C_UTINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::charNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                              SQL_C_UTINYINT);
+}
+
+unsigned int odbcConv_SQLVELK_CHAR_to_C_SSHORT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::charNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn, SQL_C_SSHORT);
+}
+
+unsigned int odbcConv_SQLVELK_CHAR_to_C_USHORT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::charNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn, SQL_C_USHORT);
+}
+
+unsigned int odbcConv_SQLVELK_CHAR_to_C_SLONG(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::charNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn, SQL_C_SLONG);
+}
+
+unsigned int odbcConv_SQLVELK_CHAR_to_C_ULONG(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::charNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn, SQL_C_ULONG);
+}
+
+unsigned int odbcConv_SQLVELK_CHAR_to_C_SBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::charNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                              SQL_C_SBIGINT);
+}
+
+unsigned int odbcConv_SQLVELK_CHAR_to_C_UBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::charNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                              SQL_C_UBIGINT);
+}
+
+unsigned int odbcConv_SQLVELK_CHAR_to_C_FLOAT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::charNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn, SQL_C_FLOAT);
+}
+
+unsigned int odbcConv_SQLVELK_CHAR_to_C_DOUBLE(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::charNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn, SQL_C_DOUBLE);
+}
+
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_BIT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::graphicNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn, SQL_C_BIT);
+}
+
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_NUMERIC(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::graphicNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                 SQL_C_NUMERIC);
+}
+
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_STINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::graphicNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                 SQL_C_STINYINT);
+}
+
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_UTINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::graphicNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                 SQL_C_UTINYINT);
+}
+
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_SSHORT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::graphicNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                 SQL_C_SSHORT);
+}
+
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_USHORT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::graphicNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                 SQL_C_USHORT);
+}
+
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_SLONG(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::graphicNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                 SQL_C_SLONG);
+}
+
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_ULONG(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::graphicNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                 SQL_C_ULONG);
+}
+
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_SBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::graphicNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                 SQL_C_SBIGINT);
+}
+
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_UBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::graphicNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                 SQL_C_UBIGINT);
+}
+
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_FLOAT(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::graphicNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                 SQL_C_FLOAT);
+}
+
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_DOUBLE(ODBCCONV_FROMHOST_ARGS) {
+  return odbcconv::graphicNumber(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
+                                 SQL_C_DOUBLE);
+}
 
 // ---- host CHAR ----
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_CHAR) {
+unsigned int odbcConv_SQLVELK_CHAR_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
   if (hostColumn.ccsid == kBinaryCcsid) {
     return odbcconv::hexTextToC(context, source, sourceLength, target, targetLength, false, hostColumn,
                                 outLength);
@@ -78,7 +166,7 @@ ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_CHAR) {
                                            outLength, 0, 1);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_WCHAR) {
+unsigned int odbcConv_SQLVELK_CHAR_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
   if (hostColumn.ccsid == kBinaryCcsid) {
     return odbcconv::hexTextToC(context, source, sourceLength, target, targetLength, true, hostColumn, outLength);
   }
@@ -87,14 +175,11 @@ ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_WCHAR) {
                                            outLength, 2, 1);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_BINARY) {
-  (void)appColumn;
+unsigned int odbcConv_SQLVELK_CHAR_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
   return odbcconv::copyToBinary(context, source, sourceLength, target, targetLength, hostColumn, outLength);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_TYPE_DATE) {
-  (void)appColumn;
-  (void)outLength;
+unsigned int odbcConv_SQLVELK_CHAR_to_C_TYPE_DATE(ODBCCONV_FROMHOST_ARGS) {
   constexpr std::size_t kDateChars = 11;
   hostColumn.bytesReturned = COLUMN_INFO::kDeliveredWhole;
   WorkText text;
@@ -103,15 +188,13 @@ ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_TYPE_DATE) {
 }
 
 // Host character text of a time reads as a host TIME value does.
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_TYPE_TIME) {
+unsigned int odbcConv_SQLVELK_CHAR_to_C_TYPE_TIME(ODBCCONV_FROMHOST_ARGS) {
   hostColumn.bytesReturned = COLUMN_INFO::kDeliveredWhole;
   return odbcConv_SQLVELK_TIME_to_C_TYPE_TIME(context, source, target, sourceLength, targetLength, hostColumn,
                                               appColumn, outLength);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_TYPE_TIMESTAMP) {
-  (void)appColumn;
-  (void)outLength;
+unsigned int odbcConv_SQLVELK_CHAR_to_C_TYPE_TIMESTAMP(ODBCCONV_FROMHOST_ARGS) {
   hostColumn.bytesReturned = COLUMN_INFO::kDeliveredWhole;
   WorkText text;
   if (const unsigned int rc = text.fromChar(context, source, sourceLength, hostColumn)) return rc;
@@ -120,7 +203,7 @@ ODBCCONV_SQLTOC(odbcConv_SQLVELK_CHAR_to_C_TYPE_TIMESTAMP) {
 
 // ---- host GRAPHIC ----
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_GRAPHIC_to_C_CHAR) {
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
   if (sourceLength <= 0) {
     // An empty value is an empty text: without the terminator the caller
     // would read whatever its buffer held before.
@@ -133,15 +216,14 @@ ODBCCONV_SQLTOC(odbcConv_SQLVELK_GRAPHIC_to_C_CHAR) {
                                            outLength, 0, 0);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_GRAPHIC_to_C_WCHAR) {
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
   DeliverAs as(appColumn, SQL_C_WCHAR);
   const SQLLEN even = targetLength > 0 ? targetLength & ~static_cast<SQLLEN>(1) : targetLength;
   return convertToClientCodePage(context, source, target, sourceLength, even, hostColumn, appColumn, outLength, 0,
                                            0);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_GRAPHIC_to_C_BINARY) {
-  (void)appColumn;
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
   return odbcconv::copyToBinary(context, source, sourceLength, target, targetLength, hostColumn, outLength);
 }
 
@@ -158,23 +240,17 @@ unsigned int graphicDateTime(ConversionContext& context, const unsigned char* so
 
 }  // namespace
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_GRAPHIC_to_C_TYPE_DATE) {
-  (void)appColumn;
-  (void)outLength;
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_TYPE_DATE(ODBCCONV_FROMHOST_ARGS) {
   return graphicDateTime(context, source, target, sourceLength, targetLength, hostColumn, SQL_C_TYPE_DATE,
                          context.options().DFT);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_GRAPHIC_to_C_TYPE_TIME) {
-  (void)appColumn;
-  (void)outLength;
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_TYPE_TIME(ODBCCONV_FROMHOST_ARGS) {
   return graphicDateTime(context, source, target, sourceLength, targetLength, hostColumn, SQL_C_TYPE_TIME,
                          context.options().TFT);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_GRAPHIC_to_C_TYPE_TIMESTAMP) {
-  (void)appColumn;
-  (void)outLength;
+unsigned int odbcConv_SQLVELK_GRAPHIC_to_C_TYPE_TIMESTAMP(ODBCCONV_FROMHOST_ARGS) {
   return graphicDateTime(context, source, target, sourceLength, targetLength, hostColumn, SQL_C_TYPE_TIMESTAMP,
                          0);
 }

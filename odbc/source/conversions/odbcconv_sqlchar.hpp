@@ -11,34 +11,7 @@
 // character is ASCII.
 #include "odbcconv.hpp"
 #include "odbcconv_cells.hpp"
-
-#define ODBCCONV_SQLTOC(name)                                                                                     \
-  unsigned int name(ConversionContext& context, const unsigned char* source, unsigned char* target,            \
-                    SQLLEN sourceLength, SQLLEN targetLength, COLUMN_INFO& hostColumn, COLUMN_INFO& appColumn, \
-                    SQLLEN& outLength)
-
-#define ODBCCONV_TEXT_FAMILY(F)                 \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_CHAR);           \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_WCHAR);          \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_BIT);            \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_NUMERIC);        \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_STINYINT);       \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_UTINYINT);       \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_SSHORT);         \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_USHORT);         \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_SLONG);          \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_ULONG);          \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_SBIGINT);        \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_UBIGINT);        \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_FLOAT);          \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_DOUBLE);         \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_BINARY);         \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_TYPE_DATE);      \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_TYPE_TIME);      \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_##F##_to_C_TYPE_TIMESTAMP)
-
-ODBCCONV_TEXT_FAMILY(CHAR);
-ODBCCONV_TEXT_FAMILY(GRAPHIC);
+#include "odbcconv_members.hpp"
 
 namespace odbcconv {
 

@@ -83,37 +83,67 @@ unsigned int booleanText(ConversionContext& context, const unsigned char* source
 
 }  // namespace
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_DECFLOAT_to_C_CHAR) {
-  (void)appColumn;
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
   return decFloatText(context, source, target, sourceLength, targetLength, hostColumn, false, outLength);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_DECFLOAT_to_C_WCHAR) {
-  (void)appColumn;
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
   return decFloatText(context, source, target, sourceLength, targetLength, hostColumn, true, outLength);
 }
 
-#define ODBCCONV_DECFLOAT_MEMBER(C, k)                                                                   \
-  ODBCCONV_SQLTOC(odbcConv_SQLVELK_DECFLOAT_to_C_##C) {                                                  \
-    (void)appColumn;                                                                                     \
-    return decFloatCall(context, k, source, target, sourceLength, targetLength, hostColumn, outLength); \
-  }
-ODBCCONV_DECFLOAT_MEMBER(BIT, TQZ_C_BIT)
-ODBCCONV_DECFLOAT_MEMBER(NUMERIC, TQZ_C_NUMERIC)
-ODBCCONV_DECFLOAT_MEMBER(STINYINT, TQZ_C_TINYINT)
-ODBCCONV_DECFLOAT_MEMBER(UTINYINT, TQZ_C_UTINYINT)
-ODBCCONV_DECFLOAT_MEMBER(SSHORT, TQZ_C_SHORT)
-ODBCCONV_DECFLOAT_MEMBER(USHORT, TQZ_C_USHORT)
-ODBCCONV_DECFLOAT_MEMBER(SLONG, TQZ_C_LONG)
-ODBCCONV_DECFLOAT_MEMBER(ULONG, TQZ_C_ULONG)
-ODBCCONV_DECFLOAT_MEMBER(SBIGINT, TQZ_C_BIGINT)
-ODBCCONV_DECFLOAT_MEMBER(UBIGINT, TQZ_C_UBIGINT)
-ODBCCONV_DECFLOAT_MEMBER(FLOAT, TQZ_C_FLOAT)
-ODBCCONV_DECFLOAT_MEMBER(DOUBLE, TQZ_C_DOUBLE)
-ODBCCONV_DECFLOAT_MEMBER(BINARY, TQZ_C_BINARY)
-#undef ODBCCONV_DECFLOAT_MEMBER
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_BIT(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_BIT, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_XML_to_C_CHAR) {
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_NUMERIC(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_NUMERIC, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_STINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_TINYINT, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_UTINYINT(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_UTINYINT, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_SSHORT(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_SHORT, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_USHORT(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_USHORT, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_SLONG(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_LONG, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_ULONG(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_ULONG, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_SBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_BIGINT, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_UBIGINT(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_UBIGINT, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_FLOAT(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_FLOAT, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_DOUBLE(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_DOUBLE, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_DECFLOAT_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
+  return decFloatCall(context, TQZ_C_BINARY, source, target, sourceLength, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_SQLVELK_XML_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
   DeliverAs as(appColumn, SQL_C_CHAR);
   const std::uint16_t h = hostColumn.ccsid;
   if (h == 1208 && appColumn.ccsid == 1208) {
@@ -144,7 +174,7 @@ ODBCCONV_SQLTOC(odbcConv_SQLVELK_XML_to_C_CHAR) {
                                            outLength, 0, 0);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_XML_to_C_WCHAR) {
+unsigned int odbcConv_SQLVELK_XML_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
   DeliverAs as(appColumn, SQL_C_WCHAR);
   const std::uint16_t h = hostColumn.ccsid;
   if (isUtf16(h) || xmlFlags(hostColumn)) {
@@ -159,17 +189,17 @@ ODBCCONV_SQLTOC(odbcConv_SQLVELK_XML_to_C_WCHAR) {
                                            outLength, 2, 1);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_BOOLEAN_to_C_CHAR) {
+unsigned int odbcConv_SQLVELK_BOOLEAN_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
   DeliverAs as(appColumn, SQL_C_CHAR);
   return booleanText(context, source, target, sourceLength, targetLength, hostColumn, appColumn, outLength);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_BOOLEAN_to_C_WCHAR) {
+unsigned int odbcConv_SQLVELK_BOOLEAN_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
   DeliverAs as(appColumn, SQL_C_WCHAR);
   return booleanText(context, source, target, sourceLength, targetLength, hostColumn, appColumn, outLength);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_VARGRAPHIC_FAKE_to_C_CHAR) {
+unsigned int odbcConv_SQLVELK_VARGRAPHIC_FAKE_to_C_CHAR(ODBCCONV_FROMHOST_ARGS) {
   if (sourceLength <= 0) {
     // An empty string, terminated where there is room, as every text value.
     if (target != nullptr && targetLength > 0) target[0] = 0;
@@ -181,13 +211,12 @@ ODBCCONV_SQLTOC(odbcConv_SQLVELK_VARGRAPHIC_FAKE_to_C_CHAR) {
                                            outLength, 0, 0);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_VARGRAPHIC_FAKE_to_C_WCHAR) {
+unsigned int odbcConv_SQLVELK_VARGRAPHIC_FAKE_to_C_WCHAR(ODBCCONV_FROMHOST_ARGS) {
   DeliverAs as(appColumn, SQL_C_WCHAR);
   return convertToClientCodePage(context, source, target, sourceLength, targetLength, hostColumn, appColumn,
                                            outLength, 0, 0);
 }
 
-ODBCCONV_SQLTOC(odbcConv_SQLVELK_VARGRAPHIC_FAKE_to_C_BINARY) {
-  (void)appColumn;
+unsigned int odbcConv_SQLVELK_VARGRAPHIC_FAKE_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
   return odbcconv::copyToBinary(context, source, sourceLength, target, targetLength, hostColumn, outLength);
 }

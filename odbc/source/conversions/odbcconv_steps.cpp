@@ -95,24 +95,13 @@ void trimGraphicPad(const unsigned char* source, SQLLEN& length, const COLUMN_IN
 
 // ---- Unknown types ----
 
-ODBCCONV_STEP(odbcConv_PreConvert_Unknown) {
-  (void)context;
-  (void)source;
-  (void)sourceLength;
-  (void)column;
-}
+void odbcConv_PreConvert_Unknown(ODBCCONV_STEP_ARGS) {}
 
-ODBCCONV_POST(odbcConv_PostConvert_Unknown) {
-  (void)context;
-  (void)target;
-  (void)targetLength;
-  (void)column;
-  (void)outLength;
-}
+void odbcConv_PostConvert_Unknown(ODBCCONV_POST_ARGS) {}
 
 // ---- Host to C pre-steps ----
 
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_CHAR) {
+void odbcConv_PreConvert_SQLVELK_CHAR(ODBCCONV_STEP_ARGS) {
   if (sourceLength < 0) sourceLength = 0;
   if (source != nullptr && ((column.trimFlags & 0x01) != 0 || context.options().TRIMCHAR != 0)) {
     trimCharPad(context, source, sourceLength, column);
@@ -120,114 +109,98 @@ ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_CHAR) {
   skipReturned(source, sourceLength, column);
 }
 
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_GRAPHIC) {
+void odbcConv_PreConvert_SQLVELK_GRAPHIC(ODBCCONV_STEP_ARGS) {
   if (sourceLength < 0) sourceLength = 0;
   if (source != nullptr && context.options().TRIMCHAR != 0) trimGraphicPad(source, sourceLength, column);
   skipReturned(source, sourceLength, column);
 }
 
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_BINARY) {
-  (void)context;
-  skipReturned(source, sourceLength, column);
-}
+void odbcConv_PreConvert_SQLVELK_BINARY(ODBCCONV_STEP_ARGS) { skipReturned(source, sourceLength, column); }
 
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_VARCHAR) {
-  (void)context;
-  takePrefixed(source, sourceLength, 2, 1, column);
-}
+void odbcConv_PreConvert_SQLVELK_VARCHAR(ODBCCONV_STEP_ARGS) { takePrefixed(source, sourceLength, 2, 1, column); }
 
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_VARGRAPHIC) {
-  (void)context;
+void odbcConv_PreConvert_SQLVELK_VARGRAPHIC(ODBCCONV_STEP_ARGS) {
   takePrefixed(source, sourceLength, 2, 2, column);  // the prefix counts 2-byte characters
 }
 
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_VARGRAPHIC_FAKE) {
-  (void)context;
+void odbcConv_PreConvert_SQLVELK_VARGRAPHIC_FAKE(ODBCCONV_STEP_ARGS) {
   takePrefixed(source, sourceLength, 2, 1, column);  // the prefix counts bytes
 }
 
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_BLOB) {
-  (void)context;
-  takePrefixed(source, sourceLength, 4, 1, column);
-}
+void odbcConv_PreConvert_SQLVELK_BLOB(ODBCCONV_STEP_ARGS) { takePrefixed(source, sourceLength, 4, 1, column); }
 
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_CLOB) {
-  (void)context;
-  takePrefixed(source, sourceLength, 4, 1, column);
-}
+void odbcConv_PreConvert_SQLVELK_CLOB(ODBCCONV_STEP_ARGS) { takePrefixed(source, sourceLength, 4, 1, column); }
 
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_DBCLOB) {
-  (void)context;
-  takePrefixed(source, sourceLength, 4, 2, column);
-}
+void odbcConv_PreConvert_SQLVELK_DBCLOB(ODBCCONV_STEP_ARGS) { takePrefixed(source, sourceLength, 4, 2, column); }
 
 // Fixed-length rows: one body each, the value is delivered in one piece.
-#define ODBCCONV_WHOLE_VALUE_STEP(name) \
-  ODBCCONV_STEP(name) {                 \
-    (void)context;                    \
-    (void)source;                       \
-    (void)sourceLength;                 \
-    markDeliveredWhole(column);         \
-  }
-ODBCCONV_WHOLE_VALUE_STEP(odbcConv_PreConvert_SQLVELK_SMALLINT)
-ODBCCONV_WHOLE_VALUE_STEP(odbcConv_PreConvert_SQLVELK_SMALLINT_WITH_SCALE)
-ODBCCONV_WHOLE_VALUE_STEP(odbcConv_PreConvert_SQLVELK_INTEGER)
-ODBCCONV_WHOLE_VALUE_STEP(odbcConv_PreConvert_SQLVELK_INTEGER_WITH_SCALE)
-ODBCCONV_WHOLE_VALUE_STEP(odbcConv_PreConvert_SQLVELK_BIGINT)
-ODBCCONV_WHOLE_VALUE_STEP(odbcConv_PreConvert_SQLVELK_PACKED_DEC)
-ODBCCONV_WHOLE_VALUE_STEP(odbcConv_PreConvert_SQLVELK_ZONED_DEC)
-ODBCCONV_WHOLE_VALUE_STEP(odbcConv_PreConvert_SQLVELK_FLOAT)
-ODBCCONV_WHOLE_VALUE_STEP(odbcConv_PreConvert_SQLVELK_DATE)
-ODBCCONV_WHOLE_VALUE_STEP(odbcConv_PreConvert_SQLVELK_TIME)
-ODBCCONV_WHOLE_VALUE_STEP(odbcConv_PreConvert_SQLVELK_TIMESTAMP)
-ODBCCONV_WHOLE_VALUE_STEP(odbcConv_PreConvert_SQLVELK_DECFLOAT)
-#undef ODBCCONV_WHOLE_VALUE_STEP
+void odbcConv_PreConvert_SQLVELK_SMALLINT(ODBCCONV_STEP_ARGS) { markDeliveredWhole(column); }
+
+void odbcConv_PreConvert_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_STEP_ARGS) { markDeliveredWhole(column); }
+
+void odbcConv_PreConvert_SQLVELK_INTEGER(ODBCCONV_STEP_ARGS) { markDeliveredWhole(column); }
+
+void odbcConv_PreConvert_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_STEP_ARGS) { markDeliveredWhole(column); }
+
+void odbcConv_PreConvert_SQLVELK_BIGINT(ODBCCONV_STEP_ARGS) { markDeliveredWhole(column); }
+
+void odbcConv_PreConvert_SQLVELK_PACKED_DEC(ODBCCONV_STEP_ARGS) { markDeliveredWhole(column); }
+
+void odbcConv_PreConvert_SQLVELK_ZONED_DEC(ODBCCONV_STEP_ARGS) { markDeliveredWhole(column); }
+
+void odbcConv_PreConvert_SQLVELK_FLOAT(ODBCCONV_STEP_ARGS) { markDeliveredWhole(column); }
+
+void odbcConv_PreConvert_SQLVELK_DATE(ODBCCONV_STEP_ARGS) { markDeliveredWhole(column); }
+
+void odbcConv_PreConvert_SQLVELK_TIME(ODBCCONV_STEP_ARGS) { markDeliveredWhole(column); }
+
+void odbcConv_PreConvert_SQLVELK_TIMESTAMP(ODBCCONV_STEP_ARGS) { markDeliveredWhole(column); }
+
+void odbcConv_PreConvert_SQLVELK_DECFLOAT(ODBCCONV_STEP_ARGS) { markDeliveredWhole(column); }
 
 // ---- Host to C post-steps ----
 
 // Text targets keep the member's output length; bit 0x10000 of DEBUG caps it
 // at the buffer for applications that cannot take the full length.
-#define ODBCCONV_TEXT_POST(name)                                                                      \
-  ODBCCONV_POST(name) {                                                                               \
-    (void)target;                                                                                     \
-    (void)column;                                                                                     \
-    if ((context.options().DEBUG & kDebugCapLength) != 0 && outLength > targetLength) outLength = targetLength; \
-  }
-ODBCCONV_TEXT_POST(odbcConv_PostConvert_C_CHAR)
-ODBCCONV_TEXT_POST(odbcConv_PostConvert_C_WCHAR)
-#undef ODBCCONV_TEXT_POST
-
-#define ODBCCONV_FIXED_POST(name, size) \
-  ODBCCONV_POST(name) {                 \
-    (void)context;                    \
-    (void)target;                       \
-    (void)targetLength;                 \
-    (void)column;                       \
-    outLength = size;                   \
-  }
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_BIT, 1)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_STINYINT, 1)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_UTINYINT, 1)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_NUMERIC, 19)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_SSHORT, 2)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_USHORT, 2)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_SLONG, 4)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_ULONG, 4)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_FLOAT, 4)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_SBIGINT, 8)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_UBIGINT, 8)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_DOUBLE, 8)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_TYPE_DATE, 6)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_TYPE_TIME, 6)
-ODBCCONV_FIXED_POST(odbcConv_PostConvert_C_TYPE_TIMESTAMP, 16)
-
-ODBCCONV_POST(odbcConv_PostConvert_C_BINARY) {
-  (void)context;
-  (void)target;
-  (void)targetLength;
-  (void)column;
-  (void)outLength;
+void odbcConv_PostConvert_C_CHAR(ODBCCONV_POST_ARGS) {
+  if ((context.options().DEBUG & kDebugCapLength) != 0 && outLength > targetLength) outLength = targetLength;
 }
+
+void odbcConv_PostConvert_C_WCHAR(ODBCCONV_POST_ARGS) {
+  if ((context.options().DEBUG & kDebugCapLength) != 0 && outLength > targetLength) outLength = targetLength;
+}
+
+void odbcConv_PostConvert_C_BIT(ODBCCONV_POST_ARGS) { outLength = 1; }
+
+void odbcConv_PostConvert_C_STINYINT(ODBCCONV_POST_ARGS) { outLength = 1; }
+
+void odbcConv_PostConvert_C_UTINYINT(ODBCCONV_POST_ARGS) { outLength = 1; }
+
+void odbcConv_PostConvert_C_NUMERIC(ODBCCONV_POST_ARGS) { outLength = 19; }
+
+void odbcConv_PostConvert_C_SSHORT(ODBCCONV_POST_ARGS) { outLength = 2; }
+
+void odbcConv_PostConvert_C_USHORT(ODBCCONV_POST_ARGS) { outLength = 2; }
+
+void odbcConv_PostConvert_C_SLONG(ODBCCONV_POST_ARGS) { outLength = 4; }
+
+void odbcConv_PostConvert_C_ULONG(ODBCCONV_POST_ARGS) { outLength = 4; }
+
+void odbcConv_PostConvert_C_FLOAT(ODBCCONV_POST_ARGS) { outLength = 4; }
+
+void odbcConv_PostConvert_C_SBIGINT(ODBCCONV_POST_ARGS) { outLength = 8; }
+
+void odbcConv_PostConvert_C_UBIGINT(ODBCCONV_POST_ARGS) { outLength = 8; }
+
+void odbcConv_PostConvert_C_DOUBLE(ODBCCONV_POST_ARGS) { outLength = 8; }
+
+void odbcConv_PostConvert_C_TYPE_DATE(ODBCCONV_POST_ARGS) { outLength = 6; }
+
+void odbcConv_PostConvert_C_TYPE_TIME(ODBCCONV_POST_ARGS) { outLength = 6; }
+
+void odbcConv_PostConvert_C_TYPE_TIMESTAMP(ODBCCONV_POST_ARGS) { outLength = 16; }
+
+void odbcConv_PostConvert_C_BINARY(ODBCCONV_POST_ARGS) {}
 
 // ---- C to host pre-steps ----
 
@@ -236,9 +209,7 @@ ODBCCONV_POST(odbcConv_PostConvert_C_BINARY) {
 // the NUL ends the value and is not sent, so a value that fits its field is
 // never refused as too long. A NUL before the last character is a character
 // of the value and goes to the host like any other.
-ODBCCONV_STEP(odbcConv_PreConvert_C_CHAR) {
-  (void)context;
-  (void)column;
+void odbcConv_PreConvert_C_CHAR(ODBCCONV_STEP_ARGS) {
   if (source == nullptr || sourceLength == 0) return;
   if (sourceLength == SQL_NTS) {
     sourceLength = static_cast<SQLLEN>(std::strlen(reinterpret_cast<const char*>(source)));
@@ -249,9 +220,7 @@ ODBCCONV_STEP(odbcConv_PreConvert_C_CHAR) {
 
 // The same in 2-byte units; an odd last byte is no unit (the members ignore
 // it), so the terminator is the last whole unit.
-ODBCCONV_STEP(odbcConv_PreConvert_C_WCHAR) {
-  (void)context;
-  (void)column;
+void odbcConv_PreConvert_C_WCHAR(ODBCCONV_STEP_ARGS) {
   if (source == nullptr) return;
   if (sourceLength == SQL_NTS) {
     SQLLEN n = 0;
@@ -263,30 +232,37 @@ ODBCCONV_STEP(odbcConv_PreConvert_C_WCHAR) {
   if (whole >= 2 && source[whole - 2] == 0 && source[whole - 1] == 0) sourceLength = whole - 2;
 }
 
-#define ODBCCONV_NOTHING_STEP(name) \
-  ODBCCONV_STEP(name) {             \
-    (void)context;                \
-    (void)source;                   \
-    (void)sourceLength;             \
-    (void)column;                   \
-  }
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_BIT)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_NUMERIC)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_STINYINT)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_UTINYINT)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_SSHORT)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_USHORT)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_SLONG)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_ULONG)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_SBIGINT)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_UBIGINT)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_FLOAT)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_DOUBLE)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_BINARY)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_TYPE_DATE)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_TYPE_TIME)
-ODBCCONV_NOTHING_STEP(odbcConv_PreConvert_C_TYPE_TIMESTAMP)
-#undef ODBCCONV_NOTHING_STEP
+void odbcConv_PreConvert_C_BIT(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_NUMERIC(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_STINYINT(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_UTINYINT(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_SSHORT(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_USHORT(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_SLONG(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_ULONG(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_SBIGINT(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_UBIGINT(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_FLOAT(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_DOUBLE(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_BINARY(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_TYPE_DATE(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_TYPE_TIME(ODBCCONV_STEP_ARGS) {}
+
+void odbcConv_PreConvert_C_TYPE_TIMESTAMP(ODBCCONV_STEP_ARGS) {}
 
 // ---- C to host post-steps ----
 
@@ -313,87 +289,57 @@ void writeBE32(unsigned char* p, std::int64_t v) {
 
 }  // namespace
 
-#define ODBCCONV_NOTHING_POST(name) \
-  ODBCCONV_POST(name) {             \
-    (void)context;                \
-    (void)target;                   \
-    (void)targetLength;             \
-    (void)column;                   \
-    (void)outLength;                \
-  }
-ODBCCONV_NOTHING_POST(odbcConv_PostConvert_SQLVELK_CHAR)
-ODBCCONV_NOTHING_POST(odbcConv_PostConvert_SQLVELK_GRAPHIC)
-ODBCCONV_NOTHING_POST(odbcConv_PostConvert_SQLVELK_DATE)
-ODBCCONV_NOTHING_POST(odbcConv_PostConvert_SQLVELK_TIME)
-ODBCCONV_NOTHING_POST(odbcConv_PostConvert_SQLVELK_TIMESTAMP)
-ODBCCONV_NOTHING_POST(odbcConv_PostConvert_SQLVELK_DECFLOAT)
-#undef ODBCCONV_NOTHING_POST
+void odbcConv_PostConvert_SQLVELK_CHAR(ODBCCONV_POST_ARGS) {}
 
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_VARCHAR) {
-  (void)context;
-  (void)column;
+void odbcConv_PostConvert_SQLVELK_GRAPHIC(ODBCCONV_POST_ARGS) {}
+
+void odbcConv_PostConvert_SQLVELK_DATE(ODBCCONV_POST_ARGS) {}
+
+void odbcConv_PostConvert_SQLVELK_TIME(ODBCCONV_POST_ARGS) {}
+
+void odbcConv_PostConvert_SQLVELK_TIMESTAMP(ODBCCONV_POST_ARGS) {}
+
+void odbcConv_PostConvert_SQLVELK_DECFLOAT(ODBCCONV_POST_ARGS) {}
+
+void odbcConv_PostConvert_SQLVELK_VARCHAR(ODBCCONV_POST_ARGS) {
   if (target != nullptr) writeBE16(target, prefixValue(outLength, targetLength, 0x7FFF));
 }
 
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_VARGRAPHIC) {
-  (void)context;
-  (void)column;
+void odbcConv_PostConvert_SQLVELK_VARGRAPHIC(ODBCCONV_POST_ARGS) {
   if (target != nullptr) writeBE16(target, prefixValue(outLength, targetLength, 0xFFFE) / 2);
 }
 
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_BLOB) {
-  (void)context;
-  (void)column;
+void odbcConv_PostConvert_SQLVELK_BLOB(ODBCCONV_POST_ARGS) {
   if (target != nullptr) writeBE32(target, prefixValue(outLength, targetLength, 0x7FFFFFFF));
   outLength += 4;
 }
 
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_CLOB) {
-  (void)context;
-  (void)column;
+void odbcConv_PostConvert_SQLVELK_CLOB(ODBCCONV_POST_ARGS) {
   if (target != nullptr) writeBE32(target, prefixValue(outLength, targetLength, 0x7FFFFFFF));
   outLength += 4;
 }
 
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_DBCLOB) {
-  (void)context;
-  (void)column;
+void odbcConv_PostConvert_SQLVELK_DBCLOB(ODBCCONV_POST_ARGS) {
   if (target != nullptr) writeBE32(target, prefixValue(outLength, targetLength, 0xFFFFFFFE) / 2);
   outLength += 4;
 }
 
-#define ODBCCONV_FIXED_HOST_POST(name, size) \
-  ODBCCONV_POST(name) {                      \
-    (void)context;                         \
-    (void)target;                            \
-    (void)targetLength;                      \
-    (void)column;                            \
-    outLength = size;                        \
-  }
-ODBCCONV_FIXED_HOST_POST(odbcConv_PostConvert_SQLVELK_SMALLINT, 2)
-ODBCCONV_FIXED_HOST_POST(odbcConv_PostConvert_SQLVELK_SMALLINT_WITH_SCALE, 2)
-ODBCCONV_FIXED_HOST_POST(odbcConv_PostConvert_SQLVELK_INTEGER, 4)
-ODBCCONV_FIXED_HOST_POST(odbcConv_PostConvert_SQLVELK_INTEGER_WITH_SCALE, 4)
-ODBCCONV_FIXED_HOST_POST(odbcConv_PostConvert_SQLVELK_BIGINT, 8)
-#undef ODBCCONV_FIXED_HOST_POST
+void odbcConv_PostConvert_SQLVELK_SMALLINT(ODBCCONV_POST_ARGS) { outLength = 2; }
 
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_PACKED_DEC) {
-  (void)context;
-  (void)target;
-  (void)targetLength;
+void odbcConv_PostConvert_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_POST_ARGS) { outLength = 2; }
+
+void odbcConv_PostConvert_SQLVELK_INTEGER(ODBCCONV_POST_ARGS) { outLength = 4; }
+
+void odbcConv_PostConvert_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_POST_ARGS) { outLength = 4; }
+
+void odbcConv_PostConvert_SQLVELK_BIGINT(ODBCCONV_POST_ARGS) { outLength = 8; }
+
+void odbcConv_PostConvert_SQLVELK_PACKED_DEC(ODBCCONV_POST_ARGS) {
   outLength = column.precision > 0 ? column.precision / 2 + 1 : 1;
 }
 
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_ZONED_DEC) {
-  (void)context;
-  (void)target;
-  (void)targetLength;
+void odbcConv_PostConvert_SQLVELK_ZONED_DEC(ODBCCONV_POST_ARGS) {
   outLength = column.precision > 0 ? column.precision : 0;
 }
 
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_FLOAT) {
-  (void)context;
-  (void)target;
-  (void)column;
-  outLength = targetLength;
-}
+void odbcConv_PostConvert_SQLVELK_FLOAT(ODBCCONV_POST_ARGS) { outLength = targetLength; }

@@ -17,97 +17,100 @@
 // the output length of fixed-size host types.
 #include "odbcconv.hpp"
 
-#define ODBCCONV_STEP(name)                                                                                  \
-  void name(ConversionContext& context, const unsigned char*& source, SQLLEN& sourceLength, COLUMN_INFO& column)
-#define ODBCCONV_POST(name)                                                                                 \
-  void name(ConversionContext& context, unsigned char* target, SQLLEN targetLength, COLUMN_INFO& column, \
-            SQLLEN& outLength)
+// The parameters of every pre-step and post-step; a step reads only those it needs.
+#define ODBCCONV_STEP_ARGS                                                                          \
+  [[maybe_unused]] ConversionContext& context, [[maybe_unused]] const unsigned char*& source,       \
+      [[maybe_unused]] SQLLEN& sourceLength, [[maybe_unused]] COLUMN_INFO& column
+#define ODBCCONV_POST_ARGS                                                                          \
+  [[maybe_unused]] ConversionContext& context, [[maybe_unused]] unsigned char* target,              \
+      [[maybe_unused]] SQLLEN targetLength, [[maybe_unused]] COLUMN_INFO& column,                   \
+      [[maybe_unused]] SQLLEN& outLength
 
 // Both pre-step tables and both post-step tables: an unknown type. They post
 // nothing: the member of the same cell reports the unknown type once.
-ODBCCONV_STEP(odbcConv_PreConvert_Unknown);
-ODBCCONV_POST(odbcConv_PostConvert_Unknown);
+void odbcConv_PreConvert_Unknown(ODBCCONV_STEP_ARGS);
+void odbcConv_PostConvert_Unknown(ODBCCONV_POST_ARGS);
 
 // Host to C pre-steps.
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_CHAR);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_VARCHAR);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_GRAPHIC);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_VARGRAPHIC);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_SMALLINT);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_SMALLINT_WITH_SCALE);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_INTEGER);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_INTEGER_WITH_SCALE);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_BIGINT);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_PACKED_DEC);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_ZONED_DEC);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_FLOAT);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_DATE);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_TIME);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_TIMESTAMP);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_DECFLOAT);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_BLOB);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_CLOB);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_DBCLOB);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_BINARY);
-ODBCCONV_STEP(odbcConv_PreConvert_SQLVELK_VARGRAPHIC_FAKE);
+void odbcConv_PreConvert_SQLVELK_CHAR(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_VARCHAR(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_GRAPHIC(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_VARGRAPHIC(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_SMALLINT(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_INTEGER(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_BIGINT(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_PACKED_DEC(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_ZONED_DEC(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_FLOAT(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_DATE(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_TIME(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_TIMESTAMP(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_DECFLOAT(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_BLOB(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_CLOB(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_DBCLOB(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_BINARY(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_SQLVELK_VARGRAPHIC_FAKE(ODBCCONV_STEP_ARGS);
 
 // Host to C post-steps.
-ODBCCONV_POST(odbcConv_PostConvert_C_CHAR);
-ODBCCONV_POST(odbcConv_PostConvert_C_WCHAR);
-ODBCCONV_POST(odbcConv_PostConvert_C_BIT);
-ODBCCONV_POST(odbcConv_PostConvert_C_NUMERIC);
-ODBCCONV_POST(odbcConv_PostConvert_C_STINYINT);
-ODBCCONV_POST(odbcConv_PostConvert_C_UTINYINT);
-ODBCCONV_POST(odbcConv_PostConvert_C_SSHORT);
-ODBCCONV_POST(odbcConv_PostConvert_C_USHORT);
-ODBCCONV_POST(odbcConv_PostConvert_C_SLONG);
-ODBCCONV_POST(odbcConv_PostConvert_C_ULONG);
-ODBCCONV_POST(odbcConv_PostConvert_C_SBIGINT);
-ODBCCONV_POST(odbcConv_PostConvert_C_UBIGINT);
-ODBCCONV_POST(odbcConv_PostConvert_C_FLOAT);
-ODBCCONV_POST(odbcConv_PostConvert_C_DOUBLE);
-ODBCCONV_POST(odbcConv_PostConvert_C_BINARY);
-ODBCCONV_POST(odbcConv_PostConvert_C_TYPE_DATE);
-ODBCCONV_POST(odbcConv_PostConvert_C_TYPE_TIME);
-ODBCCONV_POST(odbcConv_PostConvert_C_TYPE_TIMESTAMP);
+void odbcConv_PostConvert_C_CHAR(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_WCHAR(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_BIT(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_NUMERIC(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_STINYINT(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_UTINYINT(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_SSHORT(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_USHORT(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_SLONG(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_ULONG(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_SBIGINT(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_UBIGINT(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_FLOAT(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_DOUBLE(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_BINARY(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_TYPE_DATE(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_TYPE_TIME(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_C_TYPE_TIMESTAMP(ODBCCONV_POST_ARGS);
 
 // C to host pre-steps.
-ODBCCONV_STEP(odbcConv_PreConvert_C_CHAR);
-ODBCCONV_STEP(odbcConv_PreConvert_C_WCHAR);
-ODBCCONV_STEP(odbcConv_PreConvert_C_BIT);
-ODBCCONV_STEP(odbcConv_PreConvert_C_NUMERIC);
-ODBCCONV_STEP(odbcConv_PreConvert_C_STINYINT);
-ODBCCONV_STEP(odbcConv_PreConvert_C_UTINYINT);
-ODBCCONV_STEP(odbcConv_PreConvert_C_SSHORT);
-ODBCCONV_STEP(odbcConv_PreConvert_C_USHORT);
-ODBCCONV_STEP(odbcConv_PreConvert_C_SLONG);
-ODBCCONV_STEP(odbcConv_PreConvert_C_ULONG);
-ODBCCONV_STEP(odbcConv_PreConvert_C_SBIGINT);
-ODBCCONV_STEP(odbcConv_PreConvert_C_UBIGINT);
-ODBCCONV_STEP(odbcConv_PreConvert_C_FLOAT);
-ODBCCONV_STEP(odbcConv_PreConvert_C_DOUBLE);
-ODBCCONV_STEP(odbcConv_PreConvert_C_BINARY);
-ODBCCONV_STEP(odbcConv_PreConvert_C_TYPE_DATE);
-ODBCCONV_STEP(odbcConv_PreConvert_C_TYPE_TIME);
-ODBCCONV_STEP(odbcConv_PreConvert_C_TYPE_TIMESTAMP);
+void odbcConv_PreConvert_C_CHAR(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_WCHAR(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_BIT(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_NUMERIC(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_STINYINT(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_UTINYINT(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_SSHORT(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_USHORT(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_SLONG(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_ULONG(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_SBIGINT(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_UBIGINT(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_FLOAT(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_DOUBLE(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_BINARY(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_TYPE_DATE(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_TYPE_TIME(ODBCCONV_STEP_ARGS);
+void odbcConv_PreConvert_C_TYPE_TIMESTAMP(ODBCCONV_STEP_ARGS);
 
 // C to host post-steps.
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_CHAR);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_VARCHAR);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_GRAPHIC);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_VARGRAPHIC);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_SMALLINT);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_SMALLINT_WITH_SCALE);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_INTEGER);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_INTEGER_WITH_SCALE);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_BIGINT);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_PACKED_DEC);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_ZONED_DEC);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_FLOAT);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_BLOB);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_CLOB);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_DBCLOB);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_DATE);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_TIME);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_TIMESTAMP);
-ODBCCONV_POST(odbcConv_PostConvert_SQLVELK_DECFLOAT);
+void odbcConv_PostConvert_SQLVELK_CHAR(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_VARCHAR(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_GRAPHIC(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_VARGRAPHIC(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_SMALLINT(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_INTEGER(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_BIGINT(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_PACKED_DEC(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_ZONED_DEC(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_FLOAT(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_BLOB(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_CLOB(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_DBCLOB(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_DATE(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_TIME(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_TIMESTAMP(ODBCCONV_POST_ARGS);
+void odbcConv_PostConvert_SQLVELK_DECFLOAT(ODBCCONV_POST_ARGS);

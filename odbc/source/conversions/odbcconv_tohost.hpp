@@ -22,11 +22,10 @@
 //   written; text longer than a character field is 22001.
 #include "odbcconv.hpp"
 #include "odbcconv_cells.hpp"
+#include "odbcconv_members.hpp"
 
-#define ODBCCONV_TOHOST_ARGS                                                                                \
-  ConversionContext& context, const unsigned char *source, unsigned char *target, SQLLEN sourceLength,       \
-      SQLLEN targetLength, COLUMN_INFO &appColumn, COLUMN_INFO &hostColumn, SQLLEN &outLength
-
+// The members of each family, as the cell rules see them (odbcconv_plugins.hpp);
+// the functions are declared by name in odbcconv_members.hpp.
 #define ODBCCONV_TOHOST_BINARY_MEMBERS(X)                                                                 \
   X(BINARY, CHAR) X(BINARY, VARCHAR) X(BINARY, GRAPHIC) X(BINARY, VARGRAPHIC) X(BINARY, SMALLINT)          \
   X(BINARY, SMALLINT_WITH_SCALE) X(BINARY, INTEGER) X(BINARY, INTEGER_WITH_SCALE) X(BINARY, BIGINT)        \
@@ -52,11 +51,6 @@
   ODBCCONV_TOHOST_DATETIME_TEXT(X, TYPE_TIME) X(TYPE_TIME, TIME)                       \
   ODBCCONV_TOHOST_DATETIME_TEXT(X, TYPE_TIMESTAMP) X(TYPE_TIMESTAMP, DATE) X(TYPE_TIMESTAMP, TIME)
 
-#define ODBCCONV_TOHOST_DECLARE(C, H) unsigned int odbcConv_C_##C##_to_SQLVELK_##H(ODBCCONV_TOHOST_ARGS);
-ODBCCONV_TOHOST_TEXT_MEMBERS(ODBCCONV_TOHOST_DECLARE)
-ODBCCONV_TOHOST_BINARY_MEMBERS(ODBCCONV_TOHOST_DECLARE)
-ODBCCONV_TOHOST_DATETIME_MEMBERS(ODBCCONV_TOHOST_DECLARE)
-#undef ODBCCONV_TOHOST_DECLARE
 
 namespace odbcconv {
 

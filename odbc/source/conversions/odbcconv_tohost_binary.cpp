@@ -52,48 +52,100 @@ unsigned int copyFixed(ConversionContext& context, const unsigned char* source, 
 
 }  // namespace
 
-#define ODBCCONV_BINARY_COPY(H, FILL)                                                                   \
-  unsigned int odbcConv_C_BINARY_to_SQLVELK_##H(ODBCCONV_TOHOST_ARGS) {                                \
-    (void)appColumn;                                                                                    \
-    return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength,      \
-                     HName::H, Fill::FILL);                                                             \
-  }
-ODBCCONV_BINARY_COPY(CHAR, Blank)
-ODBCCONV_BINARY_COPY(VARCHAR, None)
-ODBCCONV_BINARY_COPY(GRAPHIC, None)
-ODBCCONV_BINARY_COPY(VARGRAPHIC, None)
-ODBCCONV_BINARY_COPY(PACKED_DEC, None)
-ODBCCONV_BINARY_COPY(ZONED_DEC, None)
-ODBCCONV_BINARY_COPY(FLOAT, None)
-ODBCCONV_BINARY_COPY(BLOB, None)
-ODBCCONV_BINARY_COPY(CLOB, None)
-ODBCCONV_BINARY_COPY(DBCLOB, None)
-ODBCCONV_BINARY_COPY(DATE, None)
-ODBCCONV_BINARY_COPY(TIME, None)
-ODBCCONV_BINARY_COPY(TIMESTAMP, None)
-ODBCCONV_BINARY_COPY(BINARY, Zero)
-ODBCCONV_BINARY_COPY(XML, None)
-#undef ODBCCONV_BINARY_COPY
+unsigned int odbcConv_C_BINARY_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::CHAR,
+                   Fill::Blank);
+}
 
-#define ODBCCONV_BINARY_FIXED(H, WIDTH)                                                 \
-  unsigned int odbcConv_C_BINARY_to_SQLVELK_##H(ODBCCONV_TOHOST_ARGS) {                \
-    (void)appColumn;                                                                    \
-    (void)hostColumn;                                                                   \
-    (void)outLength;                                                                    \
-    return copyFixed(context, source, target, sourceLength, targetLength, WIDTH);     \
-  }
-ODBCCONV_BINARY_FIXED(SMALLINT, 2)
-ODBCCONV_BINARY_FIXED(SMALLINT_WITH_SCALE, 2)
-ODBCCONV_BINARY_FIXED(INTEGER, 4)
-ODBCCONV_BINARY_FIXED(INTEGER_WITH_SCALE, 4)
-ODBCCONV_BINARY_FIXED(BIGINT, 8)
-#undef ODBCCONV_BINARY_FIXED
+unsigned int odbcConv_C_BINARY_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::VARCHAR,
+                   Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::GRAPHIC,
+                   Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::VARGRAPHIC,
+                   Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::PACKED_DEC,
+                   Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::ZONED_DEC,
+                   Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::FLOAT,
+                   Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_BLOB(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::BLOB, Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::CLOB, Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::DBCLOB,
+                   Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_DATE(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::DATE, Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_TIME(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::TIME, Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_TIMESTAMP(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::TIMESTAMP,
+                   Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_BINARY(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::BINARY,
+                   Fill::Zero);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_XML(ODBCCONV_TOHOST_ARGS) {
+  return copyBytes(context, source, target, sourceLength, targetLength, hostColumn, outLength, HName::XML, Fill::None);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return copyFixed(context, source, target, sourceLength, targetLength, 2);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return copyFixed(context, source, target, sourceLength, targetLength, 2);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return copyFixed(context, source, target, sourceLength, targetLength, 4);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return copyFixed(context, source, target, sourceLength, targetLength, 4);
+}
+
+unsigned int odbcConv_C_BINARY_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return copyFixed(context, source, target, sourceLength, targetLength, 8);
+}
 
 // The host's own DECFLOAT image: 8 bytes into a DECFLOAT(16) field, 16 into
 // a DECFLOAT(34) one. An image of the other width (or of none) would be read
 // as a different number: 22003, nothing written.
 unsigned int odbcConv_C_BINARY_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
-  (void)appColumn;
   if (sourceLength != targetLength) {
     outLength = 0;
     return refuseParam(context, odbcmsg::kNumericOutOfRange);
@@ -111,8 +163,6 @@ unsigned int odbcConv_C_BINARY_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
 
 // The host BOOLEAN byte itself: F0 or F1, nothing else.
 unsigned int odbcConv_C_BINARY_to_SQLVELK_BOOLEAN(ODBCCONV_TOHOST_ARGS) {
-  (void)appColumn;
-  (void)hostColumn;
   outLength = 1;
   if (sourceLength != 1 || (source[0] != 0xF0 && source[0] != 0xF1) || targetLength < 1) {
     context.messageList->vstoreError(odbcmsg::kRestrictedDataType);

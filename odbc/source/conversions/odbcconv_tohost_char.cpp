@@ -151,33 +151,100 @@ struct TextMembers {
 
 }  // namespace
 
-#define ODBCCONV_TEXT_MEMBER(C, UNIT, H)                                                                     \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_##H(ODBCCONV_TOHOST_ARGS) {                                      \
-    return TextMembers<UNIT>::text(context, source, target, sourceLength, targetLength, appColumn,         \
-                                   hostColumn, outLength, HName::H);                                         \
-  }
-#define ODBCCONV_HEX_MEMBER(C, UNIT, H, PAD)                                                                 \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_##H(ODBCCONV_TOHOST_ARGS) {                                      \
-    return TextMembers<UNIT>::hex(context, source, target, sourceLength, targetLength, appColumn,          \
-                                  hostColumn, outLength, HName::H, PAD);                                     \
-  }
-#define ODBCCONV_TEXT_FAMILY(C, UNIT)                                                                        \
-  ODBCCONV_TEXT_MEMBER(C, UNIT, CHAR)                                                                        \
-  ODBCCONV_TEXT_MEMBER(C, UNIT, VARCHAR)                                                                     \
-  ODBCCONV_TEXT_MEMBER(C, UNIT, GRAPHIC)                                                                     \
-  ODBCCONV_TEXT_MEMBER(C, UNIT, VARGRAPHIC)                                                                  \
-  ODBCCONV_TEXT_MEMBER(C, UNIT, CLOB)                                                                        \
-  ODBCCONV_TEXT_MEMBER(C, UNIT, DBCLOB)                                                                      \
-  ODBCCONV_TEXT_MEMBER(C, UNIT, XML)                                                                         \
-  ODBCCONV_HEX_MEMBER(C, UNIT, BLOB, 0x40)                                                                   \
-  ODBCCONV_HEX_MEMBER(C, UNIT, BINARY, 0x00)                                                                 \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_BOOLEAN(ODBCCONV_TOHOST_ARGS) {                                  \
-    (void)appColumn;                                                                                         \
-    (void)hostColumn;                                                                                        \
-    return textToBoolean(context, source, sourceLength, UNIT, target, targetLength, outLength);           \
-  }
-ODBCCONV_TEXT_FAMILY(CHAR, 1)
-ODBCCONV_TEXT_FAMILY(WCHAR, 2)
-#undef ODBCCONV_TEXT_FAMILY
-#undef ODBCCONV_HEX_MEMBER
-#undef ODBCCONV_TEXT_MEMBER
+unsigned int odbcConv_C_CHAR_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<1>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::CHAR);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<1>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<1>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<1>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<1>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::CLOB);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<1>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_XML(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<1>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::XML);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_BLOB(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<1>::hex(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                             HName::BLOB, 0x40);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_BINARY(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<1>::hex(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                             HName::BINARY, 0x00);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_BOOLEAN(ODBCCONV_TOHOST_ARGS) {
+  return textToBoolean(context, source, sourceLength, 1, target, targetLength, outLength);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<2>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::CHAR);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<2>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<2>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<2>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<2>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::CLOB);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<2>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_XML(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<2>::text(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                              HName::XML);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_BLOB(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<2>::hex(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                             HName::BLOB, 0x40);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_BINARY(ODBCCONV_TOHOST_ARGS) {
+  return TextMembers<2>::hex(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                             HName::BINARY, 0x00);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_BOOLEAN(ODBCCONV_TOHOST_ARGS) {
+  return textToBoolean(context, source, sourceLength, 2, target, targetLength, outLength);
+}

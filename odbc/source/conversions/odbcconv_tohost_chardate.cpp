@@ -160,19 +160,26 @@ unsigned int textToTimestamp(ODBCCONV_TOHOST_ARGS, std::size_t unitBytes) {
 
 }  // namespace
 
-#define ODBCCONV_DATE_TEXT_FAMILY(C, UNIT)                                                                   \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_DATE(ODBCCONV_TOHOST_ARGS) {                                     \
-    return textToDate(context, source, target, sourceLength, targetLength, appColumn, hostColumn,          \
-                      outLength, UNIT);                                                                      \
-  }                                                                                                          \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_TIME(ODBCCONV_TOHOST_ARGS) {                                     \
-    return textToTime(context, source, target, sourceLength, targetLength, appColumn, hostColumn,          \
-                      outLength, UNIT);                                                                      \
-  }                                                                                                          \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_TIMESTAMP(ODBCCONV_TOHOST_ARGS) {                                \
-    return textToTimestamp(context, source, target, sourceLength, targetLength, appColumn, hostColumn,     \
-                           outLength, UNIT);                                                                 \
-  }
-ODBCCONV_DATE_TEXT_FAMILY(CHAR, 1)
-ODBCCONV_DATE_TEXT_FAMILY(WCHAR, 2)
-#undef ODBCCONV_DATE_TEXT_FAMILY
+unsigned int odbcConv_C_CHAR_to_SQLVELK_DATE(ODBCCONV_TOHOST_ARGS) {
+  return textToDate(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, 1);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_TIME(ODBCCONV_TOHOST_ARGS) {
+  return textToTime(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, 1);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_TIMESTAMP(ODBCCONV_TOHOST_ARGS) {
+  return textToTimestamp(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, 1);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_DATE(ODBCCONV_TOHOST_ARGS) {
+  return textToDate(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, 2);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_TIME(ODBCCONV_TOHOST_ARGS) {
+  return textToTime(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, 2);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_TIMESTAMP(ODBCCONV_TOHOST_ARGS) {
+  return textToTimestamp(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, 2);
+}

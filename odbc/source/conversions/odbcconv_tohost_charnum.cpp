@@ -9,6 +9,7 @@
 #include "odbcconv_number.hpp"
 #include "odbcconv_packed.hpp"
 #include "odbcconv_tohost.hpp"
+#include "odbcconv_tohost_numhelp.hpp"
 #include "odbcconv_tohost_text.hpp"
 #include "odbcconv_column.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -18,6 +19,7 @@
 namespace {
 
 using odbcconv::tohost::refuseParam;
+using odbcconv::tohost::num::toDecFloat;
 using odbcconv::tohost::WorkText;
 
 unsigned int notConverted(ConversionContext& context) {
@@ -139,65 +141,83 @@ unsigned int toFloat(ConversionContext& context, const unsigned char* source, SQ
   return 0;
 }
 
-// The core library reads the text within its length (no NUL needed).
-unsigned int toDecFloat(ConversionContext& context, std::uint32_t coreCType, const unsigned char* source,
-                        SQLLEN sourceLength, unsigned char* target, SQLLEN targetLength,
-                        const COLUMN_INFO& hostColumn, SQLLEN& outLength) {
-  const ConversionOptions& opt = context.options();
-  std::uint64_t out = 0;
-  const std::uint32_t rc = tqzDbConvDecFloat(
-      coreCType, 996, sourceLength > 0 ? static_cast<std::uint64_t>(sourceLength) : 0,
-      targetLength > 0 ? static_cast<std::uint64_t>(targetLength) : 0, source, target, &out,
-      static_cast<std::uint32_t>(static_cast<std::uint16_t>(opt.DECFLOATROUNDMODE)), opt.DEC,
-      static_cast<std::uint16_t>(hostColumn.scale));
-  outLength = static_cast<SQLLEN>(out);
-  return rc == 0 ? 0 : SaveDcDfltErrOrWarning_CtoVelk(context, rc);
-}
-
 std::size_t packedBytes(const COLUMN_INFO& c) { return c.precision > 0 ? static_cast<std::size_t>(c.precision) / 2 + 1 : 1; }
 std::size_t zonedBytes(const COLUMN_INFO& c) { return c.precision > 0 ? static_cast<std::size_t>(c.precision) : 1; }
 
 }  // namespace
 
-#define ODBCCONV_NUMBER_FAMILY(C, UNIT, CORE)                                                                \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {                                 \
-    (void)appColumn, (void)hostColumn, (void)outLength;                                                      \
-    return toInteger(context, source, sourceLength, UNIT, target, targetLength, 2, odbcconv::charToSMALLINT); \
-  }                                                                                                          \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {                                  \
-    (void)appColumn, (void)hostColumn, (void)outLength;                                                      \
-    return toInteger(context, source, sourceLength, UNIT, target, targetLength, 4, odbcconv::charToINTEGER); \
-  }                                                                                                          \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {                                   \
-    (void)appColumn, (void)hostColumn, (void)outLength;                                                      \
-    return toInteger(context, source, sourceLength, UNIT, target, targetLength, 8, odbcconv::charToBIGINT); \
-  }                                                                                                          \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {                      \
-    (void)appColumn, (void)outLength;                                                                        \
-    return toScaledInteger(context, source, sourceLength, UNIT, target, targetLength, 2, hostColumn.scale); \
-  }                                                                                                          \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {                       \
-    (void)appColumn, (void)outLength;                                                                        \
-    return toScaledInteger(context, source, sourceLength, UNIT, target, targetLength, 4, hostColumn.scale); \
-  }                                                                                                          \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {                               \
-    (void)appColumn, (void)outLength;                                                                        \
-    return toDecimal(context, source, sourceLength, UNIT, target, targetLength, hostColumn,               \
-                     packedBytes(hostColumn), odbcconv::charToPacked);                                       \
-  }                                                                                                          \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {                                \
-    (void)appColumn, (void)outLength;                                                                        \
-    return toDecimal(context, source, sourceLength, UNIT, target, targetLength, hostColumn,               \
-                     zonedBytes(hostColumn), odbcconv::charToZoned);                                         \
-  }                                                                                                          \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {                                    \
-    (void)appColumn, (void)hostColumn, (void)outLength;                                                      \
-    return toFloat(context, source, sourceLength, UNIT, target, targetLength);                            \
-  }                                                                                                          \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {                                 \
-    (void)appColumn;                                                                                         \
-    return toDecFloat(context, CORE, source, sourceLength, target, targetLength, hostColumn, outLength);  \
-  }
-ODBCCONV_NUMBER_FAMILY(CHAR, 1, 1)
-ODBCCONV_NUMBER_FAMILY(WCHAR, 2, 2)
-#undef ODBCCONV_NUMBER_FAMILY
+unsigned int odbcConv_C_CHAR_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return toInteger(context, source, sourceLength, 1, target, targetLength, 2, odbcconv::charToSMALLINT);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return toInteger(context, source, sourceLength, 1, target, targetLength, 4, odbcconv::charToINTEGER);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return toInteger(context, source, sourceLength, 1, target, targetLength, 8, odbcconv::charToBIGINT);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return toScaledInteger(context, source, sourceLength, 1, target, targetLength, 2, hostColumn.scale);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return toScaledInteger(context, source, sourceLength, 1, target, targetLength, 4, hostColumn.scale);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return toDecimal(context, source, sourceLength, 1, target, targetLength, hostColumn, packedBytes(hostColumn),
+                   odbcconv::charToPacked);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return toDecimal(context, source, sourceLength, 1, target, targetLength, hostColumn, zonedBytes(hostColumn),
+                   odbcconv::charToZoned);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return toFloat(context, source, sourceLength, 1, target, targetLength);
+}
+
+unsigned int odbcConv_C_CHAR_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return toDecFloat(context, 1, source, sourceLength, target, targetLength, hostColumn, outLength);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return toInteger(context, source, sourceLength, 2, target, targetLength, 2, odbcconv::charToSMALLINT);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return toInteger(context, source, sourceLength, 2, target, targetLength, 4, odbcconv::charToINTEGER);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return toInteger(context, source, sourceLength, 2, target, targetLength, 8, odbcconv::charToBIGINT);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return toScaledInteger(context, source, sourceLength, 2, target, targetLength, 2, hostColumn.scale);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return toScaledInteger(context, source, sourceLength, 2, target, targetLength, 4, hostColumn.scale);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return toDecimal(context, source, sourceLength, 2, target, targetLength, hostColumn, packedBytes(hostColumn),
+                   odbcconv::charToPacked);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return toDecimal(context, source, sourceLength, 2, target, targetLength, hostColumn, zonedBytes(hostColumn),
+                   odbcconv::charToZoned);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return toFloat(context, source, sourceLength, 2, target, targetLength);
+}
+
+unsigned int odbcConv_C_WCHAR_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return toDecFloat(context, 2, source, sourceLength, target, targetLength, hostColumn, outLength);
+}

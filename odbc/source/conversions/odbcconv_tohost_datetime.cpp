@@ -189,25 +189,98 @@ unsigned int structToText(ConversionContext& context, const unsigned char* sourc
 
 }  // namespace
 
-#define ODBCCONV_STRUCT_TEXT(C, STRUCT, H)                                                                \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_##H(ODBCCONV_TOHOST_ARGS) {                                   \
-    (void)appColumn;                                                                                       \
-    return structToText<STRUCT>(context, source, sourceLength, target, targetLength, hostColumn,       \
-                                outLength, HName::H);                                                      \
-  }
-#define ODBCCONV_STRUCT_TEXT_ROWS(C, STRUCT)                                                               \
-  ODBCCONV_STRUCT_TEXT(C, STRUCT, CHAR) ODBCCONV_STRUCT_TEXT(C, STRUCT, VARCHAR)                           \
-  ODBCCONV_STRUCT_TEXT(C, STRUCT, GRAPHIC) ODBCCONV_STRUCT_TEXT(C, STRUCT, VARGRAPHIC)                     \
-  ODBCCONV_STRUCT_TEXT(C, STRUCT, CLOB) ODBCCONV_STRUCT_TEXT(C, STRUCT, DBCLOB)
-ODBCCONV_STRUCT_TEXT_ROWS(TYPE_DATE, SQL_DATE_STRUCT)
-ODBCCONV_STRUCT_TEXT_ROWS(TYPE_TIME, SQL_TIME_STRUCT)
-ODBCCONV_STRUCT_TEXT_ROWS(TYPE_TIMESTAMP, SQL_TIMESTAMP_STRUCT)
-#undef ODBCCONV_STRUCT_TEXT_ROWS
-#undef ODBCCONV_STRUCT_TEXT
+unsigned int odbcConv_C_TYPE_DATE_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_DATE_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                       HName::CHAR);
+}
+
+unsigned int odbcConv_C_TYPE_DATE_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_DATE_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                       HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_TYPE_DATE_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_DATE_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                       HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_TYPE_DATE_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_DATE_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                       HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_TYPE_DATE_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_DATE_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                       HName::CLOB);
+}
+
+unsigned int odbcConv_C_TYPE_DATE_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_DATE_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                       HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_TYPE_TIME_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_TIME_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                       HName::CHAR);
+}
+
+unsigned int odbcConv_C_TYPE_TIME_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_TIME_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                       HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_TYPE_TIME_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_TIME_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                       HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_TYPE_TIME_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_TIME_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                       HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_TYPE_TIME_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_TIME_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                       HName::CLOB);
+}
+
+unsigned int odbcConv_C_TYPE_TIME_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_TIME_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                       HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_TYPE_TIMESTAMP_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_TIMESTAMP_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                            HName::CHAR);
+}
+
+unsigned int odbcConv_C_TYPE_TIMESTAMP_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_TIMESTAMP_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                            HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_TYPE_TIMESTAMP_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_TIMESTAMP_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                            HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_TYPE_TIMESTAMP_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_TIMESTAMP_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                            HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_TYPE_TIMESTAMP_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_TIMESTAMP_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                            HName::CLOB);
+}
+
+unsigned int odbcConv_C_TYPE_TIMESTAMP_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return structToText<SQL_TIMESTAMP_STRUCT>(context, source, sourceLength, target, targetLength, hostColumn, outLength,
+                                            HName::DBCLOB);
+}
 
 // A host DATE or TIME field takes only a real date or time (22007 else).
 unsigned int odbcConv_C_TYPE_DATE_to_SQLVELK_DATE(ODBCCONV_TOHOST_ARGS) {
-  (void)appColumn;
   if (sourceLength < static_cast<SQLLEN>(sizeof(SQL_DATE_STRUCT))) return post(context, odbcmsg::kDataNotConverted);
   const auto d = readStruct<SQL_DATE_STRUCT>(source);
   if (!odbcconv::validDate(d.year, d.month, d.day)) return post(context, odbcmsg::kInvalidDateFormat);
@@ -217,7 +290,6 @@ unsigned int odbcConv_C_TYPE_DATE_to_SQLVELK_DATE(ODBCCONV_TOHOST_ARGS) {
 }
 
 unsigned int odbcConv_C_TYPE_TIME_to_SQLVELK_TIME(ODBCCONV_TOHOST_ARGS) {
-  (void)appColumn;
   if (sourceLength < static_cast<SQLLEN>(sizeof(SQL_TIME_STRUCT))) return post(context, odbcmsg::kDataNotConverted);
   const auto t = readStruct<SQL_TIME_STRUCT>(source);
   if (!validTime(t.hour, t.minute, t.second)) return post(context, odbcmsg::kInvalidTimeFormat);
@@ -229,7 +301,6 @@ unsigned int odbcConv_C_TYPE_TIME_to_SQLVELK_TIME(ODBCCONV_TOHOST_ARGS) {
 // A timestamp into DATE or TIME keeps only its date or time; a part that is
 // not zero would be lost, so ODBC refuses it (22008, nothing written).
 unsigned int odbcConv_C_TYPE_TIMESTAMP_to_SQLVELK_DATE(ODBCCONV_TOHOST_ARGS) {
-  (void)appColumn;
   if (sourceLength < static_cast<SQLLEN>(sizeof(SQL_TIMESTAMP_STRUCT))) {
     return post(context, odbcmsg::kDataNotConverted);
   }
@@ -245,7 +316,6 @@ unsigned int odbcConv_C_TYPE_TIMESTAMP_to_SQLVELK_DATE(ODBCCONV_TOHOST_ARGS) {
 }
 
 unsigned int odbcConv_C_TYPE_TIMESTAMP_to_SQLVELK_TIME(ODBCCONV_TOHOST_ARGS) {
-  (void)appColumn;
   if (sourceLength < static_cast<SQLLEN>(sizeof(SQL_TIMESTAMP_STRUCT))) {
     return post(context, odbcmsg::kDataNotConverted);
   }
@@ -259,14 +329,12 @@ unsigned int odbcConv_C_TYPE_TIMESTAMP_to_SQLVELK_TIME(ODBCCONV_TOHOST_ARGS) {
 }
 
 unsigned int odbcConv_C_TYPE_DATE_to_SQLVELK_TIMESTAMP(ODBCCONV_TOHOST_ARGS) {
-  (void)appColumn;
   if (sourceLength < static_cast<SQLLEN>(sizeof(SQL_DATE_STRUCT))) return post(context, odbcmsg::kDataNotConverted);
   return toHostTimestamp(context, timestampOfDate(readStruct<SQL_DATE_STRUCT>(source)), target, targetLength,
                          hostColumn, outLength);
 }
 
 unsigned int odbcConv_C_TYPE_TIME_to_SQLVELK_TIMESTAMP(ODBCCONV_TOHOST_ARGS) {
-  (void)appColumn;
   if (sourceLength < static_cast<SQLLEN>(sizeof(SQL_TIME_STRUCT))) return post(context, odbcmsg::kDataNotConverted);
   const auto t = readStruct<SQL_TIME_STRUCT>(source);
   if (!validTime(t.hour, t.minute, t.second)) return post(context, odbcmsg::kInvalidTimeFormat);
@@ -274,7 +342,6 @@ unsigned int odbcConv_C_TYPE_TIME_to_SQLVELK_TIMESTAMP(ODBCCONV_TOHOST_ARGS) {
 }
 
 unsigned int odbcConv_C_TYPE_TIMESTAMP_to_SQLVELK_TIMESTAMP(ODBCCONV_TOHOST_ARGS) {
-  (void)appColumn;
   if (sourceLength < static_cast<SQLLEN>(sizeof(SQL_TIMESTAMP_STRUCT))) {
     return post(context, odbcmsg::kDataNotConverted);
   }

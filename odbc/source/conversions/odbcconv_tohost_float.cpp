@@ -150,17 +150,162 @@ unsigned int floatingToHost(ODBCCONV_TOHOST_ARGS, bool single, HName host) {
 
 }  // namespace
 
-#define ODBCCONV_FLOATING_MEMBER(C, H, SINGLE)                                                            \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_##H(ODBCCONV_TOHOST_ARGS) {                                     \
-    return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn,     \
-                          outLength, SINGLE, HName::H);                                                      \
-  }
-#define ODBCCONV_FLOAT_MEMBER(C, H) ODBCCONV_FLOATING_MEMBER(C, H, true)
-#define ODBCCONV_DOUBLE_MEMBER(C, H) ODBCCONV_FLOATING_MEMBER(C, H, false)
-ODBCCONV_TOHOST_NUMBER_ROWS(ODBCCONV_FLOAT_MEMBER, FLOAT)
-ODBCCONV_FLOAT_MEMBER(FLOAT, BOOLEAN)
-ODBCCONV_TOHOST_NUMBER_ROWS(ODBCCONV_DOUBLE_MEMBER, DOUBLE)
-ODBCCONV_DOUBLE_MEMBER(DOUBLE, BOOLEAN)
-#undef ODBCCONV_DOUBLE_MEMBER
-#undef ODBCCONV_FLOAT_MEMBER
-#undef ODBCCONV_FLOATING_MEMBER
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::CHAR);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::CLOB);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::SMALLINT_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::INTEGER_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::PACKED_DEC);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::ZONED_DEC);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::FLOAT);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::DECFLOAT);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::SMALLINT);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::INTEGER);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::BIGINT);
+}
+
+unsigned int odbcConv_C_FLOAT_to_SQLVELK_BOOLEAN(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, true,
+                        HName::BOOLEAN);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::CHAR);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::CLOB);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::SMALLINT_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::INTEGER_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::PACKED_DEC);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::ZONED_DEC);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::FLOAT);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::DECFLOAT);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::SMALLINT);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::INTEGER);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::BIGINT);
+}
+
+unsigned int odbcConv_C_DOUBLE_to_SQLVELK_BOOLEAN(ODBCCONV_TOHOST_ARGS) {
+  return floatingToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength, false,
+                        HName::BOOLEAN);
+}

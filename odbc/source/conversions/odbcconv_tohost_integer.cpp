@@ -76,19 +76,607 @@ unsigned int integerToHost(ODBCCONV_TOHOST_ARGS, HName host) {
 
 }  // namespace
 
-#define ODBCCONV_INTEGER_MEMBER_OF(C, H, T)                                                                 \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_##H(ODBCCONV_TOHOST_ARGS) {                                     \
-    return integerToHost<T>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,    \
-                            outLength, HName::H);                                                            \
-  }
-#define ODBCCONV_INTEGER_MEMBER_STINYINT(H) ODBCCONV_INTEGER_MEMBER_OF(STINYINT, H, std::int8_t)
-#define ODBCCONV_INTEGER_MEMBER_UTINYINT(H) ODBCCONV_INTEGER_MEMBER_OF(UTINYINT, H, std::uint8_t)
-#define ODBCCONV_INTEGER_MEMBER_SSHORT(H) ODBCCONV_INTEGER_MEMBER_OF(SSHORT, H, std::int16_t)
-#define ODBCCONV_INTEGER_MEMBER_USHORT(H) ODBCCONV_INTEGER_MEMBER_OF(USHORT, H, std::uint16_t)
-#define ODBCCONV_INTEGER_MEMBER_SLONG(H) ODBCCONV_INTEGER_MEMBER_OF(SLONG, H, std::int32_t)
-#define ODBCCONV_INTEGER_MEMBER_ULONG(H) ODBCCONV_INTEGER_MEMBER_OF(ULONG, H, std::uint32_t)
-#define ODBCCONV_INTEGER_MEMBER_SBIGINT(H) ODBCCONV_INTEGER_MEMBER_OF(SBIGINT, H, std::int64_t)
-#define ODBCCONV_INTEGER_MEMBER_UBIGINT(H) ODBCCONV_INTEGER_MEMBER_OF(UBIGINT, H, std::uint64_t)
-#define ODBCCONV_INTEGER_MEMBER(C, H) ODBCCONV_INTEGER_MEMBER_##C(H)
-ODBCCONV_TOHOST_INTEGER_MEMBERS(ODBCCONV_INTEGER_MEMBER)
-#undef ODBCCONV_INTEGER_MEMBER
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::CHAR);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::CLOB);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::SMALLINT_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::INTEGER_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::PACKED_DEC);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::ZONED_DEC);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::FLOAT);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::DECFLOAT);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::SMALLINT);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::INTEGER);
+}
+
+unsigned int odbcConv_C_STINYINT_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                    outLength, HName::BIGINT);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::CHAR);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::CLOB);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::SMALLINT_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::INTEGER_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::PACKED_DEC);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::ZONED_DEC);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::FLOAT);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::DECFLOAT);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::SMALLINT);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::INTEGER);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::BIGINT);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::CHAR);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::CLOB);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::SMALLINT_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::INTEGER_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::PACKED_DEC);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::ZONED_DEC);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::FLOAT);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::DECFLOAT);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::INTEGER);
+}
+
+unsigned int odbcConv_C_SSHORT_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::BIGINT);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::CHAR);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::CLOB);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::SMALLINT_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::INTEGER_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::PACKED_DEC);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::ZONED_DEC);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::FLOAT);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::DECFLOAT);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::SMALLINT);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::INTEGER);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::BIGINT);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::CHAR);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::CLOB);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::SMALLINT_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::INTEGER_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::PACKED_DEC);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::ZONED_DEC);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::FLOAT);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::DECFLOAT);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::SMALLINT);
+}
+
+unsigned int odbcConv_C_SLONG_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::BIGINT);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::CHAR);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::CLOB);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::SMALLINT_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::INTEGER_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::PACKED_DEC);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::ZONED_DEC);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::FLOAT);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::DECFLOAT);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::SMALLINT);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::INTEGER);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::BIGINT);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::CHAR);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::CLOB);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::SMALLINT_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::INTEGER_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::PACKED_DEC);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::ZONED_DEC);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::FLOAT);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::DECFLOAT);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::SMALLINT);
+}
+
+unsigned int odbcConv_C_SBIGINT_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::int64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::INTEGER);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::CHAR);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::CLOB);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::SMALLINT_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::INTEGER_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::PACKED_DEC);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::ZONED_DEC);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::FLOAT);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::DECFLOAT);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::SMALLINT);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::INTEGER);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::BIGINT);
+}
+
+unsigned int odbcConv_C_UTINYINT_to_SQLVELK_BOOLEAN(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint8_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                     outLength, HName::BOOLEAN);
+}
+
+unsigned int odbcConv_C_USHORT_to_SQLVELK_BOOLEAN(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint16_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::BOOLEAN);
+}
+
+unsigned int odbcConv_C_ULONG_to_SQLVELK_BOOLEAN(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint32_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::BOOLEAN);
+}
+
+unsigned int odbcConv_C_UBIGINT_to_SQLVELK_BOOLEAN(ODBCCONV_TOHOST_ARGS) {
+  return integerToHost<std::uint64_t>(context, source, target, sourceLength, targetLength, appColumn, hostColumn,
+                                      outLength, HName::BOOLEAN);
+}

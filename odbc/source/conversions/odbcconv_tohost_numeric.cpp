@@ -97,10 +97,77 @@ unsigned int numericToHost(ODBCCONV_TOHOST_ARGS, HName host) {
 
 }  // namespace
 
-#define ODBCCONV_NUMERIC_MEMBER(C, H)                                                                      \
-  unsigned int odbcConv_C_##C##_to_SQLVELK_##H(ODBCCONV_TOHOST_ARGS) {                                     \
-    return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn,      \
-                         outLength, HName::H);                                                               \
-  }
-ODBCCONV_TOHOST_NUMBER_ROWS(ODBCCONV_NUMERIC_MEMBER, NUMERIC)
-#undef ODBCCONV_NUMERIC_MEMBER
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_CHAR(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::CHAR);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_VARCHAR(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::VARCHAR);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_GRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::GRAPHIC);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_VARGRAPHIC(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::VARGRAPHIC);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_CLOB(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::CLOB);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_DBCLOB(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::DBCLOB);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_SMALLINT_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::SMALLINT_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_INTEGER_WITH_SCALE(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::INTEGER_WITH_SCALE);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_PACKED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::PACKED_DEC);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_ZONED_DEC(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::ZONED_DEC);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_FLOAT(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::FLOAT);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::DECFLOAT);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_SMALLINT(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::SMALLINT);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_INTEGER(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::INTEGER);
+}
+
+unsigned int odbcConv_C_NUMERIC_to_SQLVELK_BIGINT(ODBCCONV_TOHOST_ARGS) {
+  return numericToHost(context, source, target, sourceLength, targetLength, appColumn, hostColumn, outLength,
+                       HName::BIGINT);
+}
