@@ -42,7 +42,8 @@ def build(tree):
                                "-DTQZ_BUILD_TESTS=OFF", "-DTQZ_INSTALL_DIR=" + os.path.join(tree, "install-root")],
                               stdout=subprocess.DEVNULL)
     subprocess.check_call(["cmake", "--build", tree, "--target", "tqzodbc", "tqzcopwr", "tqzping", "tqztrc",
-                           "odbc_client_rows"], stdout=subprocess.DEVNULL)
+                           "tqz_message_files", "tqzodbc_message_files", "odbc_client_rows"],
+                          stdout=subprocess.DEVNULL)
     subprocess.check_call(["cmake", "--install", tree, "--prefix", os.path.join(tree, "install-root")],
                           stdout=subprocess.DEVNULL)
     return (os.path.join(tree, "install-root", "lib", "libtqzodbc.so"), os.path.join(tree, "bench", "odbc_client_rows"))
