@@ -31,7 +31,8 @@ std::string indexesSpec(long rows) {
 void BM_ColumnsRebuild(benchmark::State& state) {
   static std::vector<unsigned char> reply1k = canned(kEncoder, columnsSpec(1000));
   static std::vector<unsigned char> reply10k = canned(kEncoder, columnsSpec(10000));
-  run(state, state.range(0) == 1000 ? reply1k : reply10k, [](STATEMENT_INFO& s) { return odbccat::odbcColumnsExtended(s); });
+  run(state, state.range(0) == 1000 ? reply1k : reply10k,
+      [](STATEMENT_INFO& s) { return odbccat::odbcColumnsExtended(s); });
 }
 BENCHMARK(BM_ColumnsRebuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -28,14 +28,18 @@ SQLRETURN columns(const char* entry, Form form, SQLHSTMT stmt, const void* schem
              c = takeName(form, column, columnLength);
   return catalogCall(entry, stmt, odbccat::kColumns,
                      {{odbccat::kSchema, &s}, {odbccat::kTable, &t}, {odbccat::kColumn, &c}},
-                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) { return odbccat::columns(st, p[0], p[1], p[2]); });
+                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
+                       return odbccat::columns(st, p[0], p[1], p[2]);
+                     });
 }
 
 SQLRETURN statistics(const char* entry, Form form, SQLHSTMT stmt, const void* schema, SQLSMALLINT schemaLength,
                      const void* table, SQLSMALLINT tableLength, SQLUSMALLINT unique) noexcept {
   const Name s = takeName(form, schema, schemaLength), t = takeName(form, table, tableLength);
   return catalogCall(entry, stmt, odbccat::kStatistics, {{odbccat::kSchema, &s}, {odbccat::kTable, &t}},
-                     [&](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) { return odbccat::statistics(st, p[0], p[1], unique); });
+                     [&](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
+                       return odbccat::statistics(st, p[0], p[1], unique);
+                     });
 }
 
 SQLRETURN specialColumns(const char* entry, Form form, SQLHSTMT stmt, SQLUSMALLINT identifierType,

@@ -22,7 +22,9 @@ SQLRETURN primaryKeys(const char* entry, Form form, SQLHSTMT stmt, const void* s
                       const void* table, SQLSMALLINT tableLength) noexcept {
   const Name s = takeName(form, schema, schemaLength), t = takeName(form, table, tableLength);
   return catalogCall(entry, stmt, odbccat::kPrimaryKeys, {{odbccat::kSchema, &s}, {odbccat::kTable, &t}},
-                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) { return odbccat::primaryKeys(st, p[0], p[1]); });
+                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
+                       return odbccat::primaryKeys(st, p[0], p[1]);
+                     });
 }
 
 SQLRETURN foreignKeys(const char* entry, Form form, SQLHSTMT stmt, const void* pkSchema, SQLSMALLINT pkSchemaLength,
@@ -41,7 +43,9 @@ SQLRETURN procedures(const char* entry, Form form, SQLHSTMT stmt, const void* sc
                      const void* procedure, SQLSMALLINT procedureLength) noexcept {
   const Name s = takeName(form, schema, schemaLength), p = takeName(form, procedure, procedureLength);
   return catalogCall(entry, stmt, odbccat::kProcedures, {{odbccat::kSchema, &s}, {odbccat::kProcedure, &p}},
-                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& a) { return odbccat::proceduresROI(st, a[0], a[1]); });
+                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& a) {
+                       return odbccat::proceduresROI(st, a[0], a[1]);
+                     });
 }
 
 SQLRETURN procedureColumns(const char* entry, Form form, SQLHSTMT stmt, const void* schema,

@@ -39,7 +39,7 @@ SQLRETURN tables(const char* entry, Form form, SQLHSTMT stmt, const void* catalo
     }
     if (c.bad || s.bad || t.bad || y.bad) return catframe::store(st.errList, odbcmsg::kInvalidBufferLength);
     return odbccat::tables(st, textOf(c), lengthOf(c), textOf(s), lengthOf(s), textOf(t), lengthOf(t), textOf(y),
-                     lengthOf(y));
+                           lengthOf(y));
   });
 }
 
@@ -50,7 +50,7 @@ SQLRETURN tablePrivileges(const char* entry, Form form, SQLHSTMT stmt, const voi
                      [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
                        if ((st.connection->opt.CATALOGOPTIONS & kPrivilegesAnswered) == 0) {
                          return odbccat::initDescAndFetchForNoData(st, odbccat::kKindTablePrivileges,
-                                                             odbccat::kTablePrivilegesColumns, 7);
+                                                                   odbccat::kTablePrivilegesColumns, 7);
                        }
                        return odbccat::tablePriviDesc(st, p[0], p[1]);
                      });
@@ -66,7 +66,7 @@ SQLRETURN columnPrivileges(const char* entry, Form form, SQLHSTMT stmt, const vo
                      [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
                        if ((st.connection->opt.CATALOGOPTIONS & kPrivilegesAnswered) == 0) {
                          return odbccat::initDescAndFetchForNoData(st, odbccat::kKindColumnPrivileges,
-                                                             odbccat::kColumnPrivilegesColumns, 8);
+                                                                   odbccat::kColumnPrivilegesColumns, 8);
                        }
                        return odbccat::columnPriviDesc(st, p[0], p[1], p[2]);
                      });

@@ -10,7 +10,8 @@ namespace odbcapi {
 
 SQLRETURN cow_SQLGetTypeInfo(SQLHSTMT stmt, SQLSMALLINT dataType) noexcept {
   return odbcentry::call("odbcapi.SQLGetTypeInfo", stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
-    const unsigned int rc = odbccat::getTypeInfo(static_cast<STATEMENT_INFO&>(object), static_cast<std::int32_t>(dataType));
+    const unsigned int rc =
+        odbccat::getTypeInfo(static_cast<STATEMENT_INFO&>(object), static_cast<std::int32_t>(dataType));
     return odbcmsg::isWarning(rc) ? 0 : rc;
   });
 }
@@ -19,7 +20,8 @@ SQLRETURN SQLGetTypeInfo(SQLHSTMT stmt, SQLSMALLINT dataType) noexcept { return 
 
 SQLRETURN SQLGetTypeInfoW(SQLHSTMT stmt, SQLSMALLINT dataType) noexcept {
   return odbcentry::call("odbcapi.SQLGetTypeInfoW", stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
-    const unsigned int rc = odbccat::getTypeInfo(static_cast<STATEMENT_INFO&>(object), static_cast<std::int32_t>(dataType));
+    const unsigned int rc =
+        odbccat::getTypeInfo(static_cast<STATEMENT_INFO&>(object), static_cast<std::int32_t>(dataType));
     return odbcmsg::isWarning(rc) ? 0 : rc;
   });
 }
