@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalog/rebuild_bench.hpp"
+#include "odbccat_stmt.hpp"
 
 namespace {
 
@@ -30,14 +31,15 @@ std::string indexesSpec(long rows) {
 void BM_ColumnsRebuild(benchmark::State& state) {
   static std::vector<unsigned char> reply1k = canned(kEncoder, columnsSpec(1000));
   static std::vector<unsigned char> reply10k = canned(kEncoder, columnsSpec(10000));
-  run(state, state.range(0) == 1000 ? reply1k : reply10k, [](STATEMENT_INFO& s) { return s.odbcColumnsExtended(); });
+  run(state, state.range(0) == 1000 ? reply1k : reply10k,
+      [](STATEMENT_INFO& s) { return odbccat::odbcColumnsExtended(s); });
 }
 BENCHMARK(BM_ColumnsRebuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_StatisticsRebuild(benchmark::State& state) {
   static std::vector<unsigned char> reply1k = canned(kEncoder, indexesSpec(1000));
   static std::vector<unsigned char> reply10k = canned(kEncoder, indexesSpec(10000));
-  run(state, state.range(0) == 1000 ? reply1k : reply10k, [](STATEMENT_INFO& s) { return s.odbcStatsExt(); });
+  run(state, state.range(0) == 1000 ? reply1k : reply10k, [](STATEMENT_INFO& s) { return odbccat::odbcStatsExt(s); });
 }
 BENCHMARK(BM_StatisticsRebuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalog/rebuild_bench.hpp"
+#include "odbccat_stmt.hpp"
 
 namespace {
 
@@ -28,14 +29,16 @@ std::string primarySpec(long rows) {
 void BM_ForeignKeysRebuild(benchmark::State& state) {
   static std::vector<unsigned char> reply500 = canned(kEncoder, foreignSpec(500));
   static std::vector<unsigned char> reply5k = canned(kEncoder, foreignSpec(5000));
-  run(state, state.range(0) == 500 ? reply500 : reply5k, [](STATEMENT_INFO& s) { return s.buildForeignKeys(); });
+  run(state, state.range(0) == 500 ? reply500 : reply5k,
+      [](STATEMENT_INFO& s) { return odbccat::buildForeignKeys(s); });
 }
 BENCHMARK(BM_ForeignKeysRebuild)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_PrimaryKeysRebuild(benchmark::State& state) {
   static std::vector<unsigned char> reply500 = canned(kEncoder, primarySpec(500));
   static std::vector<unsigned char> reply5k = canned(kEncoder, primarySpec(5000));
-  run(state, state.range(0) == 500 ? reply500 : reply5k, [](STATEMENT_INFO& s) { return s.buildPrimaryKeys(); });
+  run(state, state.range(0) == 500 ? reply500 : reply5k,
+      [](STATEMENT_INFO& s) { return odbccat::buildPrimaryKeys(s); });
 }
 BENCHMARK(BM_PrimaryKeysRebuild)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

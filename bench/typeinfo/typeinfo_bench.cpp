@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "odbc_load.hpp"
+#include "odbccat_stmt.hpp"
 #include "odbcconn.hpp"
 #include "odbcenv.hpp"
 #include "odbcstmt.hpp"
@@ -42,7 +43,7 @@ void BM_GetTypeInfoAllTypes(benchmark::State& state) {
   STATEMENT_INFO& s = statement(state.thread_index());
   for (auto _ : state) {
     s.state = STATEMENT_INFO::kAllocated;  // the result of the last call closed
-    if (s.getTypeInfo(0) != 0) state.SkipWithError("getTypeInfo failed");
+    if (odbccat::getTypeInfo(s, 0) != 0) state.SkipWithError("getTypeInfo failed");
     benchmark::DoNotOptimize(s.rowCount);
   }
   state.SetItemsProcessed(state.iterations());
@@ -53,7 +54,7 @@ void BM_GetTypeInfoOneType(benchmark::State& state) {
   STATEMENT_INFO& s = statement(state.thread_index());
   for (auto _ : state) {
     s.state = STATEMENT_INFO::kAllocated;
-    if (s.getTypeInfo(12) != 0) state.SkipWithError("getTypeInfo failed");
+    if (odbccat::getTypeInfo(s, 12) != 0) state.SkipWithError("getTypeInfo failed");
     benchmark::DoNotOptimize(s.rowCount);
   }
   state.SetItemsProcessed(state.iterations());

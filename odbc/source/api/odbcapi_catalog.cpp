@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "catalog/odbccat_stmt.hpp"
 #include "frame/odbc_entry.hpp"
 #include "api/odbcapi_catalog.hpp"
 #include "frame/odbcapi.hpp"
@@ -27,14 +28,18 @@ SQLRETURN columns(const char* entry, Form form, SQLHSTMT stmt, const void* schem
              c = takeName(form, column, columnLength);
   return catalogCall(entry, stmt, odbccat::kColumns,
                      {{odbccat::kSchema, &s}, {odbccat::kTable, &t}, {odbccat::kColumn, &c}},
-                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) { return st.columns(p[0], p[1], p[2]); });
+                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
+                       return odbccat::columns(st, p[0], p[1], p[2]);
+                     });
 }
 
 SQLRETURN statistics(const char* entry, Form form, SQLHSTMT stmt, const void* schema, SQLSMALLINT schemaLength,
                      const void* table, SQLSMALLINT tableLength, SQLUSMALLINT unique) noexcept {
   const Name s = takeName(form, schema, schemaLength), t = takeName(form, table, tableLength);
   return catalogCall(entry, stmt, odbccat::kStatistics, {{odbccat::kSchema, &s}, {odbccat::kTable, &t}},
-                     [&](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) { return st.statistics(p[0], p[1], unique); });
+                     [&](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
+                       return odbccat::statistics(st, p[0], p[1], unique);
+                     });
 }
 
 SQLRETURN specialColumns(const char* entry, Form form, SQLHSTMT stmt, SQLUSMALLINT identifierType,
@@ -43,7 +48,7 @@ SQLRETURN specialColumns(const char* entry, Form form, SQLHSTMT stmt, SQLUSMALLI
   const Name s = takeName(form, schema, schemaLength), t = takeName(form, table, tableLength);
   return catalogCall(entry, stmt, odbccat::kSpecialColumns, {{odbccat::kSchema, &s}, {odbccat::kTable, &t}},
                      [&](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
-                       return st.specialColumns(identifierType, p[0], p[1], scope, nullable);
+                       return odbccat::specialColumns(st, identifierType, p[0], p[1], scope, nullable);
                      });
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/odbccat_stmt.hpp"
 #include "frame/odbc_entry.hpp"
 #include "frame/odbcapi.hpp"
 #include "api/odbcapi_forms.hpp"
@@ -110,7 +111,7 @@ SQLRETURN catalogCall(const char* entry, SQLHSTMT stmt, int function,
       long length = static_cast<long>(name->text.size());
       const wchar_t* text = name->given ? name->text.c_str() : nullptr;
       const unsigned int rc =
-          s.verifyCatAPIParam(function, kind, text, length, prepared.back(), escape);
+          odbccat::verifyCatAPIParam(s, function, kind, text, length, prepared.back(), escape);
       if (rc != 0) return rc;
       if (length == odbccat::kTooLong) tooLong = true;
     }

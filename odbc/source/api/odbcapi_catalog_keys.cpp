@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/odbccat_stmt.hpp"
 #include "frame/odbcapi.hpp"
 #include "api/odbcapi_catalog.hpp"
 #include "api/odbcapi_forms.hpp"
@@ -21,7 +22,9 @@ SQLRETURN primaryKeys(const char* entry, Form form, SQLHSTMT stmt, const void* s
                       const void* table, SQLSMALLINT tableLength) noexcept {
   const Name s = takeName(form, schema, schemaLength), t = takeName(form, table, tableLength);
   return catalogCall(entry, stmt, odbccat::kPrimaryKeys, {{odbccat::kSchema, &s}, {odbccat::kTable, &t}},
-                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) { return st.primaryKeys(p[0], p[1]); });
+                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
+                       return odbccat::primaryKeys(st, p[0], p[1]);
+                     });
 }
 
 SQLRETURN foreignKeys(const char* entry, Form form, SQLHSTMT stmt, const void* pkSchema, SQLSMALLINT pkSchemaLength,
@@ -32,7 +35,7 @@ SQLRETURN foreignKeys(const char* entry, Form form, SQLHSTMT stmt, const void* p
   return catalogCall(entry, stmt, odbccat::kForeignKeys,
                      {{odbccat::kSchema, &ps}, {odbccat::kTable, &pt}, {odbccat::kSchema, &fs}, {odbccat::kTable, &ft}},
                      [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
-                       return st.foreignKeys(p[0], p[1], p[2], p[3]);
+                       return odbccat::foreignKeys(st, p[0], p[1], p[2], p[3]);
                      });
 }
 
@@ -40,7 +43,9 @@ SQLRETURN procedures(const char* entry, Form form, SQLHSTMT stmt, const void* sc
                      const void* procedure, SQLSMALLINT procedureLength) noexcept {
   const Name s = takeName(form, schema, schemaLength), p = takeName(form, procedure, procedureLength);
   return catalogCall(entry, stmt, odbccat::kProcedures, {{odbccat::kSchema, &s}, {odbccat::kProcedure, &p}},
-                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& a) { return st.proceduresROI(a[0], a[1]); });
+                     [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& a) {
+                       return odbccat::proceduresROI(st, a[0], a[1]);
+                     });
 }
 
 SQLRETURN procedureColumns(const char* entry, Form form, SQLHSTMT stmt, const void* schema,
@@ -52,7 +57,7 @@ SQLRETURN procedureColumns(const char* entry, Form form, SQLHSTMT stmt, const vo
   return catalogCall(entry, stmt, odbccat::kProcedureColumns,
                      {{odbccat::kSchema, &s}, {odbccat::kProcedure, &p}, {odbccat::kColumn, &c}},
                      [columnWasNull](STATEMENT_INFO& st, std::vector<szbufSQLCat>& a) {
-                       return st.procedureColumns(a[0], a[1], a[2], columnWasNull);
+                       return odbccat::procedureColumns(st, a[0], a[1], a[2], columnWasNull);
                      });
 }
 

@@ -4,6 +4,7 @@
 // answer with an empty result while CATALOGOPTIONS bit 0x02 is clear.
 #include <vector>
 
+#include "catalog/odbccat_stmt.hpp"
 #include "frame/odbc_entry.hpp"
 #include "frame/odbcapi.hpp"
 #include "api/odbcapi_catalog.hpp"
@@ -37,8 +38,8 @@ SQLRETURN tables(const char* entry, Form form, SQLHSTMT stmt, const void* catalo
       if (n->invalid) return catframe::refuseInvalid(st.errList, *n);
     }
     if (c.bad || s.bad || t.bad || y.bad) return catframe::store(st.errList, odbcmsg::kInvalidBufferLength);
-    return st.tables(textOf(c), lengthOf(c), textOf(s), lengthOf(s), textOf(t), lengthOf(t), textOf(y),
-                     lengthOf(y));
+    return odbccat::tables(st, textOf(c), lengthOf(c), textOf(s), lengthOf(s), textOf(t), lengthOf(t), textOf(y),
+                           lengthOf(y));
   });
 }
 
@@ -48,10 +49,10 @@ SQLRETURN tablePrivileges(const char* entry, Form form, SQLHSTMT stmt, const voi
   return catalogCall(entry, stmt, odbccat::kTablePrivileges, {{odbccat::kSchema, &s}, {odbccat::kTable, &t}},
                      [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
                        if ((st.connection->opt.CATALOGOPTIONS & kPrivilegesAnswered) == 0) {
-                         return st.initDescAndFetchForNoData(odbccat::kKindTablePrivileges,
-                                                             odbccat::kTablePrivilegesColumns, 7);
+                         return odbccat::initDescAndFetchForNoData(st, odbccat::kKindTablePrivileges,
+                                                                   odbccat::kTablePrivilegesColumns, 7);
                        }
-                       return st.tablePriviDesc(p[0], p[1]);
+                       return odbccat::tablePriviDesc(st, p[0], p[1]);
                      });
 }
 
@@ -64,10 +65,10 @@ SQLRETURN columnPrivileges(const char* entry, Form form, SQLHSTMT stmt, const vo
                      {{odbccat::kSchema, &s}, {odbccat::kTable, &t}, {odbccat::kColumn, &c}},
                      [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
                        if ((st.connection->opt.CATALOGOPTIONS & kPrivilegesAnswered) == 0) {
-                         return st.initDescAndFetchForNoData(odbccat::kKindColumnPrivileges,
-                                                             odbccat::kColumnPrivilegesColumns, 8);
+                         return odbccat::initDescAndFetchForNoData(st, odbccat::kKindColumnPrivileges,
+                                                                   odbccat::kColumnPrivilegesColumns, 8);
                        }
-                       return st.columnPriviDesc(p[0], p[1], p[2]);
+                       return odbccat::columnPriviDesc(st, p[0], p[1], p[2]);
                      });
 }
 

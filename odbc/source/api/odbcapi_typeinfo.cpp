@@ -1,5 +1,6 @@
 // SQLGetTypeInfo: the statement answers from the driver's type rows without
 // asking the host. The statement's own state check judges an open cursor.
+#include "catalog/odbccat_stmt.hpp"
 #include "frame/odbc_entry.hpp"
 #include "frame/odbcapi.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -9,7 +10,8 @@ namespace odbcapi {
 
 SQLRETURN cow_SQLGetTypeInfo(SQLHSTMT stmt, SQLSMALLINT dataType) noexcept {
   return odbcentry::call("odbcapi.SQLGetTypeInfo", stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
-    const unsigned int rc = static_cast<STATEMENT_INFO&>(object).getTypeInfo(static_cast<std::int32_t>(dataType));
+    const unsigned int rc =
+        odbccat::getTypeInfo(static_cast<STATEMENT_INFO&>(object), static_cast<std::int32_t>(dataType));
     return odbcmsg::isWarning(rc) ? 0 : rc;
   });
 }
@@ -18,7 +20,8 @@ SQLRETURN SQLGetTypeInfo(SQLHSTMT stmt, SQLSMALLINT dataType) noexcept { return 
 
 SQLRETURN SQLGetTypeInfoW(SQLHSTMT stmt, SQLSMALLINT dataType) noexcept {
   return odbcentry::call("odbcapi.SQLGetTypeInfoW", stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
-    const unsigned int rc = static_cast<STATEMENT_INFO&>(object).getTypeInfo(static_cast<std::int32_t>(dataType));
+    const unsigned int rc =
+        odbccat::getTypeInfo(static_cast<STATEMENT_INFO&>(object), static_cast<std::int32_t>(dataType));
     return odbcmsg::isWarning(rc) ? 0 : rc;
   });
 }

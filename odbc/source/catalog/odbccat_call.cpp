@@ -30,15 +30,15 @@ void fillStatisticsBinds(const szbufSQLCat& schema, const szbufSQLCat& table, un
 
 }  // namespace odbccat
 
-unsigned int STATEMENT_INFO::statDescSQL(const szbufSQLCat& schema, const szbufSQLCat& table,
-                                         unsigned short unique) {
+unsigned int odbccat::statDescSQL(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& table,
+                                  unsigned short unique) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccol.statDescSQL");
-  if (!catalogBinds) catalogBinds.reset(new CatalogBinds());
-  CatalogBinds& binds = *catalogBinds;
+  if (!s.catalogBinds) s.catalogBinds.reset(new STATEMENT_INFO::CatalogBinds());
+  STATEMENT_INFO::CatalogBinds& binds = *s.catalogBinds;
   fillStatisticsBinds(schema, table, unique, binds);
-  const std::wstring text = statisticsCallText(connection->opt.NAM);
-  rc = runCatalogCall(*this, text, binds);
+  const std::wstring text = statisticsCallText(s.connection->opt.NAM);
+  rc = runCatalogCall(s, text, binds);
   return rc;
 }

@@ -6,13 +6,9 @@
 
 namespace odbccat {
 
-namespace {
-
-// Drops what bindParam made of the three markers, so no later execute
-// reads the catalog buffers.
-void unbind(STATEMENT_INFO& s) {
+void unbindMarkers(STATEMENT_INFO& s, std::size_t count) {
   for (DESCRIPTOR_INFO* d : {&s.apd(), &s.ipd()}) {
-    for (std::size_t n = 1; n <= 3 && n < d->records.allocated(); ++n) {
+    for (std::size_t n = 1; n <= count && n < d->records.allocated(); ++n) {
       COLUMN_INFO& r = d->records[n];
       r.dataPtr = nullptr;
       r.indicatorPtr = nullptr;
@@ -22,8 +18,6 @@ void unbind(STATEMENT_INFO& s) {
     d->records.count = 0;
   }
 }
-
-}  // namespace
 
 unsigned int runCatalogCall(STATEMENT_INFO& s, const std::wstring& text, STATEMENT_INFO::CatalogBinds& binds) {
   unsigned int rc = s.prepare(text.data(), text.size() * sizeof(wchar_t), true);
@@ -39,7 +33,7 @@ unsigned int runCatalogCall(STATEMENT_INFO& s, const std::wstring& text, STATEME
   if (rc == 0) rc = s.odbcExecute();
   // Whatever the outcome, no later execute may read the catalog buffers.
   s.resetParams();
-  unbind(s);
+  unbindMarkers(s, 3);
   // A warning of the execute is no failure of the catalog function.
   return odbcmsg::isWarning(rc) ? 0 : rc;
 }

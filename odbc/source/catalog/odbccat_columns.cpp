@@ -49,25 +49,25 @@ bool characterLike(std::int16_t t) {
 
 }  // namespace
 
-unsigned int STATEMENT_INFO::columns(const szbufSQLCat& schema, const szbufSQLCat& table,
-                                     const szbufSQLCat& column) {
+unsigned int odbccat::columns(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& table,
+                              const szbufSQLCat& column) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccol.columns");
   if (table.empty() || column.empty() || table.isLonePercentWithoutPattern() ||
       column.isLonePercentWithoutPattern()) {
-    return rc = emptyCatalogResult(*this, kKindColumns, kColumnsColumns, 18);
+    return rc = emptyCatalogResult(s, kKindColumns, kColumnsColumns, 18);
   }
-  const std::uint32_t bitmap = connection->opt.REMARKS == 1 ? kBitmapRemarks : kBitmapTextDesc;
-  if ((rc = columnDescROI(schema, table, 0xF0, column, bitmap, 0x0002)) != 0) return rc;
-  return rc = odbcColumnsExtended();
+  const std::uint32_t bitmap = s.connection->opt.REMARKS == 1 ? kBitmapRemarks : kBitmapTextDesc;
+  if ((rc = columnDescROI(s, schema, table, 0xF0, column, bitmap, 0x0002)) != 0) return rc;
+  return rc = odbcColumnsExtended(s);
 }
 
-unsigned int STATEMENT_INFO::odbcColumnsExtended() {
+unsigned int odbccat::odbcColumnsExtended(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccol.odbcColumnsExtended");
-  const CONNECT_INFO::Options& o = connection->opt;
+  const CONNECT_INFO::Options& o = s.connection->opt;
   const std::uint32_t bitmap = (o.REMARKS == 1 ? kBitmapRemarks : kBitmapTextDesc) | kAlwaysBits;
   const std::size_t fSchema = fieldIndex(bitmap, 0), fTable = fieldIndex(bitmap, 2),
                     fColumn = fieldIndex(bitmap, 4), fRemarks = fieldIndex(bitmap, o.REMARKS == 1 ? 1 : 5),
@@ -85,11 +85,11 @@ unsigned int STATEMENT_INFO::odbcColumnsExtended() {
                                           fPrecision, fLength, fScale, fRadix, fScale, fRemarks,
                                           fDefault, fScale, fScale, fScale, fOrdinal, fNullable};
   constexpr std::size_t kPerRow = 124;
-  Rebuild b(*this);
+  Rebuild b(s);
   if ((rc = b.begin(keeps, needs, 20, kPerRow)) != 0) return rc;
-  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindColumns, kColumnsColumns, 18);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(s, kKindColumns, kColumnsColumns, 18);
   if (b.reply.fields[fTypeName].varying()) {
-    errList.vstoreError(odbcmsg::kMalformedReply);
+    s.errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;
   }
   const std::uint32_t rows = b.reply.rows;
@@ -128,7 +128,7 @@ unsigned int STATEMENT_INFO::odbcColumnsExtended() {
   b.pointAtSide(18, isNullable, 4, kHostChar, 4, client);
   b.record(18).trimFlags |= 0x01;
 
-  const bool odbc2 = errList.odbcVersion3 == 0;
+  const bool odbc2 = s.errList.odbcVersion3 == 0;
   const ReplyField& typeField = b.reply.fields[fTypeName];
   const std::size_t compare = typeField.width < 13 ? typeField.width : 13;
   for (std::uint32_t r = 0; r < rows; ++r) {
@@ -173,7 +173,7 @@ unsigned int STATEMENT_INFO::odbcColumnsExtended() {
     };
     if (row == 37) {
       if (length == 4) {
-        errList.vstoreError(odbcmsg::kDecFloatTooShort, 996);
+        s.errList.vstoreError(odbcmsg::kDecFloatTooShort, 996);
         return rc = odbcmsg::kDecFloatTooShort;
       }
       if (length == 8 || length == 16) writeI32(precisionAt, length == 8 ? 16 : 34);
@@ -253,7 +253,7 @@ unsigned int STATEMENT_INFO::odbcColumnsExtended() {
     writeI16(sqlDataType + 2 * r, sqlType);
   }
   if (o.DELIMITNAMES == 1 && (rc = b.delimitNames({2, 3, 4})) != 0) return rc;
-  if ((rc = prepareCatalogFetch(*this, kKindColumns, rows, b.recordLength)) != 0) return rc;
-  ird().setConstColInfo(kColumnsColumns);
+  if ((rc = prepareCatalogFetch(s, kKindColumns, rows, b.recordLength)) != 0) return rc;
+  s.ird().setConstColInfo(kColumnsColumns);
   return rc;
 }

@@ -73,13 +73,13 @@ PatternRule ruleFor(int function, int kind) {
 
 }  // namespace
 
-unsigned int STATEMENT_INFO::verifyCatAPIParam(int function, int argumentKind, const wchar_t* text, long& length,
-                                               szbufSQLCat& out, char escape) {
+unsigned int odbccat::verifyCatAPIParam(STATEMENT_INFO& s, int function, int argumentKind, const wchar_t* text,
+                                        long& length, szbufSQLCat& out, char escape) {
   using namespace odbccat;
   out.flags = 0;
   out.text.clear();
   const long limit = argumentKind == kSchema ? 130 : 128;
-  const CONNECT_INFO::Options& o = connection->opt;
+  const CONNECT_INFO::Options& o = s.connection->opt;
 
   // A length that names no text is refused before anything is read.
   if (text != nullptr && length < 0) {
@@ -91,14 +91,14 @@ unsigned int STATEMENT_INFO::verifyCatAPIParam(int function, int argumentKind, c
     length = resolved;
   }
 
-  if (metadataId) {
+  if (s.metadataId) {
     if (text == nullptr) {
-      errList.vstoreError(odbcmsg::kInvalidNullPointer);
+      s.errList.vstoreError(odbcmsg::kInvalidNullPointer);
       return odbcmsg::kInvalidNullPointer;
     }
     std::string narrow;
-    if (!toClient(*this, text, static_cast<std::size_t>(length), narrow)) return notRepresentable(*this);
-    VerifyIDArg(narrow.data(), narrow.size(), out.text, clientCodePage);
+    if (!toClient(s, text, static_cast<std::size_t>(length), narrow)) return notRepresentable(s);
+    VerifyIDArg(narrow.data(), narrow.size(), out.text, s.clientCodePage);
     if (length > limit) length = kTooLong;
   } else {
     const PatternRule rule = ruleFor(function, argumentKind);
@@ -110,9 +110,9 @@ unsigned int STATEMENT_INFO::verifyCatAPIParam(int function, int argumentKind, c
       }
       if (argumentKind == kSchema && (o.CATALOGOPTIONS & 0x04) != 0) {
         if (function == kSpecialColumns || function == kStatistics) {
-          const std::string& schema = connection->defaultLibrary;
+          const std::string& schema = s.connection->defaultLibrary;
           adjustForSearchPattern(schema.data(), schema.size(), out, maximum, escape, rule.unescape,
-                                 rule.stripQuotes, clientCodePage);
+                                 rule.stripQuotes, s.clientCodePage);
         } else if (function == kColumnPrivileges || function == kForeignKeys || function == kPrimaryKeys) {
           out.text = "NO!SCHEMA!";
           return 0;
@@ -120,13 +120,13 @@ unsigned int STATEMENT_INFO::verifyCatAPIParam(int function, int argumentKind, c
       }
     } else {
       std::string narrow;
-      if (!toClient(*this, text, static_cast<std::size_t>(length), narrow)) return notRepresentable(*this);
+      if (!toClient(s, text, static_cast<std::size_t>(length), narrow)) return notRepresentable(s);
       if (function == kTables && (o.CATALOGOPTIONS & 0x04) != 0 && narrow.empty()) {
         if (argumentKind == kTable) narrow = "%";
-        if (argumentKind == kSchema) narrow = connection->defaultLibrary;
+        if (argumentKind == kSchema) narrow = s.connection->defaultLibrary;
       }
       adjustForSearchPattern(narrow.data(), narrow.size(), out, maximum, escape, rule.unescape, rule.stripQuotes,
-                             clientCodePage);
+                             s.clientCodePage);
     }
     const std::size_t allowed = out.has(szbufSQLCat::kWildcard) ? static_cast<std::size_t>(2 * limit - 1)
                                                                  : static_cast<std::size_t>(limit);
@@ -137,14 +137,14 @@ unsigned int STATEMENT_INFO::verifyCatAPIParam(int function, int argumentKind, c
   return 0;
 }
 
-unsigned int STATEMENT_INFO::initDescAndFetchForNoData(std::uint16_t catalogKind, const CONST_COL_INFO* list,
-                                                       unsigned int count) {
-  unsigned int rc = checkStateAndReset();
+unsigned int odbccat::initDescAndFetchForNoData(STATEMENT_INFO& s, std::uint16_t catalogKind,
+                                                const CONST_COL_INFO* list, unsigned int count) {
+  unsigned int rc = s.checkStateAndReset();
   if (rc != 0) return rc;
-  if ((rc = ird().setCount(count, errList)) != 0) return rc;
-  ird().setConstColInfo(list);
-  ird().setColInfoForNoData();
-  return odbccat::prepareCatalogFetch(*this, catalogKind, 0, 0);
+  if ((rc = s.ird().setCount(count, s.errList)) != 0) return rc;
+  s.ird().setConstColInfo(list);
+  s.ird().setColInfoForNoData();
+  return odbccat::prepareCatalogFetch(s, catalogKind, 0, 0);
 }
 
 namespace odbccat {
@@ -166,6 +166,7 @@ unsigned int prepareCatalogFetch(STATEMENT_INFO& s, std::uint16_t kind, std::uin
                                  std::uint32_t rowLength) {
   s.fetch.reset();
   s.req.scrollable = false;
+  installFetchHook(s);
   if (rows != 0) {
     const unsigned int rc = s.odbcPrepareForFetch(kind, rows, rowLength);
     if (rc != 0) return rc;
@@ -187,6 +188,7 @@ unsigned int prepareCatalogFetch(STATEMENT_INFO& s, std::uint16_t kind, std::uin
   s.errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
   s.req.continuingBlock = false;
   s.req.subKind = kind;
+  installFetchHook(s);
   s.req.cursorPosition = 2;
   s.state = STATEMENT_INFO::kResultOpen;
   s.statementKind = static_cast<std::int32_t>(sqlkind::kSelect);

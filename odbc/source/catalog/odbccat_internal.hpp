@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/odbccat.hpp"
+#include "catalog/odbccat_stmt.hpp"
 #include "statements/odbcstmt.hpp"
 
 
@@ -46,6 +47,9 @@ std::wstring statisticsCallText(std::uint16_t naming);
 void fillStatisticsBinds(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned short unique,
                          STATEMENT_INFO::CatalogBinds& binds);
 unsigned int runCatalogCall(STATEMENT_INFO& s, const std::wstring& text, STATEMENT_INFO::CatalogBinds& binds);
+// Drops what bindParam made of the first `count` markers, so no later
+// execute reads the catalog's values or buffers.
+void unbindMarkers(STATEMENT_INFO& s, std::size_t count);
 
 // One rebuild of a catalog reply into an ODBC result.
 struct Rebuild {

@@ -5,19 +5,19 @@
 #include "statements/odbcstmt.hpp"
 #include "frame/odbctrcd.hpp"
 
-unsigned int STATEMENT_INFO::tablePriviDesc(const szbufSQLCat& schema, const szbufSQLCat& table) {
+unsigned int odbccat::tablePriviDesc(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& table) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcprivi.tablePriviDesc");
-  if (schema.has(szbufSQLCat::kMatchAll) && (rc = ensureUserLibraryList(*this)) != 0) return rc;
-  return rc = runCatalogSql(*this, tablePrivilegesSqlText(textOptions(*this), schema, table));
+  if (schema.has(szbufSQLCat::kMatchAll) && (rc = ensureUserLibraryList(s)) != 0) return rc;
+  return rc = runCatalogSql(s, tablePrivilegesSqlText(textOptions(s), schema, table));
 }
 
-unsigned int STATEMENT_INFO::columnPriviDesc(const szbufSQLCat& schema, const szbufSQLCat& table,
-                                             const szbufSQLCat& column) {
+unsigned int odbccat::columnPriviDesc(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& table,
+                                      const szbufSQLCat& column) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcprivi.columnPriviDesc");
-  if (schema.has(szbufSQLCat::kMatchAll) && (rc = ensureUserLibraryList(*this)) != 0) return rc;
-  return rc = runCatalogSql(*this, columnPrivilegesSqlText(textOptions(*this), schema, table, column));
+  if (schema.has(szbufSQLCat::kMatchAll) && (rc = ensureUserLibraryList(s)) != 0) return rc;
+  return rc = runCatalogSql(s, columnPrivilegesSqlText(textOptions(s), schema, table, column));
 }

@@ -267,41 +267,41 @@ std::size_t delimitWideName(const unsigned char* name, std::size_t units, unsign
 
 }  // namespace
 
-unsigned int STATEMENT_INFO::updateCatalogResultDataForSelectCasesForDelimiters() {
+unsigned int odbccat::updateCatalogResultDataForSelectCasesForDelimiters(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccat.updateCatalogResultDataForSelectCasesForDelimiters");
-  odbcfetch::Block& b = fetch.block;
-  DESCRIPTOR_INFO& d = ird();
+  odbcfetch::Block& b = s.fetch.block;
+  DESCRIPTOR_INFO& d = s.ird();
   if (b.variable || b.rowData == nullptr || d.records.count < 3) return rc;
   constexpr unsigned int kColumns[2] = {2, 3};
-  if (!delimitedNames.saved) {
+  if (!s.delimitedNames.saved) {
     for (std::size_t k = 0; k < 2; ++k) {
-      delimitedNames.type[k] = static_cast<std::int16_t>(d.records[kColumns[k]].sqlType & ~1);
-      delimitedNames.length[k] = d.records[kColumns[k]].length;
+      s.delimitedNames.type[k] = static_cast<std::int16_t>(d.records[kColumns[k]].sqlType & ~1);
+      s.delimitedNames.length[k] = d.records[kColumns[k]].length;
     }
-    delimitedNames.saved = true;
+    s.delimitedNames.saved = true;
   }
   // A cell: the 2-byte length and a name of up to 130 characters with its
   // quotes, two bytes a character in UTF-16.
   std::size_t cells[2] = {};
   for (std::size_t k = 0; k < 2; ++k) {
-    const NameText t = nameText(delimitedNames.type[k], d.records[kColumns[k]].ccsid);
+    const NameText t = nameText(s.delimitedNames.type[k], d.records[kColumns[k]].ccsid);
     cells[k] = t == NameText::kWide ? 2 + 2 * kDelimitedCell : t == NameText::kSingle ? 2 + kDelimitedCell : 0;
   }
   const std::uint32_t rows = b.rows;
   const std::size_t total = (cells[0] + cells[1]) * std::size_t{rows};
-  unsigned char* buffer = allocateSlot(currentReply(), kDelimitedSlot, total);
+  unsigned char* buffer = allocateSlot(s.currentReply(), kDelimitedSlot, total);
   if (buffer == nullptr) {
-    errList.vstoreError(odbcmsg::kOutOfMemory);
+    s.errList.vstoreError(odbcmsg::kOutOfMemory);
     return rc = odbcmsg::kOutOfMemory;
   }
   std::memset(buffer, 0x40, total);
   unsigned char* area = buffer;
   for (std::size_t k = 0; k < 2; ++k) {
     COLUMN_INFO& r = d.records[kColumns[k]];
-    const std::int16_t type = delimitedNames.type[k];
-    const std::uint32_t width = delimitedNames.length[k];  // bytes
+    const std::int16_t type = s.delimitedNames.type[k];
+    const std::uint32_t width = s.delimitedNames.length[k];  // bytes
     r.sqlType = type;
     r.length = width;
     const NameText text = nameText(type, r.ccsid);
@@ -311,7 +311,7 @@ unsigned int STATEMENT_INFO::updateCatalogResultDataForSelectCasesForDelimiters(
     // The described field must lie inside the row the block was checked with.
     const std::uint64_t field = std::uint64_t{width} + (varying ? 2 : 0);
     if (r.rowStride == 0 || std::uint64_t{r.rowOffset} + field > r.rowStride || (wide && width % 2 != 0)) {
-      errList.vstoreError(odbcmsg::kMalformedReply);
+      s.errList.vstoreError(odbcmsg::kMalformedReply);
       return rc = odbcmsg::kMalformedReply;
     }
     const std::size_t cell = cells[k];
@@ -325,7 +325,7 @@ unsigned int STATEMENT_INFO::updateCatalogResultDataForSelectCasesForDelimiters(
         n = getU16BE(value);
         value += 2;
         if (n > most) {
-          errList.vstoreError(odbcmsg::kMalformedReply);
+          s.errList.vstoreError(odbcmsg::kMalformedReply);
           return rc = odbcmsg::kMalformedReply;
         }
       }

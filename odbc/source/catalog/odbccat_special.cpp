@@ -15,27 +15,26 @@ constexpr std::uint32_t kBitmapBestRowId = 0x1F000000u;
 
 }  // namespace
 
-unsigned int STATEMENT_INFO::specialColumns(unsigned short identifierType, const szbufSQLCat& schema,
-                                            const szbufSQLCat& table, unsigned short scope,
-                                            unsigned short nullable) {
+unsigned int odbccat::specialColumns(STATEMENT_INFO& s, unsigned short identifierType, const szbufSQLCat& schema,
+                                     const szbufSQLCat& table, unsigned short scope, unsigned short nullable) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccol.specialColumns");
   // No row is valid beyond the session's own scope: the answer is empty,
   // and nothing is asked of the host, so no failure can hide behind it.
   if (scope == SQL_SCOPE_SESSION || table.empty())
-    return rc = emptyCatalogResult(*this, kKindSpecialColumns, kSpecialColumnsColumns, 8);
-  rc = speclDescROI(schema, table, 0xF0, nullable != SQL_NO_NULLS ? 0xF1 : 0xF0,
+    return rc = emptyCatalogResult(s, kKindSpecialColumns, kSpecialColumnsColumns, 8);
+  rc = speclDescROI(s, schema, table, 0xF0, nullable != SQL_NO_NULLS ? 0xF1 : 0xF0,
                     identifierType == SQL_ROWVER ? kBitmapRowVer : kBitmapBestRowId);
   if (rc != 0) return rc;
-  return rc = odbcSpecColumnsExt();
+  return rc = odbcSpecColumnsExt(s);
 }
 
-unsigned int STATEMENT_INFO::odbcSpecColumnsExt() {
+unsigned int odbccat::odbcSpecColumnsExt(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccol.odbcSpecColumnsExt");
-  const CONNECT_INFO::Options& o = connection->opt;
+  const CONNECT_INFO::Options& o = s.connection->opt;
   // Fields in bit order: column name (3), type name (4), precision (5),
   // length (6), scale (7); a row-version request adds one after them.
   constexpr std::size_t fName = 0, fTypeName = 1, fPrecision = 2, fLength = 3, fScale = 4;
@@ -43,12 +42,12 @@ unsigned int STATEMENT_INFO::odbcSpecColumnsExt() {
       {fName, 1, true}, {fTypeName, 1, true}, {fPrecision, 4, false}, {fLength, 4, false}, {fScale, 2, false}};
   const std::vector<std::size_t> keeps = {fScale, fName, fScale, fName, fPrecision, fLength, fScale, fScale};
   constexpr std::size_t kPerRow = 106;
-  Rebuild b(*this);
+  Rebuild b(s);
   if ((rc = b.begin(keeps, needs, 0, kPerRow)) != 0) return rc;
   if (b.reply.format == nullptr)
-    return rc = emptyCatalogResult(*this, kKindSpecialColumns, kSpecialColumnsColumns, 8);
+    return rc = emptyCatalogResult(s, kKindSpecialColumns, kSpecialColumnsColumns, 8);
   if (b.reply.fields[fTypeName].varying()) {
-    errList.vstoreError(odbcmsg::kMalformedReply);
+    s.errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;
   }
   const std::uint32_t rows = b.reply.rows;
@@ -68,7 +67,7 @@ unsigned int STATEMENT_INFO::odbcSpecColumnsExt() {
   b.pointAtField(7, fScale, 0, kHostSmallint, 2, false, ddInd);
   b.pointAtSide(8, pseudo, 2, kHostSmallint, 2, 0);
 
-  const CONNECT_INFO& c = *connection;
+  const CONNECT_INFO& c = *s.connection;
   const bool lasting = c.txnIsolation == SQL_TXN_REPEATABLE_READ || c.txnIsolation == SQL_TXN_SERIALIZABLE;
   // The row identifier lasts the transaction when SQLEndTran does not end it
   // here: autocommit off, or the states in which the end of a transaction
@@ -76,7 +75,7 @@ unsigned int STATEMENT_INFO::odbcSpecColumnsExt() {
   // on, or with commitment control off and no forced commit).
   const bool hostEnds = c.opt.TRUEAUTOCOMMIT == 2 && (c.autocommit || (!c.forceCommit && c.commitMode == 0));
   const std::int32_t scope = lasting && (!c.autocommit || hostEnds) ? SQL_SCOPE_TRANSACTION : SQL_SCOPE_CURROW;
-  const bool odbc2 = errList.odbcVersion3 == 0;
+  const bool odbc2 = s.errList.odbcVersion3 == 0;
   const ReplyField& typeField = b.reply.fields[fTypeName];
   const std::size_t compare = typeField.width < 13 ? typeField.width : 13;
   for (std::uint32_t r = 0; r < rows; ++r) {
@@ -96,7 +95,7 @@ unsigned int STATEMENT_INFO::odbcSpecColumnsExt() {
     auto notNull = [&]() { writeI16(ddInd + 2 * r, 0); };
     if (row == 37) {
       if (precision == 7) {
-        errList.vstoreError(odbcmsg::kDecFloatTooShort, 996);
+        s.errList.vstoreError(odbcmsg::kDecFloatTooShort, 996);
         return rc = odbcmsg::kDecFloatTooShort;
       }
       type = o.MAPDECIMALFLOATDESCRIBE == 3 ? 8 : 12;
@@ -157,7 +156,7 @@ unsigned int STATEMENT_INFO::odbcSpecColumnsExt() {
     writeI16(dataType + 2 * r, type);
   }
   if (o.DELIMITNAMES == 1 && (rc = b.delimitNames({2})) != 0) return rc;
-  if ((rc = prepareCatalogFetch(*this, kKindSpecialColumns, rows, b.recordLength)) != 0) return rc;
+  if ((rc = prepareCatalogFetch(s, kKindSpecialColumns, rows, b.recordLength)) != 0) return rc;
   if (odbctrace::on()) {
     PiSvTrcData::ScopedRecord record(dTraceODBC);
     for (unsigned int n = 1; n <= 8; ++n) {
@@ -168,6 +167,6 @@ unsigned int STATEMENT_INFO::odbcSpecColumnsExt() {
              << "** DATA PTR:  " << (r.dataPtr != nullptr ? "Non-NULL" : "NULL ptr") << std::endl;
     }
   }
-  ird().setConstColInfo(kSpecialColumnsColumns);
+  s.ird().setConstColInfo(kSpecialColumnsColumns);
   return rc;
 }

@@ -17,19 +17,19 @@ constexpr unsigned char kEbcdicV = 0xE5;
 
 }  // namespace
 
-unsigned int STATEMENT_INFO::statistics(const szbufSQLCat& schema, const szbufSQLCat& table,
-                                        unsigned short unique) {
+unsigned int odbccat::statistics(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& table,
+                                 unsigned short unique) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccol.statistics");
-  if ((connection->opt.CATALOGOPTIONS & 0x08) == 0) return rc = statDescSQL(schema, table, unique);
-  if (table.empty()) return rc = emptyCatalogResult(*this, kKindStatistics, kStatisticsColumns, 13);
-  rc = statDescROI(schema, table, 0xF0, unique == SQL_INDEX_ALL ? 0x0004 : 0x0001, kIndexBitmap);
+  if ((s.connection->opt.CATALOGOPTIONS & 0x08) == 0) return rc = statDescSQL(s, schema, table, unique);
+  if (table.empty()) return rc = emptyCatalogResult(s, kKindStatistics, kStatisticsColumns, 13);
+  rc = statDescROI(s, schema, table, 0xF0, unique == SQL_INDEX_ALL ? 0x0004 : 0x0001, kIndexBitmap);
   if (rc != 0) return rc;
-  return rc = odbcStatsExt();
+  return rc = odbcStatsExt(s);
 }
 
-unsigned int STATEMENT_INFO::odbcStatsExt() {
+unsigned int odbccat::odbcStatsExt(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccol.odbcStatsExt");
@@ -43,9 +43,9 @@ unsigned int STATEMENT_INFO::odbcStatsExt() {
   const std::vector<std::size_t> keeps = {fSchema, fSchema, fTable,   fUnique,  fIndexLib, fIndex, fOrdinal,
                                           fOrdinal, fColumn, fOrder,  fOrdinal, fOrdinal,  fSchema};
   constexpr std::size_t kPerRow = 10;
-  Rebuild b(*this);
+  Rebuild b(s);
   if ((rc = b.begin(keeps, needs, 20, kPerRow)) != 0) return rc;
-  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindStatistics, kStatisticsColumns, 13);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(s, kKindStatistics, kStatisticsColumns, 13);
   const std::uint32_t rows = b.reply.rows;
   std::size_t at = 20;
   unsigned char* nonUnique = b.take(at, 2 * std::size_t{rows});
@@ -75,12 +75,12 @@ unsigned int STATEMENT_INFO::odbcStatsExt() {
     writeI16(type + 2 * r, SQL_INDEX_OTHER);
   }
   const std::vector<unsigned int> names = {2, 3, 5, 6, 9};
-  if (connection->opt.DELIMITNAMES == 1) {
+  if (s.connection->opt.DELIMITNAMES == 1) {
     if ((rc = b.delimitNames(names)) != 0) return rc;
   } else {
     b.removeDelimiterColumns(names);
   }
-  if ((rc = prepareCatalogFetch(*this, kKindStatistics, rows, b.recordLength)) != 0) return rc;
-  ird().setConstColInfo(kStatisticsColumns);
+  if ((rc = prepareCatalogFetch(s, kKindStatistics, rows, b.recordLength)) != 0) return rc;
+  s.ird().setConstColInfo(kStatisticsColumns);
   return rc;
 }

@@ -63,19 +63,19 @@ std::string narrowTypes(const wchar_t* types, long length) {
 
 }  // namespace
 
-unsigned int STATEMENT_INFO::tables(const wchar_t* catalog, long catalogLength, const wchar_t* schema,
-                                    long schemaLength, const wchar_t* table, long tableLength, const wchar_t* types,
-                                    long typesLength) {
+unsigned int odbccat::tables(STATEMENT_INFO& s, const wchar_t* catalog, long catalogLength, const wchar_t* schema,
+                             long schemaLength, const wchar_t* table, long tableLength, const wchar_t* types,
+                             long typesLength) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.tables");
   szbufSQLCat schemaName(260), tableName(256);
   long schemaLen = schemaLength, tableLen = tableLength;
-  if ((rc = verifyCatAPIParam(kTables, kSchema, schema, schemaLen, schemaName, kSearchEscape)) != 0) return rc;
-  if ((rc = verifyCatAPIParam(kTables, kTable, table, tableLen, tableName, kSearchEscape)) != 0) return rc;
+  if ((rc = verifyCatAPIParam(s, kTables, kSchema, schema, schemaLen, schemaName, kSearchEscape)) != 0) return rc;
+  if ((rc = verifyCatAPIParam(s, kTables, kTable, table, tableLen, tableName, kSearchEscape)) != 0) return rc;
   if (typesLength < 0 || static_cast<std::size_t>(typesLength) > kTypesLimit || schemaLen == kTooLong ||
       tableLen == kTooLong || catalogLength < 0) {
-    errList.vstoreError(odbcmsg::kInvalidBufferLength);
+    s.errList.vstoreError(odbcmsg::kInvalidBufferLength);
     return rc = odbcmsg::kInvalidBufferLength;
   }
   const std::string typeText = narrowTypes(types, typesLength);
@@ -90,29 +90,29 @@ unsigned int STATEMENT_INFO::tables(const wchar_t* catalog, long catalogLength, 
   }
   if (schema != nullptr && (schemaLength == 0 || schema[0] == L'\0')) bits |= kSchemaEmpty;
   if (table != nullptr && (tableLength == 0 || table[0] == L'\0')) bits |= kTableEmpty;
-  const CONNECT_INFO::Options& o = connection->opt;
+  const CONNECT_INFO::Options& o = s.connection->opt;
   const bool sqlRoad = (o.CATALOGOPTIONS & 0x04) != 0;
 
   // The library list.
   if ((bits & ~(kCatalogAll | kCatalogNull | kSchemaEmpty)) == (kCatalogEmpty | kTableEmpty) &&
       schemaName.text == "%") {
-    return rc = sqlRoad ? schemaDescSQL() : schemaDescROI();
+    return rc = sqlRoad ? schemaDescSQL(s) : schemaDescROI(s);
   }
   // The catalog list.
   if ((bits & ~(kCatalogEmpty | kCatalogAll | kCatalogNull)) == (kSchemaEmpty | kTableEmpty) &&
-      ((bits & kCatalogAll) != 0 || ((bits & kCatalogNull) != 0 && !metadataId))) {
-    return rc = catalogDescSQL(bits);
+      ((bits & kCatalogAll) != 0 || ((bits & kCatalogNull) != 0 && !s.metadataId))) {
+    return rc = catalogDescSQL(s, bits);
   }
   // The table types.
   if ((bits & ~(kCatalogAll | kCatalogNull)) == (kCatalogEmpty | kSchemaEmpty | kTableEmpty) && typeText == "%") {
-    return rc = sqlRoad ? typeDescSQL() : typeDescROI();
+    return rc = sqlRoad ? typeDescSQL(s) : typeDescROI(s);
   }
   // Outside the lists above, a name given with no characters matches only
   // an empty name: no catalog, library or table has one.
-  if (bits & (kCatalogEmpty | kSchemaEmpty | kTableEmpty)) return rc = noNameMatches(*this, kTables);
+  if (bits & (kCatalogEmpty | kSchemaEmpty | kTableEmpty)) return rc = noNameMatches(s, kTables);
   // The tables.
   if (schemaName.empty() && tableName.has(szbufSQLCat::kMatchAll)) {
-    errList.vstoreError(odbcmsg::kInvalidNullPointer);
+    s.errList.vstoreError(odbcmsg::kInvalidNullPointer);
     return rc = odbcmsg::kInvalidNullPointer;
   }
   unsigned int mask = kAllTypes;
@@ -121,15 +121,16 @@ unsigned int STATEMENT_INFO::tables(const wchar_t* catalog, long catalogLength, 
     mask = parseTableType(typeText.data(), typeText.size());
     selection = tableTypeSelection(mask);
   }
-  const bool quotedDefault = schema == nullptr && connection->libraries.quotedNames &&
+  const bool quotedDefault = schema == nullptr && s.connection->libraries.quotedNames &&
                              tableName.has(szbufSQLCat::kMatchAll);
   if (quotedDefault) {
     // The default list named a library only its delimited form reaches:
     // the rows then show such names delimited, block by block.
-    delimitedNames = DelimitedNames{};
-    delimitedNames.on = o.DELIMITNAMES == 1;
-    return rc = tableDescSQL(schemaName, tableName, mask, selection);
+    s.delimitedNames = STATEMENT_INFO::DelimitedNames{};
+    s.delimitedNames.on = o.DELIMITNAMES == 1;
+    installFetchHook(s);
+    return rc = tableDescSQL(s, schemaName, tableName, mask, selection);
   }
-  if (sqlRoad) return rc = tableDescSQL(schemaName, tableName, mask, selection);
-  return rc = tableDescROI(schemaName, tableName, mask, selection);
+  if (sqlRoad) return rc = tableDescSQL(s, schemaName, tableName, mask, selection);
+  return rc = tableDescROI(s, schemaName, tableName, mask, selection);
 }

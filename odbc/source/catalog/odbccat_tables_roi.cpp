@@ -67,62 +67,63 @@ unsigned char* allocateSide(STATEMENT_INFO& s, std::size_t bytes) {
 
 }  // namespace
 
-unsigned int STATEMENT_INFO::schemaDescROI() {
+unsigned int odbccat::schemaDescROI(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.schemaDescROI");
-  const bool all = connection->opt.LIBVIEW != 0;
+  const bool all = s.connection->opt.LIBVIEW != 0;
   const std::wstring library = all ? L"%" : L"*USRLIBL";
-  rc = beginCatalogRequest(*this, kLibraryListRequest, 80);
-  if (rc == 0) rc = addVarStrParam(0x3801, library.data(), library.size() * sizeof(wchar_t), false);
-  if (rc == 0) rc = addByteParam(0x3816, all ? 0xF1 : 0xF0);
-  if (rc == 0) rc = addLongParam(0x381D, kLibraryBitmap);
+  rc = beginCatalogRequest(s, kLibraryListRequest, 80);
+  if (rc == 0) rc = s.addVarStrParam(0x3801, library.data(), library.size() * sizeof(wchar_t), false);
+  if (rc == 0) rc = s.addByteParam(0x3816, all ? 0xF1 : 0xF0);
+  if (rc == 0) rc = s.addLongParam(0x381D, kLibraryBitmap);
   if (rc != 0) {
-    errList.vstoreError(rc);
+    s.errList.vstoreError(rc);
     return rc;
   }
-  if ((rc = issueDataStream()) != 0 && !odbcmsg::isWarning(rc)) return rc;
-  return rc = addExtraSchemaColumns();
+  if ((rc = s.issueDataStream()) != 0 && !odbcmsg::isWarning(rc)) return rc;
+  return rc = addExtraSchemaColumns(s);
 }
 
-unsigned int STATEMENT_INFO::addExtraSchemaColumns() {
+unsigned int odbccat::addExtraSchemaColumns(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.addExtraSchemaColumns");
   constexpr std::size_t fName = 0, fText = 1;
   const std::vector<FieldNeed> needs = {{fName, 1, true}, {fText, 2, true}};
   const std::vector<std::size_t> keeps = {fName, fName, fName, fName, fText};
-  Rebuild b(*this);
+  Rebuild b(s);
   if ((rc = b.begin(keeps, needs, kCatalogSlot, 2)) != 0) return rc;
-  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindTables, kTablesColumns, 5);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(s, kKindTables, kTablesColumns, 5);
   std::size_t at = kCatalogSlot;
   unsigned char* nulls = b.nullIndicators(at);
   // The library list gives NULL in every column but TABLE_SCHEM.
-  for (unsigned int column : {1u, 3u, 4u, 5u}) b.pointAtSide(column, b.side, 0, kHostVarchar, 18, b.clientCcsid(), nulls);
+  for (unsigned int column : {1u, 3u, 4u, 5u}) b.pointAtSide(column, b.side, 0, kHostVarchar, 18, b.clientCcsid(),
+       nulls);
   b.pointAtField(2, fName, 0, 0, 0, true);
-  if (connection->opt.DELIMITNAMES == 1 && (rc = b.delimitNames({2})) != 0) return rc;
-  if ((rc = prepareCatalogFetch(*this, kKindTables, b.reply.rows, b.recordLength)) != 0) return rc;
-  ird().setConstColInfo(kTablesColumns);
+  if (s.connection->opt.DELIMITNAMES == 1 && (rc = b.delimitNames({2})) != 0) return rc;
+  if ((rc = prepareCatalogFetch(s, kKindTables, b.reply.rows, b.recordLength)) != 0) return rc;
+  s.ird().setConstColInfo(kTablesColumns);
   return rc;
 }
 
-unsigned int STATEMENT_INFO::typeDescROI() {
+unsigned int odbccat::typeDescROI(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.typeDesc");
   constexpr std::size_t kHead = 24;
-  unsigned char* side = allocateSide(*this, kHead + 6 * kTypeCell);
+  unsigned char* side = allocateSide(s, kHead + 6 * kTypeCell);
   if (side == nullptr) {
-    errList.vstoreError(odbcmsg::kOutOfMemory);
+    s.errList.vstoreError(odbcmsg::kOutOfMemory);
     return rc = odbcmsg::kOutOfMemory;
   }
   // Twelve bytes of -1 indicators, then twelve zero bytes as the empty value.
   std::memset(side, 0xFF, 12);
   std::memset(side + 12, 0, 12);
   for (std::size_t i = 0; i < 6; ++i) writeWideCell(side + kHead + i * kTypeCell, kTypeCell, kTypeNames[i]);
-  if ((rc = ird().setCount(5, errList)) != 0) return rc;
+  if ((rc = s.ird().setCount(5, s.errList)) != 0) return rc;
   for (unsigned int c = 1; c <= 5; ++c) {
-    COLUMN_INFO& r = ird().records[c];
+    COLUMN_INFO& r = s.ird().records[c];
     r.clearForDescribe();
     r.trimFlags = 0;
     r.rowOffset = 0;
@@ -143,52 +144,52 @@ unsigned int STATEMENT_INFO::typeDescROI() {
     }
     r.ccsid = 1234;
   }
-  if ((rc = prepareCatalogFetch(*this, kKindTables, 6, kTypeCell)) != 0) return rc;
+  if ((rc = prepareCatalogFetch(s, kKindTables, 6, kTypeCell)) != 0) return rc;
   // No reply holds these rows: the block reads them through the records.
-  fetch.block.rowData = side;
-  ird().setConstColInfo(kTablesColumns);
+  s.fetch.block.rowData = side;
+  s.ird().setConstColInfo(kTablesColumns);
   return rc;
 }
 
-unsigned int STATEMENT_INFO::tableDescROI(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned int mask,
-                                          std::uint16_t selection) {
+unsigned int odbccat::tableDescROI(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& table,
+                                   unsigned int mask, std::uint16_t selection) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.tableDescROI");
-  rc = beginCatalogRequest(*this, kTablesRequest, 80 + 2 * (schema.length() + table.length()));
+  rc = beginCatalogRequest(s, kTablesRequest, 80 + 2 * (schema.length() + table.length()));
   const bool withSchema = !schema.empty() && schema.text != "%";
-  if (rc == 0 && withSchema) rc = addNameParam(*this, 0x3801, schema);
-  if (rc == 0 && withSchema) rc = addByteParam(0x3816, flagByte(schema));
-  if (rc == 0 && !table.empty()) rc = addNameParam(*this, 0x3802, table);
-  if (rc == 0 && !table.empty()) rc = addByteParam(0x3817, flagByte(table));
-  if (rc == 0) rc = addByteParam(0x382A, 0xF0);
-  if (rc == 0) rc = addShortParam(0x3809, selection);
+  if (rc == 0 && withSchema) rc = addNameParam(s, 0x3801, schema);
+  if (rc == 0 && withSchema) rc = s.addByteParam(0x3816, flagByte(schema));
+  if (rc == 0 && !table.empty()) rc = addNameParam(s, 0x3802, table);
+  if (rc == 0 && !table.empty()) rc = s.addByteParam(0x3817, flagByte(table));
+  if (rc == 0) rc = s.addByteParam(0x382A, 0xF0);
+  if (rc == 0) rc = s.addShortParam(0x3809, selection);
   if (rc == 0) {
-    rc = addLongParam(0x3821, connection->opt.REMARKS == 1 ? kTablesBitmapRemarks : kTablesBitmapText);
+    rc = s.addLongParam(0x3821, s.connection->opt.REMARKS == 1 ? kTablesBitmapRemarks : kTablesBitmapText);
   }
-  if (rc == 0) rc = addShortParam(0x382D, 0x0002);
+  if (rc == 0) rc = s.addShortParam(0x382D, 0x0002);
   if (rc != 0) {
-    errList.vstoreError(rc);
+    s.errList.vstoreError(rc);
     return rc;
   }
-  if ((rc = issueDataStream()) != 0 && !odbcmsg::isWarning(rc)) return rc;
-  return rc = addExtraSQLTablesColumns(mask);
+  if ((rc = s.issueDataStream()) != 0 && !odbcmsg::isWarning(rc)) return rc;
+  return rc = addExtraSQLTablesColumns(s, mask);
 }
 
-unsigned int STATEMENT_INFO::addExtraSQLTablesColumns(unsigned int mask) {
+unsigned int odbccat::addExtraSQLTablesColumns(STATEMENT_INFO& s, unsigned int mask) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.addExtraSQLTablesColumns");
-  const std::uint32_t bitmap = connection->opt.REMARKS == 1 ? kTablesBitmapRemarks : kTablesBitmapText;
+  const std::uint32_t bitmap = s.connection->opt.REMARKS == 1 ? kTablesBitmapRemarks : kTablesBitmapText;
   const std::size_t fLibrary = fieldIndex(bitmap, kBitLibrary), fTable = fieldIndex(bitmap, kBitTable),
                     fType = fieldIndex(bitmap, kBitType),
-                    fRemarks = fieldIndex(bitmap, connection->opt.REMARKS == 1 ? kBitLongComment : kBitText);
+                    fRemarks = fieldIndex(bitmap, s.connection->opt.REMARKS == 1 ? kBitLongComment : kBitText);
   const std::vector<FieldNeed> needs = {
       {fLibrary, 1, true}, {fTable, 1, true}, {fType, 1, false}, {fRemarks, 2, true}};
   const std::vector<std::size_t> keeps = {fLibrary, fLibrary, fTable, fTable, fRemarks};
-  Rebuild b(*this);
+  Rebuild b(s);
   if ((rc = b.begin(keeps, needs, kCatalogSlot, kTypeCell)) != 0) return rc;
-  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindTables, kTablesColumns, 5);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(s, kKindTables, kTablesColumns, 5);
   if (mask == kTypeTable || mask == (kTypeTable | kTypeView) || mask == (kTypeTable | kTypeSystemTable)) {
     // Aliases the host lists first are not what was asked for.
     std::uint32_t skip = 0;
@@ -207,8 +208,8 @@ unsigned int STATEMENT_INFO::addExtraSQLTablesColumns(unsigned int mask) {
   b.pointAtField(5, fRemarks, 0, 0, 0, true);
   for (std::uint32_t r = 0; r < rows; ++r)
     writeWideCell(types + kTypeCell * r, kTypeCell, tableTypeOf(b.reply.value(fType, r)[0], mask));
-  if (connection->opt.DELIMITNAMES == 1 && (rc = b.delimitNames({2, 3})) != 0) return rc;
-  if ((rc = prepareCatalogFetch(*this, kKindTables, rows, b.recordLength)) != 0) return rc;
-  ird().setConstColInfo(kTablesColumns);
+  if (s.connection->opt.DELIMITNAMES == 1 && (rc = b.delimitNames({2, 3})) != 0) return rc;
+  if ((rc = prepareCatalogFetch(s, kKindTables, rows, b.recordLength)) != 0) return rc;
+  s.ird().setConstColInfo(kTablesColumns);
   return rc;
 }

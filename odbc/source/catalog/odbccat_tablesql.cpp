@@ -19,21 +19,6 @@ constexpr std::uint32_t kLibraryBitmap = 0xC0000000u;
 constexpr unsigned char kHostQuote = 0x7F;
 constexpr unsigned char kHostBlank = 0x40;
 
-// Drops what bindParam made of the markers, so no later execute reads the
-// values of a catalog text.
-void unbindMarkers(STATEMENT_INFO& s, std::size_t count) {
-  for (DESCRIPTOR_INFO* d : {&s.apd(), &s.ipd()}) {
-    for (std::size_t n = 1; n <= count && n < d->records.allocated(); ++n) {
-      COLUMN_INFO& r = d->records[n];
-      r.dataPtr = nullptr;
-      r.indicatorPtr = nullptr;
-      r.octetLengthPtr = nullptr;
-      r.flags &= ~COLUMN_INFO::kBound;
-    }
-    d->records.count = 0;
-  }
-}
-
 }  // namespace
 
 unsigned int runCatalogSql(STATEMENT_INFO& s, const CatalogSql& sql) {
@@ -64,56 +49,56 @@ CatalogTextOptions textOptions(STATEMENT_INFO& s) {
 
 // Reads the user's library list once a connection when a text needs it.
 unsigned int ensureUserLibraryList(STATEMENT_INFO& s) {
-  if (s.connection->opt.LIBVIEW == 1 || s.isUserLibraryListAvailable()) return 0;
-  return s.requestUserLibraryList();
+  if (s.connection->opt.LIBVIEW == 1 || isUserLibraryListAvailable(s)) return 0;
+  return requestUserLibraryList(s);
 }
 
 }  // namespace odbccat
 
-bool STATEMENT_INFO::isUserLibraryListAvailable() const { return connection->userLibraryList.cached(); }
+bool odbccat::isUserLibraryListAvailable(const STATEMENT_INFO& s) { return s.connection->userLibraryList.cached(); }
 
-unsigned int STATEMENT_INFO::requestUserLibraryList() {
+unsigned int odbccat::requestUserLibraryList(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.requestUserLibraryList");
-  if (connection->opt.LIBVIEW == 2 && !connection->libraries.noDefault) {
+  if (s.connection->opt.LIBVIEW == 2 && !s.connection->libraries.noDefault) {
     std::vector<std::wstring> names;
-    const std::string& narrow = connection->defaultLibrary;
+    const std::string& narrow = s.connection->defaultLibrary;
     if (!narrow.empty()) {
       std::wstring wide(narrow.size() + 1, L'\0');
       std::size_t bytes = wide.size() * sizeof(wchar_t);
-      if (a2w(narrow.data(), wide.data(), narrow.size(), bytes) != 0) {
-        errList.vstoreError(odbcmsg::kOutOfMemory);
+      if (s.a2w(narrow.data(), wide.data(), narrow.size(), bytes) != 0) {
+        s.errList.vstoreError(odbcmsg::kOutOfMemory);
         return rc = odbcmsg::kOutOfMemory;
       }
       wide.resize(bytes / sizeof(wchar_t));
       while (!wide.empty() && wide.back() == L'\0') wide.pop_back();
       names.push_back(wide);
     }
-    connection->userLibraryList.store(std::move(names), true);
+    s.connection->userLibraryList.store(std::move(names), true);
     return rc;
   }
-  rc = beginCatalogRequest(*this, kLibraryListRequest, 80);
+  rc = beginCatalogRequest(s, kLibraryListRequest, 80);
   static const std::wstring kUserList = L"*USRLIBL";
-  if (rc == 0) rc = addVarStrParam(0x3801, kUserList.data(), kUserList.size() * sizeof(wchar_t), false);
-  if (rc == 0) rc = addByteParam(0x3816, 0xF0);
-  if (rc == 0) rc = addLongParam(0x381D, kLibraryBitmap);
+  if (rc == 0) rc = s.addVarStrParam(0x3801, kUserList.data(), kUserList.size() * sizeof(wchar_t), false);
+  if (rc == 0) rc = s.addByteParam(0x3816, 0xF0);
+  if (rc == 0) rc = s.addLongParam(0x381D, kLibraryBitmap);
   if (rc != 0) {
-    errList.vstoreError(rc);
+    s.errList.vstoreError(rc);
     return rc;
   }
-  if ((rc = issueDataStream()) != 0 && !odbcmsg::isWarning(rc)) return rc;
-  if ((rc = cacheUserLibraryList()) != 0) return rc;
-  return rc = checkStateAndReset();
+  if ((rc = s.issueDataStream()) != 0 && !odbcmsg::isWarning(rc)) return rc;
+  if ((rc = cacheUserLibraryList(s)) != 0) return rc;
+  return rc = s.checkStateAndReset();
 }
 
-unsigned int STATEMENT_INFO::cacheUserLibraryList() {
+unsigned int odbccat::cacheUserLibraryList(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.cacheUserLibraryList");
   CatalogReply reply;
-  if (checkCatalogReply(currentReply(), {{0, 1, true}}, reply) != 0) {
-    errList.vstoreError(odbcmsg::kMalformedReply);
+  if (checkCatalogReply(s.currentReply(), {{0, 1, true}}, reply) != 0) {
+    s.errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;
   }
   std::vector<std::wstring> names;
@@ -137,8 +122,8 @@ unsigned int STATEMENT_INFO::cacheUserLibraryList() {
     }
     std::wstring name(n + 1, L'\0');
     std::size_t bytes = name.size() * sizeof(wchar_t);
-    if (n != 0 && e2w(p, name.data(), n, bytes) != 0) {
-      errList.vstoreError(odbcmsg::kMalformedReply);
+    if (n != 0 && s.e2w(p, name.data(), n, bytes) != 0) {
+      s.errList.vstoreError(odbcmsg::kMalformedReply);
       return rc = odbcmsg::kMalformedReply;
     }
     name.resize(n == 0 ? 0 : bytes / sizeof(wchar_t));
@@ -146,45 +131,45 @@ unsigned int STATEMENT_INFO::cacheUserLibraryList() {
     names.push_back(std::move(name));
   }
   const bool cached = !names.empty();
-  connection->userLibraryList.store(std::move(names), cached);
+  s.connection->userLibraryList.store(std::move(names), cached);
   return rc;
 }
 
-unsigned int STATEMENT_INFO::schemaDescSQL() {
+unsigned int odbccat::schemaDescSQL(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.schemaDescSQL");
-  if ((rc = ensureUserLibraryList(*this)) != 0) return rc;
-  return rc = runCatalogSql(*this, schemaSqlText(textOptions(*this)));
+  if ((rc = ensureUserLibraryList(s)) != 0) return rc;
+  return rc = runCatalogSql(s, schemaSqlText(textOptions(s)));
 }
 
-unsigned int STATEMENT_INFO::catalogDescSQL(unsigned int specialBits) {
+unsigned int odbccat::catalogDescSQL(STATEMENT_INFO& s, unsigned int specialBits) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.catalogDescSQL");
   CatalogSql sql;
-  sql.text = catalogSqlText(connection->opt.NAM, (specialBits & 2) != 0);
-  return rc = runCatalogSql(*this, sql);
+  sql.text = catalogSqlText(s.connection->opt.NAM, (specialBits & 2) != 0);
+  return rc = runCatalogSql(s, sql);
 }
 
-unsigned int STATEMENT_INFO::typeDescSQL() {
+unsigned int odbccat::typeDescSQL(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.typeDescSQL");
   CatalogSql sql;
-  sql.text = typeSqlText(connection->opt.NAM);
-  if ((rc = runCatalogSql(*this, sql)) != 0) return rc;
-  ird().setConstColInfo(kTablesColumns);
+  sql.text = typeSqlText(s.connection->opt.NAM);
+  if ((rc = runCatalogSql(s, sql)) != 0) return rc;
+  s.ird().setConstColInfo(kTablesColumns);
   return rc;
 }
 
-unsigned int STATEMENT_INFO::tableDescSQL(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned int mask,
-                                          std::uint16_t selection) {
+unsigned int odbccat::tableDescSQL(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& table,
+                                   unsigned int mask, std::uint16_t selection) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.tableDescSQL");
-  if (schema.has(szbufSQLCat::kMatchAll) && (rc = ensureUserLibraryList(*this)) != 0) return rc;
-  if ((rc = runCatalogSql(*this, tablesSqlText(textOptions(*this), schema, table, mask, selection))) != 0) return rc;
-  ird().setConstColInfo(kTablesColumns);
+  if (schema.has(szbufSQLCat::kMatchAll) && (rc = ensureUserLibraryList(s)) != 0) return rc;
+  if ((rc = runCatalogSql(s, tablesSqlText(textOptions(s), schema, table, mask, selection))) != 0) return rc;
+  s.ird().setConstColInfo(kTablesColumns);
   return rc;
 }

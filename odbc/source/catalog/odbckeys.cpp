@@ -77,72 +77,72 @@ constexpr unsigned char fkcolInfoExt[13] = {255, 0, 0, 0, 255, 0, 0, 0, 1, 1, 1,
 
 }  // namespace
 
-unsigned int STATEMENT_INFO::primaryDescROI(const szbufSQLCat& library, const szbufSQLCat& table) {
+unsigned int odbccat::primaryDescROI(STATEMENT_INFO& s, const szbufSQLCat& library, const szbufSQLCat& table) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbckeys.primaryDescROI");
-  rc = beginCatalogRequest(*this, kPrimaryKeysRequest, 80 + 2 * (library.length() + table.length()));
-  if (rc == 0 && !library.empty()) rc = addNameParam(*this, 0x380E, library);
-  if (rc == 0 && !table.empty()) rc = addNameParam(*this, 0x3810, table);
-  if (rc == 0) rc = addLongParam(0x3827, kPrimaryBitmap);
-  if (rc == 0) rc = addByteParam(0x382A, 0xF0);
+  rc = beginCatalogRequest(s, kPrimaryKeysRequest, 80 + 2 * (library.length() + table.length()));
+  if (rc == 0 && !library.empty()) rc = addNameParam(s, 0x380E, library);
+  if (rc == 0 && !table.empty()) rc = addNameParam(s, 0x3810, table);
+  if (rc == 0) rc = s.addLongParam(0x3827, kPrimaryBitmap);
+  if (rc == 0) rc = s.addByteParam(0x382A, 0xF0);
   if (rc != 0) {
-    errList.vstoreError(rc);
+    s.errList.vstoreError(rc);
     return rc;
   }
-  return rc = issueDataStream();
+  return rc = s.issueDataStream();
 }
 
-unsigned int STATEMENT_INFO::foreignDescROI(const szbufSQLCat& pkLibrary, const szbufSQLCat& pkTable,
-                                            const szbufSQLCat& fkLibrary, const szbufSQLCat& fkTable) {
+unsigned int odbccat::foreignDescROI(STATEMENT_INFO& s, const szbufSQLCat& pkLibrary, const szbufSQLCat& pkTable,
+                                     const szbufSQLCat& fkLibrary, const szbufSQLCat& fkTable) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbckeys.foreignDescROI");
-  rc = beginCatalogRequest(*this, kForeignKeysRequest,
+  rc = beginCatalogRequest(s, kForeignKeysRequest,
                            80 + 2 * (pkLibrary.length() + pkTable.length() + fkLibrary.length() + fkTable.length()));
   if (rc == 0 && !pkTable.empty()) {
-    if (!pkLibrary.empty()) rc = addNameParam(*this, 0x380E, pkLibrary);
-    if (rc == 0) rc = addNameParam(*this, 0x3810, pkTable);
+    if (!pkLibrary.empty()) rc = addNameParam(s, 0x380E, pkLibrary);
+    if (rc == 0) rc = addNameParam(s, 0x3810, pkTable);
   }
   if (rc == 0 && !fkTable.empty()) {
-    if (!fkLibrary.empty()) rc = addNameParam(*this, 0x3811, fkLibrary);
-    if (rc == 0) rc = addNameParam(*this, 0x3813, fkTable);
+    if (!fkLibrary.empty()) rc = addNameParam(s, 0x3811, fkLibrary);
+    if (rc == 0) rc = addNameParam(s, 0x3813, fkTable);
   }
-  if (rc == 0) rc = addLongParam(0x3826, kForeignBitmap);
-  if (rc == 0) rc = addByteParam(0x382A, 0xF0);
+  if (rc == 0) rc = s.addLongParam(0x3826, kForeignBitmap);
+  if (rc == 0) rc = s.addByteParam(0x382A, 0xF0);
   if (rc != 0) {
-    errList.vstoreError(rc);
+    s.errList.vstoreError(rc);
     return rc;
   }
-  return rc = issueDataStream();
+  return rc = s.issueDataStream();
 }
 
-unsigned int STATEMENT_INFO::primaryKeys(const szbufSQLCat& schema, const szbufSQLCat& table) {
+unsigned int odbccat::primaryKeys(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& table) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbckeys.primaryKeys");
-  if ((rc = primaryDescROI(schema, table)) != 0) return rc;
-  return rc = buildPrimaryKeys();
+  if ((rc = primaryDescROI(s, schema, table)) != 0) return rc;
+  return rc = buildPrimaryKeys(s);
 }
 
-unsigned int STATEMENT_INFO::foreignKeys(const szbufSQLCat& pkSchema, const szbufSQLCat& pkTable,
-                                         const szbufSQLCat& fkSchema, const szbufSQLCat& fkTable) {
+unsigned int odbccat::foreignKeys(STATEMENT_INFO& s, const szbufSQLCat& pkSchema, const szbufSQLCat& pkTable,
+                                  const szbufSQLCat& fkSchema, const szbufSQLCat& fkTable) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbckeys.foreignKeys");
-  if ((rc = foreignDescROI(pkSchema, pkTable, fkSchema, fkTable)) != 0) return rc;
-  return rc = buildForeignKeys();
+  if ((rc = foreignDescROI(s, pkSchema, pkTable, fkSchema, fkTable)) != 0) return rc;
+  return rc = buildForeignKeys(s);
 }
 
-unsigned int STATEMENT_INFO::buildPrimaryKeys() {
+unsigned int odbccat::buildPrimaryKeys(STATEMENT_INFO& s) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbckeys.buildPrimaryKeys");
   // Fields: schema, table, column, key sequence, key name.
   const std::vector<FieldNeed> needs = {{0, 1, true}, {1, 1, true}, {2, 1, true}, {3, 2, false}, {4, 1, true}};
   const std::vector<std::size_t> keeps = {0, 0, 1, 2, 3, 4};
-  Rebuild b(*this);
+  Rebuild b(s);
   // The new format's length and count describe its six columns (the
   // fetch sizes rows from them), not the reply's five fields.
   if ((rc = b.begin(keeps, needs, 20, 0)) != 0) return rc;
   // A reply without rows runs the same rebuild, so its columns are described
   // as those of a reply with rows; one without a data format describes nothing.
-  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindPrimaryKeys, primKeyColInfo, 6);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(s, kKindPrimaryKeys, primKeyColInfo, 6);
   b.fillInCatalogColData(1);
   for (unsigned int c = 2; c <= 6; ++c) b.pointAtField(c, c - 2, 0, 0, 0, c != 5);
   // A key name the host sent as zero bytes reads as blanks, as in the
@@ -150,17 +150,17 @@ unsigned int STATEMENT_INFO::buildPrimaryKeys() {
   for (std::uint32_t r = 0; r < b.reply.rows; ++r)
     blankEmptyKeyName(const_cast<unsigned char*>(b.reply.value(4, r)), b.reply.fields[4]);
   const std::vector<unsigned int> names = {2, 3, 4};
-  if (connection->opt.DELIMITNAMES == 1) {
+  if (s.connection->opt.DELIMITNAMES == 1) {
     if ((rc = b.delimitNames(names)) != 0) return rc;
   } else {
     b.removeDelimiterColumns(names);
   }
-  if ((rc = prepareCatalogFetch(*this, kKindPrimaryKeys, b.reply.rows, b.recordLength)) != 0) return rc;
-  ird().setConstColInfo(primKeyColInfo);
+  if ((rc = prepareCatalogFetch(s, kKindPrimaryKeys, b.reply.rows, b.recordLength)) != 0) return rc;
+  s.ird().setConstColInfo(primKeyColInfo);
   return rc;
 }
 
-unsigned int STATEMENT_INFO::buildForeignKeys() {
+unsigned int odbccat::buildForeignKeys(STATEMENT_INFO& s) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbckeys.buildForeignKeys");
   // Fields: primary-key schema, table, column; foreign-key schema, table,
@@ -175,9 +175,9 @@ unsigned int STATEMENT_INFO::buildForeignKeys() {
     keeps.push_back(static_cast<std::size_t>(cursor));
     cursor += step;
   }
-  Rebuild b(*this);
+  Rebuild b(s);
   if ((rc = b.begin(keeps, needs, 20, 2)) != 0) return rc;
-  if (b.reply.format == nullptr) return rc = emptyCatalogResult(*this, kKindForeignKeys, forKeyColInfo, 14);
+  if (b.reply.format == nullptr) return rc = emptyCatalogResult(s, kKindForeignKeys, forKeyColInfo, 14);
   const std::uint32_t rows = b.reply.rows;
   b.fillInCatalogColData(1);
   // FKTABLE_CAT shares PKTABLE_CAT's value.
@@ -196,12 +196,12 @@ unsigned int STATEMENT_INFO::buildForeignKeys() {
   for (std::uint32_t r = 0; r < rows; ++r)
     blankEmptyKeyName(const_cast<unsigned char*>(b.reply.value(10, r)), pkName);
   const std::vector<unsigned int> names = {2, 3, 4, 6, 7, 8};
-  if (connection->opt.DELIMITNAMES == 1) {
+  if (s.connection->opt.DELIMITNAMES == 1) {
     if ((rc = b.delimitNames(names)) != 0) return rc;
   } else {
     b.removeDelimiterColumns(names);
   }
-  if ((rc = prepareCatalogFetch(*this, kKindForeignKeys, rows, b.recordLength)) != 0) return rc;
-  ird().setConstColInfo(forKeyColInfo);
+  if ((rc = prepareCatalogFetch(s, kKindForeignKeys, rows, b.recordLength)) != 0) return rc;
+  s.ird().setConstColInfo(forKeyColInfo);
   return rc;
 }

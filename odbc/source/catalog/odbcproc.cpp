@@ -46,51 +46,51 @@ const CONST_COL_INFO procColumnsColInfo[19] = {
 
 }  // namespace odbccat
 
-unsigned int STATEMENT_INFO::proceduresROI(const szbufSQLCat& schema, const szbufSQLCat& procedure) {
+unsigned int odbccat::proceduresROI(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& procedure) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcproc.proceduresROI");
   // The user's library list the connection caches for SQLTables too; read
   // whatever LIBVIEW says, as procedures are always looked for in it.
-  if (!isUserLibraryListAvailable() && (rc = requestUserLibraryList()) != 0) return rc;
-  const CatalogSql sql = proceduresSql(connection->opt.NAM, schema, procedure, connection->userLibraryList.names());
+  if (!isUserLibraryListAvailable(s) && (rc = requestUserLibraryList(s)) != 0) return rc;
+  const CatalogSql sql = proceduresSql(s.connection->opt.NAM, schema, procedure, s.connection->userLibraryList.names());
   // No library to look in: no row, and no text with a dangling condition.
-  if (sql.text.empty()) return rc = emptyCatalogResult(*this, kKindProcedures, procColInfo, 8);
-  if ((rc = runCatalogSql(*this, sql, false)) != 0) return rc;
-  req.subKind = kKindProcedures;
-  ird().setConstColInfo(procColInfo);
+  if (sql.text.empty()) return rc = emptyCatalogResult(s, kKindProcedures, procColInfo, 8);
+  if ((rc = runCatalogSql(s, sql, false)) != 0) return rc;
+  s.req.subKind = kKindProcedures;
+  s.ird().setConstColInfo(procColInfo);
   return rc;
 }
 
-unsigned int STATEMENT_INFO::procedureColumns(const szbufSQLCat& schema, const szbufSQLCat& procedure,
-                                              const szbufSQLCat& column, bool columnWasNull) {
+unsigned int odbccat::procedureColumns(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& procedure,
+                                       const szbufSQLCat& column, bool columnWasNull) {
   using namespace odbccat;
-  switch (procedureColumnsRoad(serverFunctionalLevel, connection->opt.CATALOGOPTIONS)) {
-    case ProcColumnsRoad::kProc: return procedureColumnsProc(schema, procedure, column, columnWasNull);
-    case ProcColumnsRoad::kSql: return procedureColumnsSQL(schema, procedure, column, columnWasNull);
+  switch (procedureColumnsRoad(s.serverFunctionalLevel, s.connection->opt.CATALOGOPTIONS)) {
+    case ProcColumnsRoad::kProc: return procedureColumnsProc(s, schema, procedure, column, columnWasNull);
+    case ProcColumnsRoad::kSql: return procedureColumnsSQL(s, schema, procedure, column, columnWasNull);
     case ProcColumnsRoad::kRaw: break;
   }
-  return procedureColumnsROI(schema, procedure, column, columnWasNull);
+  return procedureColumnsROI(s, schema, procedure, column, columnWasNull);
 }
 
-unsigned int STATEMENT_INFO::procedureColumnsProc(const szbufSQLCat& schema, const szbufSQLCat& procedure,
-                                                  const szbufSQLCat& column, bool) {
+unsigned int odbccat::procedureColumnsProc(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& procedure,
+                                           const szbufSQLCat& column, bool) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcproc.procedureColumnsProc");
   // The host procedure answers with the ODBC result set itself.
-  return rc = runCatalogSql(*this, procedureColumnsCall(schema, procedure, column), true);
+  return rc = runCatalogSql(s, procedureColumnsCall(schema, procedure, column), true);
 }
 
-unsigned int STATEMENT_INFO::procedureColumnsSQL(const szbufSQLCat& schema, const szbufSQLCat& procedure,
-                                                 const szbufSQLCat& column, bool) {
+unsigned int odbccat::procedureColumnsSQL(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& procedure,
+                                          const szbufSQLCat& column, bool) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcproc.procedureColumnsSQL");
-  const CatalogSql sql = procedureColumnsComputed(connection->opt.NAM, schema, procedure, column,
-                                                  errList.odbcVersion3 != 0, connection->opt.TRANSLATE == 1);
-  if ((rc = runCatalogSql(*this, sql, false)) != 0) return rc;
-  ird().setConstColInfo(procColumnsColInfo);
+  const CatalogSql sql = procedureColumnsComputed(s.connection->opt.NAM, schema, procedure, column,
+                                                  s.errList.odbcVersion3 != 0, s.connection->opt.TRANSLATE == 1);
+  if ((rc = runCatalogSql(s, sql, false)) != 0) return rc;
+  s.ird().setConstColInfo(procColumnsColInfo);
   return rc;
 }
 

@@ -63,58 +63,59 @@ bool checkProcColRaw(const std::vector<ProcColRawField>& raw, std::uint32_t rowL
 
 }  // namespace odbccat
 
-unsigned int STATEMENT_INFO::procedureColumnsROI(const szbufSQLCat& schema, const szbufSQLCat& procedure,
-                                                 const szbufSQLCat& column, bool columnWasNull) {
+unsigned int odbccat::procedureColumnsROI(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& procedure,
+                                          const szbufSQLCat& column, bool columnWasNull) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcproc.procedureColumnsROI");
-  const CatalogSql sql = procedureColumnsRaw(connection->opt.NAM, schema, procedure, column, columnWasNull);
-  if ((rc = runCatalogSql(*this, sql, false)) != 0) return rc;
+  const CatalogSql sql = procedureColumnsRaw(s.connection->opt.NAM, schema, procedure, column, columnWasNull);
+  if ((rc = runCatalogSql(s, sql, false)) != 0) return rc;
   // What the prepare described: the raw fields' places in a row.
-  DESCRIPTOR_INFO& d = ird();
-  procColRaw.clear();
+  DESCRIPTOR_INFO& d = s.ird();
+  s.procColRaw.clear();
   for (std::uint64_t n = 1; n <= d.records.count && n < d.records.allocated(); ++n) {
     const COLUMN_INFO& r = d.records[static_cast<std::size_t>(n)];
-    procColRaw.push_back({r.rowOffset, r.length, static_cast<std::int16_t>(r.sqlType & ~1), r.ccsid});
+    s.procColRaw.push_back({r.rowOffset, r.length, static_cast<std::int16_t>(r.sqlType & ~1), r.ccsid});
   }
-  procColRawRowLength = d.rowLength;
-  if (!checkProcColRaw(procColRaw, procColRawRowLength)) {
-    errList.vstoreError(odbcmsg::kMalformedReply);
+  s.procColRawRowLength = d.rowLength;
+  if (!checkProcColRaw(s.procColRaw, s.procColRawRowLength)) {
+    s.errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;
   }
-  if ((rc = d.setCount(19, errList)) != 0) return rc;
+  if ((rc = d.setCount(19, s.errList)) != 0) return rc;
   d.setConstColInfo(procColumnsColInfo);
-  req.subKind = kKindProcedureColumns;
+  s.req.subKind = kKindProcedureColumns;
+  installFetchHook(s);
   // A block the open already brought is rewritten now, later ones as the
   // fetch takes them; without one the columns are still described as the
   // rewrite leaves them, so an empty result describes like a full one.
-  return rc = odbcProcColUpdateData();
+  return rc = odbcProcColUpdateData(s);
 }
 
-unsigned int STATEMENT_INFO::odbcProcColUpdateData() {
+unsigned int odbccat::odbcProcColUpdateData(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcproc.odbcProcColUpdateData");
-  ParameterPointers& pp = currentReply();
-  fetch.block = odbcfetch::Block{};
-  fetch.rowsOnRecord = false;
+  ParameterPointers& pp = s.currentReply();
+  s.fetch.block = odbcfetch::Block{};
+  s.fetch.rowsOnRecord = false;
   const bool noData = pp.resultData == nullptr;
   auto broken = [&]() {
-    errList.vstoreError(odbcmsg::kMalformedReply);
+    s.errList.vstoreError(odbcmsg::kMalformedReply);
     return rc = odbcmsg::kMalformedReply;
   };
-  const std::vector<ProcColRawField>& raw = procColRaw;
+  const std::vector<ProcColRawField>& raw = s.procColRaw;
   odbcdesc::ResultLayout layout;
-  if (!checkProcColRaw(raw, procColRawRowLength) || procColRawRowLength == 0 ||
-      (!noData && (odbcdesc::checkResultData(pp.resultData, kRawFields, procColRawRowLength, layout) != 0 ||
-                   std::uint64_t{layout.rows} * procColRawRowLength > layout.rowBytes))) {
+  if (!checkProcColRaw(raw, s.procColRawRowLength) || s.procColRawRowLength == 0 ||
+      (!noData && (odbcdesc::checkResultData(pp.resultData, kRawFields, s.procColRawRowLength, layout) != 0 ||
+                   std::uint64_t{layout.rows} * s.procColRawRowLength > layout.rowBytes))) {
     return broken();
   }
   const std::uint32_t rows = layout.rows;
   auto* rowData = const_cast<unsigned char*>(layout.rowData);
   auto* indicators = const_cast<unsigned char*>(layout.indicators);
   const std::uint32_t indicatorStride = static_cast<std::uint32_t>(layout.columns) * layout.indicatorSize;
-  auto row = [&](std::uint32_t r) { return rowData + std::uint64_t{r} * procColRawRowLength; };
+  auto row = [&](std::uint32_t r) { return rowData + std::uint64_t{r} * s.procColRawRowLength; };
   auto indicator = [&](std::size_t field, std::uint32_t r) -> unsigned char* {
     return indicators == nullptr ? nullptr : indicators + std::uint64_t{r} * indicatorStride + 2 * field;
   };
@@ -135,7 +136,7 @@ unsigned int STATEMENT_INFO::odbcProcColUpdateData() {
   if (rows != 0) {
     side = new (std::nothrow) unsigned char[kSideBytesPerRow * rows];
     if (side == nullptr) {
-      errList.vstoreError(odbcmsg::kOutOfMemory);
+      s.errList.vstoreError(odbcmsg::kOutOfMemory);
       return rc = odbcmsg::kOutOfMemory;
     }
     std::memset(side, 0, kSideBytesPerRow * rows);
@@ -161,7 +162,7 @@ unsigned int STATEMENT_INFO::odbcProcColUpdateData() {
     std::memset(octetInd, 0xFF, 2 * std::size_t{rows});
   }
 
-  DESCRIPTOR_INFO& d = ird();
+  DESCRIPTOR_INFO& d = s.ird();
   if (d.records.count != 19) return broken();
   auto point = [&](unsigned int column, unsigned char* data, std::uint32_t stride, const unsigned char* ind,
                    std::uint32_t indStride, std::int16_t type, std::uint32_t length, std::uint16_t ccsid) {
@@ -179,11 +180,12 @@ unsigned int STATEMENT_INFO::odbcProcColUpdateData() {
   auto pointRaw = [&](unsigned int column, std::size_t field, std::uint32_t extra, std::int16_t type,
                       std::uint32_t length, const unsigned char* ownIndicators = nullptr) {
     const ProcColRawField& f = raw[field];
-    point(column, rowData == nullptr ? nullptr : rowData + f.offset + extra, procColRawRowLength,
-          ownIndicators != nullptr ? ownIndicators : indicator(field, 0), ownIndicators != nullptr ? 2 : indicatorStride,
+    point(column, rowData == nullptr ? nullptr : rowData + f.offset + extra, s.procColRawRowLength,
+          ownIndicators != nullptr ? ownIndicators : indicator(field, 0),
+                                                               ownIndicators != nullptr ? 2 : indicatorStride,
           type != 0 ? type : f.type, type != 0 ? length : f.length, f.ccsid);
   };
-  const auto client = static_cast<std::uint16_t>(clientCCSID != 0 ? clientCCSID : clientCodePage);
+  const auto client = static_cast<std::uint16_t>(s.clientCCSID != 0 ? s.clientCCSID : s.clientCodePage);
   pointRaw(1, fServer, 0, 0, 0);
   pointRaw(2, fSchema, 0, 0, 0);
   pointRaw(3, fName, 0, 0, 0);
@@ -205,8 +207,8 @@ unsigned int STATEMENT_INFO::odbcProcColUpdateData() {
   pointRaw(18, fOrdinal, 0, kHostInteger, 4);
   pointRaw(19, fNullable, 0, 0, 0);
 
-  const CONNECT_INFO::Options& o = connection->opt;
-  const bool odbc2 = errList.odbcVersion3 == 0;
+  const CONNECT_INFO::Options& o = s.connection->opt;
+  const bool odbc2 = s.errList.odbcVersion3 == 0;
   static const unsigned char kInOut[] = {0xC9, 0xD5, 0xD6, 0xE4, 0xE3}, kOut[] = {0xD6, 0xE4, 0xE3},
                              kIn[] = {0xC9, 0xD5};
   for (std::uint32_t r = 0; r < rows; ++r) {
@@ -245,7 +247,7 @@ unsigned int STATEMENT_INFO::odbcProcColUpdateData() {
     std::int16_t type = t.sqlType;
     if (decfloat) {
       if (precision == 7) {
-        errList.vstoreError(odbcmsg::kDecFloatTooShort, 996);
+        s.errList.vstoreError(odbcmsg::kDecFloatTooShort, 996);
         return rc = odbcmsg::kDecFloatTooShort;
       }
       type = o.MAPDECIMALFLOATDESCRIBE == 3 ? 8 : 12;
@@ -318,13 +320,13 @@ unsigned int STATEMENT_INFO::odbcProcColUpdateData() {
     writeI16(dataType + 2 * r, shown);
     writeI16(sqlDataType + 2 * r, sqlType);
   }
-  odbcfetch::Block& b = fetch.block;
+  odbcfetch::Block& b = s.fetch.block;
   b.rows = rows;
   b.columns = 19;
   b.rowData = layout.rowData;
   b.rowBytes = layout.rowBytes;
   b.catalog = true;
-  fetch.rowsOnRecord = rows != 0;
-  fetch.hostRowsetRows = rows;
+  s.fetch.rowsOnRecord = rows != 0;
+  s.fetch.hostRowsetRows = rows;
   return rc;
 }

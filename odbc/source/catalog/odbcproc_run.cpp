@@ -11,23 +11,6 @@
 
 namespace odbccat {
 
-namespace {
-
-void unbindMarkers(STATEMENT_INFO& s, std::size_t count) {
-  for (DESCRIPTOR_INFO* d : {&s.apd(), &s.ipd()}) {
-    for (std::size_t n = 1; n <= count && n < d->records.allocated(); ++n) {
-      COLUMN_INFO& r = d->records[n];
-      r.dataPtr = nullptr;
-      r.indicatorPtr = nullptr;
-      r.octetLengthPtr = nullptr;
-      r.flags &= ~COLUMN_INFO::kBound;
-    }
-    d->records.count = 0;
-  }
-}
-
-}  // namespace
-
 unsigned int runCatalogSql(STATEMENT_INFO& s, const CatalogSql& sql, bool internalCall) {
   // The values stay put while the statement runs: the binds point into them.
   std::vector<std::string> values;

@@ -24,55 +24,56 @@ std::int16_t storedType(const unsigned char* row) {
 
 }  // namespace
 
-unsigned int STATEMENT_INFO::validateType(std::int32_t dataType) {
+unsigned int odbccat::validateType(STATEMENT_INFO& s, std::int32_t dataType) {
   if (odbctypeinfo::acceptableType(dataType)) return 0;
-  errList.vstoreError(odbcmsg::kInvalidSqlDataType);
+  s.errList.vstoreError(odbcmsg::kInvalidSqlDataType);
   return odbcmsg::kInvalidSqlDataType;
 }
 
-const unsigned char* STATEMENT_INFO::locateit(std::int32_t dataType, const unsigned char* rows, std::uint64_t count) {
+const unsigned char* odbccat::locateit(STATEMENT_INFO& s, std::int32_t dataType, const unsigned char* rows,
+                                       std::uint64_t count) {
   using odbctypeinfo::kRowBytes;
-  rowCount = 0;
+  s.rowCount = 0;
   const unsigned char* first = nullptr;
   // The rows are sorted by type, so the matching ones lie together.
   for (std::uint64_t n = count; n-- > 0;) {
     const unsigned char* row = rows + n * kRowBytes;
     if (storedType(row) != dataType) continue;
-    ++rowCount;
+    ++s.rowCount;
     first = row;
   }
   return first;
 }
 
-unsigned int STATEMENT_INFO::getTypeInfo(std::int32_t dataType) {
+unsigned int odbccat::getTypeInfo(STATEMENT_INFO& s, std::int32_t dataType) {
   using namespace odbctypeinfo;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcinfo.getTypeInfo");
-  if ((rc = checkStateAndReset()) != 0) return rc;
-  if ((rc = validateType(dataType)) != 0) return rc;
-  if ((rc = ird().setCount(kResultColumns, errList)) != 0) return rc;
-  const CONNECT_INFO& c = *connection;
+  if ((rc = s.checkStateAndReset()) != 0) return rc;
+  if ((rc = validateType(s, dataType)) != 0) return rc;
+  if ((rc = s.ird().setCount(kResultColumns, s.errList)) != 0) return rc;
+  const CONNECT_INFO& c = *s.connection;
   const std::uint32_t level = c.serverLevel != 0 ? c.serverLevel : kDefaultLevel;
-  const bool odbc3 = errList.odbcVersion3 != 0;
+  const bool odbc3 = s.errList.odbcVersion3 != 0;
   const bool graphic = c.opt.GRAPHIC == 1 || c.opt.GRAPHIC == 3;
   const auto hex = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(c.opt.HEXPARSEROPT)));
   const DataContainer* container = DataContainer::getMeADataContainer(level, odbc3, graphic, hex);
   if (container == nullptr || container->rows() == nullptr) {
-    errList.vstoreError(odbcmsg::kOutOfMemory);
+    s.errList.vstoreError(odbcmsg::kOutOfMemory);
     return rc = odbcmsg::kOutOfMemory;
   }
-  DESCRIPTOR_INFO& d = ird();
+  DESCRIPTOR_INFO& d = s.ird();
   for (std::size_t n = 1; n <= kResultColumns; ++n) d.records[n].clearForDescribe();
   d.setConstColInfo(getTypeColTable);
-  req.catalogResult = true;
+  s.req.catalogResult = true;
 
   const unsigned char* first = container->rows();
   std::uint64_t chosen = container->count();
   if (dataType != SQL_ALL_TYPES) {
     std::int32_t wanted = dataType;
     if (!odbc3 && wanted >= SQL_TYPE_DATE && wanted <= SQL_TYPE_TIMESTAMP) wanted -= 82;  // 91-93 to 9-11
-    first = locateit(wanted, container->rows(), container->count());
-    chosen = rowCount;
+    first = locateit(s, wanted, container->rows(), container->count());
+    chosen = s.rowCount;
   }
   // Every column is described by its host type whether rows follow or not;
   // an empty result only leaves the data out.
@@ -98,14 +99,14 @@ unsigned int STATEMENT_INFO::getTypeInfo(std::int32_t dataType) {
   if (!any) {
     d.setColInfoForNoData(true);
     // An empty answer is a plain success: no diagnostic comes with it.
-    const bool hadRecords = (errList.flags & ERROR_LIST_INFO::kRecords) != 0;
-    rc = odbccat::prepareCatalogFetch(*this, kTypeInfoKind, 0, 0);
-    if (!hadRecords) errList.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kRecords);
+    const bool hadRecords = (s.errList.flags & ERROR_LIST_INFO::kRecords) != 0;
+    rc = odbccat::prepareCatalogFetch(s, kTypeInfoKind, 0, 0);
+    if (!hadRecords) s.errList.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kRecords);
     return rc;
   }
   const auto rows = static_cast<std::uint32_t>(chosen);
-  if ((rc = odbccat::prepareCatalogFetch(*this, kTypeInfoKind, rows, static_cast<std::uint32_t>(kRowBytes))) != 0)
+  if ((rc = odbccat::prepareCatalogFetch(s, kTypeInfoKind, rows, static_cast<std::uint32_t>(kRowBytes))) != 0)
     return rc;
-  fetch.block.rowData = first;
+  s.fetch.block.rowData = first;
   return rc;
 }

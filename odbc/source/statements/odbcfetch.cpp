@@ -9,7 +9,6 @@
 #include "connection/odbcconn.hpp"
 #include "conversions/odbcconv.hpp"
 #include "statements/odbcdesc_parse.hpp"
-#include "statements/odbcreq_kinds.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcparse.hpp"
 #include "statements/odbcstmt.hpp"
@@ -114,8 +113,8 @@ unsigned int STATEMENT_INFO::takeBlock() {
   fetch.getDataRow = 0;
   fetch.rowsOnRecord = false;
   if (pp.resultData == nullptr) return 0;
-  // Raw procedure-parameter rows are rewritten into the ODBC columns, block by block.
-  if (req.subKind == odbccat::kKindProcedureColumns) return odbcProcColUpdateData();
+  // A catalog result may take its blocks its own way (raw rows rewritten).
+  if (unsigned int taken = 0; catalogFetchHook != nullptr && catalogFetchHook->takeRawBlock(*this, taken)) return taken;
   if (const unsigned int rc = ird.updateColumnInfoForFetch(pp); rc != 0) return rc;
   const bool variable =
       pp.reply != nullptr && pp.replyLength > 21 && (pp.reply[21] & 0x01) != 0 && !req.servingCatalog;
@@ -151,7 +150,7 @@ unsigned int STATEMENT_INFO::takeBlock() {
   }
   fetch.rowsOnRecord = b.rows != 0;
   fetch.hostRowsetRows = b.rows;
-  if (delimitedNames.on) return updateCatalogResultDataForSelectCasesForDelimiters();
+  if (catalogFetchHook != nullptr) return catalogFetchHook->blockTaken(*this);
   return 0;
 }
 

@@ -340,33 +340,8 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   bool lobDoubleByte = false;
   odbclob::LobChunk lobChunk;
   std::vector<unsigned char> lobPiece;  // a bound LOB column's piece, reused row after row
-  // ---- catalog functions (odbccat_*.cpp): 0 or a stored message number.
-  // One name argument of a catalog function prepared into `out`; a length
-  // the caller gave wrong or a name too long leaves 30038 in `length`.
-  unsigned int verifyCatAPIParam(int function, int argumentKind, const wchar_t* text, long& length, szbufSQLCat& out,
-                                 char escape);
-  unsigned int initDescAndFetchForNoData(std::uint16_t catalogKind, const CONST_COL_INFO* columns, unsigned int count);
-  // SQLGetTypeInfo (odbctypeinfo_stmt.cpp): the rows of the statement's
-  // key for the data type (0 all) as its result set; 0, 30030 or 30027.
-  unsigned int getTypeInfo(std::int32_t dataType);
-  unsigned int validateType(std::int32_t dataType);
-  // The first of the rows of that type (searched last row first); the row
-  // count becomes the number of them. Null when none.
-  const unsigned char* locateit(std::int32_t dataType, const unsigned char* rows, std::uint64_t count);
-  unsigned int columns(const szbufSQLCat& schema, const szbufSQLCat& table, const szbufSQLCat& column);
-  unsigned int specialColumns(unsigned short identifierType, const szbufSQLCat& schema, const szbufSQLCat& table,
-                              unsigned short scope, unsigned short nullable);
-  unsigned int statistics(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned short unique);
-  unsigned int columnDescROI(const szbufSQLCat& library, const szbufSQLCat& table, std::uint8_t flag,
-                             const szbufSQLCat& column, std::uint32_t bitmap, std::uint16_t shortValue);
-  unsigned int statDescROI(const szbufSQLCat& library, const szbufSQLCat& table, std::uint8_t flag,
-                           std::uint16_t selection, std::uint32_t bitmap);
-  unsigned int speclDescROI(const szbufSQLCat& library, const szbufSQLCat& table, std::uint8_t flag,
-                            std::uint8_t nullable, std::uint32_t bitmap);
-  unsigned int statDescSQL(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned short unique);
-  unsigned int odbcColumnsExtended();
-  unsigned int odbcSpecColumnsExt();
-  unsigned int odbcStatsExt();
+  // ---- what catalog results keep on the statement (catalog/odbccat_stmt.hpp
+  // declares the catalog functions themselves).
   // What the SQL road of SQLStatistics binds (kept until the next catalog call).
   struct CatalogBinds {
     char schema[132] = {};
@@ -375,46 +350,12 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
     SQLLEN nts[3] = {SQL_NTS, SQL_NTS, 0};
   };
   std::unique_ptr<CatalogBinds> catalogBinds;
-  // Keys and procedures (odbckeys.cpp, odbcproc*.cpp).
-  unsigned int primaryKeys(const szbufSQLCat& schema, const szbufSQLCat& table);
-  unsigned int foreignKeys(const szbufSQLCat& pkSchema, const szbufSQLCat& pkTable, const szbufSQLCat& fkSchema,
-                           const szbufSQLCat& fkTable);
-  unsigned int primaryDescROI(const szbufSQLCat& library, const szbufSQLCat& table);
-  unsigned int foreignDescROI(const szbufSQLCat& pkLibrary, const szbufSQLCat& pkTable, const szbufSQLCat& fkLibrary,
-                              const szbufSQLCat& fkTable);
-  unsigned int buildPrimaryKeys();
-  unsigned int buildForeignKeys();
-  unsigned int proceduresROI(const szbufSQLCat& schema, const szbufSQLCat& procedure);
-  unsigned int procedureColumnsProc(const szbufSQLCat& schema, const szbufSQLCat& procedure,
-                                    const szbufSQLCat& column, bool columnWasNull);
-  unsigned int procedureColumnsSQL(const szbufSQLCat& schema, const szbufSQLCat& procedure,
-                                   const szbufSQLCat& column, bool columnWasNull);
-  unsigned int procedureColumnsROI(const szbufSQLCat& schema, const szbufSQLCat& procedure,
-                                   const szbufSQLCat& column, bool columnWasNull);
-  // The road of SQLProcedureColumns by server level and CATALOGOPTIONS.
-  unsigned int procedureColumns(const szbufSQLCat& schema, const szbufSQLCat& procedure, const szbufSQLCat& column,
-                                bool columnWasNull);
-  unsigned int odbcProcColUpdateData();
-  // The raw road's fields as the prepare described them (odbcproc_raw.cpp).
+  // The procedure-columns raw road's fields as the prepare described them.
   std::vector<ProcColRawField> procColRaw;
   std::uint32_t procColRawRowLength = 0;
-  // SQLTables and the privilege functions (odbccat_tables*.cpp, odbccat_privi.cpp).
-  unsigned int tables(const wchar_t* catalog, long catalogLength, const wchar_t* schema, long schemaLength,
-                      const wchar_t* table, long tableLength, const wchar_t* types, long typesLength);
-  unsigned int schemaDescROI();
-  unsigned int schemaDescSQL();
-  unsigned int catalogDescSQL(unsigned int specialBits);
-  unsigned int typeDescROI();
-  unsigned int typeDescSQL();
-  unsigned int tableDescROI(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned int mask,
-                            std::uint16_t selection);
-  unsigned int tableDescSQL(const szbufSQLCat& schema, const szbufSQLCat& table, unsigned int mask,
-                            std::uint16_t selection);
-  unsigned int addExtraSchemaColumns();
-  unsigned int addExtraSQLTablesColumns(unsigned int mask);
   // SQLTables by SQL whose rows must show delimited names: set before the
   // text runs, cleared with the cursor. While set, each block's TABLE_SCHEM
-  // and TABLE_NAME are copied into delimited form (odbccat_rebuild.cpp);
+  // and TABLE_NAME are copied into delimited form by the catalog fetch hook;
   // the described host type and length are kept to read the next block.
   struct DelimitedNames {
     bool on = false;
@@ -422,12 +363,21 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
     std::int16_t type[2] = {};
     std::uint32_t length[2] = {};
   } delimitedNames;
-  unsigned int updateCatalogResultDataForSelectCasesForDelimiters();
-  bool isUserLibraryListAvailable() const;
-  unsigned int requestUserLibraryList();
-  unsigned int cacheUserLibraryList();
-  unsigned int tablePriviDesc(const szbufSQLCat& schema, const szbufSQLCat& table);
-  unsigned int columnPriviDesc(const szbufSQLCat& schema, const szbufSQLCat& table, const szbufSQLCat& column);
+  // How the blocks of a catalog result are taken: catalog/ installs it when
+  // it opens such a result, and the fetch asks it of every block it takes,
+  // knowing nothing of catalog/. Null until the statement opened one.
+  class CatalogFetchHook {
+   public:
+    // Before the block in the current reply is described: true when the
+    // hook took the block itself, its outcome in rc.
+    virtual bool takeRawBlock(STATEMENT_INFO& s, unsigned int& rc) const = 0;
+    // Once the block was taken as any result's: 0 or a stored message number.
+    virtual unsigned int blockTaken(STATEMENT_INFO& s) const = 0;
+
+   protected:
+    ~CatalogFetchHook() = default;
+  };
+  const CatalogFetchHook* catalogFetchHook = nullptr;
   // ---- fetch and get data (odbcfetch*.cpp, odbcgetdata.cpp, odbcdescribecol.cpp).
   // Each returns 0 or the message id it stored; SQL_NO_DATA is the no-data flag.
   odbcfetch::FetchState fetch;

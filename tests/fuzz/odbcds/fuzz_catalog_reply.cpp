@@ -7,6 +7,7 @@
 
 #include "fuzz_catalog_cells.hpp"
 #include "odbccat.hpp"
+#include "odbccat_stmt.hpp"
 #include "odbcstmt.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -27,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.rowCount = 0;
   unsigned int rc = 0;
   switch (choice & 0x03) {
-    case 0: rc = s.odbcColumnsExtended(); break;
-    case 1: rc = s.odbcStatsExt(); break;
-    default: rc = s.odbcSpecColumnsExt(); break;
+    case 0: rc = odbccat::odbcColumnsExtended(s); break;
+    case 1: rc = odbccat::odbcStatsExt(s); break;
+    default: rc = odbccat::odbcSpecColumnsExt(s); break;
   }
   if (rc == 0) fuzzds::readCatalogCells(s, false);
   pp.freeServerDataStream();

@@ -10,6 +10,7 @@
 
 #include "fuzz_catalog_cells.hpp"
 #include "odbccat.hpp"
+#include "odbccat_stmt.hpp"
 #include "odbckeys.hpp"
 #include "odbcproc.hpp"
 #include "odbcstmt.hpp"
@@ -44,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.procColRawRowLength = offset;
     if (s.ird().setCount(19, s.errList) != 0) return 0;
     s.req.subKind = odbccat::kKindProcedureColumns;
-    rc = s.odbcProcColUpdateData();
+    rc = odbccat::odbcProcColUpdateData(s);
     if (rc == 0) s.rowCount = s.fetch.block.rows;
   } else {
-    rc = (choice & 0x01) ? s.buildForeignKeys() : s.buildPrimaryKeys();
+    rc = (choice & 0x01) ? odbccat::buildForeignKeys(s) : odbccat::buildPrimaryKeys(s);
   }
   if (rc == 0) fuzzds::readCatalogCells(s, true);
   pp.freeServerDataStream();

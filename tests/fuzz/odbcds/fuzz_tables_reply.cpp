@@ -7,6 +7,7 @@
 
 #include "fuzz_catalog_cells.hpp"
 #include "odbccat.hpp"
+#include "odbccat_stmt.hpp"
 #include "odbcconn.hpp"
 #include "odbcstmt.hpp"
 
@@ -31,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.rowCount = 0;
   unsigned int rc = 0;
   switch (choice & 0x03) {
-    case 0: rc = s.addExtraSchemaColumns(); break;
-    case 1: rc = s.addExtraSQLTablesColumns(kMasks[(choice >> 4) & 0x07]); break;
+    case 0: rc = odbccat::addExtraSchemaColumns(s); break;
+    case 1: rc = odbccat::addExtraSQLTablesColumns(s, kMasks[(choice >> 4) & 0x07]); break;
     default:
       c.userLibraryList.store({}, false);
-      rc = s.cacheUserLibraryList();
+      rc = odbccat::cacheUserLibraryList(s);
       for (const std::wstring& name : c.userLibraryList.names())
         for (wchar_t ch : name) fuzzds::catalogSink += static_cast<unsigned>(ch);
       rc = 1;

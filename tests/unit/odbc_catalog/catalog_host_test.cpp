@@ -10,6 +10,7 @@
 #include "catalog_fixture.hpp"
 #include "ds_fixture.hpp"
 #include "odbccat.hpp"
+#include "odbccat_stmt.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcapi_fetch.hpp"
 #include "odbcstring.hpp"
@@ -81,7 +82,7 @@ class CatalogTest : public DsTest {
   szbufSQLCat arg(int function, int kind, const wchar_t* text) {
     szbufSQLCat out(kind == odbccat::kSchema ? 260 : 256);
     long length = text == nullptr ? 0 : SQL_NTS;
-    EXPECT_EQ(s_->verifyCatAPIParam(function, kind, text, length, out, '\\'), 0u);
+    EXPECT_EQ(odbccat::verifyCatAPIParam(*s_, function, kind, text, length, out, '\\'), 0u);
     EXPECT_NE(length, odbccat::kTooLong);
     return out;
   }
@@ -89,18 +90,18 @@ class CatalogTest : public DsTest {
     s_->errList.yesclear();
     s_->state = STATEMENT_INFO::kAllocated;
     EXPECT_EQ(s_->checkStateAndReset(), 0u);
-    return s_->columns(arg(2, 2, schema), arg(2, 3, table), arg(2, 4, column));
+    return odbccat::columns(*s_, arg(2, 2, schema), arg(2, 3, table), arg(2, 4, column));
   }
   unsigned int statistics(const wchar_t* schema, const wchar_t* table, unsigned short unique = SQL_INDEX_ALL) {
     s_->errList.yesclear();
     s_->state = STATEMENT_INFO::kAllocated;
-    return s_->statistics(arg(8, 2, schema), arg(8, 3, table), unique);
+    return odbccat::statistics(*s_, arg(8, 2, schema), arg(8, 3, table), unique);
   }
   unsigned int special(unsigned short type, const wchar_t* schema, const wchar_t* table,
                        unsigned short scope = SQL_SCOPE_CURROW) {
     s_->errList.yesclear();
     s_->state = STATEMENT_INFO::kAllocated;
-    return s_->specialColumns(type, arg(7, 2, schema), arg(7, 3, table), scope, SQL_NULLABLE);
+    return odbccat::specialColumns(*s_, type, arg(7, 2, schema), arg(7, 3, table), scope, SQL_NULLABLE);
   }
   std::vector<std::string> requests() { return events("catalog_request"); }
   std::vector<std::string> waitRequests(std::size_t n) { return host.waitForEvents("catalog_request", n); }
@@ -249,27 +250,27 @@ TEST_F(CatalogTest, MetadataIdsAreIdentifiers) {
   // A null name is refused (HY009) and a blank one is empty.
   szbufSQLCat out;
   long length = 0;
-  EXPECT_EQ(s_->verifyCatAPIParam(2, 3, nullptr, length, out, '\\'), odbcmsg::kInvalidNullPointer);
+  EXPECT_EQ(odbccat::verifyCatAPIParam(*s_, 2, 3, nullptr, length, out, '\\'), odbcmsg::kInvalidNullPointer);
   length = SQL_NTS;
-  EXPECT_EQ(s_->verifyCatAPIParam(2, 3, L"   ", length, out, '\\'), 0u);
+  EXPECT_EQ(odbccat::verifyCatAPIParam(*s_, 2, 3, L"   ", length, out, '\\'), 0u);
   EXPECT_EQ(out.text, "");
   // Lengths: -1 and other negatives are refused unread; too long is HY090.
   for (long bad : {-1L, -2L, -7L}) {
     length = bad;
-    EXPECT_EQ(s_->verifyCatAPIParam(2, 3, reinterpret_cast<const wchar_t*>(16), length, out, '\\'), 0u);
+    EXPECT_EQ(odbccat::verifyCatAPIParam(*s_, 2, 3, reinterpret_cast<const wchar_t*>(16), length, out, '\\'), 0u);
     EXPECT_EQ(length, odbccat::kTooLong) << bad;
   }
   const std::wstring long129(129, L'A');
   length = 129;
-  EXPECT_EQ(s_->verifyCatAPIParam(2, 3, long129.c_str(), length, out, '\\'), 0u);
+  EXPECT_EQ(odbccat::verifyCatAPIParam(*s_, 2, 3, long129.c_str(), length, out, '\\'), 0u);
   EXPECT_EQ(length, odbccat::kTooLong);
   s_->metadataId = false;
   const std::wstring pattern255 = std::wstring(254, L'A') + L"%";
   length = 255;
-  EXPECT_EQ(s_->verifyCatAPIParam(2, 3, pattern255.c_str(), length, out, '\\'), 0u);
+  EXPECT_EQ(odbccat::verifyCatAPIParam(*s_, 2, 3, pattern255.c_str(), length, out, '\\'), 0u);
   EXPECT_EQ(length, 255);
   length = 129;
-  EXPECT_EQ(s_->verifyCatAPIParam(2, 3, long129.c_str(), length, out, '\\'), 0u);
+  EXPECT_EQ(odbccat::verifyCatAPIParam(*s_, 2, 3, long129.c_str(), length, out, '\\'), 0u);
   EXPECT_EQ(length, odbccat::kTooLong);
 }
 
@@ -543,9 +544,9 @@ namespace {
 
 TEST_F(CatalogTest, TheEmptyResultHasItsColumnsAndNoRow) {
   s_->state = STATEMENT_INFO::kResultOpen;
-  EXPECT_EQ(s_->initDescAndFetchForNoData(11, odbccat::kStatisticsColumns, 13), odbcmsg::kInvalidCursorState);
+  EXPECT_EQ(odbccat::initDescAndFetchForNoData(*s_, 11, odbccat::kStatisticsColumns, 13), odbcmsg::kInvalidCursorState);
   s_->state = STATEMENT_INFO::kAllocated;
-  ASSERT_EQ(s_->initDescAndFetchForNoData(11, odbccat::kStatisticsColumns, 13), 0u);
+  ASSERT_EQ(odbccat::initDescAndFetchForNoData(*s_, 11, odbccat::kStatisticsColumns, 13), 0u);
   EXPECT_EQ(s_->ird().records.count, 13u);
   EXPECT_EQ(s_->ird().records[13].nameText(), L"FILTER_CONDITION");
   EXPECT_EQ(s_->rowCount, 0u);

@@ -10,6 +10,7 @@
 
 #include "ds_fixture.hpp"
 #include "odbccat.hpp"
+#include "odbccat_stmt.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
 #include "support/test_support.hpp"
@@ -43,7 +44,7 @@ class ClientNamesTest : public DsTest {
   unsigned int table(const wchar_t* text, szbufSQLCat& out) {
     s_->errList.yesclear();
     long length = SQL_NTS;
-    return s_->verifyCatAPIParam(odbccat::kTables, odbccat::kTable, text, length, out, '\\');
+    return odbccat::verifyCatAPIParam(*s_, odbccat::kTables, odbccat::kTable, text, length, out, '\\');
   }
   STATEMENT_INFO* s_ = nullptr;
 };

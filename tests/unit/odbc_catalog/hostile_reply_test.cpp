@@ -9,6 +9,7 @@
 #include "catalog_fixture.hpp"
 #include "odbc_load.hpp"
 #include "odbcapi.hpp"
+#include "odbccat_stmt.hpp"
 #include "odbcdefines.hpp"
 #include "odbcds_reply.hpp"
 #include "odbchandle.hpp"
@@ -92,7 +93,7 @@ const char* kColumns = R"x("columns": [["ID", "INTEGER", 1, null, 1], ["NAME", "
 
 TEST_F(HostileReplyTest, AWellFormedReplyIsRebuiltAndReadable) {
   load(std::string(R"({"request": "columns", )") + kColumns + "}");
-  ASSERT_EQ(s_->odbcColumnsExtended(), 0u);
+  ASSERT_EQ(odbccat::odbcColumnsExtended(*s_), 0u);
   const auto rows = cattest::rows(*s_);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(cattest::str(rows[1][3]), "NAME");
@@ -117,7 +118,7 @@ TEST_F(HostileReplyTest, BrokenColumnsRepliesAreRefusedOrEmpty) {
   for (const auto& c : cases) {
     load(std::string(R"({"request": "columns", "mode": ")") + c.mode + R"(", )" + kColumns + "}");
     s_->errList.yesclear();
-    const unsigned int rc = s_->odbcColumnsExtended();
+    const unsigned int rc = odbccat::odbcColumnsExtended(*s_);
     if (c.refused) {
       EXPECT_EQ(rc, odbcmsg::kMalformedReply) << c.mode;
     } else if (rc == 0) {
@@ -134,11 +135,11 @@ TEST_F(HostileReplyTest, BrokenIndexAndSpecialRepliesAreRefusedOrEmpty) {
     load(std::string(R"({"request": "indexes", "indexes": [["IX", "U", "A", 1], ["IX", "U", "B", 2]], "mode": ")") +
          mode + R"("})");
     s_->errList.yesclear();
-    unsigned int rc = s_->odbcStatsExt();
+    unsigned int rc = odbccat::odbcStatsExt(*s_);
     expectRefusedOrEmpty(rc, std::string("indexes ") + mode);
     load(std::string(R"({"request": "special", "names": ["ID"], "mode": ")") + mode + R"("})");
     s_->errList.yesclear();
-    rc = s_->odbcSpecColumnsExt();
+    rc = odbccat::odbcSpecColumnsExt(*s_);
     expectRefusedOrEmpty(rc, std::string("special ") + mode);
   }
 }
@@ -146,7 +147,7 @@ TEST_F(HostileReplyTest, BrokenIndexAndSpecialRepliesAreRefusedOrEmpty) {
 TEST_F(HostileReplyTest, AReplyWithoutFormatOrDataIsAnEmptyResult) {
   ParameterPointers& pp = s_->currentReply();
   pp.freeServerDataStream();
-  ASSERT_EQ(s_->odbcColumnsExtended(), 0u);
+  ASSERT_EQ(odbccat::odbcColumnsExtended(*s_), 0u);
   EXPECT_EQ(s_->rowCount, 0u);
   EXPECT_EQ(s_->ird().records.count, 18u);
   EXPECT_EQ(s_->ird().records[4].nameText(), L"COLUMN_NAME");
@@ -154,7 +155,7 @@ TEST_F(HostileReplyTest, AReplyWithoutFormatOrDataIsAnEmptyResult) {
 
 TEST_F(HostileReplyTest, AFourByteDecfloatEndsTheRebuild) {
   load(R"({"request": "columns", "columns": [["D", "DECFLOAT4", 0, null, 0]]})");
-  EXPECT_EQ(s_->odbcColumnsExtended(), odbcmsg::kDecFloatTooShort);
+  EXPECT_EQ(odbccat::odbcColumnsExtended(*s_), odbcmsg::kDecFloatTooShort);
 }
 
 }  // namespace

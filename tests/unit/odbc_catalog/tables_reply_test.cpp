@@ -10,6 +10,7 @@
 #include "catalog_fixture.hpp"
 #include "odbc_load.hpp"
 #include "odbcapi.hpp"
+#include "odbccat_stmt.hpp"
 #include "odbcconn.hpp"
 #include "odbcdefines.hpp"
 #include "odbcds_reply.hpp"
@@ -109,7 +110,7 @@ TEST_F(TablesReplyTest, TypeNamesFollowTheCodeAndTheMask) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mask);
     load(std::string(R"({"request": "tables", "bitmap": "B4000000", )") + kRows + "}");
-    ASSERT_EQ(s_->addExtraSQLTablesColumns(c.mask), 0u);
+    ASSERT_EQ(odbccat::addExtraSQLTablesColumns(*s_, c.mask), 0u);
     EXPECT_EQ(tableRows(), c.rows);
     EXPECT_EQ(cattest::columnNames(*s_),
               (std::vector<std::wstring>{L"TABLE_CAT", L"TABLE_SCHEM", L"TABLE_NAME", L"TABLE_TYPE", L"REMARKS"}));
@@ -119,11 +120,11 @@ TEST_F(TablesReplyTest, TypeNamesFollowTheCodeAndTheMask) {
 TEST_F(TablesReplyTest, LongCommentsUnderRemarks1AndOnlyAliasesLeaveNoRow) {
   c_->opt.REMARKS = 1;
   load(std::string(R"({"request": "tables", "bitmap": "F0000000", )") + kRows + "}");
-  ASSERT_EQ(s_->addExtraSQLTablesColumns(64), 0u);
+  ASSERT_EQ(odbccat::addExtraSQLTablesColumns(*s_, 64), 0u);
   EXPECT_EQ(tableRows()[1], "LIB1|T1|TABLE|text");
   c_->opt.REMARKS = 0;
   load(R"({"request": "tables", "rows": [["LIB1", "A1", "A", null], ["LIB1", "A2", "A", null]]})");
-  ASSERT_EQ(s_->addExtraSQLTablesColumns(odbccat::kTypeTable | odbccat::kTypeView), 0u);
+  ASSERT_EQ(odbccat::addExtraSQLTablesColumns(*s_, odbccat::kTypeTable | odbccat::kTypeView), 0u);
   EXPECT_EQ(s_->rowCount, 0u);
   EXPECT_EQ(s_->ird().records.count, 5u);
 }
@@ -131,13 +132,13 @@ TEST_F(TablesReplyTest, LongCommentsUnderRemarks1AndOnlyAliasesLeaveNoRow) {
 TEST_F(TablesReplyTest, DelimitedNamesUnderDelimitNames1) {
   c_->opt.DELIMITNAMES = 1;
   load(R"({"request": "tables", "rows": [["LIB1", "MyTab", "T", null], ["LIB1", "MYTAB", "T", null]]})");
-  ASSERT_EQ(s_->addExtraSQLTablesColumns(64), 0u);
+  ASSERT_EQ(odbccat::addExtraSQLTablesColumns(*s_, 64), 0u);
   EXPECT_EQ(tableRows(), (std::vector<std::string>{"LIB1|\"MyTab\"|TABLE|<NULL>", "LIB1|MYTAB|TABLE|<NULL>"}));
 }
 
 TEST_F(TablesReplyTest, LibraryListRowsAndTheCacheWithoutQuotes) {
   load(R"({"request": "libraries", "names": ["QGPL", "a'b", "LIB1"]})");
-  ASSERT_EQ(s_->addExtraSchemaColumns(), 0u);
+  ASSERT_EQ(odbccat::addExtraSchemaColumns(*s_), 0u);
   std::vector<std::string> schemas;
   for (const auto& row : cattest::rows(*s_)) {
     schemas.push_back(str(row[1]));
@@ -147,13 +148,13 @@ TEST_F(TablesReplyTest, LibraryListRowsAndTheCacheWithoutQuotes) {
   EXPECT_EQ(schemas, (std::vector<std::string>{"QGPL", "\"a'b\"", "LIB1"}));
 
   load(R"({"request": "libraries", "names": ["QGPL", "a'b", "LIB1"]})");
-  ASSERT_EQ(s_->cacheUserLibraryList(), 0u);
+  ASSERT_EQ(odbccat::cacheUserLibraryList(*s_), 0u);
   EXPECT_TRUE(c_->userLibraryList.cached());
   EXPECT_EQ(odbccat::quoteLibraryList(c_->userLibraryList.names()), L"'QGPL','a''b','LIB1'");
 
   load(R"({"request": "libraries", "names": []})");
   c_->userLibraryList.store({}, false);
-  ASSERT_EQ(s_->cacheUserLibraryList(), 0u);
+  ASSERT_EQ(odbccat::cacheUserLibraryList(*s_), 0u);
   EXPECT_FALSE(c_->userLibraryList.cached());  // asked again next time
 }
 
@@ -167,9 +168,9 @@ TEST_F(TablesReplyTest, BrokenRepliesAreRefusedOrEmpty) {
                                    : std::string(R"({"request": "libraries", "names": ["QGPL", "x"], "mode": ")") +
                                          mode + "\"}";
       load(fixture);
-      const unsigned int rc = reader == 0   ? s_->addExtraSQLTablesColumns(64)
-                              : reader == 1 ? s_->addExtraSchemaColumns()
-                                            : s_->cacheUserLibraryList();
+      const unsigned int rc = reader == 0   ? odbccat::addExtraSQLTablesColumns(*s_, 64)
+                              : reader == 1 ? odbccat::addExtraSchemaColumns(*s_)
+                                            : odbccat::cacheUserLibraryList(*s_);
       if (rc == 0 && reader != 2) {
         cattest::rows(*s_);  // every cell inside the reply or the side buffer
       } else if (rc != 0) {

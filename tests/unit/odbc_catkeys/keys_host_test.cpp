@@ -8,6 +8,7 @@
 #include "ds_fixture.hpp"
 #include "odbcapi_fetch.hpp"
 #include "odbccat.hpp"
+#include "odbccat_stmt.hpp"
 #include "odbckeys.hpp"
 #include "odbcmsgids.hpp"
 #include "support/test_support.hpp"
@@ -38,21 +39,21 @@ class KeysTest : public DsTest {
   szbufSQLCat arg(int function, int kind, const wchar_t* text) {
     szbufSQLCat out(kind == odbccat::kSchema ? 260 : 256);
     long length = text == nullptr ? 0 : SQL_NTS;
-    EXPECT_EQ(s_->verifyCatAPIParam(function, kind, text, length, out, '\\'), 0u);
+    EXPECT_EQ(odbccat::verifyCatAPIParam(*s_, function, kind, text, length, out, '\\'), 0u);
     return out;
   }
   unsigned int primary(const wchar_t* schema, const wchar_t* table) {
     s_->errList.yesclear();
     s_->state = STATEMENT_INFO::kAllocated;
     EXPECT_EQ(s_->checkStateAndReset(), 0u);
-    return s_->primaryKeys(arg(4, 2, schema), arg(4, 3, table));
+    return odbccat::primaryKeys(*s_, arg(4, 2, schema), arg(4, 3, table));
   }
   unsigned int foreign(const wchar_t* pkSchema, const wchar_t* pkTable, const wchar_t* fkSchema,
                        const wchar_t* fkTable) {
     s_->errList.yesclear();
     s_->state = STATEMENT_INFO::kAllocated;
     EXPECT_EQ(s_->checkStateAndReset(), 0u);
-    return s_->foreignKeys(arg(3, 2, pkSchema), arg(3, 3, pkTable), arg(3, 2, fkSchema), arg(3, 3, fkTable));
+    return odbccat::foreignKeys(*s_, arg(3, 2, pkSchema), arg(3, 3, pkTable), arg(3, 2, fkSchema), arg(3, 3, fkTable));
   }
   std::string dir_;
   STATEMENT_INFO* s_ = nullptr;
