@@ -350,7 +350,7 @@ class NewUser(unittest.TestCase):
             # CCSID 37 has no 中: refused, never stored with a substitute,
             # whether it comes as a value or in the statement's text.
             ("no equivalent in the column's CCSID", "INSERT INTO E (K, N) VALUES (4, ?)", ["a\u4e2db"],
-             "DataError", "22018", 30200),
+             "DataError", "22018", 30290),
             ("no equivalent in the statement's CCSID", "INSERT INTO E (K, N) VALUES (5, '\u4e2d')", [],
              "DataError", "22018", 30270),
             ("no equivalent in a query's text", "SELECT K FROM E WHERE N = '\u4e2d'", [], "DataError", "22018",
