@@ -134,7 +134,43 @@ struct Placed {
   bool fractionDropped = false;
 };
 
+// Plain text ("-12.50": a sign, digits, a point and digits, nothing else)
+// whose digits fit the field goes straight into it; anything else (blanks,
+// a plus, an exponent, a value to cut or refuse) takes the general reading.
+// Both place the same digits.
+bool placePlain(const char* text, long long room, long long scale, Placed& out) {
+  if (room < 0 || scale < 0) return false;
+  const char* c = text;
+  const bool negative = *c == '-';
+  if (negative) ++c;
+  const char* intStart = c;
+  while (*c >= '0' && *c <= '9') ++c;
+  const char* intEnd = c;
+  if (intEnd == intStart) return false;
+  const char* fracStart = c;
+  const char* fracEnd = c;
+  if (*c == '.') {
+    fracStart = ++c;
+    while (*c >= '0' && *c <= '9') ++c;
+    fracEnd = c;
+    if (fracEnd == fracStart) return false;
+  }
+  if (*c != '\0') return false;
+  while (intStart < intEnd && *intStart == '0') ++intStart;
+  const long long intLen = intEnd - intStart;
+  const long long fracLen = fracEnd - fracStart;
+  if (intLen > room || fracLen > scale) return false;
+  for (long long j = 0; j < intLen; ++j)
+    out.digits[static_cast<std::size_t>(room - intLen + j)] = static_cast<unsigned char>(intStart[j] - '0');
+  for (long long j = 0; j < fracLen; ++j)
+    out.digits[static_cast<std::size_t>(room + j)] = static_cast<unsigned char>(fracStart[j] - '0');
+  out.negative = negative;
+  out.fractionDropped = false;
+  return true;
+}
+
 unsigned int place(const char* text, int precision, int scale, ConversionContext& context, Placed& out) {
+  if (placePlain(text, (precision > 0 ? precision : 0) - static_cast<long long>(scale), scale, out)) return 0;
   Number n;
   n.parse(text);
   if (const unsigned int why = n.refusal()) {

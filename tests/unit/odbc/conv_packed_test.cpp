@@ -90,6 +90,9 @@ TEST_F(ConvPacked, ValuesAndScalesRoundTripAgainstPythonsEncoder) {
       {"-1E3", 7, 0},     {"12", 2, 0},       {"7", 1, 0},         {"-9", 1, 0},         {"0.01", 4, 4},
       {"1234567890123.45", 15, 2},            {"-9999999999999999999999999999999", 31, 0},
       {"123456", 5, 0},   {"1000", 5, 2},     {"1E-3", 5, 2},      {"  42  ", 4, 1},     {"5.5", 2, 1},
+      // plain text at the edges of what the field holds
+      {"007.50", 5, 2},   {"-00.00", 5, 2},   {"9.99", 3, 2},      {"99.9", 3, 2},       {"-0.5", 1, 1},
+      {"1.", 3, 1},       {"-.5", 3, 1},      {"12.345", 6, 2},    {"123", 4, 2},        {"1234.5", 5, 1},
   };
   const std::string dir = tqztest::makeTempDir("packed");
   std::ostringstream input;
