@@ -63,16 +63,15 @@ import struct
 import sys
 import threading
 
-from . import hosttypes
-
 if __package__:
     from . import dbserver
     from . import formats
     from . import framing
+    from . import hosttypes
 else:  # run as a program
     import os
     sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    from hostsim import dbserver, formats, framing  # noqa: E402
+    from hostsim import dbserver, formats, framing, hosttypes  # noqa: E402
 
 SERVER_ID = 0xE006
 REPLY_ID = 0x2800

@@ -38,9 +38,9 @@ TEST_F(MessageFile, EveryCoreTextReadsBackAsWritten) {
 }
 
 TEST_F(MessageFile, NumberWithoutTextGivesNotFoundWithTheNumber) {
-  // 1141 shares its block with texts that exist; 0 shares block 1 with 8;
+  // 1143 shares its block with texts that exist; 0 shares block 1 with 8;
   // the others have no block at all.
-  for (unsigned int id : {1141u, 0u, 60000u, 65535u, 4000000000u}) {
+  for (unsigned int id : {1143u, 0u, 60000u, 65535u, 4000000000u}) {
     char buffer[100];
     std::string expected = notFound("tqzcomsg.dll", id);
     EXPECT_EQ(CO_MsgFile.gets(id, buffer, sizeof buffer), expected.size()) << id;

@@ -228,12 +228,12 @@ TEST_F(ServiceMessage, MissingFileAndMissingNumberAreLoggedAsTheirStandInTexts) 
   PiNlStrFile missing("tqznone.dll");
   PiSV_Log_Message(nullptr, PiNlString("NLS"), &missing, 2001, PiSvMessage::Error, "x", nullptr, nullptr,
                    nullptr, nullptr, 0);
-  PiSV_Log_Message(nullptr, PiNlString("NLS"), &CO_MsgFile, 1141, PiSvMessage::Warning, "x", nullptr, nullptr,
+  PiSV_Log_Message(nullptr, PiNlString("NLS"), &CO_MsgFile, 1143, PiSvMessage::Warning, "x", nullptr, nullptr,
                    nullptr, nullptr, 0);
   std::vector<std::string> recs = historyRecords();
   ASSERT_EQ(recs.size(), 2u);
   EXPECT_EQ(fields(recs[0])[5], "E - " + mritest::moduleNotFound("tqznone.dll", 2001));
-  EXPECT_EQ(fields(recs[1])[5], "W - " + mritest::notFound("tqzcomsg.dll", 1141));
+  EXPECT_EQ(fields(recs[1])[5], "W - " + mritest::notFound("tqzcomsg.dll", 1143));
   std::vector<PiSvMessage> list = PiSvMessage::getMessageList();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].getMessagePrefix(), L"TQZNL0202");

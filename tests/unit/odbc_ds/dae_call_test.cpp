@@ -425,7 +425,9 @@ TEST_F(DaeCallTest, ReplyWithoutWhatTheOutputsNeedIs30187) {
     odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_INPUT_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &inout, 0, nullptr);
     odbcapi::SQLBindParameter(stmt, 3, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, out, sizeof out, &outInd);
     EXPECT_EQ(odbcapi::SQLExecute(stmt), SQL_ERROR);
-    EXPECT_EQ(state(), "HY000");
+    // Outputs the reply cannot give leave the link standing (HY000); a reply
+    // without its SQLCA is one the driver gives the link up for (08S01).
+    EXPECT_EQ(state(), std::string(misreply) == "no_sqlca" ? "08S01" : "HY000");
     EXPECT_STREQ(out, "untouched");
     EXPECT_EQ(outInd, 77);
     EXPECT_EQ(inout, 1);
