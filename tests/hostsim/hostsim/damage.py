@@ -28,13 +28,13 @@ import threading
 class Damage:
     __slots__ = ("request_id", "cp", "offset", "data", "count")
 
-    def __init__(self, spec):
-        self.request_id = spec.get("request_id")
-        self.cp = spec.get("cp")
-        self.offset = int(spec.get("offset", 0))
-        data = bytes.fromhex(spec["bytes"])
-        self.data = data * int(spec.get("repeat", 1))
-        self.count = int(spec.get("count", 1))
+    def __init__(self, order):
+        self.request_id = order.get("request_id")
+        self.cp = order.get("cp")
+        self.offset = int(order.get("offset", 0))
+        data = bytes.fromhex(order["bytes"])
+        self.data = data * int(order.get("repeat", 1))
+        self.count = int(order.get("count", 1))
         if not data or self.offset < 0:
             raise ValueError("a damage writes at least one byte at an offset of 0 or more")
 
@@ -57,9 +57,9 @@ class Damages:
         self._lock = threading.Lock()
         self._armed = []
 
-    def arm(self, spec):
+    def arm(self, order):
         with self._lock:
-            self._armed.append(Damage(spec))
+            self._armed.append(Damage(order))
 
     def clear(self):
         with self._lock:
