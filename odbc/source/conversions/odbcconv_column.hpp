@@ -4,8 +4,8 @@
 // application side as the binding; the conversions read and write them
 // value by value (types, lengths, CCSID, the piecewise counter, the
 // column's converters). It sits with the conversions, the lowest area that
-// works on it; its member functions are the descriptors' and statements'
-// (statements/odbcdesc*.cpp, odbcexec_params.cpp).
+// works on it, and so do its member functions (odbcconv_column*.cpp); what
+// needs a descriptor or a statement is theirs, given a record.
 #include <sql.h>
 #include <sqlext.h>
 
@@ -166,8 +166,8 @@ struct COLUMN_INFO {
   void setName(const wchar_t* text, std::size_t chars);
   std::wstring nameText() const { return std::wstring(name, nameLength / sizeof(wchar_t)); }
   bool hasUsableName() const { return nameUnusable == 0 && nameLength != 0; }
-  // Parameters (odbcexec_params.cpp). setBufLen settles the octet length
-  // before values are sent: 0 or the message id posted on the list.
+  // Parameters (odbcconv_column_param.cpp). setBufLen settles the octet
+  // length before values are sent: 0 or the message id posted on the list.
   unsigned int setBufLen(ERROR_LIST_INFO& list, std::uint32_t parameter, std::uint64_t bindOffset);
   // Bytes between two values of a column-wise bound array of this C type.
   std::uint64_t calculateElementOffset() const;
@@ -177,16 +177,13 @@ struct COLUMN_INFO {
   // Drops the conversion state and every field a description fills.
   void clearForDescribe();
 
-  // The host's type and CCSID as ODBC sees them (see odbcdesc_build.cpp).
+  // The host's type and CCSID as ODBC sees them (odbcconv_column_field.cpp).
   void setOdbcTypeAndCCSID(unsigned int dbcsCCSID, unsigned int jobCCSID, bool keepUntranslated);
-  // Sizes by type (odbcdesc_field.cpp).
-  int numPrecRadix(std::uint32_t descKind) const;
+  // Sizes by type; `implementation`: the record is on an implementation
+  // descriptor, not an application one.
+  int numPrecRadix(bool implementation) const;
   std::uint64_t getSQLLength(std::int16_t sqlType) const;
-  std::uint64_t descLength(std::uint32_t descKind) const;
+  std::uint64_t descLength(bool implementation) const;
   std::uint64_t lengthInBytes() const;
   std::int16_t getExtendedType() const;
-  // The type-information fields (case sensitivity, searchability by type,
-  // type names, literal prefix and suffix). 0 or a message id.
-  unsigned int fieldInfo(int field, void* value, SQLLEN bufferLength, unsigned long& outLength,
-                         unsigned int reportTypes, ERROR_LIST_INFO& list) const;
 };

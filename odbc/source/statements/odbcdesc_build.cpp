@@ -52,68 +52,6 @@ void setFormFlags(COLUMN_INFO& r, std::uint8_t bits, bool dataFormat) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- type mapping
-
-void COLUMN_INFO::setOdbcTypeAndCCSID(unsigned int dbcsCCSID, unsigned int jobCCSID, bool keepUntranslated) {
-  doubleByte = 0;
-  const bool untranslated = ccsid == 65535 && keepUntranslated;
-  auto defaultCcsid = [&](unsigned int fallback) {
-    if (ccsid == 0 || ccsid == 65535) ccsid = static_cast<std::uint16_t>(fallback);
-  };
-  switch (sqlType) {
-    case 384: type = SQL_TYPE_DATE; break;
-    case 388: type = SQL_TYPE_TIME; break;
-    case 392: type = SQL_TYPE_TIMESTAMP; break;
-    case 396: type = SQL_VARCHAR; break;
-    case 404: case 960: type = SQL_LONGVARBINARY; break;
-    case 408: case 964:
-      if (untranslated) { type = SQL_LONGVARBINARY; break; }
-      type = SQL_LONGVARCHAR;
-      defaultCcsid(jobCCSID);
-      break;
-    case 412: case 968:
-      doubleByte = 1;
-      if (untranslated) { type = SQL_LONGVARBINARY; break; }
-      type = graphicUnicode(ccsid) ? SQL_WLONGVARCHAR : SQL_LONGVARCHAR;
-      defaultCcsid(dbcsCCSID);
-      break;
-    case 448: case 456:
-      if (untranslated) { type = SQL_VARBINARY; break; }
-      type = SQL_VARCHAR;
-      defaultCcsid(jobCCSID);
-      break;
-    case 452:
-      if (untranslated) { type = SQL_BINARY; break; }
-      type = SQL_CHAR;
-      defaultCcsid(jobCCSID);
-      break;
-    case 464: case 472:
-      doubleByte = 1;
-      if (untranslated) { type = SQL_VARBINARY; break; }
-      type = graphicUnicode(ccsid) ? SQL_WVARCHAR : SQL_VARCHAR;
-      defaultCcsid(dbcsCCSID);
-      break;
-    case 468:
-      doubleByte = 1;
-      if (untranslated) { type = SQL_BINARY; break; }
-      type = graphicUnicode(ccsid) ? SQL_WCHAR : SQL_CHAR;
-      defaultCcsid(dbcsCCSID);
-      break;
-    case 480: type = length == 4 ? SQL_REAL : SQL_DOUBLE; break;
-    case 484: type = SQL_DECIMAL; break;
-    case 488: type = SQL_NUMERIC; break;
-    case 492: type = SQL_BIGINT; break;
-    case 496: type = SQL_INTEGER; break;
-    case 500: type = SQL_SMALLINT; break;
-    case 904: case 908: type = SQL_VARBINARY; break;
-    case 912: type = SQL_BINARY; break;
-    case 988: case 2452: type = -370; break;
-    case 996: type = SQL_VARCHAR; break;
-    case 2436: type = SQL_BIT; ccsid = 37; break;
-    default: type = SQL_CHAR; break;
-  }
-}
-
 void STATEMENT_INFO::updateColToDelimitNames_describe(std::wstring& name) const {
   static const wchar_t kPlain[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789$#@_";
   if (name.size() >= 2 && name.front() == L'"' && name.back() == L'"') return;

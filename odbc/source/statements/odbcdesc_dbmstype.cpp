@@ -101,18 +101,16 @@ const DbmsRow& getDBMSRowByHostType(std::int32_t code) {
   return DbmsHost[kDbmsRows - 1];
 }
 
-}  // namespace odbcdesc
-
-unsigned int COLUMN_INFO::fieldInfo(int field, void* value, SQLLEN bufferLength, unsigned long& outLength,
-                                    unsigned int reportTypes, ERROR_LIST_INFO& list) const {
+unsigned int fieldInfo(const COLUMN_INFO& r, int field, void* value, SQLLEN bufferLength, unsigned long& outLength,
+                       unsigned int reportTypes, ERROR_LIST_INFO& list) {
   std::int32_t code = 0;
-  if (!odbcdesc::dbmsTypeCode(sqlType, ccsid, length, reportTypes, code)) {
+  if (!dbmsTypeCode(r.sqlType, r.ccsid, r.length, reportTypes, code)) {
     list.vstoreError(odbcmsg::kInvalidSqlDataType);
     return odbcmsg::kInvalidSqlDataType;
   }
-  const odbcdesc::DbmsRow& row = odbcdesc::getDBMSRowByHostType(code);
+  const DbmsRow& row = getDBMSRowByHostType(code);
   auto text = [&](const std::wstring& answer) -> unsigned int {
-    const unsigned int rc = odbcdesc::putText(answer, value, static_cast<long>(bufferLength), outLength);
+    const unsigned int rc = putText(answer, value, static_cast<long>(bufferLength), outLength);
     if (rc != 0) list.vstoreError(rc);
     return 0;
   };
@@ -131,7 +129,7 @@ unsigned int COLUMN_INFO::fieldInfo(int field, void* value, SQLLEN bufferLength,
     }
     case SQL_DESC_TYPE_NAME:
     case SQL_DESC_LOCAL_TYPE_NAME:
-      if (typeName.present() && !typeName.text().empty()) return text(typeName.text());
+      if (r.typeName.present() && !r.typeName.text().empty()) return text(r.typeName.text());
       return text(std::wstring(row.name, static_cast<std::size_t>(row.nameBytes) / sizeof(wchar_t)));
     case SQL_DESC_LITERAL_PREFIX:
     case SQL_DESC_LITERAL_SUFFIX:
@@ -141,3 +139,5 @@ unsigned int COLUMN_INFO::fieldInfo(int field, void* value, SQLLEN bufferLength,
       return 0;
   }
 }
+
+}  // namespace odbcdesc

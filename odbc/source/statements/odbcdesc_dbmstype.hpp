@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "conversions/odbcconv_column.hpp"
+
 namespace odbcdesc {
 
 struct DbmsRow {
@@ -25,5 +27,10 @@ bool dbmsTypeCode(std::int16_t hostType, std::uint16_t ccsid, std::uint32_t host
                   std::int32_t& code);
 // The row of a code: the first with that code, else the "UNKNOWN" row.
 const DbmsRow& getDBMSRowByHostType(std::int32_t code);
+
+// The type-information fields of a record (case sensitivity, searchability
+// by type, type names, literal prefix and suffix). 0 or a message id.
+unsigned int fieldInfo(const COLUMN_INFO& r, int field, void* value, SQLLEN bufferLength, unsigned long& outLength,
+                       unsigned int reportTypes, ERROR_LIST_INFO& list);
 
 }  // namespace odbcdesc

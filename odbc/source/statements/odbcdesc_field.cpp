@@ -5,6 +5,7 @@
 #include "connection/odbcconn.hpp"
 #include "conversions/odbcconv_types.hpp"
 #include "statements/odbcdesc.hpp"
+#include "statements/odbcdesc_dbmstype.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"
 
@@ -71,70 +72,6 @@ bool dateTimeToChar(std::int16_t type, std::uint32_t mask) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- sizes
-
-int COLUMN_INFO::numPrecRadix(std::uint32_t descKind) const {
-  if ((descKind & ~1u) == DESCRIPTOR_INFO::kImpRow) {
-    switch (type) {
-      case -5: case 2: case 3: case 4: case 5: case 6: case 7: case 8: return 10;
-      default: return 0;
-    }
-  }
-  switch (type) {
-    case -28: case -27: case -26: case -25: case -18: case -17: case -16: case -15: case -7: case -6: case 2:
-    case 4: case 5: case 7: case 8:
-      return 10;
-    default:
-      return 0;
-  }
-}
-
-std::uint64_t COLUMN_INFO::getSQLLength(std::int16_t t) const {
-  switch (t) {
-    case -28: case -26: case -6: return 3;
-    case -27: case -25: case -5: return 19;
-    case -18: case -16: case 4: case 91: return 10;
-    case -17: case -15: case 5: return 5;
-    case -10: case -9: case -8: case -4: case -3: case -2: case -1: case 1: case 12: return columnLength;
-    case -7: return 1;
-    case 2: case 3: return static_cast<std::uint64_t>(precision);
-    case 6: case 8: return 15;
-    case 7: return 7;
-    case 92: return 8;
-    case 93: return 32;
-    default: return 0;
-  }
-}
-
-std::uint64_t COLUMN_INFO::descLength(std::uint32_t descKind) const {
-  if ((descKind & ~1u) == DESCRIPTOR_INFO::kImpRow) return getSQLLength(type);
-  if (type == SQL_C_CHAR || type == SQL_C_BINARY || type == SQL_C_WCHAR) return columnLength;
-  return getSQLLength(odbcconv::getDefaultSQLType(type));
-}
-
-std::uint64_t COLUMN_INFO::lengthInBytes() const {
-  switch (type) {
-    case -10: case -9: case -8: case -4: case -3: case -2: case -1: case 1: case 12:
-      return doubleByte ? columnLength * 2 : columnLength;
-    case -7: case -6: return 1;
-    case -5: case 6: case 8: return 8;
-    case 2: case 3: return static_cast<std::uint64_t>(precision) + 2;
-    case 4: case 7: return 4;
-    case 5: return 2;
-    case 91: case 92: return 6;
-    case 93: return 16;
-    default: return 0;
-  }
-}
-
-std::int16_t COLUMN_INFO::getExtendedType() const {
-  switch (sqlType) {
-    case 396: return static_cast<std::int16_t>(sqlType - 104);
-    case 404: case 408: case 412: case 960: case 964: case 968: return static_cast<std::int16_t>(sqlType - 92);
-    default: return type;
-  }
-}
 
 // ---------------------------------------------------------------- getField
 
@@ -275,9 +212,9 @@ unsigned int DESCRIPTOR_INFO::getField(int record, int field, void* value, int b
         s = static_cast<SQLSMALLINT>(r.searchableCode - 240);
       } else if ((r.searchableCode == 0 || r.searchableCode == 240) && stmtKind == 85) {
         if (statement->resultKind == 2) s = 0;
-        else return r.fieldInfo(field, value, bufferLength, outLength, opt.REPORTTYPES, list);
+        else return odbcdesc::fieldInfo(r, field, value, bufferLength, outLength, opt.REPORTTYPES, list);
       } else if (r.searchableCode == 0 && stmtKind != 7) {
-        return r.fieldInfo(field, value, bufferLength, outLength, opt.REPORTTYPES, list);
+        return odbcdesc::fieldInfo(r, field, value, bufferLength, outLength, opt.REPORTTYPES, list);
       }
       putNumber<SQLSMALLINT>(value, s, outLength);
       return 0;
@@ -287,7 +224,7 @@ unsigned int DESCRIPTOR_INFO::getField(int record, int field, void* value, int b
     case SQL_DESC_LITERAL_PREFIX:
     case SQL_DESC_LITERAL_SUFFIX:
     case SQL_DESC_LOCAL_TYPE_NAME:
-      return r.fieldInfo(field, value, bufferLength, outLength, opt.REPORTTYPES, list);
+      return odbcdesc::fieldInfo(r, field, value, bufferLength, outLength, opt.REPORTTYPES, list);
     case SQL_DESC_TABLE_NAME: return text(r.hasUsableName() ? r.tableName.text() : std::wstring());
     case SQL_DESC_SCHEMA_NAME: return text(r.schemaName.text());
     case SQL_DESC_CATALOG_NAME:
@@ -299,7 +236,9 @@ unsigned int DESCRIPTOR_INFO::getField(int record, int field, void* value, int b
     case SQL_DESC_LABEL: return text(!r.label.text().empty() ? r.label.text() : r.nameText());
     case SQL_DESC_BASE_COLUMN_NAME: return text(r.hasUsableName() ? r.baseColumnName.text() : std::wstring());
     case SQL_DESC_DATETIME_INTERVAL_PRECISION: putNumber<SQLINTEGER>(value, 0, outLength); return 0;
-    case SQL_DESC_NUM_PREC_RADIX: putNumber<SQLINTEGER>(value, r.numPrecRadix(descKind), outLength); return 0;
+    case SQL_DESC_NUM_PREC_RADIX:
+      putNumber<SQLINTEGER>(value, r.numPrecRadix(isImplementation()), outLength);
+      return 0;
     case SQL_DESC_PARAMETER_TYPE: putNumber<SQLSMALLINT>(value, static_cast<SQLSMALLINT>(r.parameterType), outLength); return 0;
     case SQL_DESC_ROWVER: putNumber<SQLSMALLINT>(value, 0, outLength); return 0;
     case SQL_DESC_TYPE: {
@@ -307,7 +246,7 @@ unsigned int DESCRIPTOR_INFO::getField(int record, int field, void* value, int b
       putNumber<SQLSMALLINT>(value, t >= SQL_TYPE_DATE && t <= SQL_TYPE_TIMESTAMP ? SQL_DATETIME : t, outLength);
       return 0;
     }
-    case SQL_DESC_LENGTH: putNumber<SQLULEN>(value, r.descLength(descKind), outLength); return 0;
+    case SQL_DESC_LENGTH: putNumber<SQLULEN>(value, r.descLength(isImplementation()), outLength); return 0;
     case SQL_DESC_OCTET_LENGTH_PTR: putNumber<void*>(value, r.octetLengthPtr, outLength); return 0;
     case SQL_DESC_PRECISION: {
       SQLSMALLINT p = r.precision;

@@ -12,6 +12,7 @@
 
 #include "odbc_test_util.hpp"
 #include "odbcdesc.hpp"
+#include "odbcdesc_dbmstype.hpp"
 #include "odbcenv.hpp"
 #include "odbcerr.hpp"
 #include "odbcmsgids.hpp"
@@ -45,7 +46,7 @@ struct Answer {
 Answer textField(const COLUMN_INFO& r, int field, unsigned reportTypes, ERROR_LIST_INFO& list, long size = 256) {
   Answer a;
   std::vector<wchar_t> buffer(static_cast<std::size_t>(size) / sizeof(wchar_t) + 1, L'\x55');
-  a.rc = r.fieldInfo(field, buffer.data(), size, a.length, reportTypes, list);
+  a.rc = odbcdesc::fieldInfo(r, field, buffer.data(), size, a.length, reportTypes, list);
   if (size >= 4) a.text = buffer.data();
   return a;
 }
@@ -53,7 +54,7 @@ Answer textField(const COLUMN_INFO& r, int field, unsigned reportTypes, ERROR_LI
 std::int64_t numberField(const COLUMN_INFO& r, int field, unsigned reportTypes, ERROR_LIST_INFO& list,
                          unsigned long& length) {
   unsigned char value[8] = {};
-  EXPECT_EQ(r.fieldInfo(field, value, sizeof value, length, reportTypes, list), 0u);
+  EXPECT_EQ(odbcdesc::fieldInfo(r, field, value, sizeof value, length, reportTypes, list), 0u);
   if (length == 2) {
     std::int16_t v = 0;
     std::memcpy(&v, value, 2);
@@ -138,7 +139,8 @@ TEST_F(DbmsTypeFields, AHostTypeOutsideTheTableIsHY004) {
   ERROR_LIST_INFO& list = freshList();
   unsigned long length = 0;
   wchar_t buffer[16] = {};
-  EXPECT_EQ(r.fieldInfo(SQL_DESC_TYPE_NAME, buffer, sizeof buffer, length, 0, list), odbcmsg::kInvalidSqlDataType);
+  EXPECT_EQ(odbcdesc::fieldInfo(r, SQL_DESC_TYPE_NAME, buffer, sizeof buffer, length, 0, list),
+            odbcmsg::kInvalidSqlDataType);
   EXPECT_TRUE(list.errorStored);
 }
 
@@ -151,7 +153,7 @@ TEST_F(DbmsTypeFields, TypeNamesAreCutOnWholeCharactersAndNeverWrittenPastTheBuf
     // Exactly `size` bytes on the heap: a byte too many is an ASan report.
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<std::size_t>(size) + 1]);
     unsigned long length = 0;
-    EXPECT_EQ(r.fieldInfo(SQL_DESC_TYPE_NAME, buffer.get(), size, length, 0, list), 0u);
+    EXPECT_EQ(odbcdesc::fieldInfo(r, SQL_DESC_TYPE_NAME, buffer.get(), size, length, 0, list), 0u);
     EXPECT_EQ(length, 36u);
     const bool cut = size < 40;
     EXPECT_EQ(list.flags & ERROR_LIST_INFO::kRecords ? 1 : 0, cut ? 1 : 0);

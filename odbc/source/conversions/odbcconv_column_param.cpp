@@ -1,0 +1,114 @@
+// A parameter's record before its values are sent: the octet length
+// settled, the distance between the values of a column-wise bound array, and
+// whether its CCSID mixes single- and double-byte characters.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "frame/odbcmsgids.hpp"
+#include "frame/odbctrcd.hpp"
+#include "odbcconv_column.hpp"
+#include "odbcconv_types.hpp"
+
+namespace {
+
+bool isText(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_C_WCHAR; }
+
+// Bytes of a NUL-terminated text, in 2-byte units for wide text, never past
+// limit bytes (a negative limit: unbounded).
+std::uint64_t textLength(const void* data, std::int16_t cType, std::int64_t limit) {
+  if (data == nullptr) return 0;
+  const auto* p = static_cast<const unsigned char*>(data);
+  const std::uint64_t max = limit < 0 ? UINT64_MAX : static_cast<std::uint64_t>(limit);
+  if (cType == SQL_C_WCHAR) {
+    std::uint64_t n = 0;
+    while (n + 2 <= max && !(p[n] == 0 && p[n + 1] == 0)) n += 2;
+    return n;
+  }
+  std::uint64_t n = 0;
+  while (n < max && p[n] != 0) ++n;
+  return n;
+}
+
+// An octet length or indicator `bytes` past `base`. Row-wise binding may put
+// it on any byte, so it is read byte for byte; false (value untouched)
+// without a base.
+bool readLengthSlot(const SQLLEN* base, std::uint64_t bytes, SQLLEN& value) {
+  if (base == nullptr) return false;
+  std::memcpy(&value, reinterpret_cast<const unsigned char*>(base) + bytes, sizeof value);
+  return true;
+}
+
+bool indicatesNull(const SQLLEN* base, std::uint64_t bytes) {
+  SQLLEN value = 0;
+  return readLengthSlot(base, bytes, value) && value == SQL_NULL_DATA;
+}
+
+// SQL_DATA_AT_EXEC or SQL_LEN_DATA_AT_EXEC(n).
+bool asksDataAtExec(SQLLEN value) { return value == SQL_DATA_AT_EXEC || value <= SQL_LEN_DATA_AT_EXEC_OFFSET; }
+
+}  // namespace
+
+std::uint64_t COLUMN_INFO::calculateElementOffset() const {
+  const std::uint32_t fixed = odbcconv::isCTypeFixedLength(type) ? odbcconv::getCTypeLength(type) : 0;
+  if (fixed != 0) return fixed;
+  return iOctetLength_ > 0 ? static_cast<std::uint64_t>(iOctetLength_) : 0;
+}
+
+namespace {
+
+// The mixed host CCSIDs, in ascending order (isHostCCSIDMixed searches them).
+constexpr std::uint16_t kMixedCcsids[] = {930,  931,  933,  935,   937,   939,   1364,  1371,  1388,  1390, 1399,
+                                          5026, 5029, 5031, 5033,  5035,  5460,  5484,  9122,  9125,  9127, 9131,
+                                          9580, 13218, 13219, 13221, 13223, 13676, 17314, 17317, 33698, 33699};
+
+constexpr bool ascending(const std::uint16_t* first, const std::uint16_t* last) {
+  for (const std::uint16_t* p = first; p + 1 < last; ++p) {
+    if (!(*p < p[1])) return false;
+  }
+  return true;
+}
+static_assert(ascending(std::begin(kMixedCcsids), std::end(kMixedCcsids)),
+              "the mixed CCSIDs must stay in ascending order");
+
+}  // namespace
+
+bool COLUMN_INFO::isHostCCSIDMixed() const {
+  // Every execute asks this of each varying-length parameter.
+  return std::binary_search(std::begin(kMixedCcsids), std::end(kMixedCcsids), ccsid);
+}
+
+unsigned int COLUMN_INFO::setBufLen(ERROR_LIST_INFO& list, std::uint32_t parameter, std::uint64_t bindOffset) {
+  if (nullGiven) return 0;
+  if (odbcconv::isCTypeFixedLength(type)) {
+    iOctetLength_ = odbcconv::getCTypeLength(type);
+    return 0;
+  }
+  if (!fOctetLenSetByDriver_) return 0;
+  if (!isText(type) && type != SQL_C_BINARY) return 0;
+  SQLLEN octets = SQL_NTS;
+  readLengthSlot(octetLengthPtr, bindOffset, octets);
+  if (octets == SQL_NTS) {
+    iOctetLength_ = static_cast<std::int64_t>(textLength(dataAtExecBuffer != nullptr ? dataAtExecBuffer : dataPtr,
+                                                         type == SQL_C_WCHAR ? SQL_C_WCHAR : SQL_C_CHAR,
+                                                         dataAtExecBuffer != nullptr ? dataAtExecCapacity : -1));
+  } else if (asksDataAtExec(octets) || octets >= 0) {
+    // The driver set the length because it gathered the value in parts: the
+    // value is as long as its parts, also when an octet length kept apart
+    // from the indicator that asked for them says otherwise (0 included).
+    iOctetLength_ = dataAtExecBuffer != nullptr ? ulDataLen_ : 0;
+  } else if (!indicatesNull(indicatorPtr, bindOffset)) {
+    if (odbctrace::on()) {
+      PiSvTrcData::ScopedRecord record(dTraceODBC);
+      record << (type == SQL_C_BINARY ? "setBufLen case C_BINARY OctetLen: " : "setBufLen case C_CHAR OctetLen: ")
+             << static_cast<long long>(octets) << " Parameter " << parameter << " iOctetLength_ " << iOctetLength_
+             << std::endl;
+    }
+    list.vstoreError(odbcmsg::kInvalidBufferLength, parameter);
+    return odbcmsg::kInvalidBufferLength;
+  }
+  return 0;
+}
