@@ -55,12 +55,29 @@ class CONNECT_INFO : public odbcComm {
   // (odbcconn_errtext.cpp).
   bool appendCommErrorText(unsigned int code, std::string& text) override;
 
-  // A new statement (with its four implicit descriptors) or descriptor;
-  // 0 or 30027 (stored on this connection). Caller holds the table lock.
-  unsigned int allocStmt(SQLHANDLE* out);
-  unsigned int allocDesc(SQLHANDLE* out);
-  unsigned int freeStmtHandle(STATEMENT_INFO* statement);
-  unsigned int freeDescHandle(DESCRIPTOR_INFO_USER* descriptor);
+  // What the connection asks of its statements that only the areas above it
+  // can do. Statements and descriptors are made and freed by the handles
+  // area (odbchandles::allocStmt and the rest, handles/odbcalloc.hpp), whose
+  // allocation of a statement installs this: every statement in the list
+  // came through it, so the hook is there whenever the list is not empty.
+  class StatementHook {
+   public:
+    // One statement attribute on one statement, under the statement's own
+    // lock; 0 or the statement's message id (stored on the statement).
+    virtual unsigned int setAttribute(STATEMENT_INFO& s, std::int32_t attribute, void* value) const = 0;
+    // The statement leaves the connection's list, it and its four implicit
+    // descriptors leave the handle table, and its creation reference goes.
+    virtual void freeStatement(CONNECT_INFO& c, STATEMENT_INFO& s) const = 0;
+
+   protected:
+    ~StatementHook() = default;
+  };
+  const StatementHook* statementHook = nullptr;
+  // Frees a statement of this connection; 0. Caller holds the table lock.
+  unsigned int freeStmtHandle(STATEMENT_INFO* statement) {
+    statementHook->freeStatement(*this, *statement);
+    return 0;
+  }
 
   // A free request-parameter-block id (2 to 32766), or 0 when none is left.
   std::uint16_t findRPB();
