@@ -286,19 +286,6 @@ class CONNECT_INFO : public odbcComm {
   // The XA open information of the connection; only the time-out named
   // (2140 or 2141) when one is given.
   void buildXaOptions(void* options, std::uint32_t onlyAttribute = 0) const;
-  // ---- information (odbcinfo.cpp)
-  // One answer of SQLGetInfo: a text (wide) or a 16- or 32-bit number.
-  struct InfoValue {
-    enum Kind { kText, kNumber32, kNumber16 } kind = kText;
-    std::uint32_t number = 0;
-    std::wstring text;
-  };
-  // The answer to an information type: 0, 30045 (no such type) or 30058
-  // (not answered yet); the error is stored.
-  unsigned int infoValue(std::uint32_t infoType, InfoValue& out);
-  // The wide twin's work: text in 4-byte characters, lengths in bytes.
-  unsigned int getInfo(std::uint32_t infoType, void* buffer, std::uint32_t bufferLength, SQLSMALLINT* lengthOut);
-
   // ---- connection attributes (odbcattr_conn.cpp). Text values are 4-byte
   // wide characters, lengths in bytes (SQL_NTS: up to the terminator).
   struct AttrValue {
