@@ -4,6 +4,7 @@
 
 #include "frame/odbc_boundary.hpp"
 #include "frame/odbc_entry.hpp"
+#include "handles/odbcalloc.hpp"
 #include "frame/odbcapi.hpp"
 #include "handles/odbcdefines.hpp"
 #include "frame/odbchandle.hpp"
@@ -34,9 +35,9 @@ unsigned int allocOn(odbcObject& parent, SQLSMALLINT handleType, SQLHANDLE* outp
     return odbcmsg::kInvalidNullPointer;
   }
   switch (handleType) {
-    case SQL_HANDLE_DBC: return static_cast<ENVIRONMENT_INFO&>(parent).allocConnect(output);
-    case SQL_HANDLE_STMT: return static_cast<CONNECT_INFO&>(parent).allocStmt(output);
-    default: return static_cast<CONNECT_INFO&>(parent).allocDesc(output);
+    case SQL_HANDLE_DBC: return odbchandles::allocConnect(static_cast<ENVIRONMENT_INFO&>(parent), output);
+    case SQL_HANDLE_STMT: return odbchandles::allocStmt(static_cast<CONNECT_INFO&>(parent), output);
+    default: return odbchandles::allocDesc(static_cast<CONNECT_INFO&>(parent), output);
   }
 }
 
@@ -122,9 +123,11 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) noexcept {
         htoobj::free(object->handle);
         odbcObject::dropCreationReference(object);
         break;
-      case kKindDbc:
-        static_cast<CONNECT_INFO*>(object)->environment->freeDbcHandle(static_cast<CONNECT_INFO*>(object));
+      case kKindDbc: {
+        auto* conn = static_cast<CONNECT_INFO*>(object);
+        odbchandles::freeDbcHandle(*conn->environment, conn);
         break;
+      }
       case kKindStmt: {
         auto* stmt = static_cast<STATEMENT_INFO*>(object);
         stmt->connection->freeStmtHandle(stmt);
@@ -138,7 +141,7 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) noexcept {
           return rc = SQL_ERROR;
         }
         auto* user = static_cast<DESCRIPTOR_INFO_USER*>(desc);
-        user->connection->freeDescHandle(user);
+        odbchandles::freeDescHandle(*user->connection, user);
         break;
       }
       default:

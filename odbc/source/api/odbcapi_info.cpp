@@ -6,6 +6,7 @@
 #include "frame/odbc_entry.hpp"
 #include "frame/odbcapi.hpp"
 #include "connection/odbcconn.hpp"
+#include "catalog/odbcinfo.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctext.hpp"
 
@@ -16,17 +17,17 @@ namespace {
 template <class Unit>
 unsigned int infoInForm(CONNECT_INFO& c, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength,
                         SQLSMALLINT* length) {
-  CONNECT_INFO::InfoValue answer;
-  const unsigned int rc = c.infoValue(type, answer);
+  odbcinfo::InfoValue answer;
+  const unsigned int rc = odbcinfo::infoValue(c, type, answer);
   if (rc != 0) return rc;
   SQLSMALLINT scratch = 0;
   if (length == nullptr) length = &scratch;
-  if (answer.kind == CONNECT_INFO::InfoValue::kNumber32) {
+  if (answer.kind == odbcinfo::InfoValue::kNumber32) {
     *length = 4;
     if (value != nullptr) std::memcpy(value, &answer.number, 4);
     return 0;
   }
-  if (answer.kind == CONNECT_INFO::InfoValue::kNumber16) {
+  if (answer.kind == odbcinfo::InfoValue::kNumber16) {
     *length = 2;
     const std::uint16_t n = static_cast<std::uint16_t>(answer.number);
     if (value != nullptr) std::memcpy(value, &n, 2);
@@ -57,7 +58,7 @@ SQLRETURN cow_SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSM
   return odbcentry::call("odbcapi.SQLGetInfo", dbc, kKindDbc, [&](odbcObject& object) {
     // The application's signed length, widened with its sign.
     const auto widened = static_cast<std::uint32_t>(static_cast<std::int32_t>(bufferLength));
-    return static_cast<CONNECT_INFO&>(object).getInfo(type, value, widened, length);
+    return odbcinfo::getInfo(static_cast<CONNECT_INFO&>(object), type, value, widened, length);
   });
 }
 

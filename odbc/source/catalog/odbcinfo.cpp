@@ -7,31 +7,34 @@
 #include <cwchar>
 
 #include "connection/odbcconn.hpp"
+#include "catalog/odbcinfo.hpp"
 #include "catalog/odbcinfo_table.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctext.hpp"
 #include "frame/odbctrcd.hpp"
 #include "tqzco.h"
 
+namespace odbcinfo {
+
 namespace {
 
-using Kind = CONNECT_INFO::InfoValue::Kind;
+using Kind = InfoValue::Kind;
 
-void number(CONNECT_INFO::InfoValue& out, Kind kind, std::uint32_t value) {
+void number(InfoValue& out, Kind kind, std::uint32_t value) {
   out.kind = kind;
   out.number = value;
 }
 
 }  // namespace
 
-unsigned int CONNECT_INFO::infoValue(std::uint32_t type, InfoValue& out) {
+unsigned int infoValue(CONNECT_INFO& c, std::uint32_t type, InfoValue& out) {
   if (odbctrace::on()) {
     PiSvTrcData::ScopedRecord record(dTraceODBC);
     record << "Option requested: " << toDec(type) << std::endl;
   }
   std::size_t index = 0;
-  if (!odbcinfo::infoRow(type, index)) {
-    errList.vstoreError(odbcmsg::kInvalidInfoType);
+  if (!infoRow(type, index)) {
+    c.errList.vstoreError(odbcmsg::kInvalidInfoType);
     return odbcmsg::kInvalidInfoType;
   }
   out.kind = Kind::kText;
@@ -39,30 +42,30 @@ unsigned int CONNECT_INFO::infoValue(std::uint32_t type, InfoValue& out) {
   switch (type) {
     case SQL_DATA_SOURCE_NAME:
       // The whole name: only the application's buffer may cut it.
-      out.text = odbctext::toWide(dataSourceName);
+      out.text = odbctext::toWide(c.dataSourceName);
       return 0;
     case SQL_SERVER_NAME: {
-      if (systemHandle == 0) return 0;
+      if (c.systemHandle == 0) return 0;
       wchar_t name[64] = {};
       unsigned long length = 255;
-      if (const unsigned int rc = tqzCO_GetSystemNameW(systemHandle, name, &length); rc != 0) {
-        errList.vstoreError(rc);
+      if (const unsigned int rc = tqzCO_GetSystemNameW(c.systemHandle, name, &length); rc != 0) {
+        c.errList.vstoreError(rc);
         return rc;
       }
       out.text.assign(name, wcsnlen(name, 63));
       return 0;
     }
     case SQL_DATABASE_NAME:
-      out.text = databaseName;
+      out.text = c.databaseName;
       return 0;
     case SQL_DBMS_VER:
-      out.text = odbctext::toWide(dbmsVersion);
+      out.text = odbctext::toWide(c.dbmsVersion);
       return 0;
     case SQL_USER_NAME: {
-      if (systemHandle == 0) return 0;
+      if (c.systemHandle == 0) return 0;
       wchar_t user[TQZCO_USERID_SIZE + 1] = {};
-      if (const unsigned int rc = tqzCO_GetUserIDPasswordW(systemHandle, user, nullptr); rc != 0) {
-        errList.vstoreError(rc);
+      if (const unsigned int rc = tqzCO_GetUserIDPasswordW(c.systemHandle, user, nullptr); rc != 0) {
+        c.errList.vstoreError(rc);
         return rc;
       }
       out.text.assign(user, wcsnlen(user, TQZCO_USERID_SIZE));
@@ -70,32 +73,32 @@ unsigned int CONNECT_INFO::infoValue(std::uint32_t type, InfoValue& out) {
     }
     case SQL_CURSOR_COMMIT_BEHAVIOR:
     case SQL_CURSOR_ROLLBACK_BEHAVIOR:
-      number(out, Kind::kNumber16, cursorHold == 1 ? SQL_CB_PRESERVE : SQL_CB_DELETE);
+      number(out, Kind::kNumber16, c.cursorHold == 1 ? SQL_CB_PRESERVE : SQL_CB_DELETE);
       return 0;
     case SQL_DATA_SOURCE_READ_ONLY:
-      if (connState >= kConnected && !isConnected()) {
-        errList.vstoreError(odbcmsg::kCommunicationError);
+      if (c.connState >= CONNECT_INFO::kConnected && !c.isConnected()) {
+        c.errList.vstoreError(odbcmsg::kCommunicationError);
         return odbcmsg::kCommunicationError;
       }
-      out.text = opt.CONNTYPE != 0 ? L"Y" : L"N";
+      out.text = c.opt.CONNTYPE != 0 ? L"Y" : L"N";
       return 0;
     case SQL_IDENTIFIER_CASE:
-      number(out, Kind::kNumber16, (opt.DEBUG & 0x02) ? SQL_IC_MIXED : SQL_IC_UPPER);
+      number(out, Kind::kNumber16, (c.opt.DEBUG & 0x02) ? SQL_IC_MIXED : SQL_IC_UPPER);
       return 0;
     case SQL_IDENTIFIER_QUOTE_CHAR:
       // A blank under DELIMITNAMES 1: applications that quote names
       // themselves then leave the driver's delimiting alone.
-      out.text = opt.DELIMITNAMES == 1 ? L" " : L"\"";
+      out.text = c.opt.DELIMITNAMES == 1 ? L" " : L"\"";
       return 0;
     case SQL_MAX_COLUMN_NAME_LEN:
     case SQL_MAX_CURSOR_NAME_LEN:
       number(out, Kind::kNumber16, 128);
       return 0;
     case SQL_MAX_CATALOG_NAME_LEN:
-      number(out, Kind::kNumber16, (opt.DEBUG & 0x08) ? 0 : 18);
+      number(out, Kind::kNumber16, (c.opt.DEBUG & 0x08) ? 0 : 18);
       return 0;
     case SQL_CATALOG_NAME_SEPARATOR:
-      out.text = opt.NAM == 1 ? L"/" : L".";
+      out.text = c.opt.NAM == 1 ? L"/" : L".";
       return 0;
     case SQL_CATALOG_TERM:
       out.text = L"Database";
@@ -113,7 +116,7 @@ unsigned int CONNECT_INFO::infoValue(std::uint32_t type, InfoValue& out) {
       number(out, Kind::kNumber32, 31);
       return 0;
     case SQL_MAX_STATEMENT_LEN:
-      number(out, Kind::kNumber32, req.maxStatementLength >> (unicodeSql ? 1 : 0));
+      number(out, Kind::kNumber32, c.req.maxStatementLength >> (c.unicodeSql ? 1 : 0));
       return 0;
     case SQL_TIMEDATE_ADD_INTERVALS:
     case SQL_TIMEDATE_DIFF_INTERVALS:
@@ -131,8 +134,8 @@ unsigned int CONNECT_INFO::infoValue(std::uint32_t type, InfoValue& out) {
     case SQL_STATIC_CURSOR_ATTRIBUTES1:
     case SQL_STATIC_CURSOR_ATTRIBUTES2: {
       // DEBUG bit 0x20 reports the dynamic cursor's attributes instead.
-      const std::size_t row = (opt.DEBUG & 0x20) ? (type == SQL_STATIC_CURSOR_ATTRIBUTES1 ? 144 : 145) : index;
-      number(out, Kind::kNumber32, odbcinfo::getinfotable[row].number);
+      const std::size_t row = (c.opt.DEBUG & 0x20) ? (type == SQL_STATIC_CURSOR_ATTRIBUTES1 ? 144 : 145) : index;
+      number(out, Kind::kNumber32, getinfotable[row].number);
       return 0;
     }
     case SQL_CATALOG_NAME:
@@ -141,29 +144,29 @@ unsigned int CONNECT_INFO::infoValue(std::uint32_t type, InfoValue& out) {
     default:
       break;
   }
-  const odbcinfo::InfoRow& row = odbcinfo::getinfotable[index];
+  const InfoRow& row = getinfotable[index];
   switch (row.kind) {
-    case odbcinfo::kText:
+    case kText:
       out.text.assign(row.text, row.number / sizeof(wchar_t));
       return 0;
-    case odbcinfo::kNumber32:
+    case kNumber32:
       number(out, Kind::kNumber32, row.number);
       return 0;
-    case odbcinfo::kNumber16:
+    case kNumber16:
       number(out, Kind::kNumber16, row.number);
       return 0;
     default:
-      errList.vstoreError(odbcmsg::kInvalidInfoType);
+      c.errList.vstoreError(odbcmsg::kInvalidInfoType);
       return odbcmsg::kInvalidInfoType;
   }
 }
 
-unsigned int CONNECT_INFO::getInfo(std::uint32_t type, void* buffer, std::uint32_t bufferLength,
-                                   SQLSMALLINT* lengthOut) {
+unsigned int getInfo(CONNECT_INFO& c, std::uint32_t type, void* buffer, std::uint32_t bufferLength,
+                     SQLSMALLINT* lengthOut) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcinfo.getInfo");
   InfoValue value;
-  if ((rc = infoValue(type, value)) != 0) return rc;
+  if ((rc = infoValue(c, type, value)) != 0) return rc;
   SQLSMALLINT scratch = 0;
   if (lengthOut == nullptr) lengthOut = &scratch;
   switch (value.kind) {
@@ -183,7 +186,7 @@ unsigned int CONNECT_INFO::getInfo(std::uint32_t type, void* buffer, std::uint32
   // A negative application length arrives widened with its sign: it names
   // no buffer size at all, so nothing is written.
   if (bufferLength > 0x7FFFFFFFu) {
-    errList.vstoreError(odbcmsg::kInvalidBufferLength);
+    c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
     return rc = odbcmsg::kInvalidBufferLength;
   }
   if (buffer == nullptr) bufferLength = 0;
@@ -196,6 +199,8 @@ unsigned int CONNECT_INFO::getInfo(std::uint32_t type, void* buffer, std::uint32
     std::memcpy(buffer, value.text.data(), copied);
     std::memset(static_cast<unsigned char*>(buffer) + copied, 0, sizeof(wchar_t));
   }
-  if (copied < length) errList.vstoreError(odbcmsg::warning(odbcmsg::kStringTruncated));
+  if (copied < length) c.errList.vstoreError(odbcmsg::warning(odbcmsg::kStringTruncated));
   return rc;
 }
+
+}  // namespace odbcinfo

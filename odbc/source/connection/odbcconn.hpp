@@ -55,12 +55,29 @@ class CONNECT_INFO : public odbcComm {
   // (odbcconn_errtext.cpp).
   bool appendCommErrorText(unsigned int code, std::string& text) override;
 
-  // A new statement (with its four implicit descriptors) or descriptor;
-  // 0 or 30027 (stored on this connection). Caller holds the table lock.
-  unsigned int allocStmt(SQLHANDLE* out);
-  unsigned int allocDesc(SQLHANDLE* out);
-  unsigned int freeStmtHandle(STATEMENT_INFO* statement);
-  unsigned int freeDescHandle(DESCRIPTOR_INFO_USER* descriptor);
+  // What the connection asks of its statements that only the areas above it
+  // can do. Statements and descriptors are made and freed by the handles
+  // area (odbchandles::allocStmt and the rest, handles/odbcalloc.hpp), whose
+  // allocation of a statement installs this: every statement in the list
+  // came through it, so the hook is there whenever the list is not empty.
+  class StatementHook {
+   public:
+    // One statement attribute on one statement, under the statement's own
+    // lock; 0 or the statement's message id (stored on the statement).
+    virtual unsigned int setAttribute(STATEMENT_INFO& s, std::int32_t attribute, void* value) const = 0;
+    // The statement leaves the connection's list, it and its four implicit
+    // descriptors leave the handle table, and its creation reference goes.
+    virtual void freeStatement(CONNECT_INFO& c, STATEMENT_INFO& s) const = 0;
+
+   protected:
+    ~StatementHook() = default;
+  };
+  const StatementHook* statementHook = nullptr;
+  // Frees a statement of this connection; 0. Caller holds the table lock.
+  unsigned int freeStmtHandle(STATEMENT_INFO* statement) {
+    statementHook->freeStatement(*this, *statement);
+    return 0;
+  }
 
   // A free request-parameter-block id (2 to 32766), or 0 when none is left.
   std::uint16_t findRPB();
@@ -269,19 +286,6 @@ class CONNECT_INFO : public odbcComm {
   // The XA open information of the connection; only the time-out named
   // (2140 or 2141) when one is given.
   void buildXaOptions(void* options, std::uint32_t onlyAttribute = 0) const;
-  // ---- information (odbcinfo.cpp)
-  // One answer of SQLGetInfo: a text (wide) or a 16- or 32-bit number.
-  struct InfoValue {
-    enum Kind { kText, kNumber32, kNumber16 } kind = kText;
-    std::uint32_t number = 0;
-    std::wstring text;
-  };
-  // The answer to an information type: 0, 30045 (no such type) or 30058
-  // (not answered yet); the error is stored.
-  unsigned int infoValue(std::uint32_t infoType, InfoValue& out);
-  // The wide twin's work: text in 4-byte characters, lengths in bytes.
-  unsigned int getInfo(std::uint32_t infoType, void* buffer, std::uint32_t bufferLength, SQLSMALLINT* lengthOut);
-
   // ---- connection attributes (odbcattr_conn.cpp). Text values are 4-byte
   // wide characters, lengths in bytes (SQL_NTS: up to the terminator).
   struct AttrValue {

@@ -18,12 +18,6 @@ class ENVIRONMENT_INFO : public odbcObject {
   ENVIRONMENT_INFO();
   ~ENVIRONMENT_INFO() override;
 
-  // A new connection on this environment; its handle into *out. 0 or 30027.
-  unsigned int allocConnect(SQLHANDLE* out);
-  // Removes the connection from the environment, frees its slot and drops
-  // its creation reference. Caller holds the handle-table lock.
-  unsigned int freeDbcHandle(CONNECT_INFO* connection);
-
   // SQLGetEnvAttr / SQLSetEnvAttr: only SQL_ATTR_ODBC_VERSION is handled.
   unsigned int getAttr(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER* length);
   unsigned int setAttr(SQLINTEGER attribute, SQLPOINTER value);

@@ -4,8 +4,10 @@
 // room, and only then takes its slots: nothing is half-registered when memory
 // runs out.
 #include <algorithm>
+#include <mutex>
 #include <new>
 
+#include "handles/odbcalloc.hpp"
 #include "handles/odbcdefines.hpp"
 #include "frame/odbchandle.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -44,6 +46,28 @@ void traceLine(const char* text) {
   record << text << std::endl;
 }
 
+// What a connection asks of its statements (CONNECT_INFO::StatementHook).
+// Stateless, so one serves every connection; the release undoes what
+// allocStmt registered.
+class StatementWork final : public CONNECT_INFO::StatementHook {
+ public:
+  unsigned int setAttribute(STATEMENT_INFO& s, std::int32_t attribute, void* value) const override {
+    std::lock_guard<odbcRecursiveLock> hold(s.ownLock);
+    return s.setAttr(attribute, value, 0, s.errList);
+  }
+  void freeStatement(CONNECT_INFO& c, STATEMENT_INFO& s) const override {
+    s.freed.store(true, std::memory_order_release);
+    removeFromEnd(c.statements, &s);
+    for (DESCRIPTOR_INFO* desc : {&s.appRowDesc, &s.appParamDesc, &s.impRowDesc, &s.impParamDesc}) {
+      htoobj::free(desc->handle);
+    }
+    htoobj::free(s.handle);
+    odbcObject::dropCreationReference(&s);
+  }
+};
+
+const StatementWork kStatementWork{};
+
 }  // namespace
 
 unsigned int allocEnv(SQLHANDLE* out) {
@@ -58,26 +82,28 @@ unsigned int allocEnv(SQLHANDLE* out) {
   return 0;
 }
 
-unsigned int ENVIRONMENT_INFO::allocConnect(SQLHANDLE* out) {
-  CONNECT_INFO* conn = makeObject<CONNECT_INFO>(this);
-  if (conn == nullptr || !htoobj::reserve(1) || !makeRoom(connections)) {
+namespace odbchandles {
+
+unsigned int allocConnect(ENVIRONMENT_INFO& env, SQLHANDLE* out) {
+  CONNECT_INFO* conn = makeObject<CONNECT_INFO>(&env);
+  if (conn == nullptr || !htoobj::reserve(1) || !makeRoom(env.connections)) {
     delete conn;
     traceLine("failed to carve out a new connection");
-    errList.vstoreError(odbcmsg::kOutOfMemory);
+    env.errList.vstoreError(odbcmsg::kOutOfMemory);
     return odbcmsg::kOutOfMemory;
   }
   conn->handle = htoobj::alloc(conn);
   *out = toHandle(conn->handle);
-  connections.push_back(conn);
+  env.connections.push_back(conn);
   return 0;
 }
 
-unsigned int CONNECT_INFO::allocStmt(SQLHANDLE* out) {
-  STATEMENT_INFO* stmt = makeObject<STATEMENT_INFO>(this);
-  if (stmt == nullptr || !stmt->valid() || !htoobj::reserve(5) || !makeRoom(statements)) {
+unsigned int allocStmt(CONNECT_INFO& c, SQLHANDLE* out) {
+  STATEMENT_INFO* stmt = makeObject<STATEMENT_INFO>(&c);
+  if (stmt == nullptr || !stmt->valid() || !htoobj::reserve(5) || !makeRoom(c.statements)) {
     delete stmt;  // gives its request-parameter-block id back
     traceLine("failed to carve out a new statement");
-    errList.vstoreError(odbcmsg::kOutOfMemory);
+    c.errList.vstoreError(odbcmsg::kOutOfMemory);
     return odbcmsg::kOutOfMemory;
   }
   for (DESCRIPTOR_INFO* desc : {&stmt->appRowDesc, &stmt->appParamDesc, &stmt->impRowDesc, &stmt->impParamDesc}) {
@@ -85,10 +111,11 @@ unsigned int CONNECT_INFO::allocStmt(SQLHANDLE* out) {
   }
   stmt->handle = htoobj::alloc(stmt);
   *out = toHandle(stmt->handle);
-  statements.push_back(stmt);
+  c.statementHook = &kStatementWork;
+  c.statements.push_back(stmt);
   // The new statement may reuse the number of one freed before: its next
   // prepare makes the request parameter block on the host anew.
-  req.blockResetPending = true;
+  c.req.blockResetPending = true;
   const std::uint64_t inUse = htoobj::inUseCount();
   if (inUse >= 1024 && inUse % 1024 < 5 && odbctrace::on()) {
     PiSvTrcData::ScopedRecord record(dTraceODBC);
@@ -97,45 +124,36 @@ unsigned int CONNECT_INFO::allocStmt(SQLHANDLE* out) {
   return 0;
 }
 
-unsigned int CONNECT_INFO::allocDesc(SQLHANDLE* out) {
-  DESCRIPTOR_INFO_USER* desc = makeObject<DESCRIPTOR_INFO_USER>(this);
-  if (desc == nullptr || !htoobj::reserve(1) || !makeRoom(descriptors)) {
+unsigned int allocDesc(CONNECT_INFO& c, SQLHANDLE* out) {
+  DESCRIPTOR_INFO_USER* desc = makeObject<DESCRIPTOR_INFO_USER>(&c);
+  if (desc == nullptr || !htoobj::reserve(1) || !makeRoom(c.descriptors)) {
     delete desc;
     traceLine("failed to carve out a new descriptor");
-    errList.vstoreError(odbcmsg::kOutOfMemory);
+    c.errList.vstoreError(odbcmsg::kOutOfMemory);
     return odbcmsg::kOutOfMemory;
   }
   desc->handle = htoobj::alloc(desc);
   *out = toHandle(desc->handle);
-  descriptors.push_back(desc);
+  c.descriptors.push_back(desc);
   return 0;
 }
 
-unsigned int ENVIRONMENT_INFO::freeDbcHandle(CONNECT_INFO* conn) {
-  auto it = std::find(connections.rbegin(), connections.rend(), conn);
-  if (it == connections.rend()) return 0;
-  connections.erase(std::next(it).base());
+unsigned int freeDbcHandle(ENVIRONMENT_INFO& env, CONNECT_INFO* conn) {
+  auto it = std::find(env.connections.rbegin(), env.connections.rend(), conn);
+  if (it == env.connections.rend()) return 0;
+  env.connections.erase(std::next(it).base());
   htoobj::free(conn->handle);
   odbcObject::dropCreationReference(conn);
   return 0;
 }
 
-unsigned int CONNECT_INFO::freeStmtHandle(STATEMENT_INFO* stmt) {
-  stmt->freed.store(true, std::memory_order_release);
-  removeFromEnd(statements, stmt);
-  for (DESCRIPTOR_INFO* desc : {&stmt->appRowDesc, &stmt->appParamDesc, &stmt->impRowDesc, &stmt->impParamDesc}) {
-    htoobj::free(desc->handle);
-  }
-  htoobj::free(stmt->handle);
-  odbcObject::dropCreationReference(stmt);
-  return 0;
-}
-
-unsigned int CONNECT_INFO::freeDescHandle(DESCRIPTOR_INFO_USER* desc) {
-  removeFromEnd(descriptors, desc);
+unsigned int freeDescHandle(CONNECT_INFO& c, DESCRIPTOR_INFO_USER* desc) {
+  removeFromEnd(c.descriptors, desc);
   // Statements it is attached to go back to their implicit descriptors.
   desc->freed.store(true, std::memory_order_release);
   htoobj::free(desc->handle);
   odbcObject::dropCreationReference(desc);
   return 0;
 }
+
+}  // namespace odbchandles

@@ -9,8 +9,8 @@
 #include "base/util/byte_order.hpp"
 #include "frame/odbcattrnames.hpp"
 #include "connection/odbcconn.hpp"
+#include "datastream/odbcds_reply.hpp"
 #include "frame/odbcmsgids.hpp"
-#include "statements/odbcstmt.hpp"
 #include "frame/odbctext.hpp"
 #include "frame/odbctrcd.hpp"
 
@@ -83,8 +83,7 @@ unsigned int CONNECT_INFO::applyToStatements(std::int32_t attribute, void* value
     if (rc != 0 && !odbcmsg::isWarning(rc)) return rc;
   }
   for (STATEMENT_INFO* s : statements) {
-    std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
-    const unsigned int r = s->setAttr(attribute, value, 0, s->errList);
+    const unsigned int r = statementHook->setAttribute(*s, attribute, value);
     if (r != 0) {
       // The statement's refusal is the connection's.
       return refuse(errList, odbcmsg::withoutWarningBit(r));

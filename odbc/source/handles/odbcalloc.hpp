@@ -1,0 +1,29 @@
+#pragma once
+// Making and freeing the connection, statement and descriptor handles: the
+// objects are the lower areas' classes, but putting one in the handle table
+// and in its parent's list is this area's work. Each runs inside
+// SQLAllocHandle or SQLFreeHandle with the handle-table lock held.
+#include <sql.h>
+
+class ENVIRONMENT_INFO;
+class CONNECT_INFO;
+class DESCRIPTOR_INFO_USER;
+
+namespace odbchandles {
+
+// A new connection on the environment; its handle into *out. 0 or 30027
+// (stored on the environment).
+unsigned int allocConnect(ENVIRONMENT_INFO& env, SQLHANDLE* out);
+// Removes the connection from the environment, frees its slot and drops its
+// creation reference.
+unsigned int freeDbcHandle(ENVIRONMENT_INFO& env, CONNECT_INFO* connection);
+
+// A new statement (with its four implicit descriptors) or descriptor on the
+// connection; 0 or 30027 (stored on the connection). A statement is freed
+// through the connection (CONNECT_INFO::freeStmtHandle), whose disconnect
+// frees those left.
+unsigned int allocStmt(CONNECT_INFO& c, SQLHANDLE* out);
+unsigned int allocDesc(CONNECT_INFO& c, SQLHANDLE* out);
+unsigned int freeDescHandle(CONNECT_INFO& c, DESCRIPTOR_INFO_USER* descriptor);
+
+}  // namespace odbchandles
