@@ -1,5 +1,6 @@
 #include "connection/odbcconn.hpp"
 
+#include "connection/odbcconn_diaghook.hpp"
 #include "frame/odbcenv.hpp"
 #include "connection/odbckwd.hpp"
 #include "frame/odbctrcd.hpp"
@@ -9,6 +10,7 @@ CONNECT_INFO::CONNECT_INFO(ENVIRONMENT_INFO* env)
       environment(env),
       errList(ERROR_LIST_INFO::kConnection, this, &ownLock, this, nullptr, this) {
   errList.odbcVersion3 = env->errList.odbcVersion3;
+  odbcconn::installDiagnosticsHook(errList);
   rpbBits_.reserve(1);
 }
 

@@ -7,6 +7,7 @@ class HostMessageSource;
 HostMessageSource& databaseServerMessages();
 
 class odbcComm;
+class STATEMENT_INFO;
 struct HostMessage;
 struct ParameterPointers;
 
@@ -16,4 +17,15 @@ namespace odbchostmsg {
 // CCSID with the object's converter. Every length is checked against its
 // parameter; a text that claims more gives 30187 (nothing stored).
 unsigned int readHostMessage(odbcComm& comm, const ParameterPointers& pp, HostMessage& out);
+
+// What the source needs of a statement, which lives above this area: the
+// object whose converters read its replies and the reply it works on. The
+// statements area installs it when it makes its first statement; until
+// then no statement's SQLCA is read.
+struct StatementReply {
+  odbcComm* comm;
+  const ParameterPointers* reply;
+};
+using StatementReplyHook = StatementReply (*)(STATEMENT_INFO& statement);
+void installStatementReplyHook(StatementReplyHook hook);
 }  // namespace odbchostmsg

@@ -152,6 +152,48 @@ class ERROR_LIST_INFO {
   // The whole text of record n as wide text.
   std::wstring wideText(const ERROR_INFO& record) const;
 
+  // What the list needs of its connection and of the object that talks to
+  // the host for it (comm); both live above this area, whose connection
+  // area installs the hook on every list that has a connection.
+  class ConnectionHook {
+   public:
+    // Whether the driver gave the connection's link up since it was attached.
+    virtual bool linkDropped(odbcComm& comm) const = 0;
+    // Appends what the connection's system object tells of a core-library
+    // return code (never anything about the password).
+    virtual void appendCommErrorText(odbcComm& comm, unsigned int code, std::string& text) const = 0;
+    // Where the host's message texts come from; null: no host request is made.
+    virtual HostMessageSource* hostMessages(odbcComm& comm) const = 0;
+    // Whether the application asked for the host's second-level texts too.
+    virtual bool secondLevelWanted(const CONNECT_INFO& connection) const = 0;
+    // The names the records show: the data source's and the system's.
+    virtual const std::string& dataSourceName(const CONNECT_INFO& connection) const = 0;
+    virtual const std::string& systemName(const CONNECT_INFO& connection) const = 0;
+
+   protected:
+    ~ConnectionHook() = default;
+  };
+  // What the list of a statement needs of it; the statements area installs
+  // it when it makes the statement.
+  class StatementHook {
+   public:
+    // The SQLSTATE of the SQLCA of the statement's last reply; false when
+    // that reply holds none.
+    virtual bool lastReplySqlState(STATEMENT_INFO& statement, char (&state)[6]) const = 0;
+    // Whether rows are being fetched: a host error then counts as a row's.
+    virtual bool fetchingRows(const STATEMENT_INFO& statement) const = 0;
+    // Gives a record the row (1 the first) and column the statement works on.
+    virtual void placeRecord(const STATEMENT_INFO& statement, ERROR_INFO& record) const = 0;
+    // The row count, and the cursor's (-1 where the cursor cannot know it).
+    virtual SQLLEN rowCount(const STATEMENT_INFO& statement) const = 0;
+    virtual SQLLEN cursorRowCount(const STATEMENT_INFO& statement) const = 0;
+    // The ODBC dynamic function code of the statement's SQL.
+    virtual std::int32_t statementKind(const STATEMENT_INFO& statement) const = 0;
+
+   protected:
+    ~StatementHook() = default;
+  };
+
   Kind kind;
   odbcRecursiveLock* lock;
   CONNECT_INFO* connection;
@@ -163,6 +205,10 @@ class ERROR_LIST_INFO {
   std::uint8_t odbcVersion3 = 1;      // 1: ODBC 3 SQLSTATEs, 0: ODBC 2
   std::uint8_t flags = 0;
   bool errorStored = false;           // an error (not only warnings) was stored since the last clear
+  // Set by the area of the list's owner; without one the list reports as
+  // if it had no connection (or no statement).
+  const ConnectionHook* connectionHook = nullptr;
+  const StatementHook* statementHook = nullptr;
 
  private:
   const ERROR_INFO& storeTheError(unsigned int id, const ErrInsert* inserts, std::size_t count);
@@ -180,9 +226,11 @@ class ERROR_LIST_INFO {
 
 // The short-lived helper of one host-error store: fetches the host's message
 // texts and maps the host's return codes to a native error and SQLSTATE.
+// source and comm are the list's (source null: no host request is made).
 class HostErrorRetriever {
  public:
-  HostErrorRetriever(odbcComm* comm, bool odbc3) : comm_(comm), odbc3_(odbc3) {}
+  HostErrorRetriever(HostMessageSource* source, odbcComm* comm, bool withSecondLevel, bool odbc3)
+      : source_(source), comm_(comm), withSecondLevel_(withSecondLevel), odbc3_(odbc3) {}
 
   // Fills the record's native error and (unless known) SQLSTATE from the
   // host codes and appends the host's message to text. Returns the host
@@ -197,7 +245,9 @@ class HostErrorRetriever {
  private:
   unsigned int retrieveHostMessage(const ServerReturnCodes& codes, std::string& text);
 
+  HostMessageSource* source_;
   odbcComm* comm_;
+  bool withSecondLevel_;
   bool odbc3_;
   std::string secondLevel_;
 };

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "connection/odbcconn.hpp"
+#include "connection/odbcconn_diaghook.hpp"
 #include "conversions/odbcconv.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"
@@ -183,6 +184,7 @@ DESCRIPTOR_INFO_USER::DESCRIPTOR_INFO_USER(CONNECT_INFO* conn)
     : DESCRIPTOR_INFO(conn, nullptr, &ownLock, &errList, kAllocUser, kAppRow),
       errList(ERROR_LIST_INFO::kDescriptor, this, &ownLock, conn, nullptr, conn) {
   errList.odbcVersion3 = conn->errList.odbcVersion3;
+  odbcconn::installDiagnosticsHook(errList);
 }
 
 DESCRIPTOR_INFO_USER::~DESCRIPTOR_INFO_USER() = default;

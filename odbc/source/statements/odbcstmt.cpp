@@ -4,6 +4,7 @@
 
 #include "connection/odbcconn.hpp"
 #include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt_diaghook.hpp"
 
 // Cursor names come from a counter of the connection: an address would
 // repeat after a statement is freed and tell the host about the process's
@@ -17,6 +18,7 @@ STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
       impRowDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kImpRow),
       impParamDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kImpParam) {
   errList.odbcVersion3 = conn->errList.odbcVersion3;
+  odbcstmt::installDiagnosticsHooks(*this);
   copyCommFrom(*conn);
   applyConnectionDefaults();
   // The conversions read the connection's options and attributes live.

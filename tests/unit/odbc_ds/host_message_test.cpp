@@ -91,5 +91,36 @@ TEST_F(HostMessages, ABrokenMessageReplyKeepsTheErrorAndReports30187) {
   }
 }
 
+// A statement whose connection asks for the host's own SQLSTATEs takes the
+// one in the SQLCA of its failing reply rather than the one its SQLCODE maps
+// to; the simulated host fills that SQLCA as the host does (42601 for a
+// statement it cannot parse, SQLCODE -104).
+TEST_F(HostMessages, AStatementReportsTheSqlStateOfItsReplysSqlcaWhenAsked) {
+  connect();
+  STATEMENT_INFO& s = statement();
+  const std::wstring sql = L"SELEC * FROM T";
+  const struct {
+    bool hostStates;
+    const char* state;
+  } cases[] = {{false, "42000"}, {true, "42601"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.hostStates ? "host SQLSTATEs" : "mapped SQLSTATEs");
+    s.errList.yesclear();
+    if (k.hostStates)
+      s.errList.flags |= ERROR_LIST_INFO::kHostSqlState;
+    else
+      s.errList.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kHostSqlState);
+    // Execute immediate, asking for the SQLCA.
+    ASSERT_EQ(s.beginRequest(0xE004, 0x1806, 0x82000000u, 200), 0u);
+    ASSERT_EQ(s.addLongVarStrParam(0x3831, sql.c_str(), sql.size() * sizeof(wchar_t), false), 0u);
+    EXPECT_EQ(s.issueDataStream(), 30176u);
+    auto d = records(s.errList);
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d[0].state, k.state);
+    EXPECT_EQ(d[0].native, -104);
+  }
+  s.errList.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kHostSqlState);
+}
+
 }  // namespace
 }  // namespace dstest

@@ -6,7 +6,7 @@
 #include <limits>
 #include <cwchar>
 
-#include "handles/odbcdefines.hpp"
+#include "frame/odbcerr.hpp"
 #include "frame/odbcerr_tables.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctext.hpp"
@@ -76,14 +76,9 @@ unsigned int HostErrorRetriever::retrieveServerError(ERROR_INFO& record, const S
 
 unsigned int HostErrorRetriever::retrieveHostMessage(const ServerReturnCodes& codes, std::string& text) {
   secondLevel_.clear();
-  if (comm_ == nullptr || comm_->hostMessages == nullptr) return 0;
-  const CONNECT_INFO* conn = comm_->kind == kKindDbc ? static_cast<const CONNECT_INFO*>(comm_)
-                             : comm_->kind == kKindStmt ? static_cast<const STATEMENT_INFO*>(comm_)->connection
-                                                         : nullptr;
+  if (comm_ == nullptr || source_ == nullptr) return 0;
   HostMessage message;
-  // Connection attribute 2102 asks for the second-level texts too.
-  const unsigned int rc = comm_->hostMessages->retrieveHostMessage(
-      *comm_, codes, conn != nullptr && (conn->secondLevelText || conn->option2102 != 0), message);
+  const unsigned int rc = source_->retrieveHostMessage(*comm_, codes, withSecondLevel_, message);
   if (rc != 0) return rc;
   if (!message.messageId.empty()) text += message.messageId.substr(0, 7);
   if (message.hasFirstLevel) {

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "hostconv/helpers/tables.hpp"
-#include "handles/odbcdefines.hpp"
+#include "frame/odbcerr.hpp"
 #include "frame/odbcerr_tables.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctext.hpp"
@@ -67,6 +67,15 @@ void traceText(const char* a, const std::string& b) {
   if (!odbctrace::on()) return;
   PiSvTrcData::ScopedRecord record(dTraceODBC);
   record << a << b.c_str() << std::endl;
+}
+
+// The host-error helper of a list: its connection says where the host's
+// texts come from and whether the second-level ones are wanted.
+HostErrorRetriever retrieverFor(const ERROR_LIST_INFO& list) {
+  const ERROR_LIST_INFO::ConnectionHook* hook = list.connectionHook;
+  HostMessageSource* source = hook != nullptr && list.comm != nullptr ? hook->hostMessages(*list.comm) : nullptr;
+  const bool secondLevel = source != nullptr && list.connection != nullptr && hook->secondLevelWanted(*list.connection);
+  return HostErrorRetriever(source, list.comm, secondLevel, list.odbcVersion3 != 0);
 }
 
 }  // namespace
@@ -168,7 +177,9 @@ void ERROR_LIST_INFO::storeDriverMessage(ERROR_INFO& record, std::string& text, 
   // A reply not in its form that made the driver drop the link: the
   // connection is gone, which is what 08S01 tells an application. (One the
   // driver read past keeps the link, and HY000.)
-  if (id == odbcmsg::kMalformedReply && comm != nullptr && comm->linkDropped()) markLinkDropped(record, text);
+  if (id == odbcmsg::kMalformedReply && comm != nullptr && connectionHook != nullptr &&
+      connectionHook->linkDropped(*comm))
+    markLinkDropped(record, text);
 }
 
 void ERROR_LIST_INFO::markLinkDropped(ERROR_INFO& record, std::string& text) {
@@ -200,7 +211,7 @@ void ERROR_LIST_INFO::linkDroppedAfterMalformedReply() noexcept {
 // the connect is never described.
 void ERROR_LIST_INFO::storeCoreError(ERROR_INFO& record, std::string& text, unsigned int code) {
   text += odbcutil::messageText(odbcmsg::kCommunicationError);
-  if (comm != nullptr) comm->appendCommErrorText(code, text);
+  if (comm != nullptr && connectionHook != nullptr) connectionHook->appendCommErrorText(*comm, code, text);
   record.rank = 2;
   if (code == 10061 || code == 8500) {
     setState(record, "08004");
@@ -217,19 +228,20 @@ void ERROR_LIST_INFO::storeCoreError(ERROR_INFO& record, std::string& text, unsi
 
 void ERROR_LIST_INFO::storeHostError(ERROR_INFO& record, std::string& text, std::uint8_t rank,
                                      std::vector<std::string>& extraTexts) {
+  const StatementHook* stmtHook = statement != nullptr ? statementHook : nullptr;
   bool known = false;
-  if ((flags & kHostSqlState) && statement != nullptr) {
+  if ((flags & kHostSqlState) && stmtHook != nullptr) {
     char state[6] = {};
-    if (statement->hostMessages != nullptr && statement->hostMessages->lastReplySqlState(*statement, state)) {
+    if (stmtHook->lastReplySqlState(*statement, state)) {
       setState(record, state);
       known = true;
     } else {
       traceText("couldn't get Strada SQL State.  SQLCA not present", "");
     }
   }
-  const bool rowError = statement != nullptr && statement->fetchingRows;
+  const bool rowError = stmtHook != nullptr && stmtHook->fetchingRows(*statement);
   if (rowError) hostCodes.errorClass = 1;
-  HostErrorRetriever retriever(comm, odbcVersion3 != 0);
+  HostErrorRetriever retriever = retrieverFor(*this);
   if (retriever.retrieveServerError(record, hostCodes, text, known) != 0) {
     traceText("failed to retrieve host error", "");
   }
@@ -252,7 +264,7 @@ void ERROR_LIST_INFO::storeHostError(ERROR_INFO& record, std::string& text, std:
 
 void ERROR_LIST_INFO::storeSqlcaError(ERROR_INFO& record, std::string& text, const ErrInsert* inserts,
                                       std::size_t n) {
-  HostErrorRetriever retriever(comm, odbcVersion3 != 0);
+  HostErrorRetriever retriever = retrieverFor(*this);
   if (retriever.retrieveServerError(record, hostCodes, text, false) != 0) {
     traceText("failed to retrieve host error", "");
   }
@@ -275,18 +287,13 @@ void ERROR_LIST_INFO::finishAndInsertErr(std::unique_ptr<ERROR_INFO> record, con
   std::memcpy(record->text, text.data(), n);
   record->text[n] = '\0';
   record->textLength = static_cast<std::uint32_t>(n);
-  if (statement != nullptr) {
-    if (statement->currentRow != STATEMENT_INFO::kNone) {
-      record->hasRow = true;
-      record->rowNumber = static_cast<std::int64_t>(statement->currentRow) + 1;
-    }
-    record->columnNumber = statement->currentColumn;
-  }
+  if (statement != nullptr && statementHook != nullptr) statementHook->placeRecord(*statement, *record);
   if (odbctrace::on()) {
     PiSvTrcData::ScopedRecord line(dTraceODBC);
     line << "err: " << record->text;
-    if (connection != nullptr) {
-      line << " dsn: " << connection->dataSourceName.c_str() << " sys: " << connection->systemName.c_str();
+    if (connection != nullptr && connectionHook != nullptr) {
+      line << " dsn: " << connectionHook->dataSourceName(*connection).c_str()
+           << " sys: " << connectionHook->systemName(*connection).c_str();
       line << " row: " << toDec(record->hasRow ? record->rowNumber : -1LL)
            << " col: " << toDec(record->columnNumber);
     }

@@ -3,11 +3,13 @@
 // second-level text, each converted from the host CCSID.
 #include "datastream/odbchostmsg.hpp"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
-#include "handles/odbcdefines.hpp"
+#include "datastream/odbccomm.hpp"
 #include "datastream/odbcds_reply.hpp"
+#include "frame/odbcerr.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctrcd.hpp"
 #include "platform/return_codes.hpp"
@@ -50,6 +52,8 @@ unsigned int convertWhole(odbcComm& comm, const unsigned char* text, std::size_t
 }
 
 constexpr std::size_t kBroken = static_cast<std::size_t>(-1);
+
+std::atomic<odbchostmsg::StatementReplyHook> g_statementReply{nullptr};
 
 // The length of a text parameter's text, which must lie inside the parameter.
 std::size_t textLength(const unsigned char* p) {
@@ -94,11 +98,14 @@ class DatabaseServerMessages final : public HostMessageSource {
   }
 
   bool lastReplySqlState(STATEMENT_INFO& statement, char (&state)[6]) override {
-    const ParameterPointers& pp = statement.currentReply();
+    const odbchostmsg::StatementReplyHook hook = g_statementReply.load(std::memory_order_acquire);
+    if (hook == nullptr) return false;
+    const odbchostmsg::StatementReply current = hook(statement);
+    const ParameterPointers& pp = *current.reply;
     if (pp.sqlca == nullptr || ParameterPointers::ll(pp.sqlca) < kSqlcaLength) return false;
     std::size_t written = 5;
     char text[6] = {};
-    if (statement.e2a(pp.sqlca + kSqlcaStateOffset, text, 5, written) != 0) return false;
+    if (current.comm->e2a(pp.sqlca + kSqlcaStateOffset, text, 5, written) != 0) return false;
     std::memcpy(state, text, 5);
     state[5] = '\0';
     return true;
@@ -129,6 +136,10 @@ unsigned int odbchostmsg::readHostMessage(odbcComm& comm, const ParameterPointer
   // grow on its way out of EBCDIC.
   if (pp.secondLevelText != nullptr) convertWhole(comm, pp.secondLevelText + kTextHead, secondLength, out.secondLevel);
   return 0;
+}
+
+void odbchostmsg::installStatementReplyHook(StatementReplyHook hook) {
+  g_statementReply.store(hook, std::memory_order_release);
 }
 
 HostMessageSource& databaseServerMessages() {

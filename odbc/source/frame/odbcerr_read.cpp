@@ -3,7 +3,7 @@
 // field values are in bytes (4 a character).
 #include <cstring>
 
-#include "handles/odbcdefines.hpp"
+#include "frame/odbcerr.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctext.hpp"
 
@@ -106,6 +106,7 @@ unsigned int ERROR_LIST_INFO::getDiagField(int n, SQLSMALLINT identifier, SQLPOI
                                            SQLLEN* length) const {
   const ERROR_INFO* rec = isRecordField(identifier) ? record(n) : nullptr;
   if (isRecordField(identifier) && rec == nullptr) return odbcmsg::kInvalidDescriptorIndex;
+  const StatementHook* stmtHook = statement != nullptr ? statementHook : nullptr;
   switch (identifier) {
     case SQL_DIAG_RETURNCODE:
       putNumber<SQLRETURN>(value, length, static_cast<SQLRETURN>(returnCode));
@@ -115,17 +116,11 @@ unsigned int ERROR_LIST_INFO::getDiagField(int n, SQLSMALLINT identifier, SQLPOI
       return 0;
     case SQL_DIAG_ROW_COUNT:
       putNumber<SQLLEN>(value, length,
-                        statement != nullptr && (flags & kRowCountKnown) ? statement->rowCountValue() : SQLLEN{-1});
+                        stmtHook != nullptr && (flags & kRowCountKnown) ? stmtHook->rowCount(*statement) : SQLLEN{-1});
       return 0;
     case SQL_DIAG_CURSOR_ROW_COUNT: {
-      SQLLEN rows = -1;
-      if (statement != nullptr && (flags & kRowCountKnown)) {
-        const bool staticCursor = statement->attrs.cursorType == SQL_CURSOR_STATIC;
-        const bool sensitiveDynamic = statement->attrs.cursorType == SQL_CURSOR_DYNAMIC &&
-                                      statement->connection->opt.CURSORSENSITIVITY == 1 &&
-                                      !statement->cursorSensitivitySet;
-        if (staticCursor || sensitiveDynamic) rows = statement->rowCountValue();
-      }
+      const SQLLEN rows = stmtHook != nullptr && (flags & kRowCountKnown) ? stmtHook->cursorRowCount(*statement)
+                                                                          : SQLLEN{-1};
       putNumber<SQLLEN>(value, length, rows);
       return 0;
     }
@@ -137,7 +132,7 @@ unsigned int ERROR_LIST_INFO::getDiagField(int n, SQLSMALLINT identifier, SQLPOI
     case SQL_DIAG_MESSAGE_TEXT:
       return putTextField(wideText(*rec), value, bufferLength, length);
     case SQL_DIAG_DYNAMIC_FUNCTION: {
-      const char* name = statement != nullptr ? dynamicFunctionText(statement->statementKind) : nullptr;
+      const char* name = stmtHook != nullptr ? dynamicFunctionText(stmtHook->statementKind(*statement)) : nullptr;
       if (name == nullptr) {
         if (value != nullptr && bufferLength >= static_cast<SQLLEN>(sizeof(wchar_t))) {
           *static_cast<wchar_t*>(value) = L'\0';
@@ -153,16 +148,17 @@ unsigned int ERROR_LIST_INFO::getDiagField(int n, SQLSMALLINT identifier, SQLPOI
     case SQL_DIAG_CONNECTION_NAME:
     case SQL_DIAG_SERVER_NAME: {
       std::wstring name;
-      if (connection != nullptr) {
+      if (connection != nullptr && connectionHook != nullptr) {
         const bool dsn = identifier == SQL_DIAG_CONNECTION_NAME;
-        name = odbctext::toWide(dsn ? connection->dataSourceName : connection->systemName);
+        name = odbctext::toWide(dsn ? connectionHook->dataSourceName(*connection)
+                                    : connectionHook->systemName(*connection));
         const std::size_t limit = dsn ? 32 : 255;
         if (name.size() > limit) name.resize(limit);
       }
       return putTextField(name, value, bufferLength, length);
     }
     case SQL_DIAG_DYNAMIC_FUNCTION_CODE:
-      putNumber<SQLINTEGER>(value, length, statement != nullptr ? statement->statementKind : 0);
+      putNumber<SQLINTEGER>(value, length, stmtHook != nullptr ? stmtHook->statementKind(*statement) : 0);
       return 0;
     case SQL_DIAG_ROW_NUMBER:
       putNumber<SQLLEN>(value, length, rec->hasRow ? static_cast<SQLLEN>(rec->rowNumber) : SQLLEN{-1});
