@@ -4,6 +4,7 @@
 
 #include "connection/odbcconn.hpp"
 #include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt_connhook.hpp"
 
 // Cursor names come from a counter of the connection: an address would
 // repeat after a statement is freed and tell the host about the process's
@@ -29,6 +30,7 @@ STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
   std::snprintf(cursorName, sizeof cursorName, "SQL_CUR%08X", conn->nextCursorNumber());
   rpbId = conn->findRPB();
   statementHandleNumber = rpbId;
+  odbcstmt::installConnectionHook(*conn);
 }
 
 STATEMENT_INFO::~STATEMENT_INFO() {
