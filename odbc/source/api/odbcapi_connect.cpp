@@ -8,10 +8,12 @@
 #include "frame/odbcapi.hpp"
 #include "api/odbcapi_forms.hpp"
 #include "connection/odbcconn.hpp"
+#include "connection/odbctxn.hpp"
 #include "frame/odbcwipe.hpp"
 #include "frame/odbcenv.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctext.hpp"
+#include "handles/odbcdisconnect.hpp"
 
 namespace odbcapi {
 namespace {
@@ -156,7 +158,7 @@ SQLRETURN SQLDisconnect(SQLHDBC dbc) noexcept {
   std::unique_lock<odbcRecursiveLock> table(htoobj::fast_());
   return odbcentry::call("odbcapi.SQLDisconnect", dbc, kKindDbc, [&](odbcObject& object) {
     auto& c = static_cast<CONNECT_INFO&>(object);
-    unsigned int result = c.disconnectPrepare();
+    unsigned int result = c.disconnectPrepare(odbchandles::freeStmtHandles);
     table.unlock();
     if (result == 0) result = c.disconnectFinish();
     return result;
@@ -193,7 +195,7 @@ SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT compl
         if (env.errList.flags & ERROR_LIST_INFO::kRecords) env.errList.yesclear();
       }
       // The reference this call holds is not an application's.
-      const unsigned int result = env.endTransaction(completion);
+      const unsigned int result = odbctxn::endTransaction(env, completion);
       std::lock_guard<odbcRecursiveLock> hold(env.ownLock);
       return rc = odbcReturn(env.errList, result);
     }

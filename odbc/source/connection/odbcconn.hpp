@@ -256,7 +256,6 @@ class CONNECT_INFO : public odbcComm {
   std::wstring buildDriverConnectString() const;
   unsigned int commDisconnect();
   unsigned int disconnectAndCleanup();
-  unsigned int freeStmtHandles();
   // The connect entry points' work (odbcconnect_entry.cpp): a null text
   // is an argument not given. The out strings are the whole texts; the
   // entry points cut them to the application's buffers.
@@ -266,8 +265,10 @@ class CONNECT_INFO : public odbcComm {
   unsigned int odbcBrowseConnect(const std::wstring& in, std::wstring& out);
   // SQLDisconnect's work in two steps: the first (under the handle-table
   // lock) refuses a disconnect inside a transaction, drops a pending
-  // browse or frees the statements; the second closes the host link.
-  unsigned int disconnectPrepare();
+  // browse or frees the statements through freeStatements (the handle
+  // area's work: 0 or a message number it stored); the second closes the
+  // host link.
+  unsigned int disconnectPrepare(unsigned int (*freeStatements)(CONNECT_INFO&));
   unsigned int disconnectFinish();
   // Cancels the request the connection's host job is running, over an
   // internal connection of its own (odbcconn_cancel.cpp). Runs without the
@@ -278,6 +279,24 @@ class CONNECT_INFO : public odbcComm {
   unsigned int odbcCommit();
   unsigned int odbcRollback();
   unsigned int endTransaction(unsigned int completionType);
+  // What the end of a transaction and a pool reset do to the connection's
+  // statements, which live above it: statements/ installs the hook as each
+  // statement of the connection is made (odbcstmt_connhook.cpp). Null while
+  // the connection never had a statement: then there is nothing to walk.
+  class StatementsHook {
+   public:
+    // The transaction's end closed every cursor on the host: each statement
+    // back to allocated, its position gone, each under its own lock.
+    virtual void cursorsClosed(CONNECT_INFO& c) const = 0;
+    // A pooled connection's reset: each statement's cursor closed and what
+    // the host keeps for it let go, each under its own lock. 0 or the first
+    // message number (a warning counts for nothing).
+    virtual unsigned int releaseAll(CONNECT_INFO& c) const = 0;
+
+   protected:
+    ~StatementsHook() = default;
+  };
+  std::atomic<const StatementsHook*> statementsHook{nullptr};
   // ---- XA (odbcmts.cpp)
   unsigned int activateXA();
   std::size_t addTheRMID(std::uint32_t rmid, char* openString);

@@ -213,7 +213,7 @@ unsigned int CONNECT_INFO::odbcBrowseConnect(const std::wstring& in, std::wstrin
 // Connected, but a communication failure has cut the host link.
 static bool linkLost(CONNECT_INFO& c) { return c.connState == CONNECT_INFO::kConnected && !c.isConnected(); }
 
-unsigned int CONNECT_INFO::disconnectPrepare() {
+unsigned int CONNECT_INFO::disconnectPrepare(unsigned int (*freeStatements)(CONNECT_INFO&)) {
   // Work on a link that is gone went with the host's job: nothing is left
   // to end, and refusing would keep the handles from ever being freed.
   if (uncommittedWork != 0 && !linkLost(*this)) {
@@ -227,7 +227,7 @@ unsigned int CONNECT_INFO::disconnectPrepare() {
   }
   // A connection that never connected has nothing to close.
   if (connState == kAllocated && systemHandle == 0) return 0;
-  return freeStmtHandles();
+  return freeStatements(*this);
 }
 
 // The connection is reset whatever the host link does: a link already lost,

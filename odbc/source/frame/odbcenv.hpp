@@ -22,10 +22,6 @@ class ENVIRONMENT_INFO : public odbcObject {
   unsigned int getAttr(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER* length);
   unsigned int setAttr(SQLINTEGER attribute, SQLPOINTER value);
 
-  // SQLEndTran on the environment: every open connection in list order, the
-  // first failure ends the loop (its diagnostics stay on that connection).
-  unsigned int endTransaction(unsigned int completionType);
-
   ERROR_LIST_INFO errList;
   odbcRecursiveLock ownLock;
   std::vector<CONNECT_INFO*> connections;  // in allocation order

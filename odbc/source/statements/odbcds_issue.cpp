@@ -1,7 +1,7 @@
-// One exchange with the database server and the mapping of the reply's
-// error class and return code to diagnostics, for connections and statements.
+// One exchange of a statement with the database server, and the mapping of
+// the reply's error class and return code to diagnostics.
 #include "base/util/byte_order.hpp"
-#include "connection/odbcconn.hpp"
+#include "connection/odbcconn_issue.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"
 #include "frame/odbctrcd.hpp"
@@ -12,27 +12,7 @@ namespace {
 // class 1 warning about a cursor pass.
 constexpr std::size_t kSqlcaPassWord = 114;
 
-unsigned int mapHostResult(ERROR_LIST_INFO& errors, std::int32_t returnCode) {
-  if (returnCode < 1) {
-    errors.vstoreError(odbcmsg::kHostError);
-    return odbcmsg::kHostError;
-  }
-  errors.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
-  return 0;
-}
-
 }  // namespace
-
-unsigned int CONNECT_INFO::issueDataStream(ParameterPointers& pp) {
-  unsigned int rc = 0;
-  odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcsql.CONNECT_INFO::issueDataStream");
-  rc = sendRcvDataStream(pp);
-  if (rc != 0) return rc;
-  lastErrorClass = pp.errorClass;
-  lastReturnCode = pp.returnCode;
-  if (pp.errorClass == 0) return rc;
-  return rc = mapHostResult(errList, pp.returnCode);
-}
 
 unsigned int STATEMENT_INFO::issueDataStream() {
   unsigned int rc = 0;
@@ -56,5 +36,5 @@ unsigned int STATEMENT_INFO::issueDataStream() {
       if (tqz::base::getU32BE(pp.sqlca + kSqlcaPassWord) == 0) return rc;
     }
   }
-  return rc = mapHostResult(errList, pp.returnCode);
+  return rc = odbcissue::mapHostResult(errList, pp.returnCode);
 }

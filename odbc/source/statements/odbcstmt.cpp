@@ -4,6 +4,7 @@
 
 #include "connection/odbcconn.hpp"
 #include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt_connhook.hpp"
 #include "statements/odbcstmt_diaghook.hpp"
 
 // Cursor names come from a counter of the connection: an address would
@@ -31,6 +32,7 @@ STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
   std::snprintf(cursorName, sizeof cursorName, "SQL_CUR%08X", conn->nextCursorNumber());
   rpbId = conn->findRPB();
   statementHandleNumber = rpbId;
+  odbcstmt::installConnectionHook(*conn);
 }
 
 STATEMENT_INFO::~STATEMENT_INFO() {

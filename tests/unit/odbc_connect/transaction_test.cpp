@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "connect_fixture.hpp"
+#include "odbcapi_fetch.hpp"
 #include "odbcenv.hpp"
 #include "odbcmts.hpp"
 #include "tqzxa.h"
@@ -41,6 +43,42 @@ TEST_F(ConnectTest, EndTranOnTheEnvironmentEndsEveryOpenConnectionInTurn) {
   ASSERT_EQ(ends.size(), 2u);
   EXPECT_NE(HostSim::number(ends[0], "conn"), HostSim::number(ends[1], "conn"));
   for (const auto& e : ends) EXPECT_EQ(HostSim::text(e, "kind"), "rollback");
+}
+
+// Without cursor hold a commit closes every cursor on the host, so each
+// statement of each connection must forget its own; with it they fetch on.
+TEST_F(ConnectTest, EndTranOnTheEnvironmentClosesTheCursorsOfEveryConnectionUnlessHeld) {
+  host.command(R"x("cmd": "database", "sql": ["CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (1), (2)"])x");
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "cursor hold" : "no cursor hold");
+    std::vector<SQLHDBC> connections;
+    std::vector<SQLHSTMT> statements;
+    for (int i = 0; i < 2; ++i) {
+      SQLHDBC c = newConnection();
+      ASSERT_EQ(driverConnect(c, baseString()), SQL_SUCCESS);
+      ASSERT_EQ(odbcapi::SQLSetConnectAttr(c, 1204, reinterpret_cast<SQLPOINTER>(held ? 1 : 0), 0), SQL_SUCCESS);
+      SQLHSTMT s = SQL_NULL_HANDLE;
+      ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, c, &s), SQL_SUCCESS);
+      ASSERT_EQ(odbcapi::SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT A FROM T ORDER BY A")),
+                                       SQL_NTS),
+                SQL_SUCCESS)
+          << firstState(SQL_HANDLE_STMT, s);
+      ASSERT_EQ(odbcapi::SQLFetch(s), SQL_SUCCESS);
+      connections.push_back(c);
+      statements.push_back(s);
+    }
+    ASSERT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_ENV, env, SQL_COMMIT), SQL_SUCCESS) << firstState(SQL_HANDLE_ENV, env);
+    for (SQLHSTMT s : statements) {
+      if (held) {
+        EXPECT_EQ(odbcapi::SQLFetch(s), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s);
+      } else {
+        EXPECT_EQ(odbcapi::SQLFetch(s), SQL_ERROR);
+        EXPECT_EQ(firstState(SQL_HANDLE_STMT, s), "24000");
+      }
+      odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+    }
+    for (SQLHDBC c : connections) EXPECT_EQ(odbcapi::SQLDisconnect(c), SQL_SUCCESS);
+  }
 }
 
 TEST_F(ConnectTest, EndTranOnAnEnvironmentWithoutConnectionsSucceeds) {

@@ -9,7 +9,6 @@
 #include "connection/odbcconn.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctrcd.hpp"
-#include "statements/odbcstmt.hpp"
 
 namespace {
 
@@ -71,25 +70,6 @@ void restoreLocalValues(CONNECT_INFO& c, CONNECT_INFO::ChangeableAttributes& k) 
   c.req.extColInfo = k.extColInfo;
 }
 
-// A cursor closed and what the host keeps for the statement let go; the
-// statement must be prepared again. Over a lost link only the local state
-// goes (the host's went with its job).
-unsigned int releaseStatement(STATEMENT_INFO& s) {
-  unsigned int rc = 0;
-  if (s.awaitingData()) s.endDataAtExec();
-  if (s.state >= STATEMENT_INFO::kExecuted) rc = s.closeCursor(0xF1);
-  if (odbcmsg::isWarning(rc)) rc = 0;
-  if (s.isConnected()) {
-    if (rc == 0 && s.req.pmDescSent) rc = s.deletePMDesc();
-    if (rc == 0 && s.req.rpbCreated) rc = s.deleteSQLRPB();
-  }
-  s.req.rpbCreated = false;
-  s.req.pmDescSent = false;
-  s.req.prepared = false;
-  s.state = STATEMENT_INFO::kAllocated;
-  return rc;
-}
-
 }  // namespace
 
 unsigned int CONNECT_INFO::resetConnection() {
@@ -99,10 +79,8 @@ unsigned int CONNECT_INFO::resetConnection() {
   auto keepFirst = [&](unsigned int r) {
     if (rc == 0 && r != 0 && !odbcmsg::isWarning(r)) rc = r;
   };
-  for (STATEMENT_INFO* s : statements) {
-    std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
-    keepFirst(releaseStatement(*s));
-  }
+  const StatementsHook* hook = statementsHook.load(std::memory_order_acquire);
+  if (hook != nullptr) keepFirst(hook->releaseAll(*this));
   ChangeableAttributes& k = afterConnect;
   // A distributed transaction is its coordinator's to end; its branch and
   // the values that go with it stay as they are.

@@ -19,7 +19,6 @@
 #include "frame/odbcmsgids.hpp"
 #include "connection/odbcpkg.hpp"
 #include "connection/odbcsa.hpp"
-#include "statements/odbcstmt.hpp"
 #include "frame/odbctext.hpp"
 #include "frame/odbctrcd.hpp"
 #include "platform/return_codes.hpp"
@@ -422,17 +421,5 @@ unsigned int CONNECT_INFO::disconnectAndCleanup() {
   xaRmid = rmid;  // an RMID set by attribute stays for the next connect
   translateLib.clear();
   connState = kAllocated;
-  return rc;
-}
-
-unsigned int CONNECT_INFO::freeStmtHandles() {
-  unsigned int rc = 0;
-  while (!statements.empty()) {
-    STATEMENT_INFO* s = statements.back();
-    if (freeStmtHandle(s) != 0) {
-      errList.vstoreError(odbcmsg::kStatementNotFreed);
-      return rc = odbcmsg::kStatementNotFreed;
-    }
-  }
   return rc;
 }

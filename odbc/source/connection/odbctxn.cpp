@@ -1,11 +1,12 @@
 // Ending a transaction: commit and rollback requests of a connection, and
 // SQLEndTran's work on one connection or on every connection of an
 // environment.
+#include "connection/odbctxn.hpp"
+
 #include "connection/odbcconn.hpp"
 #include "datastream/odbcds_reply.hpp"
 #include "frame/odbcenv.hpp"
 #include "frame/odbcmsgids.hpp"
-#include "statements/odbcstmt.hpp"
 #include "frame/odbctrcd.hpp"
 
 namespace {
@@ -69,13 +70,8 @@ unsigned int CONNECT_INFO::endTransaction(unsigned int completionType) {
   }
   uncommittedWork = 0;
   if (cursorHold == 0) {
-    for (STATEMENT_INFO* s : statements) {
-      std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
-      s->state = STATEMENT_INFO::kAllocated;
-      s->currentRow = STATEMENT_INFO::kNone;
-      s->req.cursorPosition = 0;
-      s->fetch.getDataRow = 0;
-    }
+    const StatementsHook* hook = statementsHook.load(std::memory_order_acquire);
+    if (hook != nullptr) hook->cursorsClosed(*this);
   }
   return rc;
 }
@@ -83,23 +79,23 @@ unsigned int CONNECT_INFO::endTransaction(unsigned int completionType) {
 // The connections are taken under the environment's lock with a reference
 // each, and ended one at a time under their own lock: no lock of the handle
 // table or of the environment is held while a connection talks to the host.
-unsigned int ENVIRONMENT_INFO::endTransaction(unsigned int completionType) {
+unsigned int odbctxn::endTransaction(ENVIRONMENT_INFO& env, unsigned int completionType) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.ENVIRONMENT_INFO::endTransaction");
   if (completionType != SQL_COMMIT && completionType != SQL_ROLLBACK) {
-    std::lock_guard<odbcRecursiveLock> hold(ownLock);
-    errList.vstoreError(odbcmsg::kInvalidTransactionOperation);
+    std::lock_guard<odbcRecursiveLock> hold(env.ownLock);
+    env.errList.vstoreError(odbcmsg::kInvalidTransactionOperation);
     return rc = odbcmsg::kInvalidTransactionOperation;
   }
-  if (refCount.load() >= 3) {
-    errList.vstoreError(odbcmsg::kConnectionBusy);
+  if (env.refCount.load() >= 3) {
+    env.errList.vstoreError(odbcmsg::kConnectionBusy);
     return rc = odbcmsg::kConnectionBusy;
   }
   std::vector<CONNECT_INFO*> taken;
   {
-    std::lock_guard<odbcRecursiveLock> hold(ownLock);
-    taken.reserve(connections.size());
-    for (CONNECT_INFO* c : connections) {
+    std::lock_guard<odbcRecursiveLock> hold(env.ownLock);
+    taken.reserve(env.connections.size());
+    for (CONNECT_INFO* c : env.connections) {
       c->addref();
       taken.push_back(c);
     }

@@ -1,0 +1,20 @@
+#include "handles/odbcdisconnect.hpp"
+
+#include "connection/odbcconn.hpp"
+#include "frame/odbcmsgids.hpp"
+
+namespace odbchandles {
+
+unsigned int freeStmtHandles(CONNECT_INFO& c) {
+  unsigned int rc = 0;
+  while (!c.statements.empty()) {
+    STATEMENT_INFO* s = c.statements.back();
+    if (c.freeStmtHandle(s) != 0) {
+      c.errList.vstoreError(odbcmsg::kStatementNotFreed);
+      return rc = odbcmsg::kStatementNotFreed;
+    }
+  }
+  return rc;
+}
+
+}  // namespace odbchandles

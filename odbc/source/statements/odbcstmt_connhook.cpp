@@ -1,0 +1,63 @@
+// What the end of a transaction and a pool reset do to a connection's
+// statements.
+#include "statements/odbcstmt_connhook.hpp"
+
+#include <mutex>
+
+#include "connection/odbcconn.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "statements/odbcstmt.hpp"
+
+namespace odbcstmt {
+
+namespace {
+
+// A cursor closed and what the host keeps for the statement let go; the
+// statement must be prepared again. Over a lost link only the local state
+// goes (the host's went with its job).
+unsigned int releaseStatement(STATEMENT_INFO& s) {
+  unsigned int rc = 0;
+  if (s.awaitingData()) s.endDataAtExec();
+  if (s.state >= STATEMENT_INFO::kExecuted) rc = s.closeCursor(0xF1);
+  if (odbcmsg::isWarning(rc)) rc = 0;
+  if (s.isConnected()) {
+    if (rc == 0 && s.req.pmDescSent) rc = s.deletePMDesc();
+    if (rc == 0 && s.req.rpbCreated) rc = s.deleteSQLRPB();
+  }
+  s.req.rpbCreated = false;
+  s.req.pmDescSent = false;
+  s.req.prepared = false;
+  s.state = STATEMENT_INFO::kAllocated;
+  return rc;
+}
+
+class ConnectionStatements final : public CONNECT_INFO::StatementsHook {
+ public:
+  void cursorsClosed(CONNECT_INFO& c) const override {
+    for (STATEMENT_INFO* s : c.statements) {
+      std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
+      s->state = STATEMENT_INFO::kAllocated;
+      s->currentRow = STATEMENT_INFO::kNone;
+      s->req.cursorPosition = 0;
+      s->fetch.getDataRow = 0;
+    }
+  }
+  // Every statement is released, whatever an earlier one's outcome.
+  unsigned int releaseAll(CONNECT_INFO& c) const override {
+    unsigned int rc = 0;
+    for (STATEMENT_INFO* s : c.statements) {
+      std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
+      const unsigned int r = releaseStatement(*s);
+      if (rc == 0 && r != 0 && !odbcmsg::isWarning(r)) rc = r;
+    }
+    return rc;
+  }
+};
+
+const ConnectionStatements kHook{};
+
+}  // namespace
+
+void installConnectionHook(CONNECT_INFO& c) { c.statementsHook.store(&kHook, std::memory_order_release); }
+
+}  // namespace odbcstmt

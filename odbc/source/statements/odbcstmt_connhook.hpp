@@ -1,0 +1,12 @@
+#pragma once
+// How a connection reaches its statements at the end of a transaction and
+// at a pool reset (CONNECT_INFO::StatementsHook).
+class CONNECT_INFO;
+
+namespace odbcstmt {
+
+// Installed by every statement made on the connection; the hook is
+// stateless, so installing it again changes nothing.
+void installConnectionHook(CONNECT_INFO& c);
+
+}  // namespace odbcstmt
