@@ -25,6 +25,7 @@
 
 #include "base/service/PiNlMriFile.hpp"
 #include "base/settings/PiBbProduct.hpp"
+#include "base/settings/trace_settings.hpp"
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/trace/escape_trace.hpp"
@@ -55,8 +56,7 @@ void buildProcessObjects() {
 
   // 2. The trace configuration: reads the trace and history-log settings and
   //    opens the files of the active queues.
-  static PiSvRuntimeConfig svRuntimeConfig;
-  (void)svRuntimeConfig;
+  tqz::settings::readTraceSettings();
   ran("svRuntimeConfig");
 
   // 3. The seven component trace objects take their trace IDs in order and

@@ -14,6 +14,7 @@
 #include "base/util/winapi.hpp"
 #include "capi/tqzco_frame.hpp"
 #include "capi/tqzco_syslist.hpp"
+#include "capi/tqzco_syslist_forms.hpp"
 #include "comm/PiCoSystemConfig.hpp"
 #include "platform/export.hpp"
 #include "tqzco.h"
@@ -22,10 +23,16 @@ TQZ_EXPORT PiBbHandleManager<_SYSTEM_SET> systemSetHndlManager;
 
 using tqz::capi::badArgument;
 using tqz::capi::traced;
+using tqz::capi::syslist::activeConversationsOf;
+using tqz::capi::syslist::activeEnvironment;
 using tqz::capi::syslist::answer;
+using tqz::capi::syslist::canModifySystemList;
+using tqz::capi::syslist::connectedSystemName;
 using tqz::capi::syslist::createSysListHandleW;
+using tqz::capi::syslist::environmentName;
+using tqz::capi::syslist::hostVersion;
 using tqz::capi::syslist::isConfiguredW;
-using tqz::capi::syslist::needBufferAndLength;
+using tqz::capi::syslist::isSystemConnected;
 using tqz::capi::syslist::nullArguments;
 
 namespace {
@@ -40,17 +47,6 @@ unsigned int createSysListHandle(unsigned long* listHandle, unsigned long errorH
   const PiNlWString wideEnvironment = widen(environment);
   return createSysListHandleW(listHandle, environment != nullptr ? wideEnvironment.c_str() : nullptr, frame,
                               functionName);
-}
-
-// The copy rule of the environment names: copied when *length is greater
-// than the name's length, else 111 with the length plus 1.
-unsigned int copyIfLonger(const PiNlString& name, char* buffer, unsigned long* length) {
-  if (*length > name.size()) {
-    std::memcpy(buffer, name.c_str(), name.size() + 1);
-    return 0;
-  }
-  *length = static_cast<unsigned long>(name.size()) + 1;
-  return tqz::rc::kBufferOverflow;
 }
 
 }  // namespace
@@ -163,24 +159,7 @@ TQZ_EXPORT unsigned int tqzCO_GetProgramMode(char*, char*, unsigned long, unsign
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetConnectedSysName(char* buffer, unsigned long* length, unsigned long index) {
-  static constexpr char kName[] = "tqzCO_GetConnectedSysName";
-  return traced(kName, [&]() -> unsigned int {
-    if (unsigned int rc = needBufferAndLength(buffer, length, kName)) return rc;
-    PiCoSystem* object = nullptr;
-    if (PiCoSystem::getObject(static_cast<const char*>(nullptr), &object, 2, index + 1) != 0)
-      return tqz::rc::kEndOfList;
-    const char* name = object->getSystemName();
-    const std::size_t size = name != nullptr ? std::strlen(name) : 0;
-    unsigned int rc = 0;
-    if (size + 1 <= *length) {
-      std::memcpy(buffer, name != nullptr ? name : "", size + 1);
-    } else {
-      *length = static_cast<unsigned long>(size) + 1;
-      rc = tqz::rc::kBufferOverflow;
-    }
-    PiCoSystem::releaseObject(object);
-    return rc;
-  });
+  return connectedSystemName("tqzCO_GetConnectedSysName", buffer, length, index);
 }
 
 TQZ_EXPORT unsigned int tqzCO_IsSystemConfigured(const char* systemName) {
@@ -199,11 +178,7 @@ TQZ_EXPORT unsigned int tqzCO_IsSystemConfiguredEnv(const char* systemName, cons
 }
 
 TQZ_EXPORT unsigned int tqzCO_IsSystemConnected(const char* systemName) {
-  return answer("tqzCO_IsSystemConnected", [&]() -> unsigned int {
-    if (systemName == nullptr) return 0;
-    return tqz::capi::syslist::anyObject(
-        [&](PiCoSystem** object) { return PiCoSystem::getObject(systemName, object, 2, 1); });
-  });
+  return isSystemConnected("tqzCO_IsSystemConnected", systemName);
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetUserID(const char* systemName, char* userID, unsigned int type,
@@ -261,11 +236,7 @@ TQZ_EXPORT unsigned int tqzCO_GetUserID(const char* systemName, char* userID, un
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetActiveConversations(const char* systemName) {
-  if (systemName == nullptr) return 0;
-  return tqz::capi::syslist::activeConversations("tqzCO_GetActiveConversations",
-                                                 [&](unsigned long index, PiCoSystem** object) {
-                                                   return PiCoSystem::getObject(systemName, object, 2, index);
-                                                 });
+  return activeConversationsOf("tqzCO_GetActiveConversations", systemName);
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetNumberOfEnvironments(unsigned long* count) {
@@ -281,40 +252,15 @@ TQZ_EXPORT unsigned int tqzCO_GetNumberOfEnvironments(unsigned long* count) {
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetEnvironmentName(char* buffer, unsigned long* length, unsigned long index) {
-  static constexpr char kName[] = "tqzCO_GetEnvironmentName";
-  return traced(kName, [&]() -> unsigned int {
-    if (unsigned int rc = needBufferAndLength(buffer, length, kName)) return rc;
-    PiCoSystemConfig config;
-    PiNlString name;
-    const unsigned int rc = config.getEnvironment(index, name);
-    if (rc == tqz::rc::kNoSuchEnvironment) return tqz::rc::kEndOfList;
-    if (rc != 0) return rc;
-    if (name.empty()) return tqz::rc::kEndOfList;
-    return copyIfLonger(name, buffer, length);
-  });
+  return environmentName("tqzCO_GetEnvironmentName", buffer, length, index);
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetActiveEnvironment(char* buffer, unsigned long* length) {
-  static constexpr char kName[] = "tqzCO_GetActiveEnvironment";
-  return traced(kName, [&]() -> unsigned int {
-    if (unsigned int rc = needBufferAndLength(buffer, length, kName)) return rc;
-    PiCoSystemConfig config;
-    PiNlString name;
-    if (unsigned int rc = config.getCurrentEnvironment(name)) return rc;
-    return copyIfLonger(name, buffer, length);
-  });
+  return activeEnvironment("tqzCO_GetActiveEnvironment", buffer, length);
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetHostVersion(const char* systemName, unsigned int* version, unsigned int* release) {
-  return traced("tqzCO_GetHostVersion", [&]() -> unsigned int {
-    if (systemName == nullptr) return tqz::rc::kNullPointer;
-    if (tqzCO_IsSystemConfigured(systemName) == 0) return tqz::rc::kNotConfigured;
-    unsigned long handle = 0;
-    if (unsigned int rc = tqzCO_CreateSystem(systemName, &handle)) return rc;
-    const unsigned int rc = tqzCO_GetHostVRM(handle, version, release, nullptr);
-    tqzCO_DeleteSystem(handle);
-    return rc;
-  });
+  return hostVersion("tqzCO_GetHostVersion", systemName, version, release);
 }
 
 TQZ_EXPORT unsigned int tqzCO_CanConnectNewSystem(void) { return 1; }
@@ -322,13 +268,7 @@ TQZ_EXPORT unsigned int tqzCO_CanSetActiveEnvironment(void) { return 1; }
 TQZ_EXPORT unsigned int tqzCO_CanModifyEnvironmentList(void) { return 1; }
 
 TQZ_EXPORT unsigned int tqzCO_CanModifySystemListEnv(const char* environment) {
-  return answer("tqzCO_CanModifySystemListEnv", [&]() -> unsigned int {
-    PiCoSystemConfig config;
-    unsigned long mandated = 0;
-    const PiNlWString wide = widen(environment);
-    config.environmentIsMandatedW(environment != nullptr ? wide.c_str() : nullptr, mandated);
-    return mandated == 0 ? 1 : 0;
-  });
+  return canModifySystemList("tqzCO_CanModifySystemListEnv", environment);
 }
 
 TQZ_EXPORT unsigned int tqzCO_CanModifySystemList(void) {

@@ -13,6 +13,7 @@
 #include "base/util/winapi.hpp"
 #include "capi/tqzco_frame.hpp"
 #include "capi/tqzco_syslist.hpp"
+#include "capi/tqzco_syslist_forms.hpp"
 #include "comm/PiCoSystemConfig.hpp"
 #include "platform/export.hpp"
 #include "signon/PiSySecurity.hpp"
@@ -22,9 +23,16 @@ using tqz::capi::badArgument;
 using tqz::capi::Held;
 using tqz::capi::traced;
 using tqz::capi::tryCopyW;
+using tqz::capi::syslist::activeConversationsOf;
+using tqz::capi::syslist::activeEnvironment;
 using tqz::capi::syslist::answer;
+using tqz::capi::syslist::canModifySystemList;
+using tqz::capi::syslist::connectedSystemName;
 using tqz::capi::syslist::createSysListHandleW;
+using tqz::capi::syslist::environmentName;
+using tqz::capi::syslist::hostVersion;
 using tqz::capi::syslist::isConfiguredW;
+using tqz::capi::syslist::isSystemConnected;
 using tqz::capi::syslist::needBufferAndLength;
 using tqz::capi::syslist::nullArguments;
 
@@ -180,16 +188,7 @@ TQZ_EXPORT unsigned int tqzCO_GetDefaultSysNameW(wchar_t* buffer, unsigned long*
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetConnectedSysNameW(wchar_t* buffer, unsigned long* length, unsigned long index) {
-  static constexpr char kName[] = "tqzCO_GetConnectedSysNameW";
-  return traced(kName, [&]() -> unsigned int {
-    if (unsigned int rc = needBufferAndLength(buffer, length, kName)) return rc;
-    PiCoSystem* object = nullptr;
-    if (PiCoSystem::getObject(static_cast<const char*>(nullptr), &object, 2, index + 1) != 0)
-      return tqz::rc::kEndOfList;
-    const unsigned int rc = tryCopyW(object->getSystemNameW(), buffer, length);
-    PiCoSystem::releaseObject(object);
-    return rc;
-  });
+  return connectedSystemName("tqzCO_GetConnectedSysNameW", buffer, length, index);
 }
 
 TQZ_EXPORT unsigned int tqzCO_IsSystemConfiguredW(const wchar_t* systemName) {
@@ -203,11 +202,7 @@ TQZ_EXPORT unsigned int tqzCO_IsSystemConfiguredEnvW(const wchar_t* systemName, 
 }
 
 TQZ_EXPORT unsigned int tqzCO_IsSystemConnectedW(const wchar_t* systemName) {
-  return answer("tqzCO_IsSystemConnectedW", [&]() -> unsigned int {
-    if (systemName == nullptr) return 0;
-    return tqz::capi::syslist::anyObject(
-        [&](PiCoSystem** object) { return PiCoSystem::getObjectW(systemName, object, 2, 1); });
-  });
+  return isSystemConnected("tqzCO_IsSystemConnectedW", systemName);
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetUserIDW(const wchar_t* systemName, wchar_t* userID, unsigned int type,
@@ -228,58 +223,24 @@ TQZ_EXPORT unsigned int tqzCO_GetUserIDW(const wchar_t* systemName, wchar_t* use
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetActiveConversationsW(const wchar_t* systemName) {
-  if (systemName == nullptr) return 0;
-  return tqz::capi::syslist::activeConversations("tqzCO_GetActiveConversationsW",
-                                                 [&](unsigned long index, PiCoSystem** object) {
-                                                   return PiCoSystem::getObjectW(systemName, object, 2, index);
-                                                 });
+  return activeConversationsOf("tqzCO_GetActiveConversationsW", systemName);
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetHostVersionW(const wchar_t* systemName, unsigned int* version,
                                               unsigned int* release) {
-  return traced("tqzCO_GetHostVersionW", [&]() -> unsigned int {
-    if (systemName == nullptr) return tqz::rc::kNullPointer;
-    if (tqzCO_IsSystemConfiguredW(systemName) == 0) return tqz::rc::kNotConfigured;
-    unsigned long handle = 0;
-    if (unsigned int rc = tqzCO_CreateSystemW(systemName, &handle)) return rc;
-    const unsigned int rc = tqzCO_GetHostVRM(handle, version, release, nullptr);
-    tqzCO_DeleteSystem(handle);
-    return rc;
-  });
+  return hostVersion("tqzCO_GetHostVersionW", systemName, version, release);
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetEnvironmentNameW(wchar_t* buffer, unsigned long* length, unsigned long index) {
-  static constexpr char kName[] = "tqzCO_GetEnvironmentNameW";
-  return traced(kName, [&]() -> unsigned int {
-    if (unsigned int rc = needBufferAndLength(buffer, length, kName)) return rc;
-    PiCoSystemConfig config;
-    PiNlWString name;
-    const unsigned int rc = config.getEnvironmentW(index, name);
-    if (rc == tqz::rc::kNoSuchEnvironment) return tqz::rc::kEndOfList;
-    if (rc != 0) return rc;
-    if (name.empty()) return tqz::rc::kEndOfList;
-    return tryCopyW(name.c_str(), buffer, length);
-  });
+  return environmentName("tqzCO_GetEnvironmentNameW", buffer, length, index);
 }
 
 TQZ_EXPORT unsigned int tqzCO_GetActiveEnvironmentW(wchar_t* buffer, unsigned long* length) {
-  static constexpr char kName[] = "tqzCO_GetActiveEnvironmentW";
-  return traced(kName, [&]() -> unsigned int {
-    if (unsigned int rc = needBufferAndLength(buffer, length, kName)) return rc;
-    PiCoSystemConfig config;
-    PiNlWString name;
-    if (unsigned int rc = config.getCurrentEnvironmentW(name)) return rc;
-    return tryCopyW(name.c_str(), buffer, length);
-  });
+  return activeEnvironment("tqzCO_GetActiveEnvironmentW", buffer, length);
 }
 
 TQZ_EXPORT unsigned int tqzCO_CanModifySystemListEnvW(const wchar_t* environment) {
-  return answer("tqzCO_CanModifySystemListEnvW", [&]() -> unsigned int {
-    PiCoSystemConfig config;
-    unsigned long mandated = 0;
-    config.environmentIsMandatedW(environment, mandated);
-    return mandated == 0 ? 1 : 0;
-  });
+  return canModifySystemList("tqzCO_CanModifySystemListEnvW", environment);
 }
 
 TQZ_EXPORT unsigned int tqzCO_LoadPersistentConfigW(const wchar_t* environment, unsigned long* systemHandle,

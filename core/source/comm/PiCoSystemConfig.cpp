@@ -13,6 +13,23 @@ PiCoSystemConfig::PiCoSystemConfig()
 
 PiCoSystemConfig::~PiCoSystemConfig() = default;
 
+// The current user's own time-out (the system's, else the component's);
+// without one, what an administrator suggests to all users, else 30 seconds.
+long PiCoSystemConfig::connectTimeout(const wchar_t* system, const wchar_t* environment) {
+  constexpr const wchar_t* kTimeout = L"Connect Timeout";
+  constexpr long kFallback = 30;
+  TQZCF_LOCATION location = TQZCF_LOCATION_DEFAULT;
+  long seconds =
+      getIntAttributeExW(location, kTimeout, kFallback, TQZCF_LOOKUP_CONFIGURED, kScopeSystemComponent, nullptr,
+                         nullptr, system, environment, TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
+  if (location != TQZCF_LOCATION_DEFAULT) return seconds;
+  seconds = getIntAttributeExW(location, kTimeout, kFallback, TQZCF_LOOKUP_CONFIGURED, kScopeComponent, nullptr,
+                               nullptr, nullptr, nullptr, TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
+  if (location != TQZCF_LOCATION_DEFAULT) return seconds;
+  return getIntAttributeExW(location, kTimeout, kFallback, TQZCF_LOOKUP_SUGGESTED, kScopeComponent, nullptr, nullptr,
+                            nullptr, nullptr, TQZCF_TARGET_ALL_USERS, TQZCF_NON_VOLATILE);
+}
+
 // ---- environments
 
 unsigned int PiCoSystemConfig::getCurrentEnvironmentW(PiNlWString& environment) {

@@ -34,13 +34,11 @@ class TQZ_EXPORT PiCoSystemConfig : public PiAdConfiguration {
   PiCoSystemConfig();
   virtual ~PiCoSystemConfig();
 
-  // ---- a system object (defined with the system objects)
-  // Fills a new system object from its system's settings and mandates.
-  unsigned int fill(PiCoSystem* system);
+  // ---- a system object (filled and saved by tqz::system::fillFromSettings
+  // and saveToSettings, system/system_fill.hpp)
+  // The current user's own time-out (the system's, else the component's);
+  // without one, what an administrator suggests to all users, else 30 seconds.
   long connectTimeout(const wchar_t* system, const wchar_t* environment);
-  // Writes a system object's settings: mode 0 adds a system not yet
-  // configured (6116 when it is), mode 1 writes everything.
-  unsigned int saveW(PiCoSystem* system, unsigned long mode, const wchar_t* environment);
 
   // ---- environments
   unsigned int getCurrentEnvironment(PiNlString& environment);

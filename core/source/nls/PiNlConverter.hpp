@@ -251,7 +251,10 @@ class TQZ_EXPORT PiNlConverter {
 
 class PiNlString;
 namespace tqz::nls {
-// PiNlString::convert with its result: 0, 6107 (characters substituted, the
+// The text converted to another CCSID (0: the workstation code page) by the
+// shared converter of the pair; empty with CCSID 0 when there is none.
+PiNlString converted(const PiNlString& text, std::int64_t targetCcsid);
+// converted() with its result: 0, 6107 (characters substituted, the
 // text is complete), or why the text could not be converted (out then holds
 // what came out, possibly nothing).
 unsigned convertText(const PiNlString& text, std::int64_t targetCcsid, PiNlString& out);

@@ -292,13 +292,13 @@ unsigned convertText(const PiNlString& text, std::int64_t targetCcsid, PiNlStrin
   return rc;
 }
 
-}  // namespace tqz::nls
-
-PiNlString PiNlString::convert(std::int64_t targetCcsid) const {
+PiNlString converted(const PiNlString& text, std::int64_t targetCcsid) {
   PiNlString out;
-  tqz::nls::convertText(*this, targetCcsid, out);
+  convertText(text, targetCcsid, out);
   return out;
 }
+
+}  // namespace tqz::nls
 
 PiSvTrcData& operator<<(PiSvTrcData& trace, const PiNlConverter& c) {
   char text[128];

@@ -10,6 +10,7 @@
 #include "base/service/PiSvMessage.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/util/PiNlString.hpp"
+#include "nls/PiNlConverter.hpp"
 #include "comm/PiCoServer.hpp"
 #include "platform/return_codes.hpp"
 #include "platform/secret_wipe.hpp"
@@ -43,8 +44,8 @@ std::string hostText(const std::string& raw, std::int64_t ccsid) {
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
     return out;
   }
-  const PiNlString utf16 = PiNlString(raw, ccsid).convert(1200);
-  if (utf16.empty()) return PiNlString(raw, ccsid).convert(3);
+  const PiNlString utf16 = tqz::nls::converted(PiNlString(raw, ccsid), 1200);
+  if (utf16.empty()) return tqz::nls::converted(PiNlString(raw, ccsid), 3);
   std::wstring wide;
   for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
     std::uint32_t unit = (static_cast<unsigned char>(utf16[i]) << 8) | static_cast<unsigned char>(utf16[i + 1]);

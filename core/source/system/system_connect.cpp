@@ -7,6 +7,7 @@
 #include "nls/nls_services.hpp"
 #include "platform/return_codes.hpp"
 #include "system/PiCoSystem.hpp"
+#include "system/system_fill.hpp"
 
 namespace {
 
@@ -25,7 +26,8 @@ unsigned int PiCoSystem::signon() {
   tqz::nls::TableDownloadHold noDownloads;
   rc = security_.signon();
   if (rc == 0) {
-    if (security_.getPersistenceMode() == 0 && config_ != nullptr) config_->saveW(this, 0, nullptr);
+    if (security_.getPersistenceMode() == 0 && config_ != nullptr)
+      tqz::system::saveToSettings(*config_, this, 0, nullptr);
     PiSvMessage::clearMessageList();
   }
   return rc;

@@ -1,5 +1,7 @@
 // Filling a new system object from its system's settings, and saving a
 // signed-on one back.
+#include "system/system_fill.hpp"
+
 #include "comm/PiCoSystemConfig.hpp"
 #include "comm/system_config_keys.hpp"
 #include "platform/return_codes.hpp"
@@ -10,44 +12,29 @@ using tqz::comm::scfg::kScopeSystemComponent;
 
 namespace {
 
-PiSvTrcData& trace() { return dTraceCO; }
+PiSvTrcData& scfgTrace() { return dTraceCO; }
 
 }  // namespace
 
-// The current user's own time-out (the system's, else the component's);
-// without one, what an administrator suggests to all users, else 30 seconds.
-long PiCoSystemConfig::connectTimeout(const wchar_t* system, const wchar_t* environment) {
-  constexpr const wchar_t* kTimeout = L"Connect Timeout";
-  constexpr long kFallback = 30;
-  TQZCF_LOCATION location = TQZCF_LOCATION_DEFAULT;
-  long seconds = getIntAttributeExW(location, kTimeout, kFallback, TQZCF_LOOKUP_CONFIGURED, kScopeSystemComponent,
-                                    nullptr, nullptr, system, environment, TQZCF_TARGET_OBJECT,
-                                    TQZCF_VOLATILITY_OBJECT);
-  if (location != TQZCF_LOCATION_DEFAULT) return seconds;
-  seconds = getIntAttributeExW(location, kTimeout, kFallback, TQZCF_LOOKUP_CONFIGURED, kScopeComponent, nullptr,
-                               nullptr, nullptr, nullptr, TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
-  if (location != TQZCF_LOCATION_DEFAULT) return seconds;
-  return getIntAttributeExW(location, kTimeout, kFallback, TQZCF_LOOKUP_SUGGESTED, kScopeComponent, nullptr, nullptr,
-                            nullptr, nullptr, TQZCF_TARGET_ALL_USERS, TQZCF_NON_VOLATILE);
-}
+namespace tqz::system {
 
-unsigned int PiCoSystemConfig::fill(PiCoSystem* system) {
+unsigned int fillFromSettings(PiCoSystemConfig& config, PiCoSystem* system) {
   if (system == nullptr) {
-    trace() << "scfg:fill - input system object pointer == NULL" << std::endl;
+    scfgTrace() << "scfg:fill - input system object pointer == NULL" << std::endl;
     return tqz::rc::kNullPointer;
   }
   const wchar_t* name = system->getSystemNameW();
-  PiNlWString env = calculateEnvironmentW(nullptr);
-  trace() << "scfg:fill - filling system object for sys=" << PiNlWString::other(name).c_str() << std::endl;
+  PiNlWString env = config.calculateEnvironmentW(nullptr);
+  scfgTrace() << "scfg:fill - filling system object for sys=" << PiNlWString::other(name).c_str() << std::endl;
   auto readInt = [&](const wchar_t* key, long fallback, unsigned long& changeable) {
     changeable = 1;
-    return getSystemIntAttributeW(changeable, key, fallback, TQZCF_LOOKUP_ALL, kScopeSystemComponent, nullptr, nullptr,
-                                  name, env.c_str(), TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
+    return config.getSystemIntAttributeW(changeable, key, fallback, TQZCF_LOOKUP_ALL, kScopeSystemComponent, nullptr,
+                                         nullptr, name, env.c_str(), TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
   };
   auto readConfigured = [&](const wchar_t* key) {
     TQZCF_LOCATION location;
-    return getIntAttributeExW(location, key, 0, TQZCF_LOOKUP_CONFIGURED, kScopeSystemComponent, nullptr, nullptr,
-                              name, env.c_str(), TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
+    return config.getIntAttributeExW(location, key, 0, TQZCF_LOOKUP_CONFIGURED, kScopeSystemComponent, nullptr, nullptr,
+                                     name, env.c_str(), TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
   };
   // A value that was never stored is not a host value.
   long ccsid = readConfigured(L"CCSID");
@@ -67,7 +54,7 @@ unsigned int PiCoSystemConfig::fill(PiCoSystem* system) {
   if (system->setPortLookupMode(static_cast<unsigned long>(mode)) != 0) system->setPortLookupMode(2);
   system->setMayChange(PiCoSystem::kMayPortLookup, changeable != 0);
 
-  system->setConnectTimeout(static_cast<unsigned long>(connectTimeout(name, env.c_str())));
+  system->setConnectTimeout(static_cast<unsigned long>(config.connectTimeout(name, env.c_str())));
 
   system->setMayChange(PiCoSystem::kMaySecure, 1);
   long tls = readInt(L"Secure Sockets Layer", 0, changeable);
@@ -87,47 +74,49 @@ unsigned int PiCoSystemConfig::fill(PiCoSystem* system) {
 
   changeable = 1;
   system->setMayChange(PiCoSystem::kMayDefaultUserID, 1);
-  PiNlWString user = getSystemAttributeW(changeable, L"User ID", L"", TQZCF_LOOKUP_ALL, kScopeSystemComponent, nullptr,
-                                         nullptr, name, env.c_str(), TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
+  PiNlWString user =
+      config.getSystemAttributeW(changeable, L"User ID", L"", TQZCF_LOOKUP_ALL, kScopeSystemComponent, nullptr, nullptr,
+                                 name, env.c_str(), TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
   system->setDefaultUserIDW(user.c_str());
   system->setMayChange(PiCoSystem::kMayDefaultUserID, changeable != 0);
 
   changeable = 1;
   system->setMayChange(PiCoSystem::kMayDescription, 1);
-  PiNlWString description = getSystemAttributeW(changeable, L"Description", L"", TQZCF_LOOKUP_ALL,
-                                                kScopeSystemComponent, nullptr, nullptr, name, env.c_str(),
-                                                TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
+  PiNlWString description =
+      config.getSystemAttributeW(changeable, L"Description", L"", TQZCF_LOOKUP_ALL, kScopeSystemComponent, nullptr,
+                                 nullptr, name, env.c_str(), TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
   system->setDescriptionW(description.c_str());
   system->setMayChange(PiCoSystem::kMayDescription, changeable != 0);
   return 0;
 }
 
-unsigned int PiCoSystemConfig::saveW(PiCoSystem* system, unsigned long mode, const wchar_t* environment) {
+unsigned int saveToSettings(PiCoSystemConfig& config, PiCoSystem* system, unsigned long mode,
+                            const wchar_t* environment) {
   if (system == nullptr) return tqz::rc::kNullPointer;
   PiCoSystem* held = nullptr;
   unsigned int rc = PiCoSystem::getObject(system->handle(), &held);
   if (rc != 0) {
-    trace() << "scfg:save - could not 'getObject' sysobj ptr, rc=" << rc << std::endl;
+    scfgTrace() << "scfg:save - could not 'getObject' sysobj ptr, rc=" << rc << std::endl;
     return rc;
   }
-  PiNlWString env = calculateEnvironmentW(environment);
+  PiNlWString env = config.calculateEnvironmentW(environment);
   unsigned long exists = 0;
-  if (env.empty() || environmentExistsW(env.c_str(), exists) != 0 || exists == 0) {
-    trace() << "scfg:save - env does not exist env=" << PiNlWString::other(env.c_str()).c_str() << std::endl;
+  if (env.empty() || config.environmentExistsW(env.c_str(), exists) != 0 || exists == 0) {
+    scfgTrace() << "scfg:save - env does not exist env=" << PiNlWString::other(env.c_str()).c_str() << std::endl;
     PiCoSystem::releaseObject(held);
     return tqz::rc::kNoSuchEnvironment;
   }
   const wchar_t* name = system->getSystemNameW();
-  trace() << "scfg:save - saving system object for sys=" << PiNlWString::other(name).c_str() << std::endl;
+  scfgTrace() << "scfg:save - saving system object for sys=" << PiNlWString::other(name).c_str() << std::endl;
   unsigned long available = 1;
-  if (getSystemStatusW(name, PiCoScfg_Configured, available, env.c_str()) != 0) available = 1;
+  if (config.getSystemStatusW(name, PiCoScfg_Configured, available, env.c_str()) != 0) available = 1;
   auto writeInt = [&](const wchar_t* key, long value) {
-    setIntAttributeExW(key, value, kScopeSystemComponent, nullptr, nullptr, name, env.c_str(), TQZCF_TARGET_OBJECT,
-                       TQZCF_VOLATILITY_OBJECT);
+    config.setIntAttributeExW(key, value, kScopeSystemComponent, nullptr, nullptr, name, env.c_str(),
+                              TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
   };
   auto writeText = [&](const wchar_t* key, const wchar_t* value) {
-    setAttributeExW(key, value != nullptr ? value : L"", kScopeSystemComponent, nullptr, nullptr, name, env.c_str(),
-                    TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
+    config.setAttributeExW(key, value != nullptr ? value : L"", kScopeSystemComponent, nullptr, nullptr, name,
+                           env.c_str(), TQZCF_TARGET_OBJECT, TQZCF_VOLATILITY_OBJECT);
   };
   writeInt(L"Version Release Level", static_cast<long>(system->getHostVRM()));
   // The host CCSID a sign-on learnt, for the national-language code and
@@ -139,7 +128,7 @@ unsigned int PiCoSystemConfig::saveW(PiCoSystem* system, unsigned long mode, con
   system->getAdminSystemIndicator(&admin);
   writeInt(L"Admin System Indicator", admin);
   unsigned long storedMode = 0;
-  getDefaultUserModeW(name, storedMode);
+  config.getDefaultUserModeW(name, storedMode);
   if (mode == 1 || storedMode == 0) {
     writeInt(L"Signon Mode", static_cast<long>(system->getDefaultUserMode()));
     wchar_t user[PiSySecurity::kMaxUserID + 1] = {};
@@ -147,8 +136,8 @@ unsigned int PiCoSystemConfig::saveW(PiCoSystem* system, unsigned long mode, con
     writeText(L"User ID", user);
   }
   PiNlWString defaultName;
-  if (getDefaultSystemNameW(defaultName, env.c_str()) != 0 || defaultName.empty())
-    setDefaultSystemNameW(name, env.c_str());
+  if (config.getDefaultSystemNameW(defaultName, env.c_str()) != 0 || defaultName.empty())
+    config.setDefaultSystemNameW(name, env.c_str());
   if (mode == 0 && available != 0) {
     PiCoSystem::releaseObject(held);
     return 6116;
@@ -160,9 +149,11 @@ unsigned int PiCoSystemConfig::saveW(PiCoSystem* system, unsigned long mode, con
   writeInt(L"Connect Timeout", static_cast<long>(system->getConnectTimeout()));
   if (system->parms().ipAddrOverride[0] != '\0') {
     PiNlWString address = PiNlString::other(system->parms().ipAddrOverride);
-    saveIPAddrW(address.c_str(), name, env.c_str(), nullptr);
+    config.saveIPAddrW(address.c_str(), name, env.c_str(), nullptr);
   }
   writeText(L"Description", system->getDescriptionW());
   PiCoSystem::releaseObject(held);
   return 0;
 }
+
+}  // namespace tqz::system

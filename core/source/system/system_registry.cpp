@@ -13,6 +13,7 @@
 #include "comm/PiCoSystemConfig.hpp"
 #include "platform/return_codes.hpp"
 #include "system/PiCoSystem.hpp"
+#include "system/system_fill.hpp"
 
 class PiCoSystemRegistry {
  public:
@@ -134,7 +135,7 @@ unsigned int PiCoSystem::createW(PiCoSystem** out, const wchar_t* systemName, co
   if (environment != nullptr) config->setEnvironmentW(environment);
   PiCoSystemConfig* configuration = config.get();
   PiCoSystemRegistry::adopt(*object, std::move(config));
-  rc = configuration->fill(object.get());
+  rc = tqz::system::fillFromSettings(*configuration, object.get());
   if (rc != 0) {
     trace() << "SysObj  : Error filling new PiCoSystem, will return fill()'s rc" << std::endl;
     return rc;

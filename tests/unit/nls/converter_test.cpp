@@ -230,14 +230,14 @@ TEST(Converter, MaxConvertSizeOfMixedAndDoubleByteTextIsTheWorstCaseIconvFinds) 
 
 TEST(Converter, StringConvertUsesTheSharedConverterAndSetsTheFlag) {
   PiNlString text(std::string("h\xC3\xA9"), 1208);
-  PiNlString wide = text.convert(1202);
+  PiNlString wide = tqz::nls::converted(text, 1202);
   EXPECT_EQ(wide.codePage(), 1202);
   EXPECT_EQ(wide.flag(), 0u);
   EXPECT_EQ(hex(bytesOf(wide)), "68 00 E9 00");
-  PiNlString back = wide.convert(1208);
+  PiNlString back = tqz::nls::converted(wide, 1208);
   EXPECT_EQ(back, text);
   EXPECT_EQ(back.flag(), 1u);
-  PiNlString latin = text.convert(0);  // the workstation code page: 819 here
+  PiNlString latin = tqz::nls::converted(text, 0);  // the workstation code page: 819 here
   EXPECT_EQ(hex(bytesOf(latin)), "68 E9");
 }
 

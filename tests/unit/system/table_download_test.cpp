@@ -452,7 +452,7 @@ TEST_F(TableDownload, ConversionsInsideASignonDownloadNothingAndTheNextOneOutsid
   EXPECT_TRUE(tableRequests().empty());
   EXPECT_FALSE(fs::exists(fileOf(37, 13488)));
 
-  PiNlString text = PiNlString(std::string("\xC8\x85\x93\x93\x96"), 37).convert(1200);
+  PiNlString text = tqz::nls::converted(PiNlString(std::string("\xC8\x85\x93\x93\x96"), 37), 1200);
   EXPECT_EQ(hexOf(bytesOf(text)), "00480065006C006C006F");
   EXPECT_EQ(requestsFor(37, 13488), 1u);
   EXPECT_EQ(bytesOf(tqztest::readFile(fileOf(37, 13488))), generated(37, 13488));

@@ -16,6 +16,7 @@
 #include "comm/PiCoSystemConfig.hpp"
 #include "installed_tools.hpp"
 #include "system/PiCoSystem.hpp"
+#include "system/system_fill.hpp"
 
 namespace {
 
@@ -82,7 +83,7 @@ void configureSystem(const wchar_t* environment, const char* name) {
   config.createEnvironmentW(environment);
   PiCoSystem* system = nullptr;
   ASSERT_EQ(PiCoSystem::create(&system, name, nullptr), 0u);
-  EXPECT_EQ(config.saveW(system, 1, environment), 0u);
+  EXPECT_EQ(tqz::system::saveToSettings(config, system, 1, environment), 0u);
   PiCoSystem::destroy(system);
 }
 

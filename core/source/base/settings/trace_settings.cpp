@@ -1,6 +1,8 @@
 // The trace settings of the current user, read once per process when the
 // library is loaded: which queues are on, where their files go and how they
 // are written.
+#include "base/settings/trace_settings.hpp"
+
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 
 #include "base/settings/PiBbProduct.hpp"
 #include "base/settings/PiSvConfigKeyword.hpp"
-#include "base/trace/PiSvRuntimeConfig.hpp"
 
 namespace {
 
@@ -27,15 +28,19 @@ std::uint32_t readNumber(PiSvConfigKeyword& key, const char* name, long defaultV
 
 }  // namespace
 
-PiSvRuntimeConfig::PiSvRuntimeConfig() {
-  queryValues(cfg_[DetailTrace], PiSvConfigKeyword("DetailTrace"), "tqzdetail64");
-  queryValues(cfg_[HistoryLog], PiSvConfigKeyword("HistoryLog"), "tqzhistory64");
+namespace tqz::settings {
+
+void readTraceSettings() {
+  queryTraceQueue(PiSvRuntimeConfig::cfg_[PiSvRuntimeConfig::DetailTrace], PiSvConfigKeyword("DetailTrace"),
+                  "tqzdetail64");
+  queryTraceQueue(PiSvRuntimeConfig::cfg_[PiSvRuntimeConfig::HistoryLog], PiSvConfigKeyword("HistoryLog"),
+                  "tqzhistory64");
 }
 
-std::uint32_t PiSvRuntimeConfig::queryValues(TRC_CFG& queue, const PiSvConfigKeyword& keyword,
-                                             const char* baseName) {
-  const auto index = &queue - cfg_;
-  if (index != HistoryLog && index != DetailTrace) return 0;
+std::uint32_t queryTraceQueue(PiSvRuntimeConfig::TRC_CFG& queue, const PiSvConfigKeyword& keyword,
+                              const char* baseName) {
+  const auto index = &queue - PiSvRuntimeConfig::cfg_;
+  if (index != PiSvRuntimeConfig::HistoryLog && index != PiSvRuntimeConfig::DetailTrace) return 0;
   PiSvConfigKeyword key(keyword);  // reading goes through the key's own (non-const) lookups
 
   tqz::trace::QueueSettings settings;
@@ -58,6 +63,9 @@ std::uint32_t PiSvRuntimeConfig::queryValues(TRC_CFG& queue, const PiSvConfigKey
   }
   // Opens the file (owner-only, never through a link), stores the settings
   // and writes the column line.
-  tqz::trace::activateQueue(static_cast<QueueType>(index), traceFileName(folder, baseName), settings);
+  tqz::trace::activateQueue(static_cast<PiSvRuntimeConfig::QueueType>(index), traceFileName(folder, baseName),
+                            settings);
   return settings.active;
 }
+
+}  // namespace tqz::settings

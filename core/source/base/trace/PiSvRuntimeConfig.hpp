@@ -10,8 +10,6 @@
 #include "base/util/PiNlString.hpp"
 #include "platform/export.hpp"
 
-class PiSvConfigKeyword;
-
 class TQZ_EXPORT PiSvRuntimeConfig {
  public:
   enum QueueType { HistoryLog = 0, DetailTrace = 1 };
@@ -35,16 +33,9 @@ class TQZ_EXPORT PiSvRuntimeConfig {
 
   static TRC_CFG cfg_[2];
 
-  // Reads the settings of the detail trace, then of the history log, and
-  // switches on each queue whose "Active" setting is on. The library builds
-  // one at load; settings changed later take effect in the next process.
-  PiSvRuntimeConfig();
-
-  // Reads one queue's settings (queue is an entry of cfg_) and, when its
-  // "Active" value is not 0, opens its file "<Path>/<baseName>-<program>-
-  // <pid in hex>.csv" and switches it on. Returns the "Active" value; with 0
-  // nothing else is read and the queue keeps no file.
-  static std::uint32_t queryValues(TRC_CFG& queue, const PiSvConfigKeyword& keyword, const char* baseName);
+  // The queues' settings live in the settings store, above this area: the
+  // library reads them at load through tqz::settings::readTraceSettings
+  // (base/settings/trace_settings.hpp), which switches the queues on.
 
   // Writes one record: text, a line feed and the "<EOF>" marker at the write
   // position, wrapping to the start once the position passed the maximum.

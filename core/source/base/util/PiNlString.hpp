@@ -28,9 +28,8 @@ class TQZ_EXPORT PiNlString : public std::string {
   std::uint32_t flag() const { return flag_; }
   void setFlag(std::uint32_t flag) { flag_ = flag; }
 
-  // The text converted to another CCSID (0: the workstation code page) by the
-  // shared converter of the pair; empty with CCSID 0 when there is none.
-  PiNlString convert(std::int64_t targetCcsid) const;
+  // Conversion to another CCSID needs the national-language converters, which
+  // sit above this type: tqz::nls::converted (nls/PiNlConverter.hpp).
 
   // The text converted to wide characters in the process locale; a null, empty
   // or unconvertible text gives the empty string.
