@@ -3,15 +3,11 @@
 // a block of result data.
 #include "datastream/odbcds_reader.hpp"
 
-#include "base/util/byte_order.hpp"
 #include "base/util/winapi.hpp"
 #include "datastream/odbccomm.hpp"
 #include "datastream/odbcds_typed.hpp"
 #include "frame/odbcerr.hpp"
 #include "frame/odbctrcd.hpp"
-
-using tqz::base::getU16BE;
-using tqz::base::getU32BE;
 
 namespace odbcds {
 
@@ -67,20 +63,30 @@ unsigned int recordParameters(const unsigned char* reply, std::size_t length, Pa
 
 unsigned int checkResultData(const unsigned char* resultData, std::uint32_t columns, std::uint32_t rowLength,
                              ResultLayout& out) {
-  const std::uint32_t ll = getU32BE(resultData);
-  if (ll < kResultHeader) return odbcmsg::kMalformedReply;
-  out.rows = getU32BE(resultData + 10);
-  out.indicatorSize = getU16BE(resultData + 14);
-  out.columns = getU16BE(resultData + 16);
+  std::uint32_t ll = 0;
+  tqz::base::ByteReader length(resultData, 4);
+  if (!length.u32(ll) || ll < kResultHeader) return odbcmsg::kMalformedReply;
+  // The item is bounded by its own LL, which the split of the reply held
+  // inside the reply.
+  tqz::base::ByteReader item(resultData, ll);
+  item.skip(10);
+  item.u32(out.rows);
+  item.u16(out.indicatorSize);
+  item.u16(out.columns);
+  item.skip(kResultHeader - 18);
+  if (!item.ok()) return odbcmsg::kMalformedReply;
   if (out.indicatorSize != 0 && out.indicatorSize != 2) return odbcmsg::kMalformedReply;
   if (columns != 0 && out.columns < columns) return odbcmsg::kMalformedReply;
-  const std::uint64_t room = ll - kResultHeader;
   const std::uint64_t indicators = std::uint64_t{out.rows} * out.columns * out.indicatorSize;
-  if (indicators > room) return odbcmsg::kMalformedReply;
-  out.indicators = out.indicatorSize != 0 ? resultData + kResultHeader : nullptr;
-  out.rowData = resultData + kResultHeader + indicators;
-  out.rowBytes = room - indicators;
-  if (out.rows != 0 && rowLength > out.rowBytes) return odbcmsg::kMalformedReply;
+  if (indicators > item.remaining()) return odbcmsg::kMalformedReply;
+  const unsigned char* at = nullptr;
+  item.view(at, static_cast<std::size_t>(indicators));
+  out.indicators = out.indicatorSize != 0 ? at : nullptr;
+  out.rowData = item.position();
+  out.rowBytes = item.remaining();
+  // Rows of one known length fill the rest of the item exactly: bytes
+  // beyond them are no row the host sent.
+  if (rowLength != 0 && std::uint64_t{out.rows} * rowLength != out.rowBytes) return odbcmsg::kMalformedReply;
   return 0;
 }
 

@@ -306,6 +306,9 @@ struct TrailingCase {
   int requestID;
   int cp;  // 0: after the reply's last item
   std::string hex;
+  // A reply that breaks its layout gives the link up; a block of rows that
+  // breaks its layout fails the fetch (30187, HY000) as any broken block does.
+  bool linkDropped;
 };
 void PrintTo(const TrailingCase& k, std::ostream* os) { *os << k.what; }
 
@@ -323,17 +326,24 @@ TEST_P(TrailingBytes, BytesNoItemOrFieldHoldsMakeTheReplyMalformed) {
   while (rc == SQL_SUCCESS) rc = odbcapi::SQLFetch(stmt);
   ASSERT_EQ(damaged(), 1u);
   EXPECT_NE(rc, SQL_NO_DATA) << "every row fetched, the last ID " << id;
-  expectRefused(rc);
+  if (k.linkDropped) {
+    expectRefused(rc);
+    return;
+  }
+  EXPECT_EQ(rc, SQL_ERROR);
+  const Diag d = first(SQL_HANDLE_STMT, stmt);
+  EXPECT_EQ(d.native, 30187) << d.state << " " << d.text;
+  EXPECT_EQ(d.state, "HY000");
 }
 
 // A row of P: ID (4 bytes), NAME (2 + 20), AMOUNT (5 packed): 31 bytes.
 INSTANTIATE_TEST_SUITE_P(
     Replies, TrailingBytes,
-    ::testing::Values(TrailingCase{"two bytes after the last item of the open", kOpen, 0, "4040"},
-                      TrailingCase{"five bytes after the last item of the open", kOpen, 0, "0000000640"},
-                      TrailingCase{"two bytes after the rows of a block", kAnyRequest, kResultData, "4040"},
+    ::testing::Values(TrailingCase{"two bytes after the last item of the open", kOpen, 0, "4040", true},
+                      TrailingCase{"five bytes after the last item of the open", kOpen, 0, "0000000640", true},
+                      TrailingCase{"two bytes after the rows of a block", kAnyRequest, kResultData, "4040", false},
                       TrailingCase{"a row's worth after the rows of a block", kAnyRequest, kResultData,
-                                   std::string(62, '4')}),
+                                   std::string(62, '4'), false}),
     caseName<TrailingCase>);
 
 // ---- what a host sends
