@@ -16,7 +16,7 @@
 
 #include "odbc_load.hpp"
 #include "odbcdefines.hpp"
-#include "odbcds_reply.hpp"
+#include "odbcds_reader.hpp"
 #include "odbcstmt.hpp"
 #include "shared/startup.hpp"
 #include "support/test_support.hpp"

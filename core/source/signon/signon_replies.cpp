@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/stream/byte_reader.hpp"
 #include "base/stream/ds_header.hpp"
 #include "platform/return_codes.hpp"
 #include "security/password_convert.hpp"
@@ -15,39 +16,42 @@ namespace {
 constexpr std::size_t kRepliesAtLeast = 24;  // header and the two return codes
 constexpr std::size_t kItemHead = 6;
 
-std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-std::uint32_t u32(const unsigned char* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-         (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
-}
-
-bool replyFrame(const unsigned char* data, std::size_t length, std::size_t& itemsAt) {
+// Header and template of a reply: the return codes stand at 20 whatever the
+// template length, the items after both. False when the reply is too short
+// or its header lengths do not fit its bytes.
+bool replyFrame(const unsigned char* data, std::size_t length, base::ByteReader& codes, base::ByteReader& items) {
   if (data == nullptr || length < kRepliesAtLeast) return false;
-  if (u32(data) != length) return false;
-  std::size_t at = base::kHeaderLength + u16(data + 16);
-  if (at > length) return false;
-  itemsAt = std::max(at, kRepliesAtLeast);
+  ds_header header;
+  base::ByteReader templ;
+  base::ByteReader rest;
+  if (!base::openReply(data, length, header, templ, rest)) return false;
+  const std::size_t itemsAt = std::max<std::size_t>(base::kHeaderLength + header.templateLength, kRepliesAtLeast);
+  codes = base::ByteReader(data + base::kHeaderLength, length - base::kHeaderLength);
+  items = base::ByteReader(data + itemsAt, length - itemsAt);
   return true;
 }
 
 // Text behind a CCSID (or from the item's start), converted and cut at the
 // first blank; at most 10 characters.
-std::string idText(const unsigned char* body, std::size_t size) {
+std::string idText(base::ByteReader& in) {
+  const unsigned char* body = nullptr;
+  const std::size_t size = in.remaining();
+  if (!in.view(body, size)) return std::string();
   char text[11] = {};
   convert_E2A(body, size, reinterpret_cast<unsigned char*>(text), sizeof text, false, true);
   text[10] = '\0';
   return text;
 }
 
-_tqz_DateTime dateOf(const unsigned char* body) {
-  _tqz_DateTime d;
-  d.year = u16(body);
-  d.month = body[2];
-  d.day = body[3];
-  d.hour = body[4];
-  d.minute = body[5];
-  d.second = body[6];
-  d.extra = body[7];
+_tqz_DateTime dateOf(base::ByteReader& in) {
+  _tqz_DateTime d = {};
+  in.u16(d.year);
+  in.u8(d.month);
+  in.u8(d.day);
+  in.u8(d.hour);
+  in.u8(d.minute);
+  in.u8(d.second);
+  in.u8(d.extra);
   return d;
 }
 
@@ -95,7 +99,9 @@ long requiredLength(SignonReplyKind kind, std::uint16_t cp) {
   return -1;
 }
 
-bool differs(const unsigned char* a, const unsigned char* b, std::size_t n) {
+bool differs(base::ByteReader& in, const unsigned char* b, std::size_t n) {
+  const unsigned char* a = nullptr;
+  if (!in.view(a, n)) return true;
   unsigned char acc = 0;
   for (std::size_t i = 0; i < n; ++i) acc = static_cast<unsigned char>(acc | (a[i] ^ b[i]));
   return acc != 0;
@@ -115,9 +121,10 @@ std::size_t dateSlot(std::uint16_t cp) {
   }
 }
 
-// One known item of the right length; false ends the walk.
-bool take(SignonReplyKind kind, std::uint16_t cp, const unsigned char* body, std::size_t size,
-          const unsigned char* verifyDES, const unsigned char* verifySHA1, SignonReply& r) {
+// One known item of the right length, read from its body; false ends the
+// walk.
+bool take(std::uint16_t cp, base::ByteReader& body, const unsigned char* item, const unsigned char* verifyDES,
+          const unsigned char* verifySHA1, SignonReply& r) {
   const std::size_t slot = dateSlot(cp);
   if (slot != kDateCount) {
     r.dates[slot] = dateOf(body);
@@ -126,92 +133,103 @@ bool take(SignonReplyKind kind, std::uint16_t cp, const unsigned char* body, std
   }
   switch (cp) {
     case 0x1101:
-      r.hasVRM = true;
-      r.vrm = u32(body);
+      r.hasVRM = body.u32(r.vrm);
       break;
     case 0x1102:
-      r.hasServerLevel = true;
-      r.serverLevel = u16(body);
+      r.hasServerLevel = body.u16(r.serverLevel);
       break;
     case 0x1103:
-      r.hasSeed = true;
-      std::memcpy(r.serverSeed, body, 8);
+      r.hasSeed = body.bytes(r.serverSeed, 8);
       break;
     case 0x1119:
-      r.hasPasswordLevel = true;
-      r.passwordLevel = body[0];
+      r.hasPasswordLevel = body.u8(r.passwordLevel);
       break;
     case 0x111F:
-      if (size >= 4) {
-        char text[30] = {};
-        convert_E2A(body + 4, size - 4, reinterpret_cast<unsigned char*>(text), sizeof text, false, false);
-        text[29] = '\0';
-        r.jobName = text;
+      if (body.remaining() >= 4) {
+        const unsigned char* text = nullptr;
+        body.skip(4);
+        const std::size_t size = body.remaining();
+        body.view(text, size);
+        char out[30] = {};
+        convert_E2A(text, size, reinterpret_cast<unsigned char*>(out), sizeof out, false, false);
+        out[29] = '\0';
+        r.jobName = out;
+      } else {
+        body.skip(body.remaining());
       }
       break;
     case 0x1104:
       r.hasUserID = true;
-      r.userID = size >= 4 ? idText(body + 4, size - 4) : std::string();
+      if (body.remaining() >= 4) {
+        body.skip(4);
+        r.userID = idText(body);
+      } else {
+        body.skip(body.remaining());
+        r.userID = std::string();
+      }
       break;
     case 0x1109:
-      r.hasFailedSignons = true;
-      r.failedSignons = u16(body);
+      r.hasFailedSignons = body.u16(r.failedSignons);
       break;
     case 0x110A:
-      r.hasMaxSignons = true;
-      r.maxSignons = u16(body);
+      r.hasMaxSignons = body.u16(r.maxSignons);
       break;
     case 0x110B:
-      if (verifyDES != nullptr && differs(body, verifyDES, 8)) {
-        r.verifyMismatch = true;
-        return false;
+      if (verifyDES != nullptr) {
+        if (differs(body, verifyDES, 8)) {
+          r.verifyMismatch = true;
+          return false;
+        }
+      } else {
+        body.skip(8);
       }
       break;
     case 0x111A:
-      if (verifySHA1 != nullptr && differs(body, verifySHA1, 20)) {
-        r.verifyMismatch = true;
-        return false;
+      if (verifySHA1 != nullptr) {
+        if (differs(body, verifySHA1, 20)) {
+          r.verifyMismatch = true;
+          return false;
+        }
+      } else {
+        body.skip(20);
       }
       break;
     case 0x1114:
-      r.hasCCSID = true;
-      r.ccsid = u32(body);
+      r.hasCCSID = body.u32(r.ccsid);
       break;
     case 0x1115:
-      r.hasProfileToken = true;
-      std::memcpy(r.profileToken, body, 32);
+      r.hasProfileToken = body.bytes(r.profileToken, 32);
       break;
     case 0x1118:
-      r.hasTokenExpiration = true;
-      r.tokenExpiration = u32(body);
+      r.hasTokenExpiration = body.u32(r.tokenExpiration);
       break;
-    case 0x1120:
-      r.hasAdminIndicator = true;
-      r.adminIndicator = body[0] == 1 ? 1 : 0;
+    case 0x1120: {
+      std::uint8_t indicator = 0;
+      r.hasAdminIndicator = body.u8(indicator);
+      r.adminIndicator = indicator == 1 ? 1 : 0;
       break;
+    }
     case 0x1121:
-      r.hasAdminProfileType = true;
-      r.adminProfileType = body[0];
+      r.hasAdminProfileType = body.u8(r.adminProfileType);
       break;
     case 0x1122:
       r.hasLocalizedID = true;
-      r.localizedID = idText(body, size);
+      r.localizedID = idText(body);
       break;
     case 0x1124:
       r.hasCentralizedID = true;
-      r.centralizedID = idText(body, size);
+      r.centralizedID = idText(body);
       break;
     case 0x112A:
-      r.hasMessageCount = true;
-      r.messageCount = u16(body);
+      r.hasMessageCount = body.u16(r.messageCount);
       break;
     case 0x112B:
-      r.messages.emplace_back(reinterpret_cast<const char*>(body - kItemHead), size + kItemHead);
+      r.messages.emplace_back(reinterpret_cast<const char*>(item), body.remaining() + kItemHead);
+      body.skip(body.remaining());
       break;
     default:
       break;
   }
-  (void)kind;
   return true;
 }
 
@@ -220,32 +238,33 @@ bool take(SignonReplyKind kind, std::uint16_t cp, const unsigned char* body, std
 unsigned int parseSignonReply(SignonReplyKind kind, const unsigned char* data, std::size_t length,
                               const unsigned char* verifyDES, const unsigned char* verifySHA1, SignonReply& reply) {
   reply = SignonReply();
-  std::size_t at = 0;
-  if (!replyFrame(data, length, at)) return rc::kSignonMalformedReply;
-  reply.primary = u16(data + 20);
-  reply.secondary = u16(data + 22);
-  while (at < length) {
-    if (length - at < kItemHead) {
+  base::ByteReader codes;
+  base::ByteReader items;
+  if (!replyFrame(data, length, codes, items)) return rc::kSignonMalformedReply;
+  codes.u16(reply.primary);
+  codes.u16(reply.secondary);
+  base::LLCPItem item;
+  while (items.remaining() != 0) {
+    const unsigned char* at = items.position();
+    if (!base::readItem(items, item)) {
       reply.broken = true;
       break;
     }
-    const std::uint32_t ll = u32(data + at);
-    const std::uint16_t cp = u16(data + at + 4);
-    if (ll < kItemHead || ll > length - at) {
-      reply.broken = true;
-      break;
-    }
-    const long required = requiredLength(kind, cp);
-    const unsigned char* body = data + at + kItemHead;
-    const std::size_t size = ll - kItemHead;
-    at += ll;
-    if (required < 0) continue;  // not known here: skipped
-    if (required > 0 && ll != static_cast<std::uint32_t>(required)) {
+    const long required = requiredLength(kind, item.codePoint);
+    if (required < 0) continue;  // not known here: skipped whole
+    if (required > 0 && item.length + kItemHead != static_cast<std::size_t>(required)) {
       reply.wrongLength = true;
       if (kind == SignonReplyKind::ExchangeAttributes) break;
       continue;
     }
-    if (!take(kind, cp, body, size, verifyDES, verifySHA1, reply)) break;
+    base::ByteReader body(item.data, item.length);
+    if (!take(item.codePoint, body, at, verifyDES, verifySHA1, reply)) break;
+    // A known item is read to its last byte: what its LL holds beyond its
+    // fields is not the item the host sends.
+    if (!body.atEnd()) {
+      reply.wrongLength = true;
+      if (kind == SignonReplyKind::ExchangeAttributes) break;
+    }
   }
   return 0;
 }
@@ -259,11 +278,15 @@ unsigned int signonReplyResult(const SignonReply& reply, unsigned int hostRC) {
 
 unsigned int parseCentralReply(const unsigned char* data, std::size_t length, CentralReply& reply) {
   reply = CentralReply();
-  std::size_t at = 0;
-  if (!replyFrame(data, length, at) || length < 32) return rc::kSignonMalformedReply;
-  reply.primary = u16(data + 22);
-  reply.secondary = u16(data + 24);
-  reply.ccsid = u32(data + 28);
+  base::ByteReader codes;
+  base::ByteReader items;
+  if (!replyFrame(data, length, codes, items) || length < 32) return rc::kSignonMalformedReply;
+  // The return codes and the CCSID stand at fixed places of this reply.
+  codes.skip(2);
+  codes.u16(reply.primary);
+  codes.u16(reply.secondary);
+  codes.skip(2);
+  codes.u32(reply.ccsid);
   return 0;
 }
 

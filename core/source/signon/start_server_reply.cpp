@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/stream/byte_reader.hpp"
 #include "base/stream/ds_header.hpp"
 #include "platform/return_codes.hpp"
 #include "security/password_convert.hpp"
@@ -14,22 +15,21 @@ constexpr std::uint16_t kCpUserID = 0x1104;
 constexpr std::uint16_t kCpJobName = 0x111F;
 constexpr std::size_t kRepliesAtLeast = 24;  // header and the two return codes
 
-std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-std::uint32_t u32(const unsigned char* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-         (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
-}
-
-// Header and template of a reply as far as the bytes hold them: false when
-// the reply is too short or its header lengths do not match its bytes.
-bool replyFrame(const unsigned char* data, std::size_t length, std::size_t& itemsAt) {
+// Header and template of a reply as far as the bytes hold them: the return
+// codes stand at 20 whatever the template length, the items after both.
+// False when the reply is too short or its header lengths do not match its
+// bytes.
+bool replyFrame(const unsigned char* data, std::size_t length, tqz::base::ByteReader& codes,
+                tqz::base::ByteReader& items) {
   if (data == nullptr || length < kRepliesAtLeast) return false;
-  std::uint32_t total = u32(data);
-  std::uint16_t templateLength = u16(data + 16);
-  if (total != length) return false;
-  std::size_t at = tqz::base::kHeaderLength + templateLength;
-  if (at > length) return false;
-  itemsAt = std::max<std::size_t>(at, kRepliesAtLeast);
+  ds_header header;
+  tqz::base::ByteReader templ;
+  tqz::base::ByteReader rest;
+  if (!tqz::base::openReply(data, length, header, templ, rest)) return false;
+  const std::size_t itemsAt =
+      std::max<std::size_t>(tqz::base::kHeaderLength + header.templateLength, kRepliesAtLeast);
+  codes = tqz::base::ByteReader(data + tqz::base::kHeaderLength, length - tqz::base::kHeaderLength);
+  items = tqz::base::ByteReader(data + itemsAt, length - itemsAt);
   return true;
 }
 
@@ -39,55 +39,45 @@ namespace tqz::signon {
 
 unsigned int parseExchangeSeedReply(const unsigned char* data, std::size_t length, StartServerReply& reply) {
   reply = StartServerReply();
-  std::size_t itemsAt = 0;
-  if (!replyFrame(data, length, itemsAt)) return rc::kSignonMalformedReply;
-  reply.primary = u16(data + 20);
-  reply.secondary = u16(data + 22);
+  base::ByteReader codes;
+  base::ByteReader items;
+  if (!replyFrame(data, length, codes, items)) return rc::kSignonMalformedReply;
+  codes.u16(reply.primary);
+  codes.u16(reply.secondary);
   reply.passwordLevel = data[5];
-  if (length >= 32) {
-    std::memcpy(reply.serverSeed, data + 24, 8);
-    reply.hasSeed = true;
-  }
+  // The seed stands at 24 of a reply long enough to hold it.
+  reply.hasSeed = codes.bytes(reply.serverSeed, sizeof reply.serverSeed);
+  if (!reply.hasSeed) std::memset(reply.serverSeed, 0, sizeof reply.serverSeed);
   return 0;
 }
 
 unsigned int parseStartServerReply(const unsigned char* data, std::size_t length, StartServerReply& reply) {
   reply = StartServerReply();
-  std::size_t at = 0;
-  if (!replyFrame(data, length, at)) return rc::kSignonMalformedReply;
-  reply.primary = u16(data + 20);
-  reply.secondary = u16(data + 22);
-  while (at < length) {
-    if (length - at < base::kItemHeaderLength) {
+  base::ByteReader codes;
+  base::ByteReader items;
+  if (!replyFrame(data, length, codes, items)) return rc::kSignonMalformedReply;
+  codes.u16(reply.primary);
+  codes.u16(reply.secondary);
+  base::LLCPItem item;
+  while (items.remaining() != 0) {
+    if (!base::readItem(items, item)) {
       reply.malformed = true;
       break;
     }
-    std::uint32_t ll = u32(data + at);
-    std::uint16_t cp = u16(data + at + 4);
-    if (ll < base::kItemHeaderLength || ll > length - at) {
-      reply.malformed = true;
-      break;
-    }
-    const unsigned char* body = data + at + base::kItemHeaderLength;
-    std::size_t bodyLength = ll - base::kItemHeaderLength;
-    if (cp == kCpUserID || cp == kCpJobName) {
-      // Text behind a CCSID.
-      if (bodyLength >= 4) {
-        char text[30] = {};
-        std::size_t room = cp == kCpUserID ? 11 : sizeof text;
-        convert_E2A(body + 4, bodyLength - 4, reinterpret_cast<unsigned char*>(text), room, false, true);
-        if (cp == kCpUserID) {
-          reply.userID = text;
-          reply.hasUserID = true;
-        } else {
-          reply.jobName = text;
-        }
+    // Text behind a CCSID; any other item is skipped whole.
+    if ((item.codePoint == kCpUserID || item.codePoint == kCpJobName) && item.length >= 4) {
+      char text[30] = {};
+      const std::size_t room = item.codePoint == kCpUserID ? 11 : sizeof text;
+      convert_E2A(item.data + 4, item.length - 4, reinterpret_cast<unsigned char*>(text), room, false, true);
+      if (item.codePoint == kCpUserID) {
+        reply.userID = text;
+        reply.hasUserID = true;
+      } else {
+        reply.jobName = text;
       }
     }
-    at += ll;
   }
   return 0;
 }
 
 }  // namespace tqz::signon
-

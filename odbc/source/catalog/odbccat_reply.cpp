@@ -3,6 +3,7 @@
 // indicators, all against the LLs the host sent.
 #include "base/util/byte_order.hpp"
 #include "catalog/odbccat.hpp"
+#include "datastream/odbcds_reader.hpp"
 #include "statements/odbcdesc_parse.hpp"
 #include "datastream/odbcds_reply.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -26,8 +27,8 @@ unsigned int checkCatalogReply(const ParameterPointers& pp, const std::vector<Fi
   if (pp.dataFormat == nullptr) {
     // Without a format only an empty answer makes sense.
     if (pp.resultData == nullptr) return 0;
-    odbcdesc::ResultLayout layout;
-    if (odbcdesc::checkResultData(pp.resultData, 0, 0, layout) != 0 || layout.rows != 0) return kBroken;
+    odbcds::ResultLayout layout;
+    if (odbcds::checkResultData(pp.resultData, 0, 0, layout) != 0 || layout.rows != 0) return kBroken;
     return 0;
   }
   const unsigned char* f = pp.dataFormat;
@@ -66,8 +67,8 @@ unsigned int checkCatalogReply(const ParameterPointers& pp, const std::vector<Fi
   }
   if (pp.resultData == nullptr) return 0;
 
-  odbcdesc::ResultLayout layout;
-  if (odbcdesc::checkResultData(pp.resultData, count, out.recordLength, layout) != 0) return kBroken;
+  odbcds::ResultLayout layout;
+  if (odbcds::checkResultData(pp.resultData, count, out.recordLength, layout) != 0) return kBroken;
   if (layout.rows == 0) return 0;
   if (out.recordLength == 0 || std::uint64_t{layout.rows} * out.recordLength > layout.rowBytes) return kBroken;
   out.rows = layout.rows;

@@ -8,6 +8,7 @@
 #include "base/util/byte_order.hpp"
 #include "catalog/odbccat_internal.hpp"
 #include "connection/odbcconn.hpp"
+#include "datastream/odbcds_reader.hpp"
 #include "statements/odbcdesc_parse.hpp"
 #include "catalog/odbckeys.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -105,9 +106,9 @@ unsigned int odbccat::odbcProcColUpdateData(STATEMENT_INFO& s) {
     return rc = odbcmsg::kMalformedReply;
   };
   const std::vector<ProcColRawField>& raw = s.procColRaw;
-  odbcdesc::ResultLayout layout;
+  odbcds::ResultLayout layout;
   if (!checkProcColRaw(raw, s.procColRawRowLength) || s.procColRawRowLength == 0 ||
-      (!noData && (odbcdesc::checkResultData(pp.resultData, kRawFields, s.procColRawRowLength, layout) != 0 ||
+      (!noData && (odbcds::checkResultData(pp.resultData, kRawFields, s.procColRawRowLength, layout) != 0 ||
                    std::uint64_t{layout.rows} * s.procColRawRowLength > layout.rowBytes))) {
     return broken();
   }

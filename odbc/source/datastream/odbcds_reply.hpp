@@ -1,8 +1,7 @@
 #pragma once
 // A reply of the database server as the driver keeps it: the whole reply, its
 // error class and return code, and where each parameter of interest lies.
-// The walks over its LL/CP parameters are pure functions over bytes, bounded
-// by the reply's length, so a unit test or a fuzz target can feed them bytes.
+// Its items are read by the reply reader (odbcds_reader.hpp).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,30 +53,6 @@ constexpr std::size_t kReplyReturnCode = 36;      // i32
 constexpr std::size_t kFirstParameter = 40;
 constexpr std::uint16_t kCompressedCP = 0x3832;
 constexpr unsigned char kRleEscape = 0x1B;
-
-// Walks the LL/CP parameters of data[0, length): each must have an LL of at
-// least 6 that fits in what is left; visit(cp, parameter, ll) sees every one
-// and may end the walk with a code. Returns 0, visit's code, or 30187 for a
-// parameter that breaks the layout (an LL of 0 ends the walk as broken, it
-// never loops).
-template <class Visit>
-unsigned int walkParameters(const unsigned char* data, std::size_t length, Visit&& visit) {
-  std::size_t at = 0;
-  while (at < length) {
-    if (length - at < 6) return 30187;
-    const std::uint32_t ll = tqz::base::getU32BE(data + at);
-    if (ll < 6 || ll > length - at) return 30187;
-    const unsigned int rc = visit(tqz::base::getU16BE(data + at + 4), data + at, ll);
-    if (rc != 0) return rc;
-    at += ll;
-  }
-  return 0;
-}
-
-// Records the parameters of a whole reply (header included, reply[0, length))
-// in pp: those with an LL of 7 or more and a code point of 0x3801 to 0x3814,
-// the last occurrence winning. 0 or 30187.
-unsigned int recordParameters(const unsigned char* reply, std::size_t length, ParameterPointers& pp);
 
 // Expands a compressed reply: one parameter at 40 (LL, CP 0x3832, the
 // expanded length U, the compressed bytes) becomes a reply of U + 40 bytes

@@ -34,41 +34,6 @@ void ParameterPointers::freeServerDataStream() {
 
 namespace odbcds {
 
-unsigned int recordParameters(const unsigned char* reply, std::size_t length, ParameterPointers& pp) {
-  if (length <= kFirstParameter) return 0;
-  return walkParameters(reply + kFirstParameter, length - kFirstParameter,
-                        [&](std::uint16_t cp, const unsigned char* p, std::uint32_t ll) -> unsigned int {
-                          if (ll < 7) return 0;
-                          switch (cp) {
-                            case 0x3801: pp.messageID = p; break;
-                            case 0x3802: pp.firstLevelText = p; break;
-                            case 0x3803: pp.secondLevelText = p; break;
-                            case 0x3804: pp.serverAttributes = p; break;
-                            case 0x3807: pp.sqlca = p; break;
-                            case 0x380A: pp.cp380A = p; break;
-                            case 0x380B: pp.packageInfo = p; break;
-                            case 0x380C:
-                            case 0x3812:
-                              if (pp.dataFormatOwned) delete[] const_cast<unsigned char*>(pp.dataFormat);
-                              pp.dataFormatOwned = false;
-                              pp.dataFormat = p;
-                              break;
-                            case 0x380E:
-                            case 0x380F:
-                              if (pp.resultDataOwned) delete[] const_cast<unsigned char*>(pp.resultData);
-                              pp.resultDataOwned = false;
-                              pp.resultData = p;
-                              break;
-                            case 0x3810: pp.cp3810 = p; break;
-                            case 0x3811: pp.extendedColumnInfo = p; break;
-                            case 0x3813: pp.parameterMarkerFormat = p; break;
-                            case 0x3814: pp.cursorAttributes = p; break;
-                            default: break;
-                          }
-                          return 0;
-                        });
-}
-
 unsigned int expandReply(const unsigned char* reply, std::size_t length, std::unique_ptr<unsigned char[]>& out,
                          std::uint32_t& outLength) {
   constexpr std::size_t kHead = kFirstParameter + 10;  // LL, CP and U after the template

@@ -112,44 +112,6 @@ unsigned int odbcComm::sendRcvDataStream(ParameterPointers& pp) {
   return rc = parseDataStream(pp);
 }
 
-unsigned int odbcComm::parseDataStream(ParameterPointers& pp) {
-  if (odbctrace::on()) {
-    PiSvTrcData::ScopedRecord record(dTraceODBC);
-    record << "Parsing data stream" << std::endl;
-  }
-  lastReplyTime = tqz::winapi::GetTickCount();
-  if (!pp.reply || pp.replyLength < odbcds::kFirstParameter) return storeCommFailure(odbcmsg::kMalformedReply);
-  if (pp.reply[odbcds::kReplyCompressedByte] & 0x80) {
-    const unsigned int rc = deCompressRLEDataBuffer(pp);
-    if (rc != 0) {
-      markDisconnected();
-      return rc;
-    }
-  }
-  const unsigned char* reply = pp.reply.get();
-  pp.errorClass = getU16BE(reply + odbcds::kReplyErrorClass);
-  pp.returnCode = static_cast<std::int32_t>(getU32BE(reply + odbcds::kReplyReturnCode));
-  lastErrorClass = pp.errorClass;
-  lastReturnCode = pp.returnCode;
-  if (diagnostics != nullptr) {
-    diagnostics->hostCodes.errorClass = pp.errorClass;
-    diagnostics->hostCodes.returnCode = pp.returnCode;
-  }
-  if (pp.errorClass == 1 && pp.returnCode == -952) {
-    if (diagnostics != nullptr) diagnostics->vstoreError(odbcmsg::kOperationCancelled);
-    return odbcmsg::kOperationCancelled;
-  }
-  if (odbcds::recordParameters(reply, pp.replyLength, pp) != 0) return storeCommFailure(odbcmsg::kMalformedReply);
-  // The host answers an SQL request that asked for the SQLCA with one
-  // whenever the statement ran (class 0, or class 1 with its SQLCODE); a
-  // reply without it has lost it on the way, and what the caller would
-  // make of the rest (a row count, a success) cannot be trusted.
-  if (sqlcaAsked_ && pp.sqlca == nullptr && (pp.errorClass == 0 || (pp.errorClass == 1 && pp.returnCode >= 0))) {
-    return storeCommFailure(odbcmsg::kMalformedReply);
-  }
-  return 0;
-}
-
 unsigned int odbcComm::sendrecv(odbcRqDs& request, odbcRpDs& reply) {
   unsigned int rc = 0;
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcds.sendrecv");

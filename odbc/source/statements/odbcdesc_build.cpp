@@ -145,25 +145,6 @@ void deriveSizes(STATEMENT_INFO& s, COLUMN_INFO& r, bool sxFormat, std::uint16_t
   r.length = dataLength;
 }
 
-unsigned int checkResultData(const unsigned char* resultData, std::uint32_t columns, std::uint32_t rowLength,
-                             ResultLayout& out) {
-  const std::uint32_t ll = getU32BE(resultData);
-  if (ll < kResultHeader) return odbcmsg::kMalformedReply;
-  out.rows = getU32BE(resultData + 10);
-  out.indicatorSize = getU16BE(resultData + 14);
-  out.columns = getU16BE(resultData + 16);
-  if (out.indicatorSize != 0 && out.indicatorSize != 2) return odbcmsg::kMalformedReply;
-  if (columns != 0 && out.columns < columns) return odbcmsg::kMalformedReply;
-  const std::uint64_t room = ll - kResultHeader;
-  const std::uint64_t indicators = std::uint64_t{out.rows} * out.columns * out.indicatorSize;
-  if (indicators > room) return odbcmsg::kMalformedReply;
-  out.indicators = out.indicatorSize != 0 ? resultData + kResultHeader : nullptr;
-  out.rowData = resultData + kResultHeader + indicators;
-  out.rowBytes = room - indicators;
-  if (out.rows != 0 && rowLength > out.rowBytes) return odbcmsg::kMalformedReply;
-  return 0;
-}
-
 }  // namespace odbcdesc
 
 unsigned int STATEMENT_INFO::odbcDescBldDescrFromDtaFmtStrm(DESCRIPTOR_INFO& desc, const unsigned char* format,
@@ -210,7 +191,7 @@ unsigned int STATEMENT_INFO::odbcDescBldDescrFromDtaFmtStrm(DESCRIPTOR_INFO& des
   const std::uint32_t formatRowLength = getU32BE(format + 18);
   ResultLayout data;
   if (!markers) {
-    if (resultData != nullptr && checkResultData(resultData, entries, formatRowLength, data) != 0) return broken();
+    if (resultData != nullptr && odbcds::checkResultData(resultData, entries, formatRowLength, data) != 0) return broken();
     desc.rowLength = formatRowLength;
     rowLength = formatRowLength;
     lobLocatorColumns = 0;

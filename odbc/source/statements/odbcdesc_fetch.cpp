@@ -6,6 +6,7 @@
 #include "base/util/byte_order.hpp"
 #include "connection/odbcconn.hpp"
 #include "statements/odbcdesc.hpp"
+#include "datastream/odbcds_reader.hpp"
 #include "statements/odbcdesc_parse.hpp"
 #include "datastream/odbcds_reply.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -51,10 +52,10 @@ unsigned int DESCRIPTOR_INFO::updateColumnInfoForFetch(ParameterPointers& pp) {
     return odbcmsg::kMalformedReply;
   };
   const std::uint32_t columns = static_cast<std::uint32_t>(records.count);
-  odbcdesc::ResultLayout data;
+  odbcds::ResultLayout data;
   const bool variable = pp.reply != nullptr && pp.replyLength > 21 && (pp.reply[21] & 0x01) != 0 &&
                         !(statement != nullptr && statement->req.servingCatalog);
-  if (odbcdesc::checkResultData(pp.resultData, columns, variable ? 0 : rowLength, data) != 0) return broken();
+  if (odbcds::checkResultData(pp.resultData, columns, variable ? 0 : rowLength, data) != 0) return broken();
   if (data.columns == 0 || columns == 0) return 0;
   if (!variable && std::uint64_t{data.rows} * rowLength > data.rowBytes) return broken();
   for (std::uint32_t n = 1; n <= columns; ++n) {

@@ -1,9 +1,11 @@
 #pragma once
-// What the builders of descriptor records share: the layout of a block of
-// result data and the name helpers.
+// What the builders of descriptor records share: the checks of a format and
+// a block, and the name helpers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "datastream/odbcds_reader.hpp"
 
 class DESCRIPTOR_INFO;
 class STATEMENT_INFO;
@@ -11,24 +13,8 @@ struct COLUMN_INFO;
 
 namespace odbcdesc {
 
-// Result data: rows (u32 at 10), indicator size (u16 at 14), column count
-// (u16 at 16), the indicators from 26 (row by row, one per column), then the
-// rows.
-constexpr std::size_t kResultHeader = 26;
-
-struct ResultLayout {
-  std::uint32_t rows = 0;
-  std::uint16_t indicatorSize = 0;
-  std::uint16_t columns = 0;
-  const unsigned char* indicators = nullptr;
-  const unsigned char* rowData = nullptr;
-  std::uint64_t rowBytes = 0;
-};
-
-// Checks a result-data parameter (at its LL, bounded by it) against the
-// columns and the row length of its format (0: not known). 0 or 30187.
-unsigned int checkResultData(const unsigned char* resultData, std::uint32_t columns, std::uint32_t rowLength,
-                             ResultLayout& out);
+// A block of result data is laid out by the reply reader.
+using odbcds::ResultLayout;
 
 // Whether an entry of a data format or parameter-marker format describes a
 // field its host type can have: a known type, a length the type allows

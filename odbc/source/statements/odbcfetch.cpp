@@ -8,6 +8,7 @@
 #include "base/util/byte_order.hpp"
 #include "connection/odbcconn.hpp"
 #include "conversions/odbcconv.hpp"
+#include "datastream/odbcds_reader.hpp"
 #include "statements/odbcdesc_parse.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcparse.hpp"
@@ -118,9 +119,9 @@ unsigned int STATEMENT_INFO::takeBlock() {
   if (const unsigned int rc = ird.updateColumnInfoForFetch(pp); rc != 0) return rc;
   const bool variable =
       pp.reply != nullptr && pp.replyLength > 21 && (pp.reply[21] & 0x01) != 0 && !req.servingCatalog;
-  odbcdesc::ResultLayout layout;
+  odbcds::ResultLayout layout;
   const auto columns = static_cast<std::uint32_t>(ird.records.count);
-  if (odbcdesc::checkResultData(pp.resultData, columns, variable ? 0 : ird.rowLength, layout) != 0 ||
+  if (odbcds::checkResultData(pp.resultData, columns, variable ? 0 : ird.rowLength, layout) != 0 ||
       (!variable && std::uint64_t{layout.rows} * ird.rowLength > layout.rowBytes) ||
       // Rows that take no byte at all could be claimed without end.
       (ird.rowLength == 0 && layout.indicatorSize == 0 && layout.rows > 0xFFFF)) {

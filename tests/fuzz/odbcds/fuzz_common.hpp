@@ -8,7 +8,7 @@
 
 #include "odbc_load.hpp"
 #include "odbcdefines.hpp"
-#include "odbcds_reply.hpp"
+#include "odbcds_reader.hpp"
 #include "shared/startup.hpp"
 
 namespace fuzzds {

@@ -12,6 +12,10 @@ there.
   goes out (header included, after compression).
 - "bytes": hexadecimal, written "repeat" times one after the other (a run
   of null indicators, say).
+- "append": true puts the bytes after the end of the parameter instead (its
+  LL grown by them, the parameters after it moved on), or without "cp" after
+  the end of the reply (its total length grown): bytes a reader has no item
+  or field for. "offset" is not given then.
 - "count": replies to damage (-1: every one until cleared); a reply that
   lacks the parameter, or is too short for the write, passes untouched and
   does not count.
@@ -26,7 +30,7 @@ import threading
 
 
 class Damage:
-    __slots__ = ("request_id", "cp", "offset", "data", "count")
+    __slots__ = ("request_id", "cp", "offset", "data", "count", "append")
 
     def __init__(self, order):
         self.request_id = order.get("request_id")
@@ -35,8 +39,11 @@ class Damage:
         data = bytes.fromhex(order["bytes"])
         self.data = data * int(order.get("repeat", 1))
         self.count = int(order.get("count", 1))
+        self.append = bool(order.get("append", False))
         if not data or self.offset < 0:
             raise ValueError("a damage writes at least one byte at an offset of 0 or more")
+        if self.append and "offset" in order:
+            raise ValueError("appended bytes go at the end: no offset")
 
 
 def _find(body, cp):
@@ -75,7 +82,28 @@ class Damages:
                 return d
         return None
 
+    def _append(self, conn, d, request_id, data, base):
+        """The bytes after the parameter at base (None: after the whole
+        reply), the length that covers them grown."""
+        out = bytearray(data)
+        if base is None:
+            at = len(out)
+            struct.pack_into(">I", out, 0, len(out) + len(d.data))
+        else:
+            ll = struct.unpack_from(">I", out, base)[0]
+            at = base + ll
+            struct.pack_into(">I", out, base, ll + len(d.data))
+        out[at:at] = d.data
+        with self._lock:
+            if d.count > 0:
+                d.count -= 1
+        conn.log("damaged", request_id=request_id, cp=d.cp, offset=at - (base or 0), before="",
+                 after=d.data.hex())
+        return bytes(out)
+
     def _write(self, conn, d, request_id, data, base):
+        if d.append:
+            return self._append(conn, d, request_id, data, base)
         at = base + d.offset
         if at + len(d.data) > len(data):
             conn.log("damage_missed", request_id=request_id, cp=d.cp, offset=d.offset, length=len(data))
@@ -106,4 +134,4 @@ class Damages:
         d = self._take(request_id, False)
         if d is None:
             return reply
-        return self._write(conn, d, request_id, reply, 0)
+        return self._write(conn, d, request_id, reply, None if d.append else 0)

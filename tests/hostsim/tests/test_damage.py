@@ -72,6 +72,20 @@ class DamageTest(unittest.TestCase):
         reply = self.exchange(request(0x1805))
         self.assertEqual(struct.unpack_from(">H", reply.template, 14)[0], 0, "cleared")
 
+    def test_appended_bytes_grow_the_parameter_or_the_reply_that_holds_them(self):
+        params = dbserver.item(0x3807, bytes(4)) + dbserver.item(0x3801, b"\x01")
+        self.host.database.configure({"damage": {"request_id": 0x1805, "cp": 0x3807, "bytes": "4041",
+                                                 "append": True}})
+        reply = self.exchange(request(0x1805, params))
+        self.assertEqual(dbserver.items(reply.data), [(0x3807, bytes(4) + b"\x40\x41"), (0x3801, b"\x01")])
+        self.host.database.configure({"damage": {"request_id": 0x1805, "bytes": "4042", "append": True}})
+        reply = self.exchange(request(0x1805, params))
+        self.assertEqual(reply.header.length, len(reply.raw))
+        self.assertEqual(reply.data[-2:], b"\x40\x42")
+        self.assertEqual(len(reply.data), len(params) + 2)
+        with self.assertRaises(ValueError):
+            self.host.database.configure({"damage": {"bytes": "40", "append": True, "offset": 3}})
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -10,6 +10,7 @@
 #include "base/util/byte_order.hpp"
 #include "conv_test_util.hpp"
 #include "odbc_boundary.hpp"
+#include "odbcds_reader.hpp"
 #include "odbcexec_dae.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcparse.hpp"

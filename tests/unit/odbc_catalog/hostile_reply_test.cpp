@@ -11,7 +11,7 @@
 #include "odbcapi.hpp"
 #include "odbccat_stmt.hpp"
 #include "odbcdefines.hpp"
-#include "odbcds_reply.hpp"
+#include "odbcds_reader.hpp"
 #include "odbchandle.hpp"
 #include "odbcmsgids.hpp"
 #include "support/message_files.hpp"

@@ -13,7 +13,7 @@
 #include "odbccat_stmt.hpp"
 #include "odbcconn.hpp"
 #include "odbcdefines.hpp"
-#include "odbcds_reply.hpp"
+#include "odbcds_reader.hpp"
 #include "odbchandle.hpp"
 #include "odbcmsgids.hpp"
 #include "support/message_files.hpp"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "connect_fixture.hpp"
+#include "odbcds_reader.hpp"
 #include "odbcfetch_lob.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"

@@ -66,6 +66,14 @@ class DamagedReply : public DsTest {
     if (requestID != 0) members += R"(, "request_id": )" + std::to_string(requestID);
     database(members + "}");
   }
+  // The next reply to the request (0: any) has hex appended to its parameter
+  // cp, whose LL grows to hold it, or (cp 0) to the whole reply.
+  void append(int requestID, int cp, const std::string& hex) {
+    std::string members = R"("damage": {"bytes": ")" + hex + R"(", "append": true)";
+    if (cp != 0) members += R"(, "cp": )" + std::to_string(cp);
+    if (requestID != 0) members += R"(, "request_id": )" + std::to_string(requestID);
+    database(members + "}");
+  }
   std::size_t damaged() const { return host.events("damaged").size(); }
 
   Diag first(SQLSMALLINT kind, SQLHANDLE h) {
@@ -290,6 +298,53 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptionCase{"DECIMAL of scale above its precision", "INSERT INTO P (AMOUNT) VALUES (?)",
                                       kMarkerFormat, markerEntry(1) + 8, "0010"}),
     caseName<DescriptionCase>);
+
+// ---- bytes the reply does not account for
+
+struct TrailingCase {
+  const char* what;
+  int requestID;
+  int cp;  // 0: after the reply's last item
+  std::string hex;
+  // A reply that breaks its layout gives the link up; a block of rows that
+  // breaks its layout fails the fetch (30187, HY000) as any broken block does.
+  bool linkDropped;
+};
+void PrintTo(const TrailingCase& k, std::ostream* os) { *os << k.what; }
+
+class TrailingBytes : public DamagedReply, public ::testing::WithParamInterface<TrailingCase> {};
+
+TEST_P(TrailingBytes, BytesNoItemOrFieldHoldsMakeTheReplyMalformed) {
+  const TrailingCase& k = GetParam();
+  SCOPED_TRACE(k.what);
+  append(k.requestID, k.cp, k.hex);
+  SQLINTEGER id = -1;
+  SQLLEN idInd = 0;
+  ASSERT_EQ(prepare("SELECT ID, NAME, AMOUNT FROM P ORDER BY ID"), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLBindCol(stmt, 1, SQL_C_SLONG, &id, 0, &idInd), SQL_SUCCESS);
+  SQLRETURN rc = odbcapi::SQLExecute(stmt);
+  while (rc == SQL_SUCCESS) rc = odbcapi::SQLFetch(stmt);
+  ASSERT_EQ(damaged(), 1u);
+  EXPECT_NE(rc, SQL_NO_DATA) << "every row fetched, the last ID " << id;
+  if (k.linkDropped) {
+    expectRefused(rc);
+    return;
+  }
+  EXPECT_EQ(rc, SQL_ERROR);
+  const Diag d = first(SQL_HANDLE_STMT, stmt);
+  EXPECT_EQ(d.native, 30187) << d.state << " " << d.text;
+  EXPECT_EQ(d.state, "HY000");
+}
+
+// A row of P: ID (4 bytes), NAME (2 + 20), AMOUNT (5 packed): 31 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Replies, TrailingBytes,
+    ::testing::Values(TrailingCase{"two bytes after the last item of the open", kOpen, 0, "4040", true},
+                      TrailingCase{"five bytes after the last item of the open", kOpen, 0, "0000000640", true},
+                      TrailingCase{"two bytes after the rows of a block", kAnyRequest, kResultData, "4040", false},
+                      TrailingCase{"a row's worth after the rows of a block", kAnyRequest, kResultData,
+                                   std::string(62, '4'), false}),
+    caseName<TrailingCase>);
 
 // ---- what a host sends
 

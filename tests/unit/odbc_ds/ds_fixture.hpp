@@ -14,7 +14,7 @@
 #include "odbcapi.hpp"
 #include "odbcdefines.hpp"
 #include "odbcds_alloc.hpp"
-#include "odbcds_reply.hpp"
+#include "odbcds_reader.hpp"
 #include "odbchandle.hpp"
 #include "support/hostsim.hpp"
 #include "support/message_files.hpp"
