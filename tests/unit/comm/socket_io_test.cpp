@@ -112,16 +112,18 @@ TEST_F(SocketIoTest, PeerThatStallsAfterTheHeaderGives8413AndTheSocketIsClosedBy
 }
 
 // A bound's allowance is for waiting: work done before the first wait under
-// it (here a sleep) spends none of it, so the exchange after it still gets
-// its whole allowance; a reply that does not come within it is a time-out.
+// it (here a sleep longer than the allowance) spends none of it, so the
+// exchange after it still gets its whole allowance; a reply that does not come
+// within it is a time-out. The allowance is wide enough for a loaded machine's
+// host to answer a 50 ms delay well within it.
 TEST_F(SocketIoTest, ABoundsAllowanceCountsFromItsFirstWait) {
   parms_->perf().sendCacheSize = 0;
   for (bool answered : {true, false}) {
     SCOPED_TRACE(answered ? "reply within the allowance" : "no reply");
     host_.misbehave(kPort, answered ? "split" : "silent", 1, answered ? R"("segments": [8], "delay_ms": 50)" : "");
     auto socket = connect();
-    tqz::comm::WaitBound bound(400, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    tqz::comm::WaitBound bound(2000, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
     std::vector<unsigned char> request = dataStream(0xE004, 0x5555, 5, std::string(40, 'w'));
     ASSERT_EQ(socket->send(request.data(), request.size()), 0u);
     std::vector<unsigned char> reply(request.size());
@@ -132,8 +134,8 @@ TEST_F(SocketIoTest, ABoundsAllowanceCountsFromItsFirstWait) {
       EXPECT_EQ(reply, request);
     } else {
       EXPECT_EQ(socket->receive(reply.data(), &length, reply.size()), 8413u);
-      EXPECT_GE(elapsedMs(start), 300);
-      EXPECT_LT(elapsedMs(start), 5000);
+      EXPECT_GE(elapsedMs(start), 1900);
+      EXPECT_LT(elapsedMs(start), 20000);
     }
   }
 }
