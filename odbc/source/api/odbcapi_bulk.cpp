@@ -8,8 +8,7 @@ namespace odbcapi {
 
 SQLRETURN SQLBulkOperations(SQLHSTMT stmt, SQLSMALLINT /*operation*/) noexcept {
   return odbcentry::call("odbcapi.SQLBulkOperations", stmt, kKindStmt, [&](odbcObject& object) {
-    object.diagnostics->vstoreError(odbcmsg::kNotSupported);
-    return odbcmsg::kNotSupported;
+    return object.diagnostics->fail(odbcmsg::kNotSupported);
   });
 }
 

@@ -63,8 +63,7 @@ inline Name takeName(Form form, const void* text, SQLSMALLINT length) {
 
 // 22018 for a name with a byte that is no character of the client's code set.
 inline unsigned int refuseInvalid(ERROR_LIST_INFO& list, const Name& n) {
-  list.vstoreError(odbcmsg::kTextNotInClientCodeSet, static_cast<int>(n.offset), odbctext::codeSetName().c_str());
-  return odbcmsg::kTextNotInClientCodeSet;
+  return list.fail(odbcmsg::kTextNotInClientCodeSet, static_cast<int>(n.offset), odbctext::codeSetName().c_str());
 }
 
 // The escape character of search patterns, read at each call: the first
@@ -79,8 +78,7 @@ static_assert(odbccat::kSearchEscape == odbcinfo::kSearchPatternEscapeText[0] &&
               "the catalog escape constant differs from the SQL_SEARCH_PATTERN_ESCAPE answer");
 
 inline unsigned int store(ERROR_LIST_INFO& list, unsigned int id) {
-  list.vstoreError(id);
-  return id;
+  return list.fail(id);
 }
 
 // The frame every catalog twin shares; prepared holds one buffer per

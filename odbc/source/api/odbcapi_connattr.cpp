@@ -66,8 +66,7 @@ SQLRETURN getInForm(const char* name, SQLHDBC dbc, SQLINTEGER attribute, SQLPOIN
       return 0;
     }
     if (bufferLength < 0) {
-      c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
-      return odbcmsg::kInvalidBufferLength;
+      return c.errList.fail(odbcmsg::kInvalidBufferLength);
     }
     const std::size_t units = value != nullptr && bufferLength > 0 ? static_cast<std::size_t>(bufferLength) / sizeof(Unit) : 0;
     odbctext::Put put;

@@ -25,8 +25,7 @@ SQLRETURN getCursorName(const char* function, Form form, SQLHSTMT stmt, void* bu
   return odbcentry::call(function, stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
     auto& s = static_cast<STATEMENT_INFO&>(object);
     if (bufferLength < 0) {
-      s.errList.vstoreError(odbcmsg::kInvalidBufferLength);
-      return odbcmsg::kInvalidBufferLength;
+      return s.errList.fail(odbcmsg::kInvalidBufferLength);
     }
     wchar_t whole[STATEMENT_INFO::kCursorNameMax + 1] = {};
     std::size_t chars = 0;
@@ -57,12 +56,10 @@ SQLRETURN setCursorName(const char* function, SQLHSTMT stmt, const wchar_t* name
                         bool lengthValid) noexcept {
   return odbcstmtlock::underConnection(function, stmt, [&](STATEMENT_INFO& s) -> unsigned int {
     if (name == nullptr) {
-      s.errList.vstoreError(odbcmsg::kInvalidNullPointer);
-      return odbcmsg::kInvalidNullPointer;
+      return s.errList.fail(odbcmsg::kInvalidNullPointer);
     }
     if (!lengthValid) {
-      s.errList.vstoreError(odbcmsg::kInvalidBufferLength);
-      return odbcmsg::kInvalidBufferLength;
+      return s.errList.fail(odbcmsg::kInvalidBufferLength);
     }
     return s.setCursorName(name, length);
   });

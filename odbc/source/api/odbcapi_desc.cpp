@@ -73,8 +73,7 @@ SQLRETURN setDescField(const char* name, SQLHDESC handle, SQLSMALLINT record, SQ
     ERROR_LIST_INFO& list = *object.diagnostics;
     if (desc.descKind == DESCRIPTOR_INFO::kImpRow && field != SQL_DESC_ARRAY_STATUS_PTR &&
         field != SQL_DESC_ROWS_PROCESSED_PTR) {
-      list.vstoreError(odbcmsg::kDescImpRowTarget);
-      return odbcmsg::kDescImpRowTarget;
+      return list.fail(odbcmsg::kDescImpRowTarget);
     }
     const bool count = field == SQL_DESC_COUNT && odbctrace::on();
     if (count) {
@@ -98,8 +97,7 @@ SQLRETURN getDescRec(const char* name, Form form, SQLHDESC handle, SQLSMALLINT r
     auto& desc = static_cast<DESCRIPTOR_INFO&>(object);
     ERROR_LIST_INFO& list = *object.diagnostics;
     if (bufferLength < 0) {
-      list.vstoreError(odbcmsg::kInvalidBufferLength);
-      return odbcmsg::kInvalidBufferLength;
+      return list.fail(odbcmsg::kInvalidBufferLength);
     }
     if (form == Form::Wide) {
       return desc.getRec(record, static_cast<wchar_t*>(nameBuffer), bufferLength * static_cast<int>(sizeof(wchar_t)),
@@ -236,8 +234,7 @@ SQLRETURN SQLSetDescRec(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT type, S
     auto& desc = static_cast<DESCRIPTOR_INFO&>(object);
     ERROR_LIST_INFO& list = *object.diagnostics;
     if (desc.descKind == DESCRIPTOR_INFO::kImpRow) {
-      list.vstoreError(odbcmsg::kDescImpRowTarget);
-      return odbcmsg::kDescImpRowTarget;
+      return list.fail(odbcmsg::kDescImpRowTarget);
     }
     return desc.setRec(record, type, subType, static_cast<long>(length), precision, scale, data,
                        reinterpret_cast<long*>(octetLength), reinterpret_cast<long*>(indicator), list);

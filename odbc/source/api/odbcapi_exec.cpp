@@ -18,8 +18,7 @@ SQLRETURN bindParameter(const char* name, SQLHSTMT stmt, SQLUSMALLINT parameter,
     auto& s = static_cast<STATEMENT_INFO&>(object);
     s.req.servingCatalog = false;
     if (bufferLength < 0 && (cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY)) {
-      s.errList.vstoreError(odbcmsg::kInvalidBufferLength, static_cast<long>(bufferLength));
-      return odbcmsg::kInvalidBufferLength;
+      return s.errList.fail(odbcmsg::kInvalidBufferLength, static_cast<long>(bufferLength));
     }
     return s.bindParam(parameter, ioType, cType, sqlType, static_cast<unsigned long>(columnSize), decimalDigits,
                        data, static_cast<long>(bufferLength), reinterpret_cast<long*>(strLenOrInd));
@@ -55,8 +54,7 @@ SQLRETURN SQLExecute(SQLHSTMT stmt) noexcept {
     // Only a statement SQLPrepare prepared runs again; one run directly
     // was never prepared for the application.
     if (s.state < STATEMENT_INFO::kPrepared || !s.req.prepared || s.req.execDirect) {
-      s.errList.vstoreError(odbcmsg::kFunctionSequence);
-      return odbcmsg::kFunctionSequence;
+      return s.errList.fail(odbcmsg::kFunctionSequence);
     }
     return s.odbcExecute();
   });
@@ -66,8 +64,7 @@ SQLRETURN SQLNumParams(SQLHSTMT stmt, SQLSMALLINT* count) noexcept {
   return odbcentry::call("odbcapi.SQLNumParams", stmt, kKindStmt, [&](odbcObject& object) {
     auto& s = static_cast<STATEMENT_INFO&>(object);
     if (s.state < STATEMENT_INFO::kPrepared) {
-      s.errList.vstoreError(odbcmsg::kFunctionSequence);
-      return odbcmsg::kFunctionSequence;
+      return s.errList.fail(odbcmsg::kFunctionSequence);
     }
     if (count != nullptr) *count = static_cast<SQLSMALLINT>(s.req.markerCount);
     return 0u;

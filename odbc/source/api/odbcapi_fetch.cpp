@@ -51,8 +51,7 @@ SQLRETURN describeCol(const char* name, Form form, SQLHSTMT stmt, SQLUSMALLINT c
   return odbcentry::call(name, stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
     auto& s = static_cast<STATEMENT_INFO&>(object);
     if (bufferLength < 0) {
-      s.errList.vstoreError(odbcmsg::kInvalidBufferLength, static_cast<long>(bufferLength));
-      return odbcmsg::kInvalidBufferLength;
+      return s.errList.fail(odbcmsg::kInvalidBufferLength, static_cast<long>(bufferLength));
     }
     short length = 0, t = 0, d = 0, n = 0;
     SQLULEN z = 0;
@@ -83,8 +82,7 @@ SQLRETURN colAttribute(const char* name, Form form, SQLHSTMT stmt, SQLUSMALLINT 
       return rc;
     }
     if (text != nullptr && bufferLength < 0) {
-      s.errList.vstoreError(odbcmsg::kInvalidBufferLength, static_cast<long>(bufferLength));
-      return odbcmsg::kInvalidBufferLength;
+      return s.errList.fail(odbcmsg::kInvalidBufferLength, static_cast<long>(bufferLength));
     }
     // The whole text first (every text field fits in this), then in the form's unit.
     std::vector<wchar_t> whole(1040, L'\0');
@@ -114,8 +112,7 @@ SQLRETURN SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType,
     return odbcentry::call(kName, stmt, kKindStmt, [&](odbcObject& object) -> unsigned int {
       auto& s = static_cast<STATEMENT_INFO&>(object);
       if (bufferLength < 0) {
-        s.errList.vstoreError(odbcmsg::kInvalidBufferLength, static_cast<long>(bufferLength));
-        return odbcmsg::kInvalidBufferLength;
+        return s.errList.fail(odbcmsg::kInvalidBufferLength, static_cast<long>(bufferLength));
       }
       return s.ard().bindCol(column, targetType, target, static_cast<long>(bufferLength),
                              reinterpret_cast<long*>(indicator), static_cast<unsigned long>(s.ird().records.count),

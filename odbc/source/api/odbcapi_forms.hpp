@@ -47,11 +47,9 @@ inline bool take(Form form, const void* text, SQLLEN length, std::wstring& out) 
 inline unsigned int refuse(Form form, ERROR_LIST_INFO& list) {
   std::size_t offset = 0;
   if (form == Form::Narrow && odbctext::refusedByte(offset)) {
-    list.vstoreError(odbcmsg::kTextNotInClientCodeSet, static_cast<int>(offset), odbctext::codeSetName().c_str());
-    return odbcmsg::kTextNotInClientCodeSet;
+    return list.fail(odbcmsg::kTextNotInClientCodeSet, static_cast<int>(offset), odbctext::codeSetName().c_str());
   }
-  list.vstoreError(odbcmsg::kInvalidBufferLength);
-  return odbcmsg::kInvalidBufferLength;
+  return list.fail(odbcmsg::kInvalidBufferLength);
 }
 
 // Writes text into buffer (capacity units of the form, terminator

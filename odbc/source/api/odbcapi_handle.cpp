@@ -27,12 +27,10 @@ odbcKind parentKindFor(SQLSMALLINT handleType) {
 unsigned int allocOn(odbcObject& parent, SQLSMALLINT handleType, SQLHANDLE* output) {
   ERROR_LIST_INFO& list = *parent.diagnostics;
   if (parentKindFor(handleType) == kKindNone) {
-    list.vstoreError(odbcmsg::kInvalidAttribute);
-    return odbcmsg::kInvalidAttribute;
+    return list.fail(odbcmsg::kInvalidAttribute);
   }
   if (output == nullptr) {
-    list.vstoreError(odbcmsg::kInvalidNullPointer);
-    return odbcmsg::kInvalidNullPointer;
+    return list.fail(odbcmsg::kInvalidNullPointer);
   }
   switch (handleType) {
     case SQL_HANDLE_DBC: return odbchandles::allocConnect(static_cast<ENVIRONMENT_INFO&>(parent), output);

@@ -35,8 +35,7 @@ unsigned int infoInForm(CONNECT_INFO& c, SQLUSMALLINT type, SQLPOINTER value, SQ
   }
   // A UTF-16 buffer holds whole units: an odd byte count names none.
   if (bufferLength < 0 || (sizeof(Unit) == 2 && value != nullptr && bufferLength % 2 != 0)) {
-    c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
-    return odbcmsg::kInvalidBufferLength;
+    return c.errList.fail(odbcmsg::kInvalidBufferLength);
   }
   const std::size_t units = bufferLength > 0 ? static_cast<std::size_t>(bufferLength) / sizeof(Unit) : 0;
   odbctext::Put put;

@@ -40,8 +40,7 @@ SQLRETURN nativeSql(const char* name, Form form, SQLHDBC dbc, const void* in, SQ
     std::wstring text;
     if (!odbcforms::take(form, in, inLength, text)) return odbcforms::refuse(form, c.errList);
     if (bufferLength < 0) {
-      c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
-      return odbcmsg::kInvalidBufferLength;
+      return c.errList.fail(odbcmsg::kInvalidBufferLength);
     }
     // A length that counted the terminator does not make it part of the SQL.
     if (!text.empty() && text.back() == L'\0') text.pop_back();

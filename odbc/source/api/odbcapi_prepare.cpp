@@ -30,8 +30,7 @@ constexpr std::uint16_t kOriginProcedureColumns = 9;
 unsigned int failureOnly(unsigned int rc) { return odbcmsg::isWarning(rc) ? 0 : rc; }
 
 unsigned int store(ERROR_LIST_INFO& list, unsigned int id) {
-  list.vstoreError(id);
-  return id;
+  return list.fail(id);
 }
 
 SQLRETURN prepareOrRun(const char* name, Form form, SQLHSTMT stmt, const void* text, SQLLEN length,

@@ -89,8 +89,7 @@ unsigned int odbccat::odbcColumnsExtended(STATEMENT_INFO& s) {
   if ((rc = b.begin(keeps, needs, 20, kPerRow)) != 0) return rc;
   if (b.reply.format == nullptr) return rc = emptyCatalogResult(s, kKindColumns, kColumnsColumns, 18);
   if (b.reply.fields[fTypeName].varying()) {
-    s.errList.vstoreError(odbcmsg::kMalformedReply);
-    return rc = odbcmsg::kMalformedReply;
+    return rc = s.errList.fail(odbcmsg::kMalformedReply);
   }
   const std::uint32_t rows = b.reply.rows;
   std::size_t at = 20;
@@ -173,8 +172,7 @@ unsigned int odbccat::odbcColumnsExtended(STATEMENT_INFO& s) {
     };
     if (row == 37) {
       if (length == 4) {
-        s.errList.vstoreError(odbcmsg::kDecFloatTooShort, 996);
-        return rc = odbcmsg::kDecFloatTooShort;
+        return rc = s.errList.fail(odbcmsg::kDecFloatTooShort, 996);
       }
       if (length == 8 || length == 16) writeI32(precisionAt, length == 8 ? 16 : 34);
       setRadix(10);

@@ -43,8 +43,7 @@ bool toClient(STATEMENT_INFO& s, const wchar_t* text, std::size_t chars, std::st
 }
 
 unsigned int notRepresentable(STATEMENT_INFO& s) {
-  s.errList.vstoreError(odbcmsg::kCatalogNameNotRepresentable, static_cast<int>(s.clientCodePage));
-  return odbcmsg::kCatalogNameNotRepresentable;
+  return s.errList.fail(odbcmsg::kCatalogNameNotRepresentable, static_cast<int>(s.clientCodePage));
 }
 
 struct PatternRule {
@@ -93,8 +92,7 @@ unsigned int odbccat::verifyCatAPIParam(STATEMENT_INFO& s, int function, int arg
 
   if (s.metadataId) {
     if (text == nullptr) {
-      s.errList.vstoreError(odbcmsg::kInvalidNullPointer);
-      return odbcmsg::kInvalidNullPointer;
+      return s.errList.fail(odbcmsg::kInvalidNullPointer);
     }
     std::string narrow;
     if (!toClient(s, text, static_cast<std::size_t>(length), narrow)) return notRepresentable(s);

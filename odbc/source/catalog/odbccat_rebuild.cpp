@@ -45,8 +45,7 @@ unsigned int Rebuild::begin(const std::vector<std::size_t>& keeps, const std::ve
   ParameterPointers& pp = s.currentReply();
   columns = static_cast<unsigned int>(keeps.size());
   if (checkCatalogReply(pp, needs, reply) != 0) {
-    s.errList.vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
+    return s.errList.fail(odbcmsg::kMalformedReply);
   }
   if (const unsigned int rc = s.ird().setCount(columns, s.errList); rc != 0) return rc;
   for (unsigned int c = 1; c <= columns; ++c) {
@@ -59,16 +58,14 @@ unsigned int Rebuild::begin(const std::vector<std::size_t>& keeps, const std::ve
     sideBytes = fixedBytes + perRow * reply.rows;
     side = allocateSlot(pp, kSideBufferSlot, sideBytes);
     if (side == nullptr) {
-      s.errList.vstoreError(odbcmsg::kOutOfMemory);
-      return odbcmsg::kOutOfMemory;
+      return s.errList.fail(odbcmsg::kOutOfMemory);
     }
     std::memset(side, 0, sideBytes);
   }
   const std::size_t length = kFormatHeader + kDescription * columns;
   auto format = std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[length]);
   if (!format) {
-    s.errList.vstoreError(odbcmsg::kOutOfMemory);
-    return odbcmsg::kOutOfMemory;
+    return s.errList.fail(odbcmsg::kOutOfMemory);
   }
   std::memcpy(format.get(), reply.format, kFormatHeader);
   putU32BE(format.get(), static_cast<std::uint32_t>(length));
@@ -168,8 +165,7 @@ unsigned int Rebuild::delimitNames(const std::vector<unsigned int>& columnsToCop
   const std::size_t total = perRow * reply.rows;
   unsigned char* buffer = allocateSlot(pp, kDelimitedSlot, total);
   if (buffer == nullptr) {
-    s.errList.vstoreError(odbcmsg::kOutOfMemory);
-    return odbcmsg::kOutOfMemory;
+    return s.errList.fail(odbcmsg::kOutOfMemory);
   }
   std::memset(buffer, 0x40, total);
   unsigned char* area = buffer;
@@ -293,8 +289,7 @@ unsigned int odbccat::updateCatalogResultDataForSelectCasesForDelimiters(STATEME
   const std::size_t total = (cells[0] + cells[1]) * std::size_t{rows};
   unsigned char* buffer = allocateSlot(s.currentReply(), kDelimitedSlot, total);
   if (buffer == nullptr) {
-    s.errList.vstoreError(odbcmsg::kOutOfMemory);
-    return rc = odbcmsg::kOutOfMemory;
+    return rc = s.errList.fail(odbcmsg::kOutOfMemory);
   }
   std::memset(buffer, 0x40, total);
   unsigned char* area = buffer;
@@ -311,8 +306,7 @@ unsigned int odbccat::updateCatalogResultDataForSelectCasesForDelimiters(STATEME
     // The described field must lie inside the row the block was checked with.
     const std::uint64_t field = std::uint64_t{width} + (varying ? 2 : 0);
     if (r.rowStride == 0 || std::uint64_t{r.rowOffset} + field > r.rowStride || (wide && width % 2 != 0)) {
-      s.errList.vstoreError(odbcmsg::kMalformedReply);
-      return rc = odbcmsg::kMalformedReply;
+      return rc = s.errList.fail(odbcmsg::kMalformedReply);
     }
     const std::size_t cell = cells[k];
     const auto* from = static_cast<const unsigned char*>(r.dataPtr);
@@ -325,8 +319,7 @@ unsigned int odbccat::updateCatalogResultDataForSelectCasesForDelimiters(STATEME
         n = getU16BE(value);
         value += 2;
         if (n > most) {
-          s.errList.vstoreError(odbcmsg::kMalformedReply);
-          return rc = odbcmsg::kMalformedReply;
+          return rc = s.errList.fail(odbcmsg::kMalformedReply);
         }
       }
       unsigned char* to = area + cell * row;

@@ -53,8 +53,7 @@ unsigned int odbccat::columnDescROI(STATEMENT_INFO& s, const szbufSQLCat& librar
   if (rc == 0) rc = s.addLongParam(0x3824, bitmap | 0x00030000u);
   if (rc == 0) rc = s.addShortParam(0x382E, shortValue);
   if (rc != 0) {
-    s.errList.vstoreError(rc);
-    return rc;
+    return s.errList.fail(rc);
   }
   return rc = s.issueDataStream();
 }
@@ -71,8 +70,7 @@ unsigned int odbccat::statDescROI(STATEMENT_INFO& s, const szbufSQLCat& library,
   if (rc == 0) rc = s.addShortParam(0x380D, selection);
   if (rc == 0) rc = s.addLongParam(0x3825, bitmap);
   if (rc != 0) {
-    s.errList.vstoreError(rc);
-    return rc;
+    return s.errList.fail(rc);
   }
   return rc = s.issueDataStream();
 }
@@ -89,8 +87,7 @@ unsigned int odbccat::speclDescROI(STATEMENT_INFO& s, const szbufSQLCat& library
   if (rc == 0) rc = s.addByteParam(0x3814, nullable);
   if (rc == 0) rc = s.addLongParam(0x3828, bitmap);
   if (rc != 0) {
-    s.errList.vstoreError(rc);
-    return rc;
+    return s.errList.fail(rc);
   }
   return rc = s.issueDataStream();
 }

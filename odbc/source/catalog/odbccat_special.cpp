@@ -47,8 +47,7 @@ unsigned int odbccat::odbcSpecColumnsExt(STATEMENT_INFO& s) {
   if (b.reply.format == nullptr)
     return rc = emptyCatalogResult(s, kKindSpecialColumns, kSpecialColumnsColumns, 8);
   if (b.reply.fields[fTypeName].varying()) {
-    s.errList.vstoreError(odbcmsg::kMalformedReply);
-    return rc = odbcmsg::kMalformedReply;
+    return rc = s.errList.fail(odbcmsg::kMalformedReply);
   }
   const std::uint32_t rows = b.reply.rows;
   std::size_t at = 0;
@@ -95,8 +94,7 @@ unsigned int odbccat::odbcSpecColumnsExt(STATEMENT_INFO& s) {
     auto notNull = [&]() { writeI16(ddInd + 2 * r, 0); };
     if (row == 37) {
       if (precision == 7) {
-        s.errList.vstoreError(odbcmsg::kDecFloatTooShort, 996);
-        return rc = odbcmsg::kDecFloatTooShort;
+        return rc = s.errList.fail(odbcmsg::kDecFloatTooShort, 996);
       }
       type = o.MAPDECIMALFLOATDESCRIBE == 3 ? 8 : 12;
       if (precision == 16 || precision == 34) writeI32(lengthAt, precision == 16 ? 8 : 16);

@@ -75,8 +75,7 @@ unsigned int odbccat::tables(STATEMENT_INFO& s, const wchar_t* catalog, long cat
   if ((rc = verifyCatAPIParam(s, kTables, kTable, table, tableLen, tableName, kSearchEscape)) != 0) return rc;
   if (typesLength < 0 || static_cast<std::size_t>(typesLength) > kTypesLimit || schemaLen == kTooLong ||
       tableLen == kTooLong || catalogLength < 0) {
-    s.errList.vstoreError(odbcmsg::kInvalidBufferLength);
-    return rc = odbcmsg::kInvalidBufferLength;
+    return rc = s.errList.fail(odbcmsg::kInvalidBufferLength);
   }
   const std::string typeText = narrowTypes(types, typesLength);
 
@@ -112,8 +111,7 @@ unsigned int odbccat::tables(STATEMENT_INFO& s, const wchar_t* catalog, long cat
   if (bits & (kCatalogEmpty | kSchemaEmpty | kTableEmpty)) return rc = noNameMatches(s, kTables);
   // The tables.
   if (schemaName.empty() && tableName.has(szbufSQLCat::kMatchAll)) {
-    s.errList.vstoreError(odbcmsg::kInvalidNullPointer);
-    return rc = odbcmsg::kInvalidNullPointer;
+    return rc = s.errList.fail(odbcmsg::kInvalidNullPointer);
   }
   unsigned int mask = kAllTypes;
   std::uint16_t selection = 1;

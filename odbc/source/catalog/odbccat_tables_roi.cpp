@@ -78,8 +78,7 @@ unsigned int odbccat::schemaDescROI(STATEMENT_INFO& s) {
   if (rc == 0) rc = s.addByteParam(0x3816, all ? 0xF1 : 0xF0);
   if (rc == 0) rc = s.addLongParam(0x381D, kLibraryBitmap);
   if (rc != 0) {
-    s.errList.vstoreError(rc);
-    return rc;
+    return s.errList.fail(rc);
   }
   if ((rc = s.issueDataStream()) != 0 && !odbcmsg::isWarning(rc)) return rc;
   return rc = addExtraSchemaColumns(s);
@@ -114,8 +113,7 @@ unsigned int odbccat::typeDescROI(STATEMENT_INFO& s) {
   constexpr std::size_t kHead = 24;
   unsigned char* side = allocateSide(s, kHead + 6 * kTypeCell);
   if (side == nullptr) {
-    s.errList.vstoreError(odbcmsg::kOutOfMemory);
-    return rc = odbcmsg::kOutOfMemory;
+    return rc = s.errList.fail(odbcmsg::kOutOfMemory);
   }
   // Twelve bytes of -1 indicators, then twelve zero bytes as the empty value.
   std::memset(side, 0xFF, 12);
@@ -169,8 +167,7 @@ unsigned int odbccat::tableDescROI(STATEMENT_INFO& s, const szbufSQLCat& schema,
   }
   if (rc == 0) rc = s.addShortParam(0x382D, 0x0002);
   if (rc != 0) {
-    s.errList.vstoreError(rc);
-    return rc;
+    return s.errList.fail(rc);
   }
   if ((rc = s.issueDataStream()) != 0 && !odbcmsg::isWarning(rc)) return rc;
   return rc = addExtraSQLTablesColumns(s, mask);

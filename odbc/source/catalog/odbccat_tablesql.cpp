@@ -68,8 +68,7 @@ unsigned int odbccat::requestUserLibraryList(STATEMENT_INFO& s) {
       std::wstring wide(narrow.size() + 1, L'\0');
       std::size_t bytes = wide.size() * sizeof(wchar_t);
       if (s.a2w(narrow.data(), wide.data(), narrow.size(), bytes) != 0) {
-        s.errList.vstoreError(odbcmsg::kOutOfMemory);
-        return rc = odbcmsg::kOutOfMemory;
+        return rc = s.errList.fail(odbcmsg::kOutOfMemory);
       }
       wide.resize(bytes / sizeof(wchar_t));
       while (!wide.empty() && wide.back() == L'\0') wide.pop_back();
@@ -84,8 +83,7 @@ unsigned int odbccat::requestUserLibraryList(STATEMENT_INFO& s) {
   if (rc == 0) rc = s.addByteParam(0x3816, 0xF0);
   if (rc == 0) rc = s.addLongParam(0x381D, kLibraryBitmap);
   if (rc != 0) {
-    s.errList.vstoreError(rc);
-    return rc;
+    return s.errList.fail(rc);
   }
   if ((rc = s.issueDataStream()) != 0 && !odbcmsg::isWarning(rc)) return rc;
   if ((rc = cacheUserLibraryList(s)) != 0) return rc;
@@ -98,8 +96,7 @@ unsigned int odbccat::cacheUserLibraryList(STATEMENT_INFO& s) {
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.cacheUserLibraryList");
   CatalogReply reply;
   if (checkCatalogReply(s.currentReply(), {{0, 1, true}}, reply) != 0) {
-    s.errList.vstoreError(odbcmsg::kMalformedReply);
-    return rc = odbcmsg::kMalformedReply;
+    return rc = s.errList.fail(odbcmsg::kMalformedReply);
   }
   std::vector<std::wstring> names;
   for (std::uint32_t row = 0; row < reply.rows; ++row) {
@@ -123,8 +120,7 @@ unsigned int odbccat::cacheUserLibraryList(STATEMENT_INFO& s) {
     std::wstring name(n + 1, L'\0');
     std::size_t bytes = name.size() * sizeof(wchar_t);
     if (n != 0 && s.e2w(p, name.data(), n, bytes) != 0) {
-      s.errList.vstoreError(odbcmsg::kMalformedReply);
-      return rc = odbcmsg::kMalformedReply;
+      return rc = s.errList.fail(odbcmsg::kMalformedReply);
     }
     name.resize(n == 0 ? 0 : bytes / sizeof(wchar_t));
     while (!name.empty() && (name.back() == L'\0' || name.back() == L' ')) name.pop_back();

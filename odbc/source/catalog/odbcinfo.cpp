@@ -34,8 +34,7 @@ unsigned int infoValue(CONNECT_INFO& c, std::uint32_t type, InfoValue& out) {
   }
   std::size_t index = 0;
   if (!infoRow(type, index)) {
-    c.errList.vstoreError(odbcmsg::kInvalidInfoType);
-    return odbcmsg::kInvalidInfoType;
+    return c.errList.fail(odbcmsg::kInvalidInfoType);
   }
   out.kind = Kind::kText;
   out.text.clear();
@@ -49,8 +48,7 @@ unsigned int infoValue(CONNECT_INFO& c, std::uint32_t type, InfoValue& out) {
       wchar_t name[64] = {};
       unsigned long length = 255;
       if (const unsigned int rc = tqzCO_GetSystemNameW(c.systemHandle, name, &length); rc != 0) {
-        c.errList.vstoreError(rc);
-        return rc;
+        return c.errList.fail(rc);
       }
       out.text.assign(name, wcsnlen(name, 63));
       return 0;
@@ -65,8 +63,7 @@ unsigned int infoValue(CONNECT_INFO& c, std::uint32_t type, InfoValue& out) {
       if (c.systemHandle == 0) return 0;
       wchar_t user[TQZCO_USERID_SIZE + 1] = {};
       if (const unsigned int rc = tqzCO_GetUserIDPasswordW(c.systemHandle, user, nullptr); rc != 0) {
-        c.errList.vstoreError(rc);
-        return rc;
+        return c.errList.fail(rc);
       }
       out.text.assign(user, wcsnlen(user, TQZCO_USERID_SIZE));
       return 0;
@@ -77,8 +74,7 @@ unsigned int infoValue(CONNECT_INFO& c, std::uint32_t type, InfoValue& out) {
       return 0;
     case SQL_DATA_SOURCE_READ_ONLY:
       if (c.connState >= CONNECT_INFO::kConnected && !c.isConnected()) {
-        c.errList.vstoreError(odbcmsg::kCommunicationError);
-        return odbcmsg::kCommunicationError;
+        return c.errList.fail(odbcmsg::kCommunicationError);
       }
       out.text = c.opt.CONNTYPE != 0 ? L"Y" : L"N";
       return 0;
@@ -156,8 +152,7 @@ unsigned int infoValue(CONNECT_INFO& c, std::uint32_t type, InfoValue& out) {
       number(out, Kind::kNumber16, row.number);
       return 0;
     default:
-      c.errList.vstoreError(odbcmsg::kInvalidInfoType);
-      return odbcmsg::kInvalidInfoType;
+      return c.errList.fail(odbcmsg::kInvalidInfoType);
   }
 }
 
@@ -186,8 +181,7 @@ unsigned int getInfo(CONNECT_INFO& c, std::uint32_t type, void* buffer, std::uin
   // A negative application length arrives widened with its sign: it names
   // no buffer size at all, so nothing is written.
   if (bufferLength > 0x7FFFFFFFu) {
-    c.errList.vstoreError(odbcmsg::kInvalidBufferLength);
-    return rc = odbcmsg::kInvalidBufferLength;
+    return rc = c.errList.fail(odbcmsg::kInvalidBufferLength);
   }
   if (buffer == nullptr) bufferLength = 0;
   const std::size_t length = value.text.size() * sizeof(wchar_t);

@@ -86,8 +86,7 @@ unsigned int odbccat::primaryDescROI(STATEMENT_INFO& s, const szbufSQLCat& libra
   if (rc == 0) rc = s.addLongParam(0x3827, kPrimaryBitmap);
   if (rc == 0) rc = s.addByteParam(0x382A, 0xF0);
   if (rc != 0) {
-    s.errList.vstoreError(rc);
-    return rc;
+    return s.errList.fail(rc);
   }
   return rc = s.issueDataStream();
 }
@@ -109,8 +108,7 @@ unsigned int odbccat::foreignDescROI(STATEMENT_INFO& s, const szbufSQLCat& pkLib
   if (rc == 0) rc = s.addLongParam(0x3826, kForeignBitmap);
   if (rc == 0) rc = s.addByteParam(0x382A, 0xF0);
   if (rc != 0) {
-    s.errList.vstoreError(rc);
-    return rc;
+    return s.errList.fail(rc);
   }
   return rc = s.issueDataStream();
 }

@@ -80,8 +80,7 @@ unsigned int odbccat::procedureColumnsROI(STATEMENT_INFO& s, const szbufSQLCat& 
   }
   s.procColRawRowLength = d.rowLength;
   if (!checkProcColRaw(s.procColRaw, s.procColRawRowLength)) {
-    s.errList.vstoreError(odbcmsg::kMalformedReply);
-    return rc = odbcmsg::kMalformedReply;
+    return rc = s.errList.fail(odbcmsg::kMalformedReply);
   }
   if ((rc = d.setCount(19, s.errList)) != 0) return rc;
   d.setConstColInfo(procColumnsColInfo);
@@ -102,8 +101,7 @@ unsigned int odbccat::odbcProcColUpdateData(STATEMENT_INFO& s) {
   s.fetch.rowsOnRecord = false;
   const bool noData = pp.resultData == nullptr;
   auto broken = [&]() {
-    s.errList.vstoreError(odbcmsg::kMalformedReply);
-    return rc = odbcmsg::kMalformedReply;
+    return rc = s.errList.fail(odbcmsg::kMalformedReply);
   };
   const std::vector<ProcColRawField>& raw = s.procColRaw;
   odbcds::ResultLayout layout;
@@ -137,8 +135,7 @@ unsigned int odbccat::odbcProcColUpdateData(STATEMENT_INFO& s) {
   if (rows != 0) {
     side = new (std::nothrow) unsigned char[kSideBytesPerRow * rows];
     if (side == nullptr) {
-      s.errList.vstoreError(odbcmsg::kOutOfMemory);
-      return rc = odbcmsg::kOutOfMemory;
+      return rc = s.errList.fail(odbcmsg::kOutOfMemory);
     }
     std::memset(side, 0, kSideBytesPerRow * rows);
     pp.arrays[kSideBufferSlot] = side;
@@ -248,8 +245,7 @@ unsigned int odbccat::odbcProcColUpdateData(STATEMENT_INFO& s) {
     std::int16_t type = t.sqlType;
     if (decfloat) {
       if (precision == 7) {
-        s.errList.vstoreError(odbcmsg::kDecFloatTooShort, 996);
-        return rc = odbcmsg::kDecFloatTooShort;
+        return rc = s.errList.fail(odbcmsg::kDecFloatTooShort, 996);
       }
       type = o.MAPDECIMALFLOATDESCRIBE == 3 ? 8 : 12;
     }

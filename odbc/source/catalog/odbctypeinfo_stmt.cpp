@@ -26,8 +26,7 @@ std::int16_t storedType(const unsigned char* row) {
 
 unsigned int odbccat::validateType(STATEMENT_INFO& s, std::int32_t dataType) {
   if (odbctypeinfo::acceptableType(dataType)) return 0;
-  s.errList.vstoreError(odbcmsg::kInvalidSqlDataType);
-  return odbcmsg::kInvalidSqlDataType;
+  return s.errList.fail(odbcmsg::kInvalidSqlDataType);
 }
 
 const unsigned char* odbccat::locateit(STATEMENT_INFO& s, std::int32_t dataType, const unsigned char* rows,
@@ -59,8 +58,7 @@ unsigned int odbccat::getTypeInfo(STATEMENT_INFO& s, std::int32_t dataType) {
   const auto hex = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(c.opt.HEXPARSEROPT)));
   const DataContainer* container = DataContainer::getMeADataContainer(level, odbc3, graphic, hex);
   if (container == nullptr || container->rows() == nullptr) {
-    s.errList.vstoreError(odbcmsg::kOutOfMemory);
-    return rc = odbcmsg::kOutOfMemory;
+    return rc = s.errList.fail(odbcmsg::kOutOfMemory);
   }
   DESCRIPTOR_INFO& d = s.ird();
   for (std::size_t n = 1; n <= kResultColumns; ++n) d.records[n].clearForDescribe();

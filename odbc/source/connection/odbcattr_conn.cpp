@@ -24,8 +24,7 @@ constexpr std::size_t kMaxDatabaseBytes = 72;
 std::uint64_t asNumber(void* value) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(value)); }
 
 unsigned int refuse(ERROR_LIST_INFO& errors, unsigned int id) {
-  errors.vstoreError(id);
-  return id;
+  return errors.fail(id);
 }
 
 // Wide text of `length` bytes (SQL_NTS or 0: up to the terminator), cut to

@@ -19,8 +19,7 @@
 namespace {
 
 unsigned int refuse(ERROR_LIST_INFO& errors, unsigned int id) {
-  errors.vstoreError(id);
-  return id;
+  return errors.fail(id);
 }
 
 }  // namespace

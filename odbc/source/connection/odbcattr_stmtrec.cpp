@@ -12,13 +12,11 @@ namespace {
 
 unsigned int changed(ERROR_LIST_INFO& errors) {
   const unsigned int id = odbcmsg::warning(odbcmsg::kOptionValueChanged);
-  errors.vstoreError(id);
-  return id;
+  return errors.fail(id);
 }
 
 unsigned int refuse(ERROR_LIST_INFO& errors, unsigned int id) {
-  errors.vstoreError(id);
-  return id;
+  return errors.fail(id);
 }
 
 }  // namespace

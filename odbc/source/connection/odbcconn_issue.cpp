@@ -10,8 +10,7 @@
 
 unsigned int odbcissue::mapHostResult(ERROR_LIST_INFO& errors, std::int32_t returnCode) {
   if (returnCode < 1) {
-    errors.vstoreError(odbcmsg::kHostError);
-    return odbcmsg::kHostError;
+    return errors.fail(odbcmsg::kHostError);
   }
   errors.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
   return 0;

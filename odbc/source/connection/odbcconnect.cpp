@@ -145,8 +145,7 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
     rc = odbcCreatePrivateSystem(kw.system, systemHandle);
     if (rc != 0) {
       systemHandle = 0;
-      errList.vstoreError(rc);
-      return rc;
+      return errList.fail(rc);
     }
     ownsSystem = true;
     systemIsPrivate = true;
@@ -155,8 +154,7 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
   ScopeDelSystem guard(*this);
   PiCoSystem* object = nullptr;
   if ((rc = PiCoSystem::getObject(systemHandle, &object)) != 0) {
-    errList.vstoreError(rc);
-    return rc;
+    return errList.fail(rc);
   }
   struct Release {
     PiCoSystem*& object;
@@ -191,17 +189,14 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
     if (!kw.newpwd.empty()) {
       rc = tqzCO_ChangePasswordW(systemHandle, kw.uid.c_str(), kw.pwd.get().c_str(), kw.newpwd.get().c_str(), 0);
       if (rc != 0) {
-        errList.vstoreError(rc);
-        return rc;
+        return errList.fail(rc);
       }
     } else {
       if (!kw.uid.empty() && (rc = tqzCO_SetUserIDExW(systemHandle, kw.uid.c_str())) != 0) {
-        errList.vstoreError(rc);
-        return rc;
+        return errList.fail(rc);
       }
       if (!kw.pwd.empty() && (rc = tqzCO_SetPasswordW(systemHandle, kw.pwd.get().c_str())) != 0) {
-        errList.vstoreError(rc);
-        return rc;
+        return errList.fail(rc);
       }
     }
     unsigned long canModify = 0;
@@ -248,8 +243,7 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
     // The driver's own message names the core code and what it means.
     std::string detail;
     if (rc != core) appendCommErrorText(core, detail);
-    errList.vstoreError(rc, detail);
-    return rc;
+    return errList.fail(rc, detail);
   }
   PiCoServerWorkQueue* serverQueue = object->getServerWorkQueue(kDatabase);
   attachServer(object, serverQueue);

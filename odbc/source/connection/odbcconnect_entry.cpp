@@ -93,33 +93,28 @@ unsigned int CONNECT_INFO::sqlConnect(const std::wstring* dsn, const std::wstrin
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.sqlConnect");
   if (connState != kAllocated) {
-    errList.vstoreError(odbcmsg::kFunctionSequence);
-    return rc = odbcmsg::kFunctionSequence;
+    return rc = errList.fail(odbcmsg::kFunctionSequence);
   }
   stKeyword k(&errList);
   const std::string name = dsn == nullptr || dsn->empty() ? std::string("Default") : odbctext::toNarrow(*dsn);
   if ((rc = k.storeValue(KW_DSN, name.data(), name.size())) != 0) {
-    errList.vstoreError(rc);
-    return rc;
+    return errList.fail(rc);
   }
   if (uid != nullptr) {
     const std::string text = odbctext::toNarrow(*uid);
     if ((rc = k.storeValue(KW_UID, text.data(), text.size())) != 0) {
-      errList.vstoreError(rc);
-      return rc;
+      return errList.fail(rc);
     }
   }
   if (pwd != nullptr) {
     NarrowSecret text(*pwd);
     if ((rc = k.storeValue(KW_PWD, text.text.data(), text.text.size())) != 0) {
-      errList.vstoreError(rc);
-      return rc;
+      return errList.fail(rc);
     }
   }
   k.buildKeywordStructures();
   if ((rc = k.verifyRequiredKeys()) != 0) {
-    errList.vstoreError(rc);
-    return rc;
+    return errList.fail(rc);
   }
   promptFlag = true;
   completionMode = -1;
@@ -131,8 +126,7 @@ unsigned int CONNECT_INFO::odbcDriverConnect(const std::wstring& in, std::wstrin
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.odbcDriverConnect");
   if (connState != kAllocated) {
-    errList.vstoreError(odbcmsg::kFunctionSequence);
-    return rc = odbcmsg::kFunctionSequence;
+    return rc = errList.fail(odbcmsg::kFunctionSequence);
   }
   NarrowSecret text(in);
   if (odbctrace::on()) traceConnStringWithoutPWD(text.text.data(), text.text.size());
@@ -151,21 +145,18 @@ unsigned int CONNECT_INFO::odbcDriverConnect(const std::wstring& in, std::wstrin
   switch (completion) {
     case SQL_DRIVER_NOPROMPT:
       if ((rc = k.verifyRequiredKeys()) != 0) {
-        errList.vstoreError(rc);
-        return rc;
+        return errList.fail(rc);
       }
       break;
     case SQL_DRIVER_COMPLETE:
     case SQL_DRIVER_COMPLETE_REQUIRED:
       // The driver shows no dialogs: what is missing cannot be asked for.
       if (k.verifyRequiredKeys() != 0) {
-        errList.vstoreError(odbcmsg::kNoDialogs);
-        return rc = odbcmsg::kNoDialogs;
+        return rc = errList.fail(odbcmsg::kNoDialogs);
       }
       break;
     default:
-      errList.vstoreError(odbcmsg::kNoDialogs);
-      return rc = odbcmsg::kNoDialogs;
+      return rc = errList.fail(odbcmsg::kNoDialogs);
   }
   if ((rc = connectWith(*this, k)) != 0) return rc;
   if (out != nullptr && !(errList.flags & ERROR_LIST_INFO::kNoData)) *out = in;
@@ -176,8 +167,7 @@ unsigned int CONNECT_INFO::odbcBrowseConnect(const std::wstring& in, std::wstrin
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.odbcBrowseConnect");
   if (connState == kConnected) {
-    errList.vstoreError(odbcmsg::kFunctionSequence);
-    return rc = odbcmsg::kFunctionSequence;
+    return rc = errList.fail(odbcmsg::kFunctionSequence);
   }
   if (!browseKeywords) browseKeywords.reset(new stKeyword(&errList));
   stKeyword& k = *browseKeywords;
@@ -217,8 +207,7 @@ unsigned int CONNECT_INFO::disconnectPrepare(unsigned int (*freeStatements)(CONN
   // Work on a link that is gone went with the host's job: nothing is left
   // to end, and refusing would keep the handles from ever being freed.
   if (uncommittedWork != 0 && !linkLost(*this)) {
-    errList.vstoreError(odbcmsg::kTransactionInProgress);
-    return odbcmsg::kTransactionInProgress;
+    return errList.fail(odbcmsg::kTransactionInProgress);
   }
   if (connState == kNeedData) {
     browseKeywords.reset();

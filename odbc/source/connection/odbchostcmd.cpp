@@ -40,8 +40,7 @@ static unsigned int executeText(CONNECT_INFO& c, const std::wstring& text, Param
   unsigned int rc = c.beginRequest(kDatabaseServer, kExecuteImmediate, 0x80000000u, 40 + 10 + text.size() * 3);
   if (rc == 0) rc = c.addVarStrParam(kStatementText, text.data(), bytes, c.unicodeSql);
   if (rc != 0) {
-    c.errList.vstoreError(rc);
-    return rc;
+    return c.errList.fail(rc);
   }
   return c.sendRcvDataStream(pp);
 }
@@ -86,22 +85,19 @@ unsigned int CONNECT_INFO::setVastrelCorrelator(const void* data) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.setVastrelCorrelator");
   if (!isConnected()) {
-    errList.vstoreError(odbcmsg::kConnectionNotOpen);
-    return rc = odbcmsg::kConnectionNotOpen;
+    return rc = errList.fail(odbcmsg::kConnectionNotOpen);
   }
   // The data carry their length in front, counting those two bytes; less
   // than that cannot even hold the length.
   const auto* bytes = static_cast<const unsigned char*>(data);
   const std::size_t length = bytes == nullptr ? 0 : tqz::base::getU16BE(bytes);
   if (length < 2) {
-    errList.vstoreError(odbcmsg::kInvalidNullPointer);
-    return rc = odbcmsg::kInvalidNullPointer;
+    return rc = errList.fail(odbcmsg::kInvalidNullPointer);
   }
   rc = beginRequest(kDatabaseServer, kSetAttributes, 0x80000000u, 40 + 6 + length);
   if (rc == 0) rc = addGenParam(kWorkloadCorrelator, bytes, length);
   if (rc != 0) {
-    errList.vstoreError(rc);
-    return rc;
+    return errList.fail(rc);
   }
   rc = exchangeAttributes(*this);
   if (rc != 0 && !errList.errorStored) errList.vstoreError(rc);
@@ -197,8 +193,7 @@ unsigned int CONNECT_INFO::setHostAutocommitIsolationLevel(bool xa, int branch) 
   const std::optional<std::uint16_t> word = hostCommitWordWanted(xa, branch);
   if (rc == 0 && word) rc = addShortParam(0x380E, *word);
   if (rc != 0) {
-    errList.vstoreError(rc);
-    return rc;
+    return errList.fail(rc);
   }
   rc = exchangeAttributes(*this);
   if (rc == 0 && word) hostHasCommitWord(*word);
@@ -226,8 +221,7 @@ unsigned int CONNECT_INFO::addLibraryList(const unsigned char* data, std::size_t
   rc = beginRequest(kLibraryServer, kAddLibraryList, 0x80000000u, 40 + 6 + length);
   if (rc == 0) rc = addGenParam(0x3813, data, length);
   if (rc != 0) {
-    errList.vstoreError(rc);
-    return rc;
+    return errList.fail(rc);
   }
   ParameterPointers pp;
   rc = issueDataStream(pp);

@@ -93,8 +93,7 @@ unsigned int CONNECT_INFO::activateXA() {
   odbcwipe::wipe(openString, sizeof openString);
   if (xa != 0) {
     traceLine("Could not add rmid to our list");
-    errList.vstoreError(odbcmsg::kXaRegistrationFailed);
-    return rc = odbcmsg::kXaRegistrationFailed;
+    return rc = errList.fail(odbcmsg::kXaRegistrationFailed);
   }
   xaFlag = true;
   if (opt.TRUEAUTOCOMMIT != 2) return rc = setHostAutocommitIsolationLevel(true, 0);

@@ -62,8 +62,7 @@ unsigned int CONNECT_INFO::createPkg(odbcComm& comm) {
     const std::uint32_t action = package.numbers[kPkgErrorActionNumber];
     if (action == 0) {
       rc = reply.returnCode == kCannotCreate ? odbcmsg::kPackageNotCreated : odbcmsg::kHostError;
-      errList.vstoreError(rc);
-      return rc;
+      return errList.fail(rc);
     }
     if (action == 1) errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
     return rc = 0;
@@ -81,8 +80,7 @@ unsigned int CONNECT_INFO::setPkgAttribute(odbcComm& comm, std::uint16_t value) 
   rc = comm.sendRcvDataStream(reply);
   if (rc != 0 || reply.errorClass == 0) return rc;
   if (reply.returnCode < 0) {
-    errList.vstoreError(odbcmsg::kHostError);
-    return odbcmsg::kHostError;
+    return errList.fail(odbcmsg::kHostError);
   }
   errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
   return 0;

@@ -257,8 +257,7 @@ unsigned int odbcRpDsOptServerAttr::parsesa(const unsigned char* p, std::uint32_
                          p[62] == 0xD4 && isEbcdicDigit(p[63]) && isEbcdicDigit(p[64]) && isEbcdicDigit(p[65]) &&
                          isEbcdicDigit(p[66]) && isEbcdicDigit(p[67]);
   if (ll < kMinServerAttributes || !levelText) {
-    errors.vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
+    return errors.fail(odbcmsg::kMalformedReply);
   }
   conn_.hostCCSID = getU16BE(p + 27);
   conn_.setConvPtrs();
@@ -319,8 +318,7 @@ unsigned int oneExchange(CONNECT_INFO& c, const char* defaultLibrary) {
   request.setHeader(0xE004, 0x1F80, 0x81000000u);
   unsigned int rc = request.makeSendable();
   if (rc != 0) {
-    c.errList.vstoreError(rc);
-    return rc;
+    return c.errList.fail(rc);
   }
   odbcRpDsOptServerAttr reply(c);
   return c.sendrecv(request, reply);

@@ -20,8 +20,7 @@ static unsigned int endRequest(CONNECT_INFO& c, std::uint16_t requestID) {
   unsigned int rc = c.beginRequest(0xE004, requestID, 0x80000000u, 48);
   if (rc == 0) rc = c.addByteParam(0x380F, c.cursorHold != 0 ? 1 : 0);
   if (rc != 0) {
-    c.errList.vstoreError(rc);
-    return rc;
+    return c.errList.fail(rc);
   }
   ParameterPointers pp;
   rc = c.issueDataStream(pp);
@@ -45,20 +44,16 @@ unsigned int CONNECT_INFO::endTransaction(unsigned int completionType) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.CONNECT_INFO::endTransaction");
   if (completionType != SQL_COMMIT && completionType != SQL_ROLLBACK) {
-    errList.vstoreError(odbcmsg::kInvalidTransactionOperation);
-    return rc = odbcmsg::kInvalidTransactionOperation;
+    return rc = errList.fail(odbcmsg::kInvalidTransactionOperation);
   }
   if (xaFlag || xaRmid != 0) {
-    errList.vstoreError(odbcmsg::kEnlistedInXa);
-    return rc = odbcmsg::kEnlistedInXa;
+    return rc = errList.fail(odbcmsg::kEnlistedInXa);
   }
   if (refCount.load() >= 3) {
-    errList.vstoreError(odbcmsg::kConnectionBusy);
-    return rc = odbcmsg::kConnectionBusy;
+    return rc = errList.fail(odbcmsg::kConnectionBusy);
   }
   if (connState != kConnected) {
-    errList.vstoreError(odbcmsg::kConnectionNotOpen);
-    return rc = odbcmsg::kConnectionNotOpen;
+    return rc = errList.fail(odbcmsg::kConnectionNotOpen);
   }
   const bool skip = opt.TRUEAUTOCOMMIT == 2 && (autocommit || (!forceCommit && commitMode == 0));
   if (!skip) {
@@ -84,12 +79,10 @@ unsigned int odbctxn::endTransaction(ENVIRONMENT_INFO& env, unsigned int complet
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.ENVIRONMENT_INFO::endTransaction");
   if (completionType != SQL_COMMIT && completionType != SQL_ROLLBACK) {
     std::lock_guard<odbcRecursiveLock> hold(env.ownLock);
-    env.errList.vstoreError(odbcmsg::kInvalidTransactionOperation);
-    return rc = odbcmsg::kInvalidTransactionOperation;
+    return rc = env.errList.fail(odbcmsg::kInvalidTransactionOperation);
   }
   if (env.refCount.load() >= 3) {
-    env.errList.vstoreError(odbcmsg::kConnectionBusy);
-    return rc = odbcmsg::kConnectionBusy;
+    return rc = env.errList.fail(odbcmsg::kConnectionBusy);
   }
   std::vector<CONNECT_INFO*> taken;
   {

@@ -139,8 +139,7 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
       converter->padInfo().type != pad.type) {
     converter = PiNlConverter::getMeAConverter(hostCcsid, appCcsid, siso, pad, context.hostSystem(), 0);
     if (!usable(converter)) {
-      context.messageList->vstoreError(odbcmsg::kRestrictedDataType, context.currentColumn);
-      return odbcmsg::kRestrictedDataType;
+      return context.messageList->fail(odbcmsg::kRestrictedDataType, context.currentColumn);
     }
     hostColumn.converter = converter;
     hostColumn.converterSourceCcsid = hostCcsid;
@@ -265,8 +264,7 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
       converter->padInfo().type != pad.type) {
     converter = PiNlConverter::getMeAConverter(appColumn.ccsid, targetCcsid, siso, pad, context.hostSystem(), 0);
     if (!usable(converter)) {
-      context.messageList->vstoreError(odbcmsg::kRestrictedDataType, context.currentColumn);
-      return odbcmsg::kRestrictedDataType;
+      return context.messageList->fail(odbcmsg::kRestrictedDataType, context.currentColumn);
     }
     hostColumn.toHostConverter = converter;
     hostColumn.toHostSourceCcsid = appColumn.ccsid;
@@ -310,8 +308,7 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
 
   if (rc == tqz::rc::kBufferOverflow) {
     if (!message.getText().empty()) context.messageList->vstoreError(odbcmsg::kHostFieldTooShort, context.currentColumn);
-    context.messageList->vstoreError(odbcmsg::kParameterTooLong, context.currentColumn);
-    return odbcmsg::kParameterTooLong;
+    return context.messageList->fail(odbcmsg::kParameterTooLong, context.currentColumn);
   }
   if (rc == tqz::rc::kCharactersSubstituted || rc == tqz::rc::kIncompleteDoubleByte) {
     // The converter tells of the substitutes it wrote; the value is refused
@@ -321,6 +318,5 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
   } else if (!message.getText().empty()) {
     context.messageList->vstoreError(odbcmsg::kConverterMessage, context.currentColumn, messageText(message).c_str());
   }
-  context.messageList->vstoreError(odbcmsg::kInvalidCharacterValue, context.currentColumn);
-  return odbcmsg::kInvalidCharacterValue;
+  return context.messageList->fail(odbcmsg::kInvalidCharacterValue, context.currentColumn);
 }

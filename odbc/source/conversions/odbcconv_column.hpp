@@ -187,3 +187,29 @@ struct COLUMN_INFO {
   std::uint64_t lengthInBytes() const;
   std::int16_t getExtendedType() const;
 };
+
+namespace odbccolumn {
+
+// A C type whose values are NUL-terminated text when their length says so.
+inline bool isTextCType(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_C_WCHAR; }
+
+// Bytes of a NUL-terminated text, in 2-byte units for wide text, never past
+// limit bytes (a negative limit: unbounded).
+inline std::uint64_t textLength(const void* data, std::int16_t cType, std::int64_t limit) {
+  if (data == nullptr) return 0;
+  const auto* p = static_cast<const unsigned char*>(data);
+  const std::uint64_t max = limit < 0 ? UINT64_MAX : static_cast<std::uint64_t>(limit);
+  if (cType == SQL_C_WCHAR) {
+    std::uint64_t n = 0;
+    while (n + 2 <= max && !(p[n] == 0 && p[n + 1] == 0)) n += 2;
+    return n;
+  }
+  std::uint64_t n = 0;
+  while (n < max && p[n] != 0) ++n;
+  return n;
+}
+
+// A graphic CCSID that holds Unicode: its columns are wide text to ODBC.
+inline bool graphicUnicode(std::uint16_t ccsid) { return ccsid == 13488 || ccsid == 1200; }
+
+}  // namespace odbccolumn

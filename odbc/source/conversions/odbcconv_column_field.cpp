@@ -5,12 +5,6 @@
 #include "odbcconv_column.hpp"
 #include "odbcconv_types.hpp"
 
-namespace {
-
-bool graphicUnicode(std::uint16_t ccsid) { return ccsid == 13488 || ccsid == 1200; }
-
-}  // namespace
-
 // ---------------------------------------------------------------- type mapping
 
 void COLUMN_INFO::setOdbcTypeAndCCSID(unsigned int dbcsCCSID, unsigned int jobCCSID, bool keepUntranslated) {
@@ -33,7 +27,7 @@ void COLUMN_INFO::setOdbcTypeAndCCSID(unsigned int dbcsCCSID, unsigned int jobCC
     case 412: case 968:
       doubleByte = 1;
       if (untranslated) { type = SQL_LONGVARBINARY; break; }
-      type = graphicUnicode(ccsid) ? SQL_WLONGVARCHAR : SQL_LONGVARCHAR;
+      type = odbccolumn::graphicUnicode(ccsid) ? SQL_WLONGVARCHAR : SQL_LONGVARCHAR;
       defaultCcsid(dbcsCCSID);
       break;
     case 448: case 456:
@@ -49,13 +43,13 @@ void COLUMN_INFO::setOdbcTypeAndCCSID(unsigned int dbcsCCSID, unsigned int jobCC
     case 464: case 472:
       doubleByte = 1;
       if (untranslated) { type = SQL_VARBINARY; break; }
-      type = graphicUnicode(ccsid) ? SQL_WVARCHAR : SQL_VARCHAR;
+      type = odbccolumn::graphicUnicode(ccsid) ? SQL_WVARCHAR : SQL_VARCHAR;
       defaultCcsid(dbcsCCSID);
       break;
     case 468:
       doubleByte = 1;
       if (untranslated) { type = SQL_BINARY; break; }
-      type = graphicUnicode(ccsid) ? SQL_WCHAR : SQL_CHAR;
+      type = odbccolumn::graphicUnicode(ccsid) ? SQL_WCHAR : SQL_CHAR;
       defaultCcsid(dbcsCCSID);
       break;
     case 480: type = length == 4 ? SQL_REAL : SQL_DOUBLE; break;

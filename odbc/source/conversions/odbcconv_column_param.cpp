@@ -15,24 +15,6 @@
 
 namespace {
 
-bool isText(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_C_WCHAR; }
-
-// Bytes of a NUL-terminated text, in 2-byte units for wide text, never past
-// limit bytes (a negative limit: unbounded).
-std::uint64_t textLength(const void* data, std::int16_t cType, std::int64_t limit) {
-  if (data == nullptr) return 0;
-  const auto* p = static_cast<const unsigned char*>(data);
-  const std::uint64_t max = limit < 0 ? UINT64_MAX : static_cast<std::uint64_t>(limit);
-  if (cType == SQL_C_WCHAR) {
-    std::uint64_t n = 0;
-    while (n + 2 <= max && !(p[n] == 0 && p[n + 1] == 0)) n += 2;
-    return n;
-  }
-  std::uint64_t n = 0;
-  while (n < max && p[n] != 0) ++n;
-  return n;
-}
-
 // An octet length or indicator `bytes` past `base`. Row-wise binding may put
 // it on any byte, so it is read byte for byte; false (value untouched)
 // without a base.
@@ -88,11 +70,11 @@ unsigned int COLUMN_INFO::setBufLen(ERROR_LIST_INFO& list, std::uint32_t paramet
     return 0;
   }
   if (!fOctetLenSetByDriver_) return 0;
-  if (!isText(type) && type != SQL_C_BINARY) return 0;
+  if (!odbccolumn::isTextCType(type) && type != SQL_C_BINARY) return 0;
   SQLLEN octets = SQL_NTS;
   readLengthSlot(octetLengthPtr, bindOffset, octets);
   if (octets == SQL_NTS) {
-    iOctetLength_ = static_cast<std::int64_t>(textLength(dataAtExecBuffer != nullptr ? dataAtExecBuffer : dataPtr,
+    iOctetLength_ = static_cast<std::int64_t>(odbccolumn::textLength(dataAtExecBuffer != nullptr ? dataAtExecBuffer : dataPtr,
                                                          type == SQL_C_WCHAR ? SQL_C_WCHAR : SQL_C_CHAR,
                                                          dataAtExecBuffer != nullptr ? dataAtExecCapacity : -1));
   } else if (asksDataAtExec(octets) || octets >= 0) {
@@ -107,8 +89,7 @@ unsigned int COLUMN_INFO::setBufLen(ERROR_LIST_INFO& list, std::uint32_t paramet
              << static_cast<long long>(octets) << " Parameter " << parameter << " iOctetLength_ " << iOctetLength_
              << std::endl;
     }
-    list.vstoreError(odbcmsg::kInvalidBufferLength, parameter);
-    return odbcmsg::kInvalidBufferLength;
+    return list.fail(odbcmsg::kInvalidBufferLength, parameter);
   }
   return 0;
 }

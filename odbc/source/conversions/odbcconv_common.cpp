@@ -11,16 +11,14 @@
 namespace {
 
 unsigned int postError(ConversionContext& context, unsigned int id) {
-  context.messageList->vstoreError(id, context.currentColumn);
-  return id;
+  return context.messageList->fail(id, context.currentColumn);
 }
 
 template <int W>
 unsigned int swapBytes(ConversionContext& context, const unsigned char* source, unsigned char* target,
                        SQLLEN sourceLength, SQLLEN targetLength) {
   if (source == nullptr || target == nullptr || sourceLength < W || targetLength < W) {
-    context.messageList->vstoreError(odbcmsg::kDataNotConverted);
-    return odbcmsg::kDataNotConverted;
+    return context.messageList->fail(odbcmsg::kDataNotConverted);
   }
   for (int i = 0; i < W; ++i) target[i] = source[W - 1 - i];
   return 0;
@@ -35,8 +33,7 @@ unsigned int odbcConv_Unknown(ConversionContext& context, const unsigned char*, 
 
 unsigned int odbcConv_UnknownCType(ConversionContext& context, const unsigned char*, unsigned char*, SQLLEN,
                                    SQLLEN, COLUMN_INFO&, COLUMN_INFO&, SQLLEN&) {
-  context.messageList->vstoreError(odbcmsg::kInvalidCType);
-  return odbcmsg::kInvalidCType;
+  return context.messageList->fail(odbcmsg::kInvalidCType);
 }
 
 unsigned int odbcConv_Unsupported(ConversionContext& context, const unsigned char*, unsigned char*, SQLLEN, SQLLEN,

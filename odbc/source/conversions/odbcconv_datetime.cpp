@@ -12,8 +12,7 @@ namespace odbcconv {
 namespace {
 
 unsigned int postWithColumn(ConversionContext& context, unsigned int id) {
-  context.messageList->vstoreError(id, context.currentColumn);
-  return id;
+  return context.messageList->fail(id, context.currentColumn);
 }
 
 // Writes v as exactly `width` digits.

@@ -183,15 +183,13 @@ unsigned int copyWholeBytes(ConversionContext& context, const unsigned char* sou
 }
 
 unsigned int refuse(ConversionContext& context, unsigned int id) {
-  context.messageList->vstoreError(id, context.currentColumn);
-  return id;
+  return context.messageList->fail(id, context.currentColumn);
 }
 
 void warn(ConversionContext& context, unsigned int id) { context.messageList->vstoreError(odbcmsg::warning(id)); }
 
 unsigned int notConverted(ConversionContext& context) {
-  context.messageList->vstoreError(odbcmsg::kDataNotConverted);
-  return odbcmsg::kDataNotConverted;
+  return context.messageList->fail(odbcmsg::kDataNotConverted);
 }
 
 std::int64_t readBigEndian(const unsigned char* source, int width) {

@@ -27,8 +27,7 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 unsigned int post(ConversionContext& context, unsigned int id) {
-  context.messageList->vstoreError(id, context.currentColumn);
-  return id;
+  return context.messageList->fail(id, context.currentColumn);
 }
 
 // Text that is not a number names its column, as every refusal does.
@@ -45,8 +44,7 @@ bool isBooleanHostType(std::int16_t sqlType) { return (sqlType & ~1) == 2436; }
 template <class T>
 unsigned int store(ConversionContext& context, const T& value, unsigned char* target, SQLLEN targetLength) {
   if (target == nullptr || targetLength < static_cast<SQLLEN>(sizeof(T))) {
-    context.messageList->vstoreError(odbcmsg::kDataNotConverted);
-    return odbcmsg::kDataNotConverted;
+    return context.messageList->fail(odbcmsg::kDataNotConverted);
   }
   std::memcpy(target, &value, sizeof(T));
   return 0;

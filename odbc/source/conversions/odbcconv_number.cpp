@@ -25,8 +25,7 @@ bool isPointChar(char c) { return c == '.' || c == ','; }
 bool isExpLetter(char c) { return c == 'E' || c == 'e'; }
 
 unsigned int postWithColumn(ConversionContext& context, unsigned int id) {
-  context.messageList->vstoreError(id, context.currentColumn);
-  return id;
+  return context.messageList->fail(id, context.currentColumn);
 }
 
 // Text that is not a number names its column too: the message has its place.

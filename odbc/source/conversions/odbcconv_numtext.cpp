@@ -58,8 +58,7 @@ unsigned int numericTextToC(ConversionContext& context, const char* text, std::s
   const std::size_t whole = pointPos;          // sign and integer digits
   const std::size_t exponent = length - expPos;
   if (whole + exponent > room) {
-    context.messageList->vstoreError(odbcmsg::kNumericOutOfRange, context.currentColumn);
-    return odbcmsg::kNumericOutOfRange;
+    return context.messageList->fail(odbcmsg::kNumericOutOfRange, context.currentColumn);
   }
   const std::size_t fraction = pointPos < expPos ? expPos - pointPos - 1 : 0;
   std::size_t keep = 0;

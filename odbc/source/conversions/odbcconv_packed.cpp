@@ -204,8 +204,7 @@ unsigned int place(const char* text, int precision, int scale, ConversionContext
     out.digits[static_cast<std::size_t>(pos)] = v;
   }
   if (!fits) {
-    context.messageList->vstoreError(odbcmsg::kNumericValueOutOfRange, context.currentColumn);
-    return odbcmsg::kNumericValueOutOfRange;
+    return context.messageList->fail(odbcmsg::kNumericValueOutOfRange, context.currentColumn);
   }
   // A negative value that comes to zero in the field keeps its sign, as the
   // core library writes it.
@@ -216,8 +215,7 @@ unsigned int place(const char* text, int precision, int scale, ConversionContext
 
 unsigned int fractionResult(const Placed& placed, ConversionContext& context) {
   if (!placed.fractionDropped) return 0;
-  context.messageList->vstoreError(odbcmsg::kParameterTooLong, context.currentColumn);
-  return odbcmsg::kParameterTooLong;
+  return context.messageList->fail(odbcmsg::kParameterTooLong, context.currentColumn);
 }
 
 }  // namespace

@@ -43,8 +43,7 @@ unsigned int copyFixed(ConversionContext& context, const unsigned char* source, 
                        SQLLEN sourceLength, SQLLEN targetLength, std::size_t width) {
   if (sourceLength != static_cast<SQLLEN>(width)) return refuseParam(context, odbcmsg::kNumericOutOfRange);
   if (targetLength < static_cast<SQLLEN>(width)) {
-    context.messageList->vstoreError(odbcmsg::kDataNotConverted);
-    return odbcmsg::kDataNotConverted;
+    return context.messageList->fail(odbcmsg::kDataNotConverted);
   }
   std::memcpy(target, source, width);
   return 0;
@@ -165,8 +164,7 @@ unsigned int odbcConv_C_BINARY_to_SQLVELK_DECFLOAT(ODBCCONV_TOHOST_ARGS) {
 unsigned int odbcConv_C_BINARY_to_SQLVELK_BOOLEAN(ODBCCONV_TOHOST_ARGS) {
   outLength = 1;
   if (sourceLength != 1 || (source[0] != 0xF0 && source[0] != 0xF1) || targetLength < 1) {
-    context.messageList->vstoreError(odbcmsg::kRestrictedDataType);
-    return odbcmsg::kRestrictedDataType;
+    return context.messageList->fail(odbcmsg::kRestrictedDataType);
   }
   target[0] = source[0];
   return 0;

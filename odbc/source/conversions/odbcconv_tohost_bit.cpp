@@ -18,8 +18,7 @@ using odbcconv::tohost::prefixBytes;
 using odbcconv::tohost::roomOf;
 
 unsigned int post(ConversionContext& context, unsigned int id) {
-  context.messageList->vstoreError(id);
-  return id;
+  return context.messageList->fail(id);
 }
 
 // CHAR (also the BINARY row), VARCHAR and CLOB: the digit and the field's

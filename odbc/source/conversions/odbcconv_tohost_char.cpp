@@ -102,8 +102,7 @@ unsigned int textToBoolean(ConversionContext& context, const unsigned char* sour
       }
     }
   }
-  context.messageList->vstoreError(odbcmsg::kRestrictedDataType);
-  return odbcmsg::kRestrictedDataType;
+  return context.messageList->fail(odbcmsg::kRestrictedDataType);
 }
 
 // Pad types of the code-page converter.

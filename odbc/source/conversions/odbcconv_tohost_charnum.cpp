@@ -23,8 +23,7 @@ using odbcconv::tohost::num::toDecFloat;
 using odbcconv::tohost::WorkText;
 
 unsigned int notConverted(ConversionContext& context) {
-  context.messageList->vstoreError(odbcmsg::kDataNotConverted);
-  return odbcmsg::kDataNotConverted;
+  return context.messageList->fail(odbcmsg::kDataNotConverted);
 }
 
 void putBigEndian(unsigned char* target, std::uint64_t v, int width) {

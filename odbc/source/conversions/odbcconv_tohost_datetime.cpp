@@ -62,8 +62,7 @@ bool validTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
 }
 
 unsigned int post(ConversionContext& context, unsigned int id) {
-  context.messageList->vstoreError(id, context.currentColumn);
-  return id;
+  return context.messageList->fail(id, context.currentColumn);
 }
 
 // Formatted text of one structure and the length counted against the
@@ -176,8 +175,7 @@ unsigned int structToText(ConversionContext& context, const unsigned char* sourc
                           unsigned char* target, SQLLEN targetLength, const COLUMN_INFO& hostColumn,
                           SQLLEN& outLength, HName host) {
   if (sourceLength < static_cast<SQLLEN>(sizeof(Struct))) {
-    context.messageList->vstoreError(odbcmsg::kDataNotConverted);
-    return odbcmsg::kDataNotConverted;
+    return context.messageList->fail(odbcmsg::kDataNotConverted);
   }
   const bool graphic = host == HName::GRAPHIC || host == HName::VARGRAPHIC || host == HName::DBCLOB;
   if (graphic && refusesGraphic(context, hostColumn, outLength)) return odbcmsg::kRestrictedDataType;

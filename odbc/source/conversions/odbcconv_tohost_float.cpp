@@ -45,8 +45,7 @@ std::size_t shortest(const Value& v, char* out) {
 }
 
 unsigned int outOfRange(ConversionContext& context) {
-  context.messageList->vstoreError(odbcmsg::kNumericOutOfRange);
-  return odbcmsg::kNumericOutOfRange;
+  return context.messageList->fail(odbcmsg::kNumericOutOfRange);
 }
 
 // Binary integers without scale: within the field's range compared as

@@ -14,8 +14,7 @@
 namespace odbcconv::tohost::num {
 
 unsigned int notConverted(ConversionContext& context) {
-  context.messageList->vstoreError(odbcmsg::kDataNotConverted);
-  return odbcmsg::kDataNotConverted;
+  return context.messageList->fail(odbcmsg::kDataNotConverted);
 }
 
 void putBigEndian(unsigned char* target, std::uint64_t v, int width) {
@@ -30,8 +29,7 @@ bool isGraphicRow(HName host) {
 
 unsigned int post(ConversionContext& context, unsigned int id, bool withNumber) {
   if (withNumber) return refuseParam(context, id);
-  context.messageList->vstoreError(id);
-  return id;
+  return context.messageList->fail(id);
 }
 
 }  // namespace

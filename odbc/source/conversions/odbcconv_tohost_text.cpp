@@ -81,13 +81,11 @@ unsigned int placeCharField(ConversionContext& context, const char* text, std::s
   const std::size_t room = roomOf(targetLength);
   outLength = static_cast<SQLLEN>(placeText(text, length, area, room, hostCcsid));
   if (needed <= room) return 0;
-  context.messageList->vstoreError(odbcmsg::kStringTooLong, context.currentColumn);
-  return odbcmsg::kStringTooLong;
+  return context.messageList->fail(odbcmsg::kStringTooLong, context.currentColumn);
 }
 
 unsigned int refuseParam(ConversionContext& context, unsigned int id) {
-  context.messageList->vstoreError(id, context.currentColumn);
-  return id;
+  return context.messageList->fail(id, context.currentColumn);
 }
 
 }  // namespace odbcconv::tohost

@@ -139,8 +139,7 @@ unsigned int odbcRpDs::parseDataStream() {
   odbcds::ReplyTemplate head;
   if (overflow_ || replyLength_ < 40 || !odbcds::readTemplate(header_, sizeof header_, head) || head.compressed) {
     flags |= kError;
-    errors.vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
+    return errors.fail(odbcmsg::kMalformedReply);
   }
   errors.hostCodes.errorClass = errorClass();
   errors.hostCodes.returnCode = returnCode();
@@ -148,8 +147,7 @@ unsigned int odbcRpDs::parseDataStream() {
   if (flags & kError) {
     const unsigned int code =
         errorClass() == 7 && returnCode() == -704 ? odbcmsg::kHostRefusedConnection : rc;
-    errors.vstoreError(code);
-    return code;
+    return errors.fail(code);
   }
   const unsigned int walk = odbcds::walkParameters(
       params_, replyLength_ - 40, [&](std::uint16_t cp, const unsigned char* p, std::uint32_t ll) -> unsigned int {

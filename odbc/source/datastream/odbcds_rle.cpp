@@ -112,8 +112,7 @@ unsigned int odbcComm::deCompressRLEDataBuffer(ParameterPointers& pp) {
   std::uint32_t length = 0;
   const unsigned int rc = odbcds::expandReply(pp.reply.get(), pp.replyLength, expanded, length);
   if (rc != 0) {
-    diagnostics->vstoreError(rc);
-    return rc;
+    return diagnostics->fail(rc);
   }
   pp.reply = std::move(expanded);
   pp.replyLength = length;

@@ -24,8 +24,7 @@ bool wideBufferRefused(SQLHSTMT stmt, SQLSMALLINT cType, const void* caller) {
 }
 SQLRETURN refuseWideBuffer(const char* name, SQLHSTMT stmt) {
   return odbcentry::call(name, stmt, kKindStmt, [](odbcObject& object) {
-    object.diagnostics->vstoreError(odbcmsg::kInvalidCType);
-    return odbcmsg::kInvalidCType;
+    return object.diagnostics->fail(odbcmsg::kInvalidCType);
   });
 }
 }  // namespace

@@ -39,8 +39,7 @@ unsigned int ENVIRONMENT_INFO::getAttr(SQLINTEGER attribute, SQLPOINTER value, S
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcattr.attrGetEnvAttr");
   if (attribute != SQL_ATTR_ODBC_VERSION) {
-    errList.vstoreError(odbcmsg::kAttributeCannotBeSetNow);
-    return rc = odbcmsg::kAttributeCannotBeSetNow;
+    return rc = errList.fail(odbcmsg::kAttributeCannotBeSetNow);
   }
   if (value != nullptr) *static_cast<SQLINTEGER*>(value) = errList.odbcVersion3 ? SQL_OV_ODBC3 : SQL_OV_ODBC2;
   if (length != nullptr) *length = sizeof(SQLINTEGER);

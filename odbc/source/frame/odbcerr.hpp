@@ -122,6 +122,15 @@ class ERROR_LIST_INFO {
   }
   const ERROR_INFO& storeError(unsigned int id, const ErrInsert* inserts, std::size_t count) noexcept;
 
+  // Stores the record and gives its number back as the result of the failing
+  // method, which the call's boundary turns into its SQLRETURN (odbcReturn):
+  // `return errList.fail(odbcmsg::kInvalidBufferLength, length);`.
+  template <class... Args>
+  unsigned int fail(unsigned int id, const Args&... inserts) noexcept {
+    vstoreError(id, inserts...);
+    return id;
+  }
+
   // Deletes every record; clears flags 0x01 to 0x10 and the return code.
   void yesclear() noexcept;
 

@@ -89,8 +89,7 @@ unsigned int allocConnect(ENVIRONMENT_INFO& env, SQLHANDLE* out) {
   if (conn == nullptr || !htoobj::reserve(1) || !makeRoom(env.connections)) {
     delete conn;
     traceLine("failed to carve out a new connection");
-    env.errList.vstoreError(odbcmsg::kOutOfMemory);
-    return odbcmsg::kOutOfMemory;
+    return env.errList.fail(odbcmsg::kOutOfMemory);
   }
   conn->handle = htoobj::alloc(conn);
   *out = toHandle(conn->handle);
@@ -103,8 +102,7 @@ unsigned int allocStmt(CONNECT_INFO& c, SQLHANDLE* out) {
   if (stmt == nullptr || !stmt->valid() || !htoobj::reserve(5) || !makeRoom(c.statements)) {
     delete stmt;  // gives its request-parameter-block id back
     traceLine("failed to carve out a new statement");
-    c.errList.vstoreError(odbcmsg::kOutOfMemory);
-    return odbcmsg::kOutOfMemory;
+    return c.errList.fail(odbcmsg::kOutOfMemory);
   }
   for (DESCRIPTOR_INFO* desc : {&stmt->appRowDesc, &stmt->appParamDesc, &stmt->impRowDesc, &stmt->impParamDesc}) {
     desc->handle = htoobj::alloc(desc);
@@ -129,8 +127,7 @@ unsigned int allocDesc(CONNECT_INFO& c, SQLHANDLE* out) {
   if (desc == nullptr || !htoobj::reserve(1) || !makeRoom(c.descriptors)) {
     delete desc;
     traceLine("failed to carve out a new descriptor");
-    c.errList.vstoreError(odbcmsg::kOutOfMemory);
-    return odbcmsg::kOutOfMemory;
+    return c.errList.fail(odbcmsg::kOutOfMemory);
   }
   desc->handle = htoobj::alloc(desc);
   *out = toHandle(desc->handle);

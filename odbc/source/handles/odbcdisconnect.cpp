@@ -10,8 +10,7 @@ unsigned int freeStmtHandles(CONNECT_INFO& c) {
   while (!c.statements.empty()) {
     STATEMENT_INFO* s = c.statements.back();
     if (c.freeStmtHandle(s) != 0) {
-      c.errList.vstoreError(odbcmsg::kStatementNotFreed);
-      return rc = odbcmsg::kStatementNotFreed;
+      return rc = c.errList.fail(odbcmsg::kStatementNotFreed);
     }
   }
   return rc;

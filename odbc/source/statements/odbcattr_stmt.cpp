@@ -16,8 +16,7 @@ namespace {
 std::uint64_t asNumber(void* value) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(value)); }
 
 unsigned int refuse(ERROR_LIST_INFO& errors, unsigned int id) {
-  errors.vstoreError(id);
-  return id;
+  return errors.fail(id);
 }
 
 // The record's methods return their stored warning; the entry point's

@@ -54,8 +54,7 @@ void setDefaultSizes(COLUMN_INFO& record) {
 
 unsigned int COLUMN_LIST::atLeast(unsigned long n, ERROR_LIST_INFO& list) {
   if (n > kMaxRecords) {
-    list.vstoreError(odbcmsg::kOutOfMemory);
-    return odbcmsg::kOutOfMemory;
+    return list.fail(odbcmsg::kOutOfMemory);
   }
   try {
     records_.reserve(n + 1);
@@ -66,8 +65,7 @@ unsigned int COLUMN_LIST::atLeast(unsigned long n, ERROR_LIST_INFO& list) {
       records_.push_back(std::move(record));
     }
   } catch (const std::bad_alloc&) {
-    list.vstoreError(odbcmsg::kOutOfMemory);
-    return odbcmsg::kOutOfMemory;
+    return list.fail(odbcmsg::kOutOfMemory);
   }
   (void)connection_;
   count = n;
@@ -105,8 +103,7 @@ unsigned int DESCRIPTOR_INFO::bindCol(unsigned long column, int cType, void* dat
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcdesc.bindCol");
   // Column 0 is the bookmark, and bookmarks are never on here.
   if (column == 0) {
-    list.vstoreError(odbcmsg::kInvalidDescriptorIndex);
-    return odbcmsg::kInvalidDescriptorIndex;
+    return list.fail(odbcmsg::kInvalidDescriptorIndex);
   }
   if (data == nullptr) {
     if (column <= records.count && column < records.allocated()) records[column].dataPtr = nullptr;
@@ -120,8 +117,7 @@ unsigned int DESCRIPTOR_INFO::bindCol(unsigned long column, int cType, void* dat
   if (cType == SQL_DATE || cType == SQL_TIME || cType == SQL_TIMESTAMP) {
     cType += 82;  // the ODBC 2 codes 9, 10, 11 become 91, 92, 93
   } else if (cType != SQL_C_DEFAULT && internalCtype(static_cast<std::int16_t>(cType)) == 0) {
-    list.vstoreError(odbcmsg::kInvalidCType);
-    return odbcmsg::kInvalidCType;
+    return list.fail(odbcmsg::kInvalidCType);
   }
   if (column > records.count) {
     if (column > records.allocatedHint) {

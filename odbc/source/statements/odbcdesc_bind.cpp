@@ -51,8 +51,7 @@ unsigned int STATEMENT_INFO::attachDescriptor(int attribute, void* descHandle, D
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcdesc.attachDescriptor");
   const auto role = static_cast<std::uint32_t>(attribute);
   if (role != DESCRIPTOR_INFO::kAppRow && role != DESCRIPTOR_INFO::kAppParam && role != DESCRIPTOR_INFO::kImpParam) {
-    errList.vstoreError(odbcmsg::kInvalidAttribute);
-    return odbcmsg::kInvalidAttribute;
+    return errList.fail(odbcmsg::kInvalidAttribute);
   }
   DESCRIPTOR_INFO*& slot = current_[role - DESCRIPTOR_INFO::kAppRow];
   DESCRIPTOR_INFO* previous = slot;
@@ -66,16 +65,13 @@ unsigned int STATEMENT_INFO::attachDescriptor(int attribute, void* descHandle, D
   // they are read without the descriptor's lock, so no other statement's
   // lock is ever taken here.
   if (resolved->connection != connection) {
-    errList.vstoreError(odbcmsg::kDescOtherConnection);
-    return odbcmsg::kDescOtherConnection;
+    return errList.fail(odbcmsg::kDescOtherConnection);
   }
   if (resolved->allocType == DESCRIPTOR_INFO::kAllocAuto && resolved != &implicitDesc(role)) {
-    errList.vstoreError(odbcmsg::kImplicitDescriptorFreed);
-    return odbcmsg::kImplicitDescriptorFreed;
+    return errList.fail(odbcmsg::kImplicitDescriptorFreed);
   }
   if (role == DESCRIPTOR_INFO::kImpParam && state >= kPrepared) {
-    errList.vstoreError(odbcmsg::kDescIpdAfterPrepare);
-    return odbcmsg::kDescIpdAfterPrepare;
+    return errList.fail(odbcmsg::kDescIpdAfterPrepare);
   }
   if (resolved->allocType == DESCRIPTOR_INFO::kAllocUser) {
     // Statement before user descriptor: the one lock order.
@@ -99,8 +95,7 @@ unsigned int STATEMENT_INFO::bindParam(unsigned int parameter, int ioType, int c
   CurrentColumnReset reset{*this};
   auto fail = [&](unsigned int id) {
     currentColumn = parameter;
-    errList.vstoreError(id);
-    return id;
+    return errList.fail(id);
   };
   // Record 0 is the bookmark record; parameters count from 1.
   if (parameter == 0) return fail(odbcmsg::kInvalidRecordNumber);

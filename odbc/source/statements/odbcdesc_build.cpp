@@ -23,7 +23,6 @@ constexpr std::size_t kFormatHeader = 22;
 constexpr std::size_t kBasicEntry = 64;
 constexpr std::size_t kSxEntry = 48;
 
-bool graphicUnicode(std::uint16_t ccsid) { return ccsid == 13488 || ccsid == 1200; }
 
 void traceCp(const char* text, std::uint16_t cp) {
   if (!odbctrace::on()) return;
@@ -43,7 +42,7 @@ void setFormFlags(COLUMN_INFO& r, std::uint8_t bits, bool dataFormat) {
     else if (b04 && field == 0x10) flag = 1;
   } else {
     if (!b04 && field == 0x00) flag = 6;
-    else if (!b04 && field == 0x08) flag = dataFormat && graphicUnicode(r.ccsid) ? 5 : 4;
+    else if (!b04 && field == 0x08) flag = dataFormat && odbccolumn::graphicUnicode(r.ccsid) ? 5 : 4;
     else if (!b04 && field == 0x10) flag = 7;
     else if (b04 && field == 0x10) flag = 5;
   }
@@ -287,8 +286,7 @@ unsigned int STATEMENT_INFO::odbcDescBldDescrFromDtaFmtStrm(DESCRIPTOR_INFO& des
     r.setOdbcTypeAndCCSID(connection->dbcsCCSID, hostCCSID, connection->opt.TRANSLATE == 0);
     deriveSizes(*this, r, !basic, getU16BE(e + 8), getU16BE(e + 10));
     if (!basic && r.sqlType == 996 && r.length == 4) {
-      errList.vstoreError(odbcmsg::kDecFloatTooShort, 996);
-      return odbcmsg::kDecFloatTooShort;
+      return errList.fail(odbcmsg::kDecFloatTooShort, 996);
     }
     r.iOctetLength_ = static_cast<std::int64_t>(r.lengthInBytes());
     if (markers && keepCharTypes && r.type >= 91 && r.type <= 93 &&

@@ -105,8 +105,7 @@ unsigned int fieldInfo(const COLUMN_INFO& r, int field, void* value, SQLLEN buff
                        unsigned int reportTypes, ERROR_LIST_INFO& list) {
   std::int32_t code = 0;
   if (!dbmsTypeCode(r.sqlType, r.ccsid, r.length, reportTypes, code)) {
-    list.vstoreError(odbcmsg::kInvalidSqlDataType);
-    return odbcmsg::kInvalidSqlDataType;
+    return list.fail(odbcmsg::kInvalidSqlDataType);
   }
   const DbmsRow& row = getDBMSRowByHostType(code);
   auto text = [&](const std::wstring& answer) -> unsigned int {

@@ -54,8 +54,7 @@ unsigned int STATEMENT_INFO::odbcDescBldExtColInfoDescr(const unsigned char* ext
   const std::uint32_t count = getU32BE(ext + 6);
   if (count == 0) return 0;
   auto broken = [&]() {
-    errList.vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
+    return errList.fail(odbcmsg::kMalformedReply);
   };
   // Each entry's item length (a u32 at its byte 14) runs 2 bytes past the
   // entry: the last one's must still lie inside the parameter.
@@ -120,8 +119,7 @@ namespace {
 // Both cache builders: columns (true) or parameters.
 unsigned int buildFromSqlda(STATEMENT_INFO& s, const unsigned char* sqlda, std::size_t bytes, bool columns) {
   auto broken = [&]() {
-    s.errList.vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
+    return s.errList.fail(odbcmsg::kMalformedReply);
   };
   if (sqlda == nullptr || bytes < kSqldaHeader) return broken();
   const bool twins = sqlda[6] != 0x40;

@@ -48,8 +48,7 @@ std::uint64_t valueBytes(const COLUMN_INFO& r, const unsigned char* at, std::uin
 unsigned int DESCRIPTOR_INFO::updateColumnInfoForFetch(ParameterPointers& pp) {
   if (pp.resultData == nullptr) return 0;
   auto broken = [&]() {
-    diagnostics->vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
+    return diagnostics->fail(odbcmsg::kMalformedReply);
   };
   const std::uint32_t columns = static_cast<std::uint32_t>(records.count);
   odbcds::ResultLayout data;

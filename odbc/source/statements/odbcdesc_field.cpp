@@ -79,14 +79,12 @@ unsigned int DESCRIPTOR_INFO::getField(int record, int field, void* value, int b
                                        unsigned long& outLength, ERROR_LIST_INFO& list) {
   outLength = 0;
   if (descKind == kImpRow && statement != nullptr && statement->state < STATEMENT_INFO::kPrepared) {
-    list.vstoreError(odbcmsg::kDescNotPrepared);
-    return odbcmsg::kDescNotPrepared;
+    return list.fail(odbcmsg::kDescNotPrepared);
   }
   const unsigned mine = kindBit(descKind);
   if (const unsigned header = headerFieldKinds(field); header != 0) {
     if ((header & mine) == 0) {
-      list.vstoreError(odbcmsg::kDescFieldInvalid);
-      return odbcmsg::kDescFieldInvalid;
+      return list.fail(odbcmsg::kDescFieldInvalid);
     }
     switch (field) {
       case SQL_DESC_ARRAY_SIZE: putNumber<SQLULEN>(value, arraySize, outLength); break;
@@ -101,20 +99,17 @@ unsigned int DESCRIPTOR_INFO::getField(int record, int field, void* value, int b
   }
   const unsigned kinds = recordFieldKinds(field);
   if (kinds == 0) {
-    list.vstoreError(odbcmsg::kDescFieldInvalid);
-    return odbcmsg::kDescFieldInvalid;
+    return list.fail(odbcmsg::kDescFieldInvalid);
   }
   if (record < 0 || static_cast<std::uint64_t>(record) > records.count) {
     list.flags |= ERROR_LIST_INFO::kNoData;
     return 0;
   }
   if (record == 0) {
-    list.vstoreError(odbcmsg::kInvalidRecordNumber);
-    return odbcmsg::kInvalidRecordNumber;
+    return list.fail(odbcmsg::kInvalidRecordNumber);
   }
   if ((kinds & mine) == 0) {
-    list.vstoreError(odbcmsg::kDescFieldInvalid);
-    return odbcmsg::kDescFieldInvalid;
+    return list.fail(odbcmsg::kDescFieldInvalid);
   }
   const COLUMN_INFO& r = records[static_cast<std::size_t>(record)];
   const CONNECT_INFO::Options& opt = connection->opt;

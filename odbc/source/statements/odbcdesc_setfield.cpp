@@ -39,8 +39,7 @@ unsigned int DESCRIPTOR_INFO::setField(int record, int field, void* value, unsig
                                        ERROR_LIST_INFO& list) {
   (void)length;
   auto fail = [&](unsigned int id) {
-    list.vstoreError(id);
-    return id;
+    return list.fail(id);
   };
   auto warnColumn = [&](unsigned int id) {
     // The warning names the record as its column.

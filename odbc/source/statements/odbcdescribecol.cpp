@@ -45,17 +45,14 @@ unsigned int STATEMENT_INFO::describeCol(unsigned long column, wchar_t* name, sh
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcfetch.describeCol");
   if (column == 0) {
-    errList.vstoreError(odbcmsg::kNotSupported);
-    return rc = odbcmsg::kNotSupported;
+    return rc = errList.fail(odbcmsg::kNotSupported);
   }
   if (state < kPrepared) {
-    errList.vstoreError(odbcmsg::kDescNotPrepared);
-    return rc = odbcmsg::kDescNotPrepared;
+    return rc = errList.fail(odbcmsg::kDescNotPrepared);
   }
   DESCRIPTOR_INFO& i = ird();
   if (column > i.records.count) {
-    errList.vstoreError(odbcmsg::kInvalidRecordNumber);
-    return rc = odbcmsg::kInvalidRecordNumber;
+    return rc = errList.fail(odbcmsg::kInvalidRecordNumber);
   }
   const COLUMN_INFO& r = i.records[column];
   const CONNECT_INFO::Options& opt = connection->opt;
@@ -120,8 +117,7 @@ unsigned int STATEMENT_INFO::colAttribute(unsigned long column, unsigned int fie
   if (field == SQL_COLUMN_NULLABLE) field = SQL_DESC_NULLABLE;
   if (field == SQL_COLUMN_NAME) field = SQL_DESC_NAME;
   if (field != SQL_DESC_COUNT && state >= kPrepared && column > i.records.count) {
-    errList.vstoreError(odbcmsg::kInvalidRecordNumber);
-    return rc = odbcmsg::kInvalidRecordNumber;
+    return rc = errList.fail(odbcmsg::kInvalidRecordNumber);
   }
   unsigned long out = 0;
   if (numericField(field) || field == SQL_COLUMN_LENGTH) {

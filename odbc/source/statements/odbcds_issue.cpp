@@ -30,8 +30,7 @@ unsigned int STATEMENT_INFO::issueDataStream() {
       // The word must lie inside the SQLCA the host sent.
       if (ParameterPointers::ll(pp.sqlca) < kSqlcaPassWord + 4) {
         markDisconnected();
-        errList.vstoreError(odbcmsg::kMalformedReply);
-        return rc = odbcmsg::kMalformedReply;
+        return rc = errList.fail(odbcmsg::kMalformedReply);
       }
       if (tqz::base::getU32BE(pp.sqlca + kSqlcaPassWord) == 0) return rc;
     }

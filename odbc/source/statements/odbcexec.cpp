@@ -27,8 +27,7 @@ unsigned int STATEMENT_INFO::odbcExecute() {
   unsigned int rc = 0;
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.odbcExecute");
   if (state >= kResultOpen) {
-    errList.vstoreError(odbcmsg::kInvalidCursorState);
-    return rc = odbcmsg::kInvalidCursorState;
+    return rc = errList.fail(odbcmsg::kInvalidCursorState);
   }
   // What a failed execute gives back.
   const std::uint16_t oldState = state;
@@ -89,14 +88,12 @@ unsigned int STATEMENT_INFO::execDirect(const wchar_t* text, std::size_t chars) 
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.execDirect");
   if (state >= kResultOpen) {
-    errList.vstoreError(odbcmsg::kInvalidCursorState);
-    return rc = odbcmsg::kInvalidCursorState;
+    return rc = errList.fail(odbcmsg::kInvalidCursorState);
   }
   req.execDirect = true;
   rowsSent = 1;
   if (text == nullptr || chars == 0) {
-    errList.vstoreError(odbcmsg::kInvalidBufferLength);
-    return rc = odbcmsg::kInvalidBufferLength;
+    return rc = errList.fail(odbcmsg::kInvalidBufferLength);
   }
   if (!IsStmtPrepareable()) return rc = odbcmsg::kInvalidCursorState;
   req.describeExtended = true;
@@ -263,20 +260,17 @@ unsigned int STATEMENT_INFO::buildParamData(std::vector<unsigned char>& format, 
   const std::uint64_t rowsToSend = paramRowsChosen ? paramRowsRun.size() : arraySize;
   rowsSent = static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsToSend, 0xFFFFFFFFu));
   if (rowsSent != rowsToSend) {
-    errList.vstoreError(odbcmsg::kOutOfMemory);
-    return rc = odbcmsg::kOutOfMemory;
+    return rc = errList.fail(odbcmsg::kOutOfMemory);
   }
   // The marker format, built every time.
   std::uint64_t formatBytes = 0;
   if (!formatSize(sent, formatBytes)) {
-    errList.vstoreError(odbcmsg::kOutOfMemory);
-    return rc = odbcmsg::kOutOfMemory;
+    return rc = errList.fail(odbcmsg::kOutOfMemory);
   }
   try {
     format.assign(formatBytes, 0);
   } catch (const std::bad_alloc&) {
-    errList.vstoreError(odbcmsg::kOutOfMemory);
-    return rc = odbcmsg::kOutOfMemory;
+    return rc = errList.fail(odbcmsg::kOutOfMemory);
   }
   tqz::base::putU32BE(format.data() + 4, sent);
   if (isError(rc = buildXParamFormat(format.data() + kFormatHeader, format.size() - kFormatHeader))) return rc;

@@ -62,13 +62,11 @@ unsigned int writeLocatorPiece(STATEMENT_INFO& s, COLUMN_INFO& a, COLUMN_INFO& p
   // Text may grow twice over into a double-byte or UTF-8 form.
   const std::uint64_t room = bytes * 2 + 8;
   if (room > kMaxParameterBytes) {
-    s.errList.vstoreError(odbcmsg::kOutOfMemory);
-    return odbcmsg::kOutOfMemory;
+    return s.errList.fail(odbcmsg::kOutOfMemory);
   }
   std::unique_ptr<unsigned char[]> host(new (std::nothrow) unsigned char[4 + room]);
   if (host == nullptr) {
-    s.errList.vstoreError(odbcmsg::kOutOfMemory);
-    return odbcmsg::kOutOfMemory;
+    return s.errList.fail(odbcmsg::kOutOfMemory);
   }
   std::memset(host.get(), 0, 4);
   SQLLEN out = 0;
@@ -125,15 +123,13 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
     return rc = odbcmsg::kFunctionSequence;
   }
   if (delayedParamState != 2 || state != kExecuted) {
-    errList.vstoreError(odbcmsg::kFunctionSequence);
-    return rc = odbcmsg::kFunctionSequence;
+    return rc = errList.fail(odbcmsg::kFunctionSequence);
   }
   DESCRIPTOR_INFO& app = apd();
   const std::uint64_t last = std::min<std::uint64_t>(req.markerCount, app.records.count);
   if (delayedParam >= 1 && static_cast<std::uint64_t>(delayedParam) <= last &&
       !(app.records[static_cast<std::size_t>(delayedParam)].flags & COLUMN_INFO::kPartReceived)) {
-    errList.vstoreError(odbcmsg::kFunctionSequence);
-    return rc = odbcmsg::kFunctionSequence;
+    return rc = errList.fail(odbcmsg::kFunctionSequence);
   }
   if (delayedParam >= 1 && static_cast<std::uint64_t>(delayedParam) <= last) {
     // The parameter's last part is in: what it held back goes now, and an
@@ -198,8 +194,7 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
   DESCRIPTOR_INFO& imp = ipd();
   if (state < kExecuted || delayedParamState != 2 || delayedParam < 1 ||
       static_cast<std::uint64_t>(delayedParam) > app.records.count) {
-    errList.vstoreError(odbcmsg::kFunctionSequence);
-    return rc = odbcmsg::kFunctionSequence;
+    return rc = errList.fail(odbcmsg::kFunctionSequence);
   }
   const auto number = static_cast<std::uint32_t>(delayedParam);
   COLUMN_INFO& a = app.records[number];
@@ -214,23 +209,19 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
     if (fixed) {
       length = static_cast<SQLLEN>(odbcconv::getCTypeLength(cType));
     } else if (length < -1 && length != SQL_NTS) {
-      errList.vstoreError(odbcmsg::kInvalidBufferLength, number);
-      return rc = odbcmsg::kInvalidBufferLength;
+      return rc = errList.fail(odbcmsg::kInvalidBufferLength, number);
     }
   } else if (data == nullptr) {
     if (length != 0 && length != SQL_NULL_DATA) {
-      errList.vstoreError(odbcmsg::kInvalidNullPointer, number);
-      return rc = odbcmsg::kInvalidNullPointer;
+      return rc = errList.fail(odbcmsg::kInvalidNullPointer, number);
     }
     isNull = true;
   }
   if (a.nullGiven || (isNull && (a.flags & COLUMN_INFO::kPartReceived))) {
-    errList.vstoreError(odbcmsg::kPiecesNotValid, number);
-    return rc = odbcmsg::kPiecesNotValid;
+    return rc = errList.fail(odbcmsg::kPiecesNotValid, number);
   }
   if (fixed && (a.flags & COLUMN_INFO::kPartReceived)) {
-    errList.vstoreError(odbcmsg::kNonCharacterDataInPieces, number);
-    return rc = odbcmsg::kNonCharacterDataInPieces;
+    return rc = errList.fail(odbcmsg::kNonCharacterDataInPieces, number);
   }
   if (isNull) {
     a.nullGiven = 1;
@@ -239,8 +230,7 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
   }
   if (length == SQL_NTS) length = static_cast<SQLLEN>(measuredText(data, cType));
   if (static_cast<std::uint64_t>(a.ulDataLen_) + static_cast<std::uint64_t>(length) >= kMaxDataAtExecBytes) {
-    errList.vstoreError(odbcmsg::kDataAtExecTooLong, number);
-    return rc = odbcmsg::kDataAtExecTooLong;
+    return rc = errList.fail(odbcmsg::kDataAtExecTooLong, number);
   }
   const auto* part = static_cast<const unsigned char*>(data);
   if (isLocatorParameter(p)) {
@@ -265,8 +255,7 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
   } else {
     const bool character = cType == SQL_C_CHAR || cType == SQL_C_WCHAR;
     if (!appendPart(a, part, static_cast<std::uint32_t>(length), character)) {
-      errList.vstoreError(odbcmsg::kOutOfMemory, number);
-      return rc = odbcmsg::kOutOfMemory;
+      return rc = errList.fail(odbcmsg::kOutOfMemory, number);
     }
   }
   if (a.ulDataLen_ != 0) {

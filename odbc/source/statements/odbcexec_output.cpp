@@ -66,8 +66,7 @@ unsigned int STATEMENT_INFO::prmOutput() {
     }
     currentRow = kNone;
     currentColumn = kNone;
-    errList.vstoreError(odbcmsg::kMalformedReply);
-    return rc = odbcmsg::kMalformedReply;
+    return rc = errList.fail(odbcmsg::kMalformedReply);
   };
   // The target of a value: its buffer size (the C type's own for a fixed
   // type; 0 when the application gave none) and the value written.

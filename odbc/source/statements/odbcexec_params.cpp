@@ -23,7 +23,6 @@ namespace {
 // lengths of the values at hand.
 constexpr std::uint32_t kDebugDeclaredLengths = 0x40;
 
-bool isText(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_C_WCHAR; }
 
 // Bytes of the length prefix in front of a sent value.
 std::uint32_t prefixBytes(std::int16_t host) {
@@ -38,21 +37,6 @@ std::uint32_t prefixBytes(std::int16_t host) {
   }
 }
 
-// Bytes of a NUL-terminated text, in 2-byte units for wide text, never past
-// limit bytes (a negative limit: unbounded).
-std::uint64_t textLength(const void* data, std::int16_t cType, std::int64_t limit) {
-  if (data == nullptr) return 0;
-  const auto* p = static_cast<const unsigned char*>(data);
-  const std::uint64_t max = limit < 0 ? UINT64_MAX : static_cast<std::uint64_t>(limit);
-  if (cType == SQL_C_WCHAR) {
-    std::uint64_t n = 0;
-    while (n + 2 <= max && !(p[n] == 0 && p[n + 1] == 0)) n += 2;
-    return n;
-  }
-  std::uint64_t n = 0;
-  while (n < max && p[n] != 0) ++n;
-  return n;
-}
 
 void traceIndicator(std::uint32_t parameter, std::uint64_t row, std::int16_t cType, std::uint64_t offset,
                     const void* indicator) {
@@ -109,15 +93,13 @@ unsigned int STATEMENT_INFO::validateParameters() {
   DESCRIPTOR_INFO& app = apd();
   DESCRIPTOR_INFO& imp = ipd();
   if (app.records.count < markers) {
-    errList.vstoreError(odbcmsg::kParameterCountMismatch);
-    return rc = odbcmsg::kParameterCountMismatch;
+    return rc = errList.fail(odbcmsg::kParameterCountMismatch);
   }
   for (std::uint32_t i = 1; i <= markers; ++i) {
     COLUMN_INFO& a = app.records[i];
     if (!(a.flags & COLUMN_INFO::kBound)) {
       currentColumn = i;
-      errList.vstoreError(odbcmsg::kParameterNotBound, i);
-      return rc = odbcmsg::kParameterNotBound;
+      return rc = errList.fail(odbcmsg::kParameterNotBound, i);
     }
     a.nullGiven = 0;
     a.flags &= ~(COLUMN_INFO::kPartReceived | COLUMN_INFO::kCharacterData | COLUMN_INFO::kDataAtExec);
@@ -145,7 +127,7 @@ unsigned int STATEMENT_INFO::validateParameters() {
       if (paramRowIgnored(r)) continue;
       currentRow = static_cast<std::uint32_t>(r);
       currentColumn = i;
-      if (isText(a.type)) a.flags |= COLUMN_INFO::kCharacterData;
+      if (odbccolumn::isTextCType(a.type)) a.flags |= COLUMN_INFO::kCharacterData;
       const odbcappbuf::LengthSlot ind = paramIndicatorAt(a, r);
       const odbcappbuf::LengthSlot len = paramOctetLengthAt(a, r);
       const long indicator = ind ? static_cast<long>(ind.get()) : 0;
@@ -153,15 +135,13 @@ unsigned int STATEMENT_INFO::validateParameters() {
       if (isDataAtExec(indicator) || (!fixed && isDataAtExec(octets) && indicator != SQL_NULL_DATA)) {
         if (rows >= 2) {
           traceIndicator(i, r, a.type, bindOffset, ind.address());
-          errList.vstoreError(odbcmsg::kNotSupported);
-          return rc = odbcmsg::kNotSupported;
+          return rc = errList.fail(odbcmsg::kNotSupported);
         }
         a.flags |= COLUMN_INFO::kDataAtExec;
         errList.flags |= ERROR_LIST_INFO::kNeedData | ERROR_LIST_INFO::kRecords;
       } else if (!fixed && indicator <= -4 && indicator >= -99 && !isDefaultOrIgnore(indicator)) {
         traceIndicator(i, r, a.type, bindOffset, ind.address());
-        errList.vstoreError(odbcmsg::kInvalidBufferLength, i);
-        return rc = odbcmsg::kInvalidBufferLength;
+        return rc = errList.fail(odbcmsg::kInvalidBufferLength, i);
       }
       if ((rc = a.setBufLen(errList, i, bindOffset)) != 0) return rc;
     }
@@ -192,8 +172,7 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
   std::uint64_t rowAt = 0;
   if (bytes < std::uint64_t{sent} * kFormatEntry || imp.records.count < first + sent - 1 ||
       app.records.count < first + sent - 1) {
-    errList.vstoreError(odbcmsg::kParameterCountMismatch);
-    return rc = odbcmsg::kParameterCountMismatch;
+    return rc = errList.fail(odbcmsg::kParameterCountMismatch);
   }
   for (std::uint32_t j = 0; j < sent; ++j) {
     const std::uint32_t number = first + j;
@@ -225,7 +204,7 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
       if (a.flags & COLUMN_INFO::kDataAtExec) {
         n = a.iOctetLength_ > 0 ? static_cast<std::uint64_t>(a.iOctetLength_) : 0;
       } else if (octets == SQL_NTS) {
-        n = textLength(a.dataPtr == nullptr ? nullptr
+        n = odbccolumn::textLength(a.dataPtr == nullptr ? nullptr
                                             : static_cast<unsigned char*>(a.dataPtr) +
                                                   (app.bindOffsetPtr != nullptr ? *app.bindOffsetPtr : 0),
                        SQL_C_CHAR, a.iOctetLength_ > 0 ? a.iOctetLength_ : -1);
@@ -273,12 +252,10 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
       }
       default:
         currentColumn = number;
-        errList.vstoreError(odbcmsg::kParameterTypeNotSent, number, static_cast<int>(host));
-        return rc = odbcmsg::kParameterTypeNotSent;
+        return rc = errList.fail(odbcmsg::kParameterTypeNotSent, number, static_cast<int>(host));
     }
     if (length > kMaxParameterBytes || rowAt + length > kMaxParameterBytes) {
-      errList.vstoreError(odbcmsg::kOutOfMemory);
-      return rc = odbcmsg::kOutOfMemory;
+      return rc = errList.fail(odbcmsg::kOutOfMemory);
     }
     p.sendType = host;
     p.hostLength = static_cast<std::uint32_t>(length);
@@ -344,11 +321,11 @@ unsigned int STATEMENT_INFO::setParamValues(unsigned char* indicators, unsigned 
         source = a.dataPtr == nullptr ? nullptr : static_cast<const unsigned char*>(a.dataPtr) + bindOffset + element * r;
         const std::uint64_t own = a.calculateElementOffset();
         sourceLength = static_cast<SQLLEN>(own);
-        if (isText(a.type) || a.type == SQL_C_BINARY) {
+        if (odbccolumn::isTextCType(a.type) || a.type == SQL_C_BINARY) {
           const odbcappbuf::LengthSlot len = paramOctetLengthAt(a, r);
           const SQLLEN octets = len ? len.get() : SQL_NTS;
           if (octets == SQL_NTS) {
-            sourceLength = static_cast<SQLLEN>(textLength(source, a.type, a.iOctetLength_ > 0 ? a.iOctetLength_ : -1));
+            sourceLength = static_cast<SQLLEN>(odbccolumn::textLength(source, a.type, a.iOctetLength_ > 0 ? a.iOctetLength_ : -1));
           } else if (octets >= 0) {
             sourceLength = octets;
           }

@@ -125,8 +125,7 @@ unsigned int STATEMENT_INFO::takeBlock() {
       (!variable && std::uint64_t{layout.rows} * ird.rowLength > layout.rowBytes) ||
       // Rows that take no byte at all could be claimed without end.
       (ird.rowLength == 0 && layout.indicatorSize == 0 && layout.rows > 0xFFFF)) {
-    errList.vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
+    return errList.fail(odbcmsg::kMalformedReply);
   }
   // An indicator the host never sends, or NULL in a column the host
   // described as never NULL, is a changed reply, not a row of NULLs. The
@@ -141,13 +140,11 @@ unsigned int STATEMENT_INFO::takeBlock() {
   b.rowBytes = layout.rowBytes;
   b.offsets = b.variable ? pp.arrays[0] : nullptr;
   if (b.variable && b.offsets == nullptr && b.rows != 0) {
-    errList.vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
+    return errList.fail(odbcmsg::kMalformedReply);
   }
   if (!lengthsInsideFields(ird, b)) {
     fetch.block = Block{};
-    errList.vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
+    return errList.fail(odbcmsg::kMalformedReply);
   }
   fetch.rowsOnRecord = b.rows != 0;
   fetch.hostRowsetRows = b.rows;
@@ -159,8 +156,7 @@ unsigned int STATEMENT_INFO::fetchScroll(std::uint16_t orientation, long offset)
   unsigned int rc = 0;
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcfetch.fetchScroll");
   if (state != kResultOpen && state != kFetched) {
-    errList.vstoreError(odbcmsg::kInvalidCursorState);
-    return rc = odbcmsg::kInvalidCursorState;
+    return rc = errList.fail(odbcmsg::kInvalidCursorState);
   }
   if (state == kResultOpen) fetch.openBlock = fetch.openBlock && fetch.position == 0;
   state = kFetched;
@@ -179,8 +175,7 @@ unsigned int STATEMENT_INFO::extendedFetch(std::uint16_t orientation, long offse
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcfetch.extendedFetch");
   if (state != kResultOpen && state != kExtendedFetched) {
-    errList.vstoreError(odbcmsg::kInvalidCursorState);
-    return rc = odbcmsg::kInvalidCursorState;
+    return rc = errList.fail(odbcmsg::kInvalidCursorState);
   }
   state = kExtendedFetched;
   return rc = doFetch(static_cast<std::uint32_t>(std::min<std::uint64_t>(attrs.rowsetSize, 0xFFFFFFFFu)),
@@ -203,15 +198,13 @@ unsigned int STATEMENT_INFO::doFetch(std::uint32_t rowsetSize, std::uint16_t ori
   fetch.orientation = orientation;
   const auto sqlKind = static_cast<std::uint32_t>(statementKind);
   if (!((sqlKind == sqlkind::kSelect && state >= kResultOpen) || (sqlKind == sqlkind::kCall && callWithResultSets))) {
-    errList.vstoreError(odbcmsg::kInvalidCursorState);
-    return rc = odbcmsg::kInvalidCursorState;
+    return rc = errList.fail(odbcmsg::kInvalidCursorState);
   }
   // A fetch type that names no move, or a move a forward-only cursor cannot
   // make, is refused before the cursor is touched.
   const bool move = orientation >= kFirst && orientation <= kRelative;
   if ((orientation != kNext && !move && orientation != SQL_FETCH_BOOKMARK) || (move && !req.scrollable)) {
-    errList.vstoreError(odbcmsg::kFetchTypeOutOfRange);
-    return rc = odbcmsg::kFetchTypeOutOfRange;
+    return rc = errList.fail(odbcmsg::kFetchTypeOutOfRange);
   }
   if (req.pendingCode == -227 || req.pendingCode == -913) {
     // The open kept this error for the first fetch: reported with the
@@ -240,8 +233,7 @@ unsigned int STATEMENT_INFO::doFetch(std::uint32_t rowsetSize, std::uint16_t ori
     fetch.offset = static_cast<std::int32_t>(offset);
   }
   if (move && singleBlockKind(req.subKind)) {
-    errList.vstoreError(odbcmsg::kAttributeCannotBeSetNow);
-    return rc = odbcmsg::kAttributeCannotBeSetNow;
+    return rc = errList.fail(odbcmsg::kAttributeCannotBeSetNow);
   }
   std::uint32_t rowset = rowsetSize == 0 ? 1 : rowsetSize;
   if (!req.scrollable && attrs.maxRows != 0) {
@@ -473,15 +465,13 @@ unsigned int STATEMENT_INFO::fetchBaseNamesFromAlias() {
     return rc = 0;
   }
   if (pp.errorClass != 0 && pp.returnCode < 0) {
-    errList.vstoreError(odbcmsg::kHostError);
-    return rc = odbcmsg::kHostError;
+    return rc = errList.fail(odbcmsg::kHostError);
   }
   if (pp.errorClass != 0 && !(singleBlockKind(req.subKind) || fetch.cursorClosed || closingCode(pp.returnCode))) {
     errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
   }
   if (pp.resultData == nullptr) {
-    errList.vstoreError(odbcmsg::kMalformedReply);
-    return rc = odbcmsg::kMalformedReply;
+    return rc = errList.fail(odbcmsg::kMalformedReply);
   }
   return rc = takeBlock();
 }

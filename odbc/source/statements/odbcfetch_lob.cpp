@@ -49,8 +49,7 @@ unsigned int STATEMENT_INFO::fetchRtvLOBData(std::uint32_t locator, std::uint32_
   if ((rc = sendRcvDataStream(pp)) != 0) return rc;
   if (pp.errorClass != 0) {
     if (pp.returnCode < 0) {
-      errList.vstoreError(odbcmsg::kHostError);
-      return rc = odbcmsg::kHostError;
+      return rc = errList.fail(odbcmsg::kHostError);
     }
     if (odbctrace::on()) {
       PiSvTrcData::ScopedRecord record(dTraceODBC);

@@ -43,8 +43,7 @@ unsigned int STATEMENT_INFO::moveHostCursor(std::uint16_t option, std::int64_t o
   lastErrorClass = pp.errorClass;
   lastReturnCode = pp.returnCode;
   if (pp.returnCode < 0) {
-    errList.vstoreError(odbcmsg::kHostError);
-    return odbcmsg::kHostError;
+    return errList.fail(odbcmsg::kHostError);
   }
   if (pp.returnCode == 100) {
     noRow = true;
@@ -225,8 +224,7 @@ unsigned int STATEMENT_INFO::refreshFirstRow() {
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcfetch.refreshFirstRow");
   const std::uint32_t inBlock = fetch.hostRowsetRows;
   if (req.cursorPosition != kOnRow || inBlock == 0) {
-    errList.vstoreError(odbcmsg::kInvalidCursorState);
-    return rc = odbcmsg::kInvalidCursorState;
+    return rc = errList.fail(odbcmsg::kInvalidCursorState);
   }
   // Just before the rowset's first row, one fetch of that row into the
   // first slot of the bound rowset, then back to where the rowset ends, so

@@ -67,22 +67,18 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
   } rowReset{*this};
   DESCRIPTOR_INFO& ird = impRowDesc;
   if (column == 0 || column > ird.records.count) {
-    errList.vstoreError(odbcmsg::kInvalidRecordNumber);
-    return rc = odbcmsg::kInvalidRecordNumber;
+    return rc = errList.fail(odbcmsg::kInvalidRecordNumber);
   }
   if (target == nullptr) {
-    errList.vstoreError(odbcmsg::kInvalidNullPointer);
-    return rc = odbcmsg::kInvalidNullPointer;
+    return rc = errList.fail(odbcmsg::kInvalidNullPointer);
   }
   if (bufferLength < 0) {
-    errList.vstoreError(odbcmsg::kInvalidBufferLength, bufferLength);
-    return rc = odbcmsg::kInvalidBufferLength;
+    return rc = errList.fail(odbcmsg::kInvalidBufferLength, bufferLength);
   }
   // Only a row a fetch put on record can be read.
   if ((state != kFetched && state != kExtendedFetched) || !fetch.rowsOnRecord ||
       fetch.getDataRow >= fetch.block.rows) {
-    errList.vstoreError(odbcmsg::kInvalidCursorState);
-    return rc = odbcmsg::kInvalidCursorState;
+    return rc = errList.fail(odbcmsg::kInvalidCursorState);
   }
   fetch.getDataUsed = true;
   COLUMN_INFO& h = ird.records[column];
@@ -99,8 +95,7 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
       resolved = static_cast<std::int16_t>(resolved + 82);
     } else if (internalCtype(resolved) == 0) {
       plan.valid = false;
-      errList.vstoreError(odbcmsg::kInvalidCType);
-      return rc = odbcmsg::kInvalidCType;
+      return rc = errList.fail(odbcmsg::kInvalidCType);
     }
     const ConversionRoute resolvedRoute = conversionRoute(h.sqlType, h, resolved);
     // SQL_ARD_TYPE and SQL_C_DEFAULT depend on more than the key (the bound
@@ -153,8 +148,7 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
   }
   if (isNull) {
     if (indicator == nullptr) {
-      errList.vstoreError(odbcmsg::kNullWithoutIndicator);
-      return rc = odbcmsg::kNullWithoutIndicator;
+      return rc = errList.fail(odbcmsg::kNullWithoutIndicator);
     }
     *indicator = SQL_NULL_DATA;
     if (terminator != 0 && bufferLength >= static_cast<long>(terminator)) std::memset(target, 0, terminator);

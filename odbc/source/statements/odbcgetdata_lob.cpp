@@ -106,12 +106,10 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
   const std::int16_t valueType = valueTypeOf(h.sqlType);
   const std::int16_t cType = app.cType;
   if (valueType == 0 || (!textual(cType) && !odbcconv::isCTypeFixedLength(cType))) {
-    errList.vstoreError(odbcmsg::kNotSupported);
-    return odbcmsg::kNotSupported;
+    return errList.fail(odbcmsg::kNotSupported);
   }
   if (bytes < 4) {
-    errList.vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
+    return errList.fail(odbcmsg::kMalformedReply);
   }
   const std::uint32_t locator = tqz::base::getU32BE(value);
   lobDoubleByte = valueType == 412;
@@ -126,8 +124,7 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
   if (textual(cType)) {
     units = std::min<std::uint64_t>(units, unitsFor(valueType, cType, bufferLength));
   } else if (std::uint64_t{length} * unit > kKeptLobLimit) {
-    errList.vstoreError(odbcmsg::kNotSupported);
-    return odbcmsg::kNotSupported;
+    return errList.fail(odbcmsg::kNotSupported);
   }
   if ((rc = readLobValue(locator, 0, static_cast<std::uint32_t>(units), lobPiece)) != 0) return rc;
   const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;
@@ -156,12 +153,10 @@ unsigned int STATEMENT_INFO::getLobData(std::uint32_t column, COLUMN_INFO& h, CO
   const bool raw = valueType != 0 ? rawParts(valueType, static_cast<std::int16_t>(cType))
                                   : (cType == SQL_C_CHAR || cType == SQL_C_BINARY);
   if (!raw && valueType == 0) {
-    errList.vstoreError(odbcmsg::kNotSupported);
-    return odbcmsg::kNotSupported;
+    return errList.fail(odbcmsg::kNotSupported);
   }
   if (bytes < 4) {
-    errList.vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
+    return errList.fail(odbcmsg::kMalformedReply);
   }
   if (done == 2) {
     errList.flags |= ERROR_LIST_INFO::kNoData;
@@ -190,8 +185,7 @@ unsigned int STATEMENT_INFO::getLobData(std::uint32_t column, COLUMN_INFO& h, CO
         fetch.lobColumn = column;
       } else if (!textual(static_cast<std::int16_t>(cType))) {
         // A number or a date from more text than is kept: nothing to convert.
-        errList.vstoreError(odbcmsg::kNotSupported);
-        return odbcmsg::kNotSupported;
+        return errList.fail(odbcmsg::kNotSupported);
       }
     }
   }
@@ -217,8 +211,7 @@ unsigned int STATEMENT_INFO::getLobData(std::uint32_t column, COLUMN_INFO& h, CO
   if (take != 0) {
     if ((rc = fetchRtvLOBData(locator, static_cast<std::uint32_t>(take), offset)) != 0) return rc;
     if (lobChunk.bytes != take * unit) {
-      errList.vstoreError(odbcmsg::kMalformedReply);
-      return odbcmsg::kMalformedReply;
+      return errList.fail(odbcmsg::kMalformedReply);
     }
     if (cType == SQL_C_BINARY) {
       std::memcpy(target, lobChunk.data, lobChunk.bytes);
@@ -227,8 +220,7 @@ unsigned int STATEMENT_INFO::getLobData(std::uint32_t column, COLUMN_INFO& h, CO
       written = room;
       rc = e2a(lobChunk.data, target, lobChunk.bytes, written);
       if (rc != 0) {
-        errList.vstoreError(odbcmsg::kDataNotConverted);
-        return odbcmsg::kDataNotConverted;
+        return errList.fail(odbcmsg::kDataNotConverted);
       }
     }
   }

@@ -50,8 +50,7 @@ unsigned int STATEMENT_INFO::prepare(const wchar_t* text, std::size_t bytes, boo
   OdbcParser parser(text, bytes, *connection);
   std::wstring sent = noScan ? std::wstring(text == nullptr ? L"" : text, chars) : parser.list.joined();
   if (hostLength(sent, connection->unicodeSql) > connection->req.maxStatementLength) {
-    errList.vstoreError(odbcmsg::kStatementTooLong);
-    return rc = odbcmsg::kStatementTooLong;
+    return rc = errList.fail(odbcmsg::kStatementTooLong);
   }
   // What a failed prepare gives back.
   const std::uint16_t oldState = state;
@@ -113,8 +112,7 @@ unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t* text, std::size_t byt
       rc = odbcmsg::kConnTypeRefusesStatement;
     }
     if (rc != 0) {
-      errList.vstoreError(rc);
-      return rc;
+      return errList.fail(rc);
     }
   }
   // The package is created once per connection (its cached statements read then).
@@ -192,8 +190,7 @@ unsigned int STATEMENT_INFO::prepareStmt(const wchar_t* text, std::size_t bytes,
     if (pp.sqlca != nullptr) {
       std::uint32_t rows = 0;
       if (!odbcreq::sqlcaU32(pp.sqlca, odbcreq::kSqlcaErrd3, rows)) {
-        errList.vstoreError(odbcmsg::kMalformedReply);
-        return rc = odbcmsg::kMalformedReply;
+        return rc = errList.fail(odbcmsg::kMalformedReply);
       }
       req.rowsAffected = rows;
       errList.flags |= ERROR_LIST_INFO::kRowCountKnown;
@@ -242,8 +239,7 @@ unsigned int STATEMENT_INFO::prepareStmt(const wchar_t* text, std::size_t bytes,
         PiSvTrcData::ScopedRecord record(dTraceODBC);
         record << "Expected data format but it was not present!" << std::endl;
       }
-      errList.vstoreError(odbcmsg::kMalformedReply);
-      return rc = odbcmsg::kMalformedReply;
+      return rc = errList.fail(odbcmsg::kMalformedReply);
     }
     if ((rc = odbcDescBldDescrFromDtaFmtStrm(impRowDesc, pp.dataFormat, nullptr)) != 0) return rc;
     if (pp.extendedColumnInfo != nullptr && (rc = odbcDescBldExtColInfoDescr(pp.extendedColumnInfo)) != 0) {

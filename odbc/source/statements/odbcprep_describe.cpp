@@ -27,8 +27,7 @@ unsigned int STATEMENT_INFO::describeParam(unsigned int number, SQLSMALLINT& typ
   DESCRIPTOR_INFO& ipdDesc = ipd();
   if (number == 0 || number > req.markerCount || number > ipdDesc.records.count ||
       number >= ipdDesc.records.allocated()) {
-    errList.vstoreError(odbcmsg::kInvalidDescriptorIndex);
-    return odbcmsg::kInvalidDescriptorIndex;
+    return errList.fail(odbcmsg::kInvalidDescriptorIndex);
   }
   const COLUMN_INFO& r = ipdDesc.records[number];
   const CONNECT_INFO::Options& opt = connection->opt;

@@ -22,8 +22,7 @@ void traceLine(const char* text) {
 unsigned int hostResult(ERROR_LIST_INFO& errors, const ParameterPointers& pp) {
   if (pp.errorClass == 0) return 0;
   if (pp.returnCode < 0) {
-    errors.vstoreError(odbcmsg::kHostError);
-    return odbcmsg::kHostError;
+    return errors.fail(odbcmsg::kHostError);
   }
   errors.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
   return 0;
@@ -155,8 +154,7 @@ unsigned int STATEMENT_INFO::openReplyRule(bool prefetch) {
     if (pp.errorClass == 1 && (code == 438 || code == 443 || code == -438 || code == -443) && pp.sqlca != nullptr) {
       std::uint32_t word = 0;
       if (!odbcreq::sqlcaU32(pp.sqlca, odbcreq::kSqlcaErrd4, word)) {
-        errList.vstoreError(odbcmsg::kMalformedReply);
-        return rc = odbcmsg::kMalformedReply;
+        return rc = errList.fail(odbcmsg::kMalformedReply);
       }
       if (word == 0) {
         errList.vstoreError(code < 0 ? odbcmsg::kHostSqlca : odbcmsg::warning(odbcmsg::kHostSqlca), pp.sqlca);
@@ -174,8 +172,7 @@ unsigned int STATEMENT_INFO::openReplyRule(bool prefetch) {
   }
   if (pp.cursorAttributes != nullptr) {
     if (ParameterPointers::ll(pp.cursorAttributes) < 8) {
-      errList.vstoreError(odbcmsg::kMalformedReply);
-      return rc = odbcmsg::kMalformedReply;
+      return rc = errList.fail(odbcmsg::kMalformedReply);
     }
     req.scrollable = pp.cursorAttributes[7] == 0xF1;
   }
@@ -187,27 +184,23 @@ unsigned int STATEMENT_INFO::openReplyRule(bool prefetch) {
                              !cursorSensitivitySet);
     if (staticRows && sqlKind == sqlkind::kSelect && pp.sqlca != nullptr) {
       if (!odbcreq::sqlcaU32(pp.sqlca, odbcreq::kSqlcaErrd2, rowCount)) {
-        errList.vstoreError(odbcmsg::kMalformedReply);
-        return rc = odbcmsg::kMalformedReply;
+        return rc = errList.fail(odbcmsg::kMalformedReply);
       }
       readOnly = true;
     }
   } else if (pp.resultData != nullptr) {
     if (ParameterPointers::ll(pp.resultData) < 14) {
-      errList.vstoreError(odbcmsg::kMalformedReply);
-      return rc = odbcmsg::kMalformedReply;
+      return rc = errList.fail(odbcmsg::kMalformedReply);
     }
     rowCount = tqz::base::getU32BE(pp.resultData + 10);
   } else if (!req.endOfDataPending) {
-    errList.vstoreError(odbcmsg::kMalformedReply);
-    return rc = odbcmsg::kMalformedReply;
+    return rc = errList.fail(odbcmsg::kMalformedReply);
   }
   // A procedure's result set is described by the open that reaches it.
   if (callResults) {
     if (pp.dataFormat == nullptr) {
       traceLine("Expected data format but it was not present!");
-      errList.vstoreError(odbcmsg::kMalformedReply);
-      return rc = odbcmsg::kMalformedReply;
+      return rc = errList.fail(odbcmsg::kMalformedReply);
     }
     rc = odbcDescBldDescrFromDtaFmtStrm(impRowDesc, pp.dataFormat, nullptr);
   }
@@ -269,8 +262,7 @@ unsigned int STATEMENT_INFO::odbcPrepareForFetch(std::uint16_t subKind, std::uin
   } else if (!(pp.errorClass == 0 && pp.returnCode == 1)) {
     if (pp.dataFormat == nullptr || ParameterPointers::ll(pp.dataFormat) < 22 ||
         (pp.resultData != nullptr && ParameterPointers::ll(pp.resultData) < 14)) {
-      errList.vstoreError(odbcmsg::kMalformedReply);
-      return rc = odbcmsg::kMalformedReply;
+      return rc = errList.fail(odbcmsg::kMalformedReply);
     }
     rowCount = pp.resultData != nullptr ? tqz::base::getU32BE(pp.resultData + 10) : 0;
     rowLength = tqz::base::getU32BE(pp.dataFormat + 18);

@@ -30,8 +30,7 @@ bool isSqlcaPassCode(std::int32_t code) { return code == 438 || code == 443 || c
 // application wrote. Such a text is refused; UnicodeSQL sends it whole.
 unsigned int STATEMENT_INFO::refuseSubstitutedText() {
   if (!textSubstituted()) return 0;
-  errList.vstoreError(odbcmsg::kStatementTextNotRepresentable, static_cast<int>(hostCCSID));
-  return odbcmsg::kStatementTextNotRepresentable;
+  return errList.fail(odbcmsg::kStatementTextNotRepresentable, static_cast<int>(hostCCSID));
 }
 
 unsigned int STATEMENT_INFO::prepDesc(const wchar_t* text, std::size_t bytes) {
@@ -69,15 +68,13 @@ unsigned int STATEMENT_INFO::executeReplyRule(unsigned int rc) {
   if (pp.errorClass == 1 && isSqlcaPassCode(code) && pp.sqlca != nullptr) {
     std::uint32_t word = 0;
     if (!odbcreq::sqlcaU32(pp.sqlca, odbcreq::kSqlcaErrd4, word)) {
-      errList.vstoreError(odbcmsg::kMalformedReply);
-      return odbcmsg::kMalformedReply;
+      return errList.fail(odbcmsg::kMalformedReply);
     }
     if (word == 0) {
       req.rowsAffected = -1;
       if (code < 0) {
         // The SQLCA goes with the record: its SQLSTATE and SQLCODE are the diagnostic's.
-        errList.vstoreError(odbcmsg::kHostSqlca, pp.sqlca);
-        return odbcmsg::kHostSqlca;
+        return errList.fail(odbcmsg::kHostSqlca, pp.sqlca);
       }
       errList.vstoreError(odbcmsg::warning(odbcmsg::kHostSqlca), pp.sqlca);
       return 0;
@@ -87,8 +84,7 @@ unsigned int STATEMENT_INFO::executeReplyRule(unsigned int rc) {
   std::uint32_t done = 0;
   if (isBlockExecute(*this) && pp.sqlca != nullptr) {
     if (!odbcreq::sqlcaU32(pp.sqlca, odbcreq::kSqlcaErrd3, done)) {
-      errList.vstoreError(odbcmsg::kMalformedReply);
-      return odbcmsg::kMalformedReply;
+      return errList.fail(odbcmsg::kMalformedReply);
     }
   }
   if (code < 0) {
@@ -105,8 +101,7 @@ unsigned int STATEMENT_INFO::executeReplyRule(unsigned int rc) {
         return 0;
       }
     }
-    errList.vstoreError(odbcmsg::kHostError);
-    return odbcmsg::kHostError;
+    return errList.fail(odbcmsg::kHostError);
   }
   req.rowsAffected = -1;
   if ((pp.errorClass == 2 && code == 701) ||

@@ -46,8 +46,7 @@ STATEMENT_INFO::~STATEMENT_INFO() {
 
 unsigned int STATEMENT_INFO::checkStateAndReset() {
   if (state < kAllocated || state > kExecuted) {
-    errList.vstoreError(odbcmsg::kInvalidCursorState);
-    return odbcmsg::kInvalidCursorState;
+    return errList.fail(odbcmsg::kInvalidCursorState);
   }
   rowCount = 0;
   return 0;

@@ -50,8 +50,7 @@ unsigned int STATEMENT_INFO::setCursorName(const wchar_t* name, std::size_t leng
   // An empty name names nothing; a name in the driver's own form could
   // collide with the name of a statement allocated later.
   if (narrow.empty() || inGeneratedForm(narrow)) {
-    errList.vstoreError(odbcmsg::kInvalidCursorName);
-    return rc = odbcmsg::kInvalidCursorName;
+    return rc = errList.fail(odbcmsg::kInvalidCursorName);
   }
   // The names are compared and the new one written under the connection's
   // name lock, never the other statements' own locks: two statements naming
@@ -61,8 +60,7 @@ unsigned int STATEMENT_INFO::setCursorName(const wchar_t* name, std::size_t leng
     if (other == this) continue;
     if (std::strlen(other->cursorName) == narrow.size() &&
         std::memcmp(other->cursorName, narrow.data(), narrow.size()) == 0) {
-      errList.vstoreError(odbcmsg::kDuplicateCursorName);
-      return rc = odbcmsg::kDuplicateCursorName;
+      return rc = errList.fail(odbcmsg::kDuplicateCursorName);
     }
   }
   std::memcpy(cursorName, narrow.data(), narrow.size());

@@ -12,23 +12,19 @@ unsigned int STATEMENT_INFO::setPos(unsigned long row, unsigned int operation) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcfetch.setPos");
   if (attrs.previousRowsetSize == 0) {
-    errList.vstoreError(odbcmsg::kInvalidNullPointer);
-    return rc = odbcmsg::kInvalidNullPointer;
+    return rc = errList.fail(odbcmsg::kInvalidNullPointer);
   }
   if (state < kResultOpen) {
-    errList.vstoreError(odbcmsg::kInvalidCursorState);
-    return rc = odbcmsg::kInvalidCursorState;
+    return rc = errList.fail(odbcmsg::kInvalidCursorState);
   }
   if (req.subKind >= 2 && req.subKind <= 10) {
-    errList.vstoreError(odbcmsg::kInvalidSqlDataType);
-    return rc = odbcmsg::kInvalidSqlDataType;
+    return rc = errList.fail(odbcmsg::kInvalidSqlDataType);
   }
   if (row == 1 && operation == SQL_POSITION) return rc;
   if (row == 1 && operation == SQL_REFRESH && req.scrollable) return rc = refreshFirstRow();
   // Only the first row can be positioned on; a refresh needs a cursor that
   // can go back to it.
-  errList.vstoreError(odbcmsg::kNotSupported);
-  return rc = odbcmsg::kNotSupported;
+  return rc = errList.fail(odbcmsg::kNotSupported);
 }
 
 unsigned int STATEMENT_INFO::moreResults() {
@@ -58,8 +54,7 @@ unsigned int STATEMENT_INFO::moreResults() {
 unsigned int STATEMENT_INFO::openNextResultSet() {
   ParameterPointers& pp = currentReply();
   if (pp.dataFormat == nullptr) {
-    errList.vstoreError(odbcmsg::kMalformedReply);
-    return odbcmsg::kMalformedReply;
+    return errList.fail(odbcmsg::kMalformedReply);
   }
   // The open described the result set and took its first block (when it
   // asked for one) into the columns it described: the statement stands as
