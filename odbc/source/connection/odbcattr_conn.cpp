@@ -81,8 +81,9 @@ unsigned int CONNECT_INFO::applyToStatements(std::int32_t attribute, void* value
              : stmtDefaults.setAttr(attribute, n, errList);
     if (rc != 0 && !odbcmsg::isWarning(rc)) return rc;
   }
+  const StatementsHook* hook = statementsHook.load(std::memory_order_acquire);
   for (STATEMENT_INFO* s : statements) {
-    const unsigned int r = statementHook->setAttribute(*s, attribute, value);
+    const unsigned int r = hook->setAttribute(*s, attribute, value);
     if (r != 0) {
       // The statement's refusal is the connection's.
       return refuse(errList, odbcmsg::withoutWarningBit(r));

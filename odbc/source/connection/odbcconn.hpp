@@ -55,27 +55,10 @@ class CONNECT_INFO : public odbcComm {
   // (odbcconn_errtext.cpp).
   bool appendCommErrorText(unsigned int code, std::string& text) override;
 
-  // What the connection asks of its statements that only the areas above it
-  // can do. Statements and descriptors are made and freed by the handles
-  // area (odbchandles::allocStmt and the rest, handles/odbcalloc.hpp), whose
-  // allocation of a statement installs this: every statement in the list
-  // came through it, so the hook is there whenever the list is not empty.
-  class StatementHook {
-   public:
-    // One statement attribute on one statement, under the statement's own
-    // lock; 0 or the statement's message id (stored on the statement).
-    virtual unsigned int setAttribute(STATEMENT_INFO& s, std::int32_t attribute, void* value) const = 0;
-    // The statement leaves the connection's list, it and its four implicit
-    // descriptors leave the handle table, and its creation reference goes.
-    virtual void freeStatement(CONNECT_INFO& c, STATEMENT_INFO& s) const = 0;
-
-   protected:
-    ~StatementHook() = default;
-  };
-  const StatementHook* statementHook = nullptr;
-  // Frees a statement of this connection; 0. Caller holds the table lock.
+  // Frees a statement of this connection (StatementsHook::freeStatement); 0.
+  // Caller holds the table lock.
   unsigned int freeStmtHandle(STATEMENT_INFO* statement) {
-    statementHook->freeStatement(*this, *statement);
+    statementsHook.load(std::memory_order_acquire)->freeStatement(*this, *statement);
     return 0;
   }
 
@@ -279,12 +262,18 @@ class CONNECT_INFO : public odbcComm {
   unsigned int odbcCommit();
   unsigned int odbcRollback();
   unsigned int endTransaction(unsigned int completionType);
-  // What the end of a transaction and a pool reset do to the connection's
-  // statements, which live above it: statements/ installs the hook as each
-  // statement of the connection is made (odbcstmt_connhook.cpp). Null while
-  // the connection never had a statement: then there is nothing to walk.
+  // What the connection asks of its statements, which live above it:
+  // statements/ installs the hook as each statement of the connection is made
+  // (odbcstmt_connhook.cpp). Null while the connection never had a statement:
+  // then there is nothing to walk.
   class StatementsHook {
    public:
+    // One statement attribute on one statement, under the statement's own
+    // lock; 0 or the statement's message id (stored on the statement).
+    virtual unsigned int setAttribute(STATEMENT_INFO& s, std::int32_t attribute, void* value) const = 0;
+    // The statement leaves the connection's list, it and its four implicit
+    // descriptors leave the handle table, and its creation reference goes.
+    virtual void freeStatement(CONNECT_INFO& c, STATEMENT_INFO& s) const = 0;
     // The transaction's end closed every cursor on the host: each statement
     // back to allocated, its position gone, each under its own lock.
     virtual void cursorsClosed(CONNECT_INFO& c) const = 0;

@@ -46,28 +46,6 @@ void traceLine(const char* text) {
   record << text << std::endl;
 }
 
-// What a connection asks of its statements (CONNECT_INFO::StatementHook).
-// Stateless, so one serves every connection; the release undoes what
-// allocStmt registered.
-class StatementWork final : public CONNECT_INFO::StatementHook {
- public:
-  unsigned int setAttribute(STATEMENT_INFO& s, std::int32_t attribute, void* value) const override {
-    std::lock_guard<odbcRecursiveLock> hold(s.ownLock);
-    return s.setAttr(attribute, value, 0, s.errList);
-  }
-  void freeStatement(CONNECT_INFO& c, STATEMENT_INFO& s) const override {
-    s.freed.store(true, std::memory_order_release);
-    removeFromEnd(c.statements, &s);
-    for (DESCRIPTOR_INFO* desc : {&s.appRowDesc, &s.appParamDesc, &s.impRowDesc, &s.impParamDesc}) {
-      htoobj::free(desc->handle);
-    }
-    htoobj::free(s.handle);
-    odbcObject::dropCreationReference(&s);
-  }
-};
-
-const StatementWork kStatementWork{};
-
 }  // namespace
 
 unsigned int allocEnv(SQLHANDLE* out) {
@@ -109,7 +87,6 @@ unsigned int allocStmt(CONNECT_INFO& c, SQLHANDLE* out) {
   }
   stmt->handle = htoobj::alloc(stmt);
   *out = toHandle(stmt->handle);
-  c.statementHook = &kStatementWork;
   c.statements.push_back(stmt);
   // The new statement may reuse the number of one freed before: its next
   // prepare makes the request parameter block on the host anew.

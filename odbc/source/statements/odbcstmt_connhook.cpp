@@ -1,10 +1,12 @@
-// What the end of a transaction and a pool reset do to a connection's
-// statements.
+// What a connection asks of its statements: an attribute set on each, one
+// freed, and what the end of a transaction and a pool reset do to them.
 #include "statements/odbcstmt_connhook.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "connection/odbcconn.hpp"
+#include "frame/odbchandle.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"
 
@@ -31,8 +33,25 @@ unsigned int releaseStatement(STATEMENT_INFO& s) {
   return rc;
 }
 
+// Stateless, so one serves every connection.
 class ConnectionStatements final : public CONNECT_INFO::StatementsHook {
  public:
+  unsigned int setAttribute(STATEMENT_INFO& s, std::int32_t attribute, void* value) const override {
+    std::lock_guard<odbcRecursiveLock> hold(s.ownLock);
+    return s.setAttr(attribute, value, 0, s.errList);
+  }
+  // Undoes what odbchandles::allocStmt registered; the statement is found
+  // from the end of the list, where a short-lived one was put.
+  void freeStatement(CONNECT_INFO& c, STATEMENT_INFO& s) const override {
+    s.freed.store(true, std::memory_order_release);
+    auto it = std::find(c.statements.rbegin(), c.statements.rend(), &s);
+    if (it != c.statements.rend()) c.statements.erase(std::next(it).base());
+    for (DESCRIPTOR_INFO* desc : {&s.appRowDesc, &s.appParamDesc, &s.impRowDesc, &s.impParamDesc}) {
+      htoobj::free(desc->handle);
+    }
+    htoobj::free(s.handle);
+    odbcObject::dropCreationReference(&s);
+  }
   void cursorsClosed(CONNECT_INFO& c) const override {
     for (STATEMENT_INFO* s : c.statements) {
       std::lock_guard<odbcRecursiveLock> hold(s->ownLock);

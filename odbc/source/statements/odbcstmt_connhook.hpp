@@ -1,6 +1,6 @@
 #pragma once
-// How a connection reaches its statements at the end of a transaction and
-// at a pool reset (CONNECT_INFO::StatementsHook).
+// How a connection reaches its statements: attributes passed on, a statement
+// freed, the end of a transaction and a pool reset (CONNECT_INFO::StatementsHook).
 class CONNECT_INFO;
 
 namespace odbcstmt {
