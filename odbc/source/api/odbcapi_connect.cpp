@@ -13,7 +13,6 @@
 #include "frame/odbcenv.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctext.hpp"
-#include "handles/odbcdisconnect.hpp"
 
 namespace odbcapi {
 namespace {
@@ -158,7 +157,7 @@ SQLRETURN SQLDisconnect(SQLHDBC dbc) noexcept {
   std::unique_lock<odbcRecursiveLock> table(htoobj::fast_());
   return odbcentry::call("odbcapi.SQLDisconnect", dbc, kKindDbc, [&](odbcObject& object) {
     auto& c = static_cast<CONNECT_INFO&>(object);
-    unsigned int result = c.disconnectPrepare(odbchandles::freeStmtHandles);
+    unsigned int result = c.disconnectPrepare();
     table.unlock();
     if (result == 0) result = c.disconnectFinish();
     return result;

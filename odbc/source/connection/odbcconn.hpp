@@ -248,10 +248,13 @@ class CONNECT_INFO : public odbcComm {
   unsigned int odbcBrowseConnect(const std::wstring& in, std::wstring& out);
   // SQLDisconnect's work in two steps: the first (under the handle-table
   // lock) refuses a disconnect inside a transaction, drops a pending
-  // browse or frees the statements through freeStatements (the handle
-  // area's work: 0 or a message number it stored); the second closes the
+  // browse or frees the statements (freeStmtHandles); the second closes the
   // host link.
-  unsigned int disconnectPrepare(unsigned int (*freeStatements)(CONNECT_INFO&));
+  unsigned int disconnectPrepare();
+  // Frees every statement, last made first: 0, or 30184 (stored) when one
+  // could not be freed; those before it are gone. Caller holds the
+  // handle-table lock.
+  unsigned int freeStmtHandles();
   unsigned int disconnectFinish();
   // Cancels the request the connection's host job is running, over an
   // internal connection of its own (odbcconn_cancel.cpp). Runs without the

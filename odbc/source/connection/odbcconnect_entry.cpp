@@ -203,7 +203,14 @@ unsigned int CONNECT_INFO::odbcBrowseConnect(const std::wstring& in, std::wstrin
 // Connected, but a communication failure has cut the host link.
 static bool linkLost(CONNECT_INFO& c) { return c.connState == CONNECT_INFO::kConnected && !c.isConnected(); }
 
-unsigned int CONNECT_INFO::disconnectPrepare(unsigned int (*freeStatements)(CONNECT_INFO&)) {
+unsigned int CONNECT_INFO::freeStmtHandles() {
+  while (!statements.empty()) {
+    if (freeStmtHandle(statements.back()) != 0) return errList.fail(odbcmsg::kStatementNotFreed);
+  }
+  return 0;
+}
+
+unsigned int CONNECT_INFO::disconnectPrepare() {
   // Work on a link that is gone went with the host's job: nothing is left
   // to end, and refusing would keep the handles from ever being freed.
   if (uncommittedWork != 0 && !linkLost(*this)) {
@@ -216,7 +223,7 @@ unsigned int CONNECT_INFO::disconnectPrepare(unsigned int (*freeStatements)(CONN
   }
   // A connection that never connected has nothing to close.
   if (connState == kAllocated && systemHandle == 0) return 0;
-  return freeStatements(*this);
+  return freeStmtHandles();
 }
 
 // The connection is reset whatever the host link does: a link already lost,
