@@ -29,6 +29,19 @@ void DescText::assign(const wchar_t* text, std::size_t chars) {
 
 // ---------------------------------------------------------------- records
 
+// The converters a record opened and where a text conversion stopped: they
+// belong to the values converted so far, never to a copy or a new describe.
+static void forgetConversionState(COLUMN_INFO& c) {
+  c.converter = nullptr;
+  c.converterSourceCcsid = 0;
+  c.converterTargetCcsid = 0;
+  c.conversionDetail = PiNlConversionDetail{};
+  c.textRest = COLUMN_INFO::TextRest{};
+  c.toHostConverter = nullptr;
+  c.toHostSourceCcsid = 0;
+  c.toHostTargetCcsid = 0;
+}
+
 // The data-at-execution buffer goes with its record too: a statement freed
 // inside a data-at-execution sequence leaves nothing behind.
 COLUMN_INFO::~COLUMN_INFO() { releaseDataAtExecBuffer(*this); }
@@ -79,14 +92,7 @@ COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   searchableCode = other.searchableCode;
   columnFlags = other.columnFlags;
   // The conversion state and the owned texts are never shared.
-  converter = nullptr;
-  converterSourceCcsid = 0;
-  converterTargetCcsid = 0;
-  conversionDetail = PiNlConversionDetail{};
-  textRest = TextRest{};
-  toHostConverter = nullptr;
-  toHostSourceCcsid = 0;
-  toHostTargetCcsid = 0;
+  forgetConversionState(*this);
   nameLength = other.nameLength;
   std::memcpy(name, other.name, sizeof name);
   for (DescText* t : {&typeName, &baseColumnName, &baseTableName, &label, &schemaName, &tableName}) t->reset();
@@ -101,14 +107,7 @@ void COLUMN_INFO::setName(const wchar_t* text, std::size_t chars) {
 }
 
 void COLUMN_INFO::clearForDescribe() {
-  converter = nullptr;
-  converterSourceCcsid = 0;
-  converterTargetCcsid = 0;
-  conversionDetail = PiNlConversionDetail{};
-  textRest = TextRest{};
-  toHostConverter = nullptr;
-  toHostSourceCcsid = 0;
-  toHostTargetCcsid = 0;
+  forgetConversionState(*this);
   type = 0;
   parameterType = 0;
   dataPtr = nullptr;
