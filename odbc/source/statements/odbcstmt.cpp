@@ -19,6 +19,9 @@ STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
       impRowDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kImpRow),
       impParamDesc(conn, this, &ownLock, &errList, DESCRIPTOR_INFO::kAllocAuto, DESCRIPTOR_INFO::kImpParam) {
   errList.odbcVersion3 = conn->errList.odbcVersion3;
+  // A connection that asked for the host's own SQLSTATEs gets them on its
+  // statements' records, the only ones a reply's SQLCA reaches.
+  if (conn->reportHostSqlStates) errList.flags |= ERROR_LIST_INFO::kHostSqlState;
   odbcstmt::installDiagnosticsHooks(*this);
   copyCommFrom(*conn);
   applyConnectionDefaults();

@@ -251,6 +251,20 @@ class Clients(ClientsFixture):
         self.assertIn("8002", out.stdout)
         self.assertNotIn("Wrong999", out.stdout)
 
+    def test_the_hosts_own_sqlstates_are_reported_when_asked(self):
+        # The host answers a statement it cannot parse with SQLCODE -104 and
+        # SQLSTATE 42601 in the SQLCA; by default the SQLCODE's class maps to
+        # 42000, with StradaSQLSTATES=1 the SQLCA's own state is reported.
+        script = ("import pyodbc, sys\n"
+                  "c = pyodbc.connect(sys.argv[1], autocommit=True)\n"
+                  "try:\n"
+                  "    c.cursor().execute('SELEC * FROM T')\n"
+                  "except pyodbc.Error as e:\n"
+                  "    print(e.args[0])\n")
+        for extra, state in (({}, "42000"), ({"StradaSQLSTATES": "1"}, "42601")):
+            out = self.run_client([PYTHON, "-c", script, self.conn_string(**extra)])
+            self.assertEqual(out.stdout.strip(), state, "%s: %s" % (extra, out.stdout + out.stderr))
+
     def test_a_closed_port_is_08001(self):
         self.host.command(cmd="refuse", port=8471)
         self.host.command(cmd="refuse", port=449)
