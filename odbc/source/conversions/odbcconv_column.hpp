@@ -9,11 +9,14 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "odbcconv_types.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "frame/odbcerr.hpp"
 
@@ -187,6 +190,36 @@ struct COLUMN_INFO {
   std::uint64_t lengthInBytes() const;
   std::int16_t getExtendedType() const;
 };
+
+// Every execute asks these of each parameter: written here so that the
+// statements' execute inlines them.
+inline std::uint64_t COLUMN_INFO::calculateElementOffset() const {
+  const std::uint32_t fixed = odbcconv::isCTypeFixedLength(type) ? odbcconv::getCTypeLength(type) : 0;
+  if (fixed != 0) return fixed;
+  return iOctetLength_ > 0 ? static_cast<std::uint64_t>(iOctetLength_) : 0;
+}
+
+namespace odbccolumn {
+
+// The mixed host CCSIDs, in ascending order (isHostCCSIDMixed searches them).
+inline constexpr std::uint16_t kMixedCcsids[] = {
+    930,  931,  933,  935,  937,  939,  1364, 1371,  1388,  1390,  1399,  5026,  5029,  5031,  5033,  5035,
+    5460, 5484, 9122, 9125, 9127, 9131, 9580, 13218, 13219, 13221, 13223, 13676, 17314, 17317, 33698, 33699};
+
+constexpr bool ascending(const std::uint16_t* first, const std::uint16_t* last) {
+  for (const std::uint16_t* p = first; p + 1 < last; ++p) {
+    if (!(*p < p[1])) return false;
+  }
+  return true;
+}
+static_assert(ascending(std::begin(kMixedCcsids), std::end(kMixedCcsids)),
+              "the mixed CCSIDs must stay in ascending order");
+
+}  // namespace odbccolumn
+
+inline bool COLUMN_INFO::isHostCCSIDMixed() const {
+  return std::binary_search(std::begin(odbccolumn::kMixedCcsids), std::end(odbccolumn::kMixedCcsids), ccsid);
+}
 
 namespace odbccolumn {
 

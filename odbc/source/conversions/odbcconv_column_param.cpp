@@ -34,35 +34,6 @@ bool asksDataAtExec(SQLLEN value) { return value == SQL_DATA_AT_EXEC || value <=
 
 }  // namespace
 
-std::uint64_t COLUMN_INFO::calculateElementOffset() const {
-  const std::uint32_t fixed = odbcconv::isCTypeFixedLength(type) ? odbcconv::getCTypeLength(type) : 0;
-  if (fixed != 0) return fixed;
-  return iOctetLength_ > 0 ? static_cast<std::uint64_t>(iOctetLength_) : 0;
-}
-
-namespace {
-
-// The mixed host CCSIDs, in ascending order (isHostCCSIDMixed searches them).
-constexpr std::uint16_t kMixedCcsids[] = {930,  931,  933,  935,   937,   939,   1364,  1371,  1388,  1390, 1399,
-                                          5026, 5029, 5031, 5033,  5035,  5460,  5484,  9122,  9125,  9127, 9131,
-                                          9580, 13218, 13219, 13221, 13223, 13676, 17314, 17317, 33698, 33699};
-
-constexpr bool ascending(const std::uint16_t* first, const std::uint16_t* last) {
-  for (const std::uint16_t* p = first; p + 1 < last; ++p) {
-    if (!(*p < p[1])) return false;
-  }
-  return true;
-}
-static_assert(ascending(std::begin(kMixedCcsids), std::end(kMixedCcsids)),
-              "the mixed CCSIDs must stay in ascending order");
-
-}  // namespace
-
-bool COLUMN_INFO::isHostCCSIDMixed() const {
-  // Every execute asks this of each varying-length parameter.
-  return std::binary_search(std::begin(kMixedCcsids), std::end(kMixedCcsids), ccsid);
-}
-
 unsigned int COLUMN_INFO::setBufLen(ERROR_LIST_INFO& list, std::uint32_t parameter, std::uint64_t bindOffset) {
   if (nullGiven) return 0;
   if (odbcconv::isCTypeFixedLength(type)) {

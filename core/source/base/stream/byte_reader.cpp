@@ -14,47 +14,6 @@ void normalise(P& first, P& last) {
 }
 }  // namespace
 
-ByteReader::ByteReader(const std::uint8_t* first, const std::uint8_t* last) {
-  normalise(first, last);
-  first_ = cur_ = first;
-  last_ = last;
-}
-
-ByteReader::ByteReader(const void* data, std::size_t length)
-    : ByteReader(static_cast<const std::uint8_t*>(data),
-                 data ? static_cast<const std::uint8_t*>(data) + length : nullptr) {}
-
-bool ByteReader::take(std::size_t n, const std::uint8_t*& at) {
-  if (!ok_ || n > remaining()) {
-    ok_ = false;
-    return false;
-  }
-  at = cur_;
-  cur_ += n;
-  return true;
-}
-
-bool ByteReader::u8(std::uint8_t& v) {
-  const std::uint8_t* at;
-  if (!take(1, at)) return false;
-  v = *at;
-  return true;
-}
-
-bool ByteReader::u16(std::uint16_t& v) {
-  const std::uint8_t* at;
-  if (!take(2, at)) return false;
-  v = getU16BE(at);
-  return true;
-}
-
-bool ByteReader::u32(std::uint32_t& v) {
-  const std::uint8_t* at;
-  if (!take(4, at)) return false;
-  v = getU32BE(at);
-  return true;
-}
-
 bool ByteReader::u32Host(std::uint32_t& v) {
   const std::uint8_t* at;
   if (!take(4, at)) return false;
@@ -68,13 +27,6 @@ bool ByteReader::bytes(void* out, std::size_t n) {
   if (!take(n, at)) return false;
   if (n != 0) std::memcpy(out, at, n);
   return true;
-}
-
-bool ByteReader::view(const std::uint8_t*& out, std::size_t n) { return take(n, out); }
-
-bool ByteReader::skip(std::size_t n) {
-  const std::uint8_t* at;
-  return take(n, at);
 }
 
 bool ByteReader::sub(std::size_t n, ByteReader& out) {
