@@ -49,20 +49,6 @@ bool openReply(const std::uint8_t* data, std::size_t length, ds_header& header,
   return in.sub(header.templateLength, templ) && in.sub(in.remaining(), items);
 }
 
-bool readItem(ByteReader& in, LLCPItem& item) {
-  std::uint32_t ll = 0;
-  std::uint16_t cp = 0;
-  if (!in.u32(ll)) return false;
-  if (ll < kItemHeaderLength || ll - 4 > in.remaining()) {
-    in.fail();
-    return false;
-  }
-  in.u16(cp);
-  item.codePoint = cp;
-  item.length = ll - kItemHeaderLength;
-  return in.view(item.data, item.length);
-}
-
 namespace {
 bool writeItemHeader(ByteWriter& out, std::size_t headerLength, std::uint16_t codePoint,
                      std::size_t length) {

@@ -54,8 +54,21 @@ struct LLCPItem {
 };
 
 // Reads one item; fails (and fails the reader) when LL is below 6 or claims
-// more bytes than remain.
-TQZ_EXPORT bool readItem(ByteReader& in, LLCPItem& item);
+// more bytes than remain. Inline: replies are walked item by item from the
+// driver too.
+inline bool readItem(ByteReader& in, LLCPItem& item) {
+  std::uint32_t ll = 0;
+  std::uint16_t cp = 0;
+  if (!in.u32(ll)) return false;
+  if (ll < kItemHeaderLength || ll - 4 > in.remaining()) {
+    in.fail();
+    return false;
+  }
+  in.u16(cp);
+  item.codePoint = cp;
+  item.length = ll - kItemHeaderLength;
+  return in.view(item.data, item.length);
+}
 
 // Writes one item; fails when the item does not fit or its LL would not fit
 // in 32 bits.
