@@ -2,6 +2,7 @@
 // forms), SQLDisconnect and SQLEndTran.
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "frame/odbc_boundary.hpp"
 #include "frame/odbc_entry.hpp"
@@ -13,6 +14,7 @@
 #include "frame/odbcenv.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctext.hpp"
+#include "statements/odbcstmt.hpp"
 
 namespace odbcapi {
 namespace {
@@ -151,14 +153,32 @@ SQLRETURN SQLBrowseConnectW(SQLHDBC dbc, SQLWCHAR* in, SQLSMALLINT inLength, SQL
   return browseConnect("odbcapi.SQLBrowseConnectW", Form::Utf16, dbc, in, inLength, out, outCapacity, outLength);
 }
 
-// The statements go under the handle-table lock (their handles leave the
-// table); the host link is closed under the connection's lock alone.
+// The statements' handles leave the table under its lock, each statement
+// kept by a reference of this call until the lock is let go: the last
+// release of one closes it on the host. The host link is closed under the
+// connection's lock alone.
 SQLRETURN SQLDisconnect(SQLHDBC dbc) noexcept {
-  std::unique_lock<odbcRecursiveLock> table(htoobj::fast_());
   return odbcentry::call("odbcapi.SQLDisconnect", dbc, kKindDbc, [&](odbcObject& object) {
     auto& c = static_cast<CONNECT_INFO&>(object);
-    unsigned int result = c.disconnectPrepare();
-    table.unlock();
+    struct Kept {
+      std::vector<odbcObject*> statements;
+      void release() {
+        for (odbcObject* s : statements) odbcObject::release(s);
+        statements.clear();
+      }
+      ~Kept() { release(); }
+    } kept;
+    kept.statements.reserve(c.statements.size());
+    for (STATEMENT_INFO* s : c.statements) {
+      s->addref();
+      kept.statements.push_back(s);
+    }
+    unsigned int result = 0;
+    {
+      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
+      result = c.disconnectPrepare();
+    }
+    kept.release();
     if (result == 0) result = c.disconnectFinish();
     return result;
   });
@@ -173,14 +193,8 @@ SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT compl
   return odbcboundary::guarded(kName, handle, kind, [&] {
     SQLRETURN rc = SQL_INVALID_HANDLE;
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
-    odbcObject* object = nullptr;
-    {
-      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
-      int resolved = 0;
-      object = htoobj::resolve(handleValue(handle), kind, resolved);
-      if (object == nullptr) return rc;
-      object->addref();
-    }
+    odbcObject* object = htoobj::reference(handleValue(handle), kind);
+    if (object == nullptr) return rc;
     struct Release {
       odbcObject* object;
       ~Release() { odbcObject::release(object); }
@@ -191,6 +205,7 @@ SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT compl
       auto& env = static_cast<ENVIRONMENT_INFO&>(*object);
       {
         std::lock_guard<odbcRecursiveLock> hold(env.ownLock);
+        if (!htoobj::stillResolves(handleValue(handle), object)) return rc;  // freed while this call waited
         if (env.errList.flags & ERROR_LIST_INFO::kRecords) env.errList.yesclear();
       }
       // The reference this call holds is not an application's.
@@ -200,6 +215,7 @@ SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT compl
     }
     auto& c = static_cast<CONNECT_INFO&>(*object);
     std::lock_guard<odbcRecursiveLock> hold(c.ownLock);
+    if (!htoobj::stillResolves(handleValue(handle), object)) return rc;  // freed while this call waited
     if (c.errList.flags & ERROR_LIST_INFO::kRecords) c.errList.yesclear();
     return rc = odbcReturn(c.errList, c.endTransaction(completion));
   });

@@ -145,14 +145,8 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
   return odbcboundary::guarded(kName, stmt, kKindStmt, [&]() -> SQLRETURN {
     SQLRETURN rc = SQL_INVALID_HANDLE;
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
-    odbcObject* object = nullptr;
-    {
-      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
-      int resolved = 0;
-      object = htoobj::resolve(handleValue(stmt), kKindStmt, resolved);
-      if (object == nullptr) return rc;
-      object->addref();
-    }
+    odbcObject* object = htoobj::reference(handleValue(stmt), kKindStmt);
+    if (object == nullptr) return rc;
     struct Release {
       odbcObject* object;
       ~Release() { odbcObject::release(object); }

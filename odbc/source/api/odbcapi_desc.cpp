@@ -2,7 +2,6 @@
 // SQLSetDescField, SQLGetDescRec and SQLSetDescRec, each with its wide twin
 // and its narrow and UTF-16 forms where it carries text; and the attaching
 // of a descriptor to a statement for the statement-attribute entry point.
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -133,13 +132,8 @@ SQLRETURN SQLCopyDesc(SQLHDESC sourceHandle, SQLHDESC targetHandle) noexcept {
   return odbcboundary::guarded(kName, targetHandle, kKindDesc, [&] {
     SQLRETURN rc = SQL_INVALID_HANDLE;
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
-    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
-    int resolved = 0;
-    odbcObject* s = htoobj::resolve(handleValue(sourceHandle), kKindDesc, resolved);
-    odbcObject* t = htoobj::resolve(handleValue(targetHandle), kKindDesc, resolved);
-    if (s == nullptr || t == nullptr) return rc;
-    auto& source = static_cast<DESCRIPTOR_INFO&>(*s);
-    auto& target = static_cast<DESCRIPTOR_INFO&>(*t);
+    // Both are referenced under the table lock and locked once it is let
+    // go; either may have been freed while this call waited.
     struct Held {
       odbcObject* object;
       odbcRecursiveLock* lock = nullptr;
@@ -148,10 +142,11 @@ SQLRETURN SQLCopyDesc(SQLHDESC sourceHandle, SQLHDESC targetHandle) noexcept {
         odbcObject::release(object);
       }
     };
-    s->addref();
-    Held holdSource{s};
-    t->addref();
-    Held holdTarget{t};
+    Held holdSource{htoobj::reference(handleValue(sourceHandle), kKindDesc)};
+    Held holdTarget{htoobj::reference(handleValue(targetHandle), kKindDesc)};
+    if (holdSource.object == nullptr || holdTarget.object == nullptr) return rc;
+    auto& source = static_cast<DESCRIPTOR_INFO&>(*holdSource.object);
+    auto& target = static_cast<DESCRIPTOR_INFO&>(*holdTarget.object);
     Held& first = lockFirst(target, source) ? holdTarget : holdSource;
     Held& second = &first == &holdTarget ? holdSource : holdTarget;
     first.object->lock->lock();
@@ -159,6 +154,10 @@ SQLRETURN SQLCopyDesc(SQLHDESC sourceHandle, SQLHDESC targetHandle) noexcept {
     if (second.object->lock != first.object->lock) {
       second.object->lock->lock();
       second.lock = second.object->lock;
+    }
+    if (!htoobj::stillResolves(handleValue(sourceHandle), &source) ||
+        !htoobj::stillResolves(handleValue(targetHandle), &target)) {
+      return rc;
     }
     ERROR_LIST_INFO& list = *target.diagnostics;
     if (list.flags & ERROR_LIST_INFO::kRecords) list.yesclear();
@@ -245,14 +244,9 @@ SQLRETURN attachStatementDescriptor(SQLHSTMT statement, SQLINTEGER attribute, SQ
   static const char* const kName = "odbcapi.attachStatementDescriptor";
   return odbcboundary::guarded(kName, statement, kKindStmt, [&] {
     // The descriptor is resolved and referenced before the statement's lock
-    // is taken: the handle table's lock is never wanted under an object lock.
-    odbcObject* resolved = nullptr;
-    if (descriptor != SQL_NULL_HDESC) {
-      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
-      int rc = 0;
-      resolved = htoobj::resolve(handleValue(descriptor), kKindDesc, rc);
-      if (resolved != nullptr) resolved->addref();
-    }
+    // is taken.
+    odbcObject* resolved =
+        descriptor != SQL_NULL_HDESC ? htoobj::reference(handleValue(descriptor), kKindDesc) : nullptr;
     struct Release {
       odbcObject* object;
       ~Release() {

@@ -1,8 +1,9 @@
-// SQLGetDiagRec and SQLGetDiagField on wide text. They hold the table lock
-// and the list's lock for the whole call, take no reference, never clear the
-// list and store nothing on it for their own outcome.
+// SQLGetDiagRec and SQLGetDiagField on wide text. They hold the list's lock
+// for the whole call and a reference on its handle (the table lock only
+// while the handle resolves: reading a record may ask the host for its
+// texts), never clear the list and store nothing on it for their own
+// outcome.
 #include <algorithm>
-#include <mutex>
 
 #include "frame/odbc_boundary.hpp"
 #include "frame/odbcapi.hpp"
@@ -22,11 +23,10 @@ SQLRETURN cow_SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLIN
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
     const odbcKind kind = kindOfHandleType(handleType);
     if (kind == kKindNone) return rc = SQL_INVALID_HANDLE;
-    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int resolved = 0;
-    odbcObject* object = htoobj::resolve(handleValue(handle), kind, resolved);
-    if (object == nullptr) return rc = SQL_INVALID_HANDLE;
-    std::lock_guard<odbcRecursiveLock> objectLock(*object->lock);
+    const LockDownObj guard(handle, kind, resolved, /*clearDiagnostics=*/false);
+    if (!guard.valid()) return rc = SQL_INVALID_HANDLE;
+    odbcObject* object = guard.object();
     odbcboundary::seam(kName);
     if (bufferLength < 0) return rc = SQL_ERROR;
     const ERROR_LIST_INFO& list = *object->diagnostics;
@@ -53,11 +53,10 @@ SQLRETURN cow_SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALL
     }
     const odbcKind kind = kindOfHandleType(handleType);
     if (kind == kKindNone) return rc = SQL_INVALID_HANDLE;
-    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int resolved = 0;
-    odbcObject* object = htoobj::resolve(handleValue(handle), kind, resolved);
-    if (object == nullptr) return rc = SQL_INVALID_HANDLE;
-    std::lock_guard<odbcRecursiveLock> objectLock(*object->lock);
+    const LockDownObj guard(handle, kind, resolved, /*clearDiagnostics=*/false);
+    if (!guard.valid()) return rc = SQL_INVALID_HANDLE;
+    odbcObject* object = guard.object();
     odbcboundary::seam(kName);
     const ERROR_LIST_INFO& list = *object->diagnostics;
     if (ERROR_LIST_INFO::isRecordField(identifier) && list.record(recordNumber) == nullptr) return rc = SQL_NO_DATA;

@@ -1,5 +1,7 @@
-// SQLAllocHandle and SQLFreeHandle. Both hold the handle-table lock for the
-// whole call, so one of them runs at a time in the process.
+// SQLAllocHandle and SQLFreeHandle. Both lock their objects as every call
+// does, parent before child, and take the handle-table lock only while the
+// table changes (never while they wait for an object), so a busy handle
+// holds up the calls on its own family and no other.
 #include <mutex>
 
 #include "frame/odbc_boundary.hpp"
@@ -56,10 +58,9 @@ bool hasChildren(const odbcObject& object) {
 SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, SQLHANDLE* outputHandle) noexcept {
   static const char* const kName = "odbcapi.SQLAllocHandle";
   if (outputHandle != nullptr) *outputHandle = SQL_NULL_HANDLE;
-  // Taken before the entry's own look-up, which takes it again: the table
-  // stays locked until the new handle is in it.
-  std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
   if (handleType != SQL_HANDLE_ENV) {
+    // The parent's lock keeps its list of children; the new handles take
+    // their slots under the table lock (handles/odbcalloc.cpp).
     return odbcentry::call(kName, inputHandle, parentKindFor(handleType), [&](odbcObject& parent) {
       return allocOn(parent, handleType, outputHandle);
     });
@@ -80,15 +81,13 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) noexcept {
     SQLRETURN rc = SQL_SUCCESS;
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
     if (kind == kKindNone) return rc = SQL_INVALID_HANDLE;
-    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
-    int resolved = 0;
-    odbcObject* object = htoobj::resolve(handleValue(handle), kind, resolved);
+    odbcObject* object = htoobj::reference(handleValue(handle), kind);
     if (object == nullptr) return rc = SQL_INVALID_HANDLE;
     // Calls in progress on the parent and on the object finish first; the
-    // parent's lock is taken before the object's, as everywhere. A
-    // statement leaves its connection's list under the connection's lock,
-    // which the entry points that walk that list hold.
-    object->addref();
+    // parent's lock is taken before the object's, as everywhere, and kept:
+    // the parent's list of children changes under it. The reference is let
+    // go last, after every lock: a statement's last one closes it on the
+    // host.
     struct Hold {
       odbcObject* object;
       bool locked = false;
@@ -101,14 +100,12 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) noexcept {
     } hold{object};
     if (object->parent != nullptr) {
       object->parent->lock->lock();
-      if (object->kind == kKindStmt) {
-        hold.parentLock = object->parent->lock;
-      } else {
-        object->parent->lock->unlock();
-      }
+      hold.parentLock = object->parent->lock;
     }
     object->lock->lock();
     hold.locked = true;
+    // Another thread may have freed it while this one waited.
+    if (!htoobj::stillResolves(handleValue(handle), object)) return rc = SQL_INVALID_HANDLE;
     ERROR_LIST_INFO& list = *object->diagnostics;
     if (list.flags & ERROR_LIST_INFO::kRecords) list.yesclear();
     odbcboundary::seam(kName);
@@ -116,6 +113,16 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) noexcept {
       list.vstoreError(odbcmsg::kFunctionSequence);
       return rc = SQL_ERROR;
     }
+    if (object->kind == kKindDesc &&
+        static_cast<DESCRIPTOR_INFO*>(object)->allocType != DESCRIPTOR_INFO::kAllocUser) {
+      // A statement's own descriptor goes with the statement.
+      list.vstoreError(odbcmsg::kImplicitDescriptorFreed);
+      return rc = SQL_ERROR;
+    }
+    // The handles leave the table under its lock. The creation reference
+    // dropped there is never the last (this call holds one), so nothing is
+    // destroyed or sent to the host under it.
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     switch (object->kind) {
       case kKindEnv:
         htoobj::free(object->handle);
@@ -132,13 +139,7 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) noexcept {
         break;
       }
       case kKindDesc: {
-        auto* desc = static_cast<DESCRIPTOR_INFO*>(object);
-        if (desc->allocType != DESCRIPTOR_INFO::kAllocUser) {
-          // A statement's own descriptor goes with the statement.
-          list.vstoreError(odbcmsg::kImplicitDescriptorFreed);
-          return rc = SQL_ERROR;
-        }
-        auto* user = static_cast<DESCRIPTOR_INFO_USER*>(desc);
+        auto* user = static_cast<DESCRIPTOR_INFO_USER*>(object);
         odbchandles::freeDescHandle(*user->connection, user);
         break;
       }

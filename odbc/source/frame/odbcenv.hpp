@@ -28,5 +28,5 @@ class ENVIRONMENT_INFO : public odbcObject {
 };
 
 // A new environment; its handle into *out. 0 or 30027 (nothing stored: there
-// is no list yet). Caller holds the handle-table lock.
+// is no list yet). Takes the handle-table lock for the slot.
 unsigned int allocEnv(SQLHANDLE* out);

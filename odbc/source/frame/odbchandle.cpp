@@ -112,16 +112,48 @@ odbcObject* htoobj::resolve(std::uint64_t handle, odbcKind kind, int& rc) {
   return resolveIn(statics(), handle, kind, rc);
 }
 
-LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDiagnostics) {
+odbcObject* htoobj::reference(std::uint64_t handle, odbcKind kind) {
+  TableStatics& s = statics();
+  std::lock_guard<odbcRecursiveLock> table(s.fast);
+  int rc = 0;
+  odbcObject* object = resolveIn(s, handle, kind, rc);
+  if (object != nullptr) object->addref();
+  return object;
+}
+
+bool htoobj::stillResolves(std::uint64_t handle, const odbcObject* object) {
+  TableStatics& s = statics();
+  std::lock_guard<odbcRecursiveLock> table(s.fast);
+  int rc = 0;
+  return resolveIn(s, handle, object->kind, rc) == object;
+}
+
+odbcObject* htoobj::referenceAndLock(std::uint64_t handle, odbcKind kind) {
+  // Every call passes here: the statics are found once, not per call.
+  static TableStatics& s = statics();
+  odbcObject* object = nullptr;
   {
-    // Every call passes here: the statics are found once, not per call.
-    static TableStatics& s = statics();
     std::lock_guard<odbcRecursiveLock> table(s.fast);
-    odbcObject* object = resolveIn(s, handleValue(handle), kind, rc);
-    if (object == nullptr) return;
+    int rc = 0;
+    object = resolveIn(s, handle, kind, rc);
+    if (object == nullptr) return nullptr;
     object->addref();
-    object->lock->lock();
-    object_ = object;
+    // Free at once, as it nearly always is: nothing freed the handle since
+    // it resolved, since freeing needs the table.
+    if (object->lock->try_lock()) return object;
+  }
+  object->lock->lock();
+  if (stillResolves(handle, object)) return object;
+  object->lock->unlock();
+  odbcObject::release(object);  // may be the last reference: the object goes here
+  return nullptr;
+}
+
+LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDiagnostics) {
+  object_ = htoobj::referenceAndLock(handleValue(handle), kind);
+  if (object_ == nullptr) {
+    rc = SQL_INVALID_HANDLE;
+    return;
   }
   codeSet_.emplace(object_->narrowCodeSet());
   if (clearDiagnostics && (object_->diagnostics->flags & ERROR_LIST_INFO::kRecords)) {

@@ -38,8 +38,12 @@ class htoobj {
   }
   static constexpr std::uint64_t slotOf(std::uint64_t handle) { return (handle >> 8) & 0xFFFFFFFFu; }
 
-  // The table lock. Held while a handle is resolved, and through the calls
-  // that change the table.
+  // The table lock. Held while a handle is resolved and while the table
+  // changes, never while its holder waits for anything else: no object lock
+  // is waited for and nothing is sent to the host under it, so a call that
+  // waits for a busy object keeps no other call from resolving its handle.
+  // Taking it under an object lock is allowed; taking an object lock under
+  // it is allowed only where try_lock does not wait.
   static odbcRecursiveLock& fast_();
 
   // Makes sure the next n allocations need no growth of the table. False
@@ -54,6 +58,19 @@ class htoobj {
   // The object of a handle, or null (rc -2) when the handle does not resolve
   // (see above); kind kKindNone accepts every kind. Caller holds fast_.
   static odbcObject* resolve(std::uint64_t handle, odbcKind kind, int& rc);
+
+  // The object of a handle with one reference taken for the caller (given
+  // back with odbcObject::release), or null when the handle does not
+  // resolve. Takes the table lock for the look-up only, so the caller may
+  // then wait for the object's lock.
+  static odbcObject* reference(std::uint64_t handle, odbcKind kind);
+  // Whether the handle still resolves to the object, asked after a wait for
+  // its lock: another thread may have freed the handle meanwhile (the
+  // reference kept the memory). Takes the table lock for the look-up.
+  static bool stillResolves(std::uint64_t handle, const odbcObject* object);
+  // reference(), then the object's lock; null (nothing held) when the handle
+  // does not resolve, before the wait or after it.
+  static odbcObject* referenceAndLock(std::uint64_t handle, odbcKind kind);
 
   // The placeholder object: what a handle that does not resolve stands for.
   static odbcObject& placeholder();
@@ -75,10 +92,12 @@ inline SQLHANDLE toHandle(std::uint64_t value) {
 }
 
 // The guard of one ODBC call: resolves the handle under the table lock,
-// references the object and its ancestors, locks the object and (unless told
-// otherwise) clears its diagnostics from the previous call. The destructor
-// unlocks and drops the references. rc is set to -2 when the handle does not
-// resolve; the guard then holds nothing.
+// references the object and its ancestors, locks the object once the table
+// lock is let go (htoobj::referenceAndLock) and (unless told otherwise)
+// clears its diagnostics from the previous call. The destructor unlocks and
+// drops the references. rc is set to -2 when the handle does not resolve,
+// or no longer does once the object's lock is had; the guard then holds
+// nothing.
 class LockDownObj {
  public:
   LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDiagnostics = true);

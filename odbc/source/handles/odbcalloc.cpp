@@ -1,9 +1,12 @@
-// Allocation and release of the four handle kinds. Each runs inside
-// SQLAllocHandle or SQLFreeHandle with the table lock held. An allocation
-// makes the object, then makes sure the table and the parent's list have
-// room, and only then takes its slots: nothing is half-registered when memory
-// runs out.
+// Allocation and release of the four handle kinds, inside SQLAllocHandle or
+// SQLFreeHandle with the parent's lock held. An allocation makes the object,
+// then makes sure the parent's list and the table have room, and only then
+// takes its slots: nothing is half-registered when memory runs out. The
+// table lock is taken for the slots alone (the object is made and the
+// parent's list grows under the parent's lock); a release runs with the
+// table lock held.
 #include <algorithm>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 
@@ -40,6 +43,17 @@ void removeFromEnd(std::vector<T*>& list, T* item) {
   if (it != list.rend()) list.erase(std::next(it).base());
 }
 
+// A slot for each object, in order, each storing its handle, all under one
+// hold of the table lock; false (no slot taken) when the table cannot grow.
+// *inUse: the handles in use once they are taken.
+bool takeSlots(std::initializer_list<odbcObject*> objects, std::uint64_t* inUse = nullptr) {
+  std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
+  if (!htoobj::reserve(objects.size())) return false;
+  for (odbcObject* object : objects) object->handle = htoobj::alloc(object);
+  if (inUse != nullptr) *inUse = htoobj::inUseCount();
+  return true;
+}
+
 void traceLine(const char* text) {
   if (!odbctrace::on()) return;
   PiSvTrcData::ScopedRecord record(dTraceODBC);
@@ -50,12 +64,11 @@ void traceLine(const char* text) {
 
 unsigned int allocEnv(SQLHANDLE* out) {
   ENVIRONMENT_INFO* env = makeObject<ENVIRONMENT_INFO>();
-  if (env == nullptr || !htoobj::reserve(1)) {
+  if (env == nullptr || !takeSlots({env})) {
     delete env;
     traceLine("out of memory creating environment");
     return odbcmsg::kOutOfMemory;
   }
-  env->handle = htoobj::alloc(env);
   *out = toHandle(env->handle);
   return 0;
 }
@@ -64,12 +77,11 @@ namespace odbchandles {
 
 unsigned int allocConnect(ENVIRONMENT_INFO& env, SQLHANDLE* out) {
   CONNECT_INFO* conn = makeObject<CONNECT_INFO>(&env);
-  if (conn == nullptr || !htoobj::reserve(1) || !makeRoom(env.connections)) {
+  if (conn == nullptr || !makeRoom(env.connections) || !takeSlots({conn})) {
     delete conn;
     traceLine("failed to carve out a new connection");
     return env.errList.fail(odbcmsg::kOutOfMemory);
   }
-  conn->handle = htoobj::alloc(conn);
   *out = toHandle(conn->handle);
   env.connections.push_back(conn);
   return 0;
@@ -77,21 +89,18 @@ unsigned int allocConnect(ENVIRONMENT_INFO& env, SQLHANDLE* out) {
 
 unsigned int allocStmt(CONNECT_INFO& c, SQLHANDLE* out) {
   STATEMENT_INFO* stmt = makeObject<STATEMENT_INFO>(&c);
-  if (stmt == nullptr || !stmt->valid() || !htoobj::reserve(5) || !makeRoom(c.statements)) {
+  std::uint64_t inUse = 0;
+  if (stmt == nullptr || !stmt->valid() || !makeRoom(c.statements) ||
+      !takeSlots({&stmt->appRowDesc, &stmt->appParamDesc, &stmt->impRowDesc, &stmt->impParamDesc, stmt}, &inUse)) {
     delete stmt;  // gives its request-parameter-block id back
     traceLine("failed to carve out a new statement");
     return c.errList.fail(odbcmsg::kOutOfMemory);
   }
-  for (DESCRIPTOR_INFO* desc : {&stmt->appRowDesc, &stmt->appParamDesc, &stmt->impRowDesc, &stmt->impParamDesc}) {
-    desc->handle = htoobj::alloc(desc);
-  }
-  stmt->handle = htoobj::alloc(stmt);
   *out = toHandle(stmt->handle);
   c.statements.push_back(stmt);
   // The new statement may reuse the number of one freed before: its next
   // prepare makes the request parameter block on the host anew.
   c.req.blockResetPending = true;
-  const std::uint64_t inUse = htoobj::inUseCount();
   if (inUse >= 1024 && inUse % 1024 < 5 && odbctrace::on()) {
     PiSvTrcData::ScopedRecord record(dTraceODBC);
     record << "WARNING:  Handle count is getting large!  Count is:  " << toDec(inUse) << std::endl;
@@ -101,12 +110,11 @@ unsigned int allocStmt(CONNECT_INFO& c, SQLHANDLE* out) {
 
 unsigned int allocDesc(CONNECT_INFO& c, SQLHANDLE* out) {
   DESCRIPTOR_INFO_USER* desc = makeObject<DESCRIPTOR_INFO_USER>(&c);
-  if (desc == nullptr || !htoobj::reserve(1) || !makeRoom(c.descriptors)) {
+  if (desc == nullptr || !makeRoom(c.descriptors) || !takeSlots({desc})) {
     delete desc;
     traceLine("failed to carve out a new descriptor");
     return c.errList.fail(odbcmsg::kOutOfMemory);
   }
-  desc->handle = htoobj::alloc(desc);
   *out = toHandle(desc->handle);
   c.descriptors.push_back(desc);
   return 0;

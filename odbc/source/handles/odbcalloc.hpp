@@ -2,7 +2,9 @@
 // Making and freeing the connection, statement and descriptor handles: the
 // objects are the lower areas' classes, but putting one in the handle table
 // and in its parent's list is this area's work. Each runs inside
-// SQLAllocHandle or SQLFreeHandle with the handle-table lock held.
+// SQLAllocHandle or SQLFreeHandle with the parent's lock held; an allocation
+// takes the handle-table lock for its slots, a release runs with it held
+// (and with a reference on the object, so its last one goes after).
 #include <sql.h>
 
 class ENVIRONMENT_INFO;

@@ -51,6 +51,7 @@ import re
 import sqlite3
 import struct
 import threading
+import time
 
 from . import catviews_tables
 from . import formats
@@ -267,6 +268,14 @@ for _part in ("year", "month", "day", "hour", "minute", "second", "dayofweek", "
 SCALARS[("dayofmonth", 1)] = _date_part("day")
 
 
+def _sleep(milliseconds):
+    """TQZ_SLEEP(ms): sleeps (at most a second a call) and answers 0. A test
+    makes a statement run as long as it needs with one call a row; a cancel
+    ends it between two calls."""
+    time.sleep(min(max(float(milliseconds), 0.0), 1000.0) / 1000.0)
+    return 0
+
+
 def add_functions(db, rdb=lambda: "HOSTDB", user=lambda: "QUSER"):
     """The shims' functions on one sqlite3 connection (rdb and user: what
     DATABASE() and USER() answer, asked when called)."""
@@ -283,6 +292,7 @@ def add_functions(db, rdb=lambda: "HOSTDB", user=lambda: "QUSER"):
     db.create_function("now", 0, lambda: _fmt(datetime.datetime.now()))
     db.create_function("database", 0, rdb)
     db.create_function("user", 0, user)
+    db.create_function("tqz_sleep", 1, _sleep)
 
 
 class SqlEngine:

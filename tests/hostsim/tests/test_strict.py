@@ -11,6 +11,8 @@ import os
 import sqlite3
 import struct
 import tempfile
+import threading
+import time
 import unittest
 
 from hostsim import catkeys, dbserver, framing, launcher, services, sqlexec, untyped
@@ -191,6 +193,18 @@ class FunctionsTest(unittest.TestCase):
             self.assertEqual(self.e.run("SELECT %s FROM T" % expr)[1][0], want, expr)
         self.assertEqual(self.e.run("SELECT B FROM T WHERE D = DATE '2014-09-23'")[1], ("xY",))
         self.assertRegex(self.e.run("SELECT NOW() FROM T")[1][0], r"^\d{4}-\d\d-\d\d-\d\d\.\d\d\.\d\d\.\d{6}$")
+
+    def test_a_statement_of_sleeps_lasts_as_long_as_asked_and_an_interrupt_ends_it_between_two(self):
+        started = time.monotonic()
+        self.assertEqual(self.e.run("SELECT TQZ_SLEEP(50) FROM T")[1], (0,))
+        self.assertGreaterEqual(time.monotonic() - started, 0.05)
+        chain = ("SELECT MAX(X) FROM (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 100000) "
+                 "SELECT X FROM C WHERE TQZ_SLEEP(1) = 0)")
+        threading.Timer(0.2, self.e.db.interrupt).start()
+        started = time.monotonic()
+        with self.assertRaises(sqlite3.OperationalError):
+            self.e.run(chain)
+        self.assertLess(time.monotonic() - started, 2.0)
 
     def test_engine_errors_are_the_hosts_sqlcodes(self):
         cases = [("SELECT NOSUCHFN(B) FROM T", -204, "42704"), ("SELECT B FROM NOSUCH", -204, "42704"),

@@ -1,0 +1,325 @@
+// A statement that waits seconds for the host holds its own lock and nothing
+// more: a call that waits for that lock keeps no other call of the process
+// from resolving its handle, SQLCancel reaches the host, and a handle freed
+// while a call waits for its lock answers that call as a handle that no
+// longer resolves.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "connect_fixture.hpp"
+#include "odbcapi_fetch.hpp"
+#include "odbcstmt.hpp"
+
+namespace connecttest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// About six seconds on the host (a millisecond's sleep a row) unless a
+// cancel ends it.
+constexpr const char* kLongDelete =
+    "DELETE FROM SLOW WHERE V IN (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 5500) "
+    "SELECT MAX(X) FROM C WHERE TQZ_SLEEP(1) = 0)";
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <class T>
+bool readyWithin(std::future<T>& f, milliseconds limit) {
+  return f.wait_for(limit) == std::future_status::ready;
+}
+
+// Ends the process with a message when a test has not finished in time: a
+// deadlock between two calls would otherwise hang the suite.
+class Watchdog {
+ public:
+  Watchdog(const char* what, std::chrono::seconds limit)
+      : thread_([this, what, limit] {
+          std::unique_lock<std::mutex> hold(lock_);
+          if (!done_.wait_for(hold, limit, [this] { return finished_; })) {
+            std::fprintf(stderr, "deadlock: %s did not end within %lld s\n", what,
+                         static_cast<long long>(limit.count()));
+            std::_Exit(1);
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
+SQLRETURN execDirect(SQLHSTMT s, const char* text) {
+  return odbcapi::SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS);
+}
+
+class BusyStatement : public ConnectTest {
+ protected:
+  void SetUp() override {
+    ConnectTest::SetUp();
+    host.command(R"x("cmd": "database", "sql": ["CREATE TABLE SLOW (V INTEGER)", )x"
+                 R"x("INSERT INTO SLOW VALUES (1)", "INSERT INTO SLOW VALUES (2)"])x");
+    ASSERT_EQ(driverConnect(dbc, baseString() + "CMT=0;"), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
+    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+    other = newConnection();
+    ASSERT_EQ(driverConnect(other, baseString() + "CMT=0;"), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, other);
+    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, other, &otherStmt), SQL_SUCCESS);
+  }
+
+  // The long statement through SQLExecDirect, inside a hold of the
+  // statement of its own (a call in progress, recursive): its outcome is read
+  // before the waiting call takes the statement and clears it.
+  struct Outcome {
+    SQLRETURN rc = SQL_SUCCESS;
+    std::wstring state;
+  };
+  Outcome runLong() {
+    int resolved = 0;
+    LockDownObj holding(stmt, kKindStmt, resolved);
+    Outcome out;
+    out.rc = execDirect(stmt, kLongDelete);
+    wchar_t state[6] = {};
+    SQLINTEGER native = 0;
+    wchar_t text[512] = {};
+    std::size_t length = 0;
+    if (holding.valid() && holding.object()->diagnostics->record(1) != nullptr) {
+      holding.object()->diagnostics->getDiagRec(1, state, &native, text, 512, &length);
+    }
+    out.state = state;
+    return out;
+  }
+
+  // The rows of SLOW read on the other connection.
+  int readOnOther() {
+    if (!SQL_SUCCEEDED(execDirect(otherStmt, "SELECT V FROM SLOW"))) return -1;
+    int rows = 0;
+    while (SQL_SUCCEEDED(odbcapi::SQLFetch(otherStmt))) ++rows;
+    odbcapi::SQLFreeStmt(otherStmt, SQL_CLOSE);
+    return rows;
+  }
+
+  SQLHSTMT stmt = SQL_NULL_HANDLE;
+  SQLHDBC other = SQL_NULL_HANDLE;
+  SQLHSTMT otherStmt = SQL_NULL_HANDLE;
+};
+
+TEST_F(BusyStatement, ACallWaitingForItsLockStallsNoOtherCallAndSQLCancelEndsTheQuery) {
+  Watchdog watchdog("the busy-statement test", std::chrono::seconds(60));
+  auto query = std::async(std::launch::async, [&] { return runLong(); });
+  ASSERT_TRUE(host.waitFor([&] {
+    for (const auto& line : events("sql_request")) {
+      if (line.find("TQZ_SLEEP") != std::string::npos) return true;
+    }
+    return false;
+  })) << "the host never got the long statement";
+
+  // A second call on the busy statement waits for its lock.
+  SQLULEN arraySize = 0;
+  auto waiter = std::async(std::launch::async, [&] {
+    return odbcapi::SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &arraySize, 0, nullptr);
+  });
+  EXPECT_FALSE(readyWithin(waiter, milliseconds(200))) << "the call did not wait for the busy statement";
+
+  // Another connection's query, and new statements on both connections,
+  // while the two calls wait.
+  auto read = std::async(std::launch::async, [&] { return readOnOther(); });
+  EXPECT_TRUE(readyWithin(read, milliseconds(1000)))
+      << "a query on another connection waited for the busy statement";
+  auto allocate = std::async(std::launch::async, [&] {
+    SQLRETURN rc = SQL_SUCCESS;
+    for (SQLHDBC h : {other, dbc}) {
+      SQLHSTMT s = SQL_NULL_HANDLE;
+      rc = odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, h, &s);
+      if (rc != SQL_SUCCESS) break;
+      rc = odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+      if (rc != SQL_SUCCESS) break;
+    }
+    return rc;
+  });
+  EXPECT_TRUE(readyWithin(allocate, milliseconds(1000)))
+      << "allocating a statement waited for the busy statement";
+  EXPECT_FALSE(readyWithin(query, milliseconds(0))) << "the long statement ended before it was cancelled";
+
+  // SQLCancel from a third thread ends it.
+  auto cancel = std::async(std::launch::async, [&] { return odbcapi::SQLCancel(stmt); });
+  EXPECT_TRUE(readyWithin(query, milliseconds(1000))) << "the cancelled statement ran on";
+  EXPECT_EQ(cancel.get(), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
+  const Outcome outcome = query.get();
+  EXPECT_EQ(outcome.rc, SQL_ERROR);
+  EXPECT_EQ(outcome.state, L"HY008");
+  EXPECT_EQ(waiter.get(), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, stmt);
+  EXPECT_EQ(arraySize, 1u);
+  EXPECT_EQ(read.get(), 2);
+  EXPECT_EQ(allocate.get(), SQL_SUCCESS);
+  EXPECT_EQ(host.events("cancelled").size(), 1u);
+}
+
+// A handle freed while a call waits for its lock. A call in progress holds
+// the parent's and the object's lock (the order SQLFreeHandle takes them
+// in), another thread's call resolves the handle and waits, and the call in
+// progress frees the handle before it ends: the waiter answers
+// SQL_INVALID_HANDLE, and the object goes with the waiter's reference.
+class FreedWhileWaiting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    tqztest::installMessageFiles();
+    odbcload::initializeDriver();
+  }
+  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+
+  template <class T>
+  static T* objectOf(SQLHANDLE h, odbcKind kind) {
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
+    int rc = 0;
+    return static_cast<T*>(htoobj::resolve(handleValue(h), kind, rc));
+  }
+};
+
+// One environment with a connection, a statement (and its row descriptor)
+// and a descriptor of the connection's.
+struct Handles {
+  SQLHENV env = SQL_NULL_HANDLE;
+  SQLHDBC dbc = SQL_NULL_HANDLE;
+  SQLHSTMT stmt = SQL_NULL_HANDLE;
+  SQLHDESC desc = SQL_NULL_HANDLE;
+  SQLHDESC ard = SQL_NULL_HANDLE;
+
+  Handles() {
+    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
+    odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
+    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DESC, dbc, &desc), SQL_SUCCESS);
+    EXPECT_EQ(odbcapi::SQLGetStmtAttr(stmt, SQL_ATTR_APP_ROW_DESC, &ard, 0, nullptr), SQL_SUCCESS);
+  }
+  // What a case freed already answers SQL_INVALID_HANDLE here.
+  ~Handles() {
+    odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, desc);
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    odbcapi::SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    odbcapi::SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+};
+
+struct WaiterCase {
+  const char* name;
+  SQLSMALLINT freedType;  // the statement, the connection or the descriptor
+  std::function<SQLRETURN(const Handles&)> call;
+};
+
+TEST_F(FreedWhileWaiting, TheWaitingCallAnswersInvalidHandleAndTheObjectGoesWithItsReference) {
+  const WaiterCase cases[] = {
+      {"SQLGetStmtAttr", SQL_HANDLE_STMT,
+       [](const Handles& h) {
+         SQLULEN size = 0;
+         return odbcapi::SQLGetStmtAttr(h.stmt, SQL_ATTR_ROW_ARRAY_SIZE, &size, 0, nullptr);
+       }},
+      {"SQLGetDiagRec", SQL_HANDLE_STMT,
+       [](const Handles& h) {
+         SQLCHAR state[6] = {};
+         SQLINTEGER native = 0;
+         SQLSMALLINT length = 0;
+         return odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, h.stmt, 1, state, &native, nullptr, 0, &length);
+       }},
+      {"SQLFreeHandle", SQL_HANDLE_STMT,
+       [](const Handles& h) { return odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, h.stmt); }},
+      {"SQLCloseCursor", SQL_HANDLE_STMT, [](const Handles& h) { return odbcapi::SQLCloseCursor(h.stmt); }},
+      {"SQLGetDescField on the statement's own descriptor", SQL_HANDLE_STMT,
+       [](const Handles& h) {
+         SQLSMALLINT count = 0;
+         return odbcapi::SQLGetDescField(h.ard, 0, SQL_DESC_COUNT, &count, 0, nullptr);
+       }},
+      {"SQLCopyDesc from the statement's own descriptor", SQL_HANDLE_STMT,
+       [](const Handles& h) { return odbcapi::SQLCopyDesc(h.ard, h.desc); }},
+      {"SQLGetConnectAttr", SQL_HANDLE_DBC,
+       [](const Handles& h) {
+         SQLUINTEGER value = 0;
+         return odbcapi::SQLGetConnectAttr(h.dbc, SQL_ATTR_AUTOCOMMIT, &value, 0, nullptr);
+       }},
+      {"SQLEndTran", SQL_HANDLE_DBC,
+       [](const Handles& h) { return odbcapi::SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_COMMIT); }},
+      {"SQLDisconnect", SQL_HANDLE_DBC, [](const Handles& h) { return odbcapi::SQLDisconnect(h.dbc); }},
+      {"SQLGetDiagField", SQL_HANDLE_DESC,
+       [](const Handles& h) {
+         SQLINTEGER number = 0;
+         return odbcapi::SQLGetDiagField(SQL_HANDLE_DESC, h.desc, 0, SQL_DIAG_NUMBER, &number, 0, nullptr);
+       }},
+      {"SQLSetDescField", SQL_HANDLE_DESC,
+       [](const Handles& h) {
+         return odbcapi::SQLSetDescField(h.desc, 0, SQL_DESC_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(4), 0);
+       }},
+      {"SQLCopyDesc to the descriptor", SQL_HANDLE_DESC,
+       [](const Handles& h) { return odbcapi::SQLCopyDesc(h.ard, h.desc); }},
+  };
+  for (const WaiterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watchdog watchdog(c.name, std::chrono::seconds(20));
+    Handles h;
+    // A connection is freed only without statements and descriptors.
+    if (c.freedType == SQL_HANDLE_DBC) {
+      ASSERT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, h.stmt), SQL_SUCCESS);
+      ASSERT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, h.desc), SQL_SUCCESS);
+    }
+    const SQLHANDLE freed = c.freedType == SQL_HANDLE_STMT ? h.stmt : c.freedType == SQL_HANDLE_DBC ? h.dbc : h.desc;
+    const SQLHANDLE parent = c.freedType == SQL_HANDLE_DBC ? h.env : h.dbc;
+    const odbcKind kind = c.freedType == SQL_HANDLE_STMT ? kKindStmt : c.freedType == SQL_HANDLE_DBC ? kKindDbc
+                                                                                                      : kKindDesc;
+    odbcObject* object = objectOf<odbcObject>(freed, kind);
+    odbcObject* above = objectOf<odbcObject>(parent, c.freedType == SQL_HANDLE_DBC ? kKindEnv : kKindDbc);
+    ASSERT_NE(object, nullptr);
+    std::future<SQLRETURN> waiter;
+    {
+      // The call in progress: the parent, then the object, as SQLFreeHandle
+      // takes them.
+      int rc = 0;
+      LockDownObj onParent(parent, above->kind, rc);
+      LockDownObj onObject(freed, kind, rc);
+      ASSERT_TRUE(onParent.valid() && onObject.valid());
+      const std::uint32_t before = object->refCount.load();
+      waiter = std::async(std::launch::async, [&] { return c.call(h); });
+      // The waiter holds its reference while it waits for the lock.
+      const Clock::time_point start = Clock::now();
+      while (object->refCount.load() == before && secondsSince(start) < 2.0) {
+        std::this_thread::sleep_for(milliseconds(1));
+      }
+      EXPECT_EQ(object->refCount.load(), before + 1) << "the waiter holds no reference";
+      EXPECT_FALSE(readyWithin(waiter, milliseconds(50))) << "the call did not wait";
+      EXPECT_EQ(odbcapi::SQLFreeHandle(c.freedType, freed), SQL_SUCCESS);
+    }
+    ASSERT_TRUE(readyWithin(waiter, milliseconds(5000)));
+    EXPECT_EQ(waiter.get(), SQL_INVALID_HANDLE);
+    // Nothing holds the parent any more but its creator: the freed object
+    // went with the waiter's reference.
+    EXPECT_EQ(above->refCount.load(), 1u);
+    if (c.freedType == SQL_HANDLE_DBC) {
+      EXPECT_TRUE(static_cast<ENVIRONMENT_INFO*>(above)->connections.empty());
+    } else {
+      auto* conn = static_cast<CONNECT_INFO*>(above);
+      EXPECT_EQ(conn->statements.empty(), c.freedType == SQL_HANDLE_STMT);
+      EXPECT_EQ(conn->descriptors.empty(), c.freedType == SQL_HANDLE_DESC);
+      EXPECT_EQ(conn->rpbIdsInUse(), c.freedType == SQL_HANDLE_STMT ? 0u : 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace connecttest
