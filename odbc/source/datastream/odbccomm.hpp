@@ -215,8 +215,6 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   std::size_t reqCapacity_ = 0;
   std::uint16_t paramCount_ = 0;
   bool textSubstituted_ = false;
-  // The request sent last asked for the SQLCA (bitmap byte 20, bit 0x02).
-  bool sqlcaAsked_ = false;
   odbcRpDs* typedReply_ = nullptr;
   // The one-entry lists the queue reads: the request, and the reply buffer
   // recvbs allocates.

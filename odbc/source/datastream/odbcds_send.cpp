@@ -54,7 +54,6 @@ unsigned int odbcComm::sendDataStream() {
     reqCapacity_ = 0;
     return rc = storeCommFailure(kNotConnected);
   }
-  sqlcaAsked_ = (reqBase_[20] & 0x82) == 0x82;
   if (compression) {
     if (reqBase_[20] & 0x80) reqBase_[21] |= 0x04;
     try {

@@ -149,8 +149,10 @@ void deriveSizes(STATEMENT_INFO& s, COLUMN_INFO& r, bool sxFormat, std::uint16_t
 unsigned int STATEMENT_INFO::odbcDescBldDescrFromDtaFmtStrm(DESCRIPTOR_INFO& desc, const unsigned char* format,
                                                             const unsigned char* resultData) {
   using namespace odbcdesc;
-  // A description that breaks its layout or describes what no field can
-  // be came changed on the way: nothing else of that reply is trusted.
+  // A description that breaks its layout or describes what no field of its
+  // known type can be came changed on the way: nothing else of that reply
+  // is trusted. A type the driver does not know is described as character
+  // data; its field, bounded by the row like any other, is never read.
   auto broken = [&]() { return refuseMalformedReply(); };
   if (format == nullptr) return 0;
   const std::uint32_t ll = getU32BE(format);

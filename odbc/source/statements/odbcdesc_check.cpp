@@ -1,12 +1,10 @@
-// What a host description and a block of result data may hold: each entry
-// of a data format or parameter-marker format within what its type can be,
-// and each null indicator of a block one the host defines. A reply that
-// breaks either has been changed on the way; the caller refuses it whole.
-// Both run once per description and once per block, never per value read.
-#include <cstring>
-
-#include "base/util/byte_order.hpp"
-#include "statements/odbcdesc.hpp"
+// What a host description may hold: each entry of a data format or
+// parameter-marker format of a known type within what that type can be. A
+// reply that breaks it has been changed on the way; the caller refuses it
+// whole. A type the driver does not know is one a later host level may
+// describe: it passes here (character data, its values refused when
+// converted), its field bounded by the row like any other. Runs once per
+// description, never per value read.
 #include "statements/odbcdesc_parse.hpp"
 
 namespace odbcdesc {
@@ -50,36 +48,11 @@ bool entryFits(std::uint16_t hostType, std::uint32_t length, std::uint16_t at8, 
     case 500: return n == 2 && at8 <= 5;
     case 996: return !sxFormat || n == 4 || n == 8 || n == 16;
     case 2436: return n == 1;
-    // Locators and the types whose field length the build replaces.
-    case 100: case 960: case 964: case 968: case 988: case 2452: return true;
-    default: return false;
+    // Locators and the types whose field length the build replaces (100,
+    // 960, 964, 968, 988, 2452), and a type the driver does not know:
+    // nothing its entry says can be checked.
+    default: return true;
   }
-}
-
-bool indicatorsDefined(const ResultLayout& block, const DESCRIPTOR_INFO* described) {
-  if (block.indicators == nullptr) return true;
-  // A block without a NULL (the common one) costs an OR over its bytes.
-  const std::uint64_t bytes = std::uint64_t{block.rows} * block.columns * 2;
-  std::uint64_t any = 0;
-  std::uint64_t i = 0;
-  for (; i + 8 <= bytes; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, block.indicators + i, 8);
-    any |= word;
-  }
-  for (; i < bytes; ++i) any |= block.indicators[i];
-  if (any == 0) return true;
-  const std::uint64_t records = described != nullptr ? described->records.count : 0;
-  const unsigned char* at = block.indicators;
-  for (std::uint32_t row = 0; row < block.rows; ++row) {
-    for (std::uint32_t c = 0; c < block.columns; ++c, at += 2) {
-      const std::uint16_t v = tqz::base::getU16BE(at);
-      if (v == 0) continue;
-      if (v < 0xFFFE) return false;
-      if (v == 0xFFFF && c < records && described->records[c + 1].nullable == 0) return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace odbcdesc

@@ -140,7 +140,8 @@ unsigned int STATEMENT_INFO::prmOutput() {
     const COLUMN_INFO& p = imp.records[v.number];
     if (columns != 0) {
       const std::uint64_t j = v.number - first;
-      if (static_cast<std::int16_t>(getU16BE(data + kIndicators + indicatorSize * j)) == -1) continue;
+      // Any negative indicator is NULL, as in a fetched block.
+      if (static_cast<std::int16_t>(getU16BE(data + kIndicators + indicatorSize * j)) < 0) continue;
     }
     const std::uint64_t fieldLength = p.hostLength != 0 ? p.hostLength : p.length;
     const std::uint64_t at = rowAt + p.rowOffset;

@@ -127,11 +127,6 @@ unsigned int STATEMENT_INFO::takeBlock() {
       (ird.rowLength == 0 && layout.indicatorSize == 0 && layout.rows > 0xFFFF)) {
     return errList.fail(odbcmsg::kMalformedReply);
   }
-  // An indicator the host never sends, or NULL in a column the host
-  // described as never NULL, is a changed reply, not a row of NULLs. The
-  // catalog functions' columns are the driver's own descriptions.
-  const bool described = req.subKind == 1 && !req.servingCatalog;
-  if (!odbcdesc::indicatorsDefined(layout, described ? &ird : nullptr)) return refuseMalformedReply();
   Block& b = fetch.block;
   b.rows = layout.rows;
   b.columns = layout.columns;

@@ -174,6 +174,10 @@ unsigned int STATEMENT_INFO::prepareStmt(const wchar_t* text, std::size_t bytes,
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcprep.prepareStmt");
   currentReply().freeServerDataStream();
   if ((rc = ird().setCount(0, errList)) != 0) return rc;
+  // What the markers of an earlier statement were: this one's description
+  // (or its lack of markers) says it anew.
+  hasOutputParameters = false;
+  locatorParameters = false;
   if ((rc = odbcPrePrepare(text, bytes, internalCall)) != 0) return rc;
   const auto k = static_cast<std::uint32_t>(statementKind);
   if (!IsStmtPrepAndExecType()) {

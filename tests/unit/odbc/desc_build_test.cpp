@@ -44,6 +44,12 @@ const Expect kTypes[] = {
      SQL_WLONGVARCHAR, 100, 200, 0, 100, 200, 13488, 1},
     {"BLOB(50) inline loses its 4-byte prefix", "sx", R"({"type":404,"length":54,"name":"B"})", SQL_LONGVARBINARY, 50,
      50, 0, 100, 50, 0, 0},
+    // A type no table of the driver lists is character data of its field's
+    // length; its CCSID stays as given.
+    {"a type the driver does not know, basic", "basic", R"({"type":256,"length":6,"ccsid":37,"name":"U"})", SQL_CHAR,
+     6, 6, 0, 6, 6, 37, 0},
+    {"a type the driver does not know, SX", "sx", R"({"type":999,"length":9,"ccsid":500,"name":"U"})", SQL_CHAR, 9, 9,
+     0, 9, 9, 500, 0},
 };
 
 TEST_F(DescTest, ImplementationRowDescriptorFromEachFormatHasTheHostTypesAsOdbcTypesAndSizes) {
@@ -428,8 +434,7 @@ TEST_F(DescTest, EntriesATypeCannotHaveAreRefusedAndTheEdgesOfEveryTypeKept) {
       R"({"type":468,"length":3,"ccsid":1200})", R"({"type":464,"length":5,"ccsid":1200})",
       R"({"type":412,"length":5,"ccsid":1200})", R"({"type":404,"length":3})", R"({"type":384,"length":11})",
       R"({"type":388,"length":7})", R"({"type":392,"length":33})",
-      R"({"type":392,"length":26,"scale":26,"precision":13})", R"({"type":996,"length":12})",
-      R"({"type":256,"length":4})", R"({"type":998,"length":4})", R"({"type":0,"length":4})"};
+      R"({"type":392,"length":26,"scale":26,"precision":13})", R"({"type":996,"length":12})"};
   for (const char* column : refused) {
     for (const char* kind : {"sx", "pm"}) {
       SCOPED_TRACE(std::string(kind) + " " + column);
@@ -446,6 +451,61 @@ TEST_F(DescTest, EntriesATypeCannotHaveAreRefusedAndTheEdgesOfEveryTypeKept) {
   stmt().connection->connected = 1;
   EXPECT_EQ(stmt().descBldParamsFromCache(sqlda.data(), sqlda.size()), 30187u);
   EXPECT_FALSE(stmt().isConnected());
+}
+
+// A type a later host level may describe: described as character data,
+// whatever its field length and digits, in every format and in a package's
+// SQLDA; the connection stays. Its field still lies inside its row.
+TEST_F(DescTest, EntriesOfATypeTheDriverDoesNotKnowAreCharacterDataOfTheirFieldLength) {
+  struct Unknown {
+    const char* column;
+    std::uint32_t length;
+  } const unknown[] = {{R"({"type":256,"length":4})", 4},
+                       {R"({"type":999,"length":4,"scale":77,"precision":3})", 4},
+                       {R"({"type":0,"length":0})", 0},
+                       {R"({"type":65534,"length":32767})", 32767},
+                       {R"({"type":1000,"length":2147483647})", 2147483647u}};
+  for (const Unknown& u : unknown) {
+    for (const char* kind : {"basic", "sx", "pm"}) {
+      SCOPED_TRACE(std::string(kind) + " " + u.column);
+      const auto format = hostBytes(std::string(R"({"kind":")") + kind + R"(","columns":[)" + u.column + "]}");
+      DESCRIPTOR_INFO& desc = std::string(kind) == "pm" ? stmt().impParamDesc : stmt().impRowDesc;
+      stmt().connection->connected = 1;
+      ASSERT_EQ(stmt().odbcDescBldDescrFromDtaFmtStrm(desc, format.data(), nullptr), 0u)
+          << (stmt().errList.count() ? stmt().errList.record(1)->text : "");
+      EXPECT_TRUE(stmt().isConnected());
+      ASSERT_EQ(desc.records.count, 1u);
+      const COLUMN_INFO& r = desc.records[1];
+      EXPECT_EQ(r.type, SQL_CHAR);
+      EXPECT_EQ(r.columnLength, u.length);
+      EXPECT_EQ(r.iOctetLength_, static_cast<std::int64_t>(u.length));
+      if (std::string(kind) != "pm") EXPECT_EQ(desc.rowLength, u.length);
+      stmt().errList.yesclear();
+    }
+  }
+  // Its field runs past the row the format gives: a layout broken.
+  auto longer = hostBytes(R"({"kind":"sx","columns":[{"type":256,"length":4}]})");
+  longer[22 + 7] = 5;
+  stmt().connection->connected = 1;
+  EXPECT_EQ(buildRows(longer), 30187u);
+  stmt().errList.yesclear();
+  // Rows shorter than the field it describes: the block is refused.
+  const auto format = hostBytes(R"({"kind":"basic","columns":[{"type":256,"length":2147483647}]})");
+  const auto data = hostBytes(R"({"kind":"result","columns":[{"type":452,"length":4}],"rows":[["c1c2c3c4"]]})");
+  stmt().connection->connected = 1;
+  EXPECT_EQ(buildRows(format, data.data()), 30187u);
+  stmt().errList.yesclear();
+  // The package's SQLDA: a column and a marker of type 256, 7 bytes long.
+  stmt().connection->connected = 1;
+  const auto sqlda = hostBytes(R"({"kind":"sqlda","columns":[{"type":256,"sqlda_length":7,"name":"U"}]})");
+  ASSERT_EQ(stmt().descBldColsFromCache(sqlda.data(), sqlda.size()), 0u);
+  EXPECT_EQ(stmt().impRowDesc.records[1].type, SQL_CHAR);
+  EXPECT_EQ(stmt().impRowDesc.records[1].columnLength, 7u);
+  EXPECT_EQ(stmt().impRowDesc.rowLength, 7u);
+  ASSERT_EQ(stmt().descBldParamsFromCache(sqlda.data(), sqlda.size()), 0u);
+  EXPECT_EQ(stmt().impParamDesc.records[1].type, SQL_CHAR);
+  EXPECT_EQ(stmt().impParamDesc.records[1].columnLength, 7u);
+  EXPECT_TRUE(stmt().isConnected());
 }
 
 TEST_F(DescTest, FormatsThatBreakTheirLayoutAreRefusedKeepingWhatWasBuilt) {

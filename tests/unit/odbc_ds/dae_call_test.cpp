@@ -3,7 +3,7 @@
 // a write LOB data request) and read back from the host's SQLite by digest;
 // the return value, INOUT and OUT parameters of procedures in the host's
 // procedure table delivered into C types; SIGNAL; result sets; replies
-// without what the outputs need.
+// without what the outputs need, and replies without their SQLCA.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,7 +83,41 @@ class DaeCallTest : public DsTest {
     }
     return rc;
   }
+  // INSERT INTO L (ID, B) of a BLOB bound whole (a locator marker when the
+  // host describes it so).
+  SQLRETURN insertThroughLocator(SQLINTEGER key, const std::string& blob) {
+    if (prepare(L"INSERT INTO L (ID, B) VALUES (?, ?)") != 0) return SQL_ERROR;
+    key_ = key;
+    length_ = static_cast<SQLLEN>(blob.size());
+    odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key_, 0, nullptr);
+    odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 2097152, 0,
+                              const_cast<char*>(blob.data()), length_, &length_);
+    return odbcapi::SQLExecute(stmt);
+  }
+  // Procedure Q: an INOUT INTEGER that becomes 3, an OUT VARCHAR(10) that
+  // becomes "abc", return value 9.
+  void defineQ() {
+    procedure(R"j("name": "Q", "params": [["INOUT", "INTEGER"], ["OUT", "VARCHAR(10)"]], "body": "set", )j"
+              R"("outputs": [3, "abc"], "return": 9)");
+  }
+  struct QOutputs {
+    SQLINTEGER inout = 1;
+    char out[11] = "untouched";
+    SQLLEN inoutInd = 77;
+    SQLLEN outInd = 77;
+  };
+  // {call Q(?, ?)} with both outputs bound with their indicators.
+  SQLRETURN callQ(QOutputs& o) {
+    if (prepare(L"{call Q(?, ?)}") != 0) return SQL_ERROR;
+    odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &o.inout, 0,
+                              &o.inoutInd);
+    odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, o.out, sizeof o.out,
+                              &o.outInd);
+    return odbcapi::SQLExecute(stmt);
+  }
   STATEMENT_INFO* s_ = nullptr;
+  SQLINTEGER key_ = 0;
+  SQLLEN length_ = 0;
 };
 
 std::string pattern(std::size_t n, unsigned seed, bool text) {
@@ -248,15 +282,7 @@ TEST_F(DaeCallTest, DataAtExecutionOnTheIndicatorWithAZeroOctetLengthApartStores
 TEST_F(DaeCallTest, LocatorParametersBoundWholeAreWrittenAheadOfTheExecute) {
   procedure(R"("lob_markers": "locator")");
   const std::string blob = pattern(300000, 3, false);
-  ASSERT_EQ(prepare(L"INSERT INTO L (ID, B) VALUES (?, ?)"), 0u);
-  SQLINTEGER key = 5;
-  SQLLEN length = static_cast<SQLLEN>(blob.size());
-  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr),
-            SQL_SUCCESS);
-  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 2097152, 0,
-                                      const_cast<char*>(blob.data()), length, &length),
-            SQL_SUCCESS);
-  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << state();
+  ASSERT_EQ(insertThroughLocator(5, blob), SQL_SUCCESS) << state();
   const auto writes = host.events("lob_write");
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(HostSim::number(writes[0], "length"), 300000);
@@ -409,9 +435,8 @@ TEST_F(DaeCallTest, ProcedureWithResultSetsLeavesTheFirstOpenForFetching) {
 }
 
 TEST_F(DaeCallTest, ReplyWithoutWhatTheOutputsNeedIs30187) {
-  procedure(R"j("name": "Q", "params": [["INOUT", "INTEGER"], ["OUT", "VARCHAR(10)"]], "body": "set", )j"
-            R"("outputs": [3, "abc"], "return": 9)");
-  // Last: a reply without the SQLCA it asked for gives up the connection.
+  defineQ();
+  // The return value comes in the SQLCA: a reply without one cannot give it.
   for (const char* misreply : {"no_result_data", "short_row", "bad_column_count", "bad_indicator_size", "bad_prefix",
                                "no_sqlca"}) {
     SCOPED_TRACE(misreply);
@@ -425,14 +450,97 @@ TEST_F(DaeCallTest, ReplyWithoutWhatTheOutputsNeedIs30187) {
     odbcapi::SQLBindParameter(stmt, 2, SQL_PARAM_INPUT_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &inout, 0, nullptr);
     odbcapi::SQLBindParameter(stmt, 3, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, out, sizeof out, &outInd);
     EXPECT_EQ(odbcapi::SQLExecute(stmt), SQL_ERROR);
-    // Outputs the reply cannot give leave the link standing (HY000); a reply
-    // without its SQLCA is one the driver gives the link up for (08S01).
-    EXPECT_EQ(state(), std::string(misreply) == "no_sqlca" ? "08S01" : "HY000");
+    SQLINTEGER native = 0;
+    EXPECT_EQ(state(&native), "HY000");
+    EXPECT_EQ(native, 30187);
     EXPECT_STREQ(out, "untouched");
     EXPECT_EQ(outInd, 77);
     EXPECT_EQ(inout, 1);
+    EXPECT_TRUE(s_->isConnected()) << "the link stays";
   }
   procedure(R"("misreply": "clear")");
+  ASSERT_EQ(prepare(L"SELECT A FROM T"), 0u);
+  EXPECT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << state();
+}
+
+TEST_F(DaeCallTest, CallRepliesWithoutTheirSqlcaGiveRowCountMinusOneAndWhatTheyCarry) {
+  defineQ();
+  procedure(R"("name": "R", "params": [], "body": "results", "sql": ["SELECT A FROM T"])");
+  procedure(R"("misreply": "no_sqlca")");
+  // Without a return-value marker the outputs need only the result data.
+  QOutputs o;
+  ASSERT_EQ(callQ(o), SQL_SUCCESS) << state();
+  EXPECT_EQ(o.inout, 3);
+  EXPECT_STREQ(o.out, "abc");
+  SQLLEN rows = 0;
+  EXPECT_EQ(odbcapi::SQLRowCount(stmt, &rows), SQL_SUCCESS);
+  EXPECT_EQ(rows, -1);
+  // The number of result sets is the SQLCA's: without it none is opened.
+  // (The statement prepared anew has no outputs of the CALL before it.)
+  odbcapi::SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+  ASSERT_EQ(prepare(L"CALL R"), 0u);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << state();
+  EXPECT_FALSE(s_->callWithResultSets);
+  EXPECT_EQ(s_->state, STATEMENT_INFO::kExecuted);
+  EXPECT_TRUE(host.events("procedure_result_set").empty());
+  EXPECT_EQ(odbcapi::SQLRowCount(stmt, &rows), SQL_SUCCESS);
+  EXPECT_EQ(rows, -1);
+  procedure(R"("misreply": "clear")");
+  EXPECT_TRUE(s_->isConnected());
+  ASSERT_EQ(prepare(L"CALL R"), 0u);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << state();
+  EXPECT_TRUE(s_->callWithResultSets);
+}
+
+TEST_F(DaeCallTest, ACallWithoutOutputsPreparedAfterOneWithOutputsExpectsNone) {
+  defineQ();
+  procedure(R"("name": "R", "params": [], "body": "results", "sql": ["SELECT A FROM T"])");
+  QOutputs o;
+  ASSERT_EQ(callQ(o), SQL_SUCCESS) << state();
+  odbcapi::SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+  // The same statement, a CALL with no marker: its reply carries no outputs.
+  ASSERT_EQ(prepare(L"CALL R"), 0u);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << state();
+  EXPECT_TRUE(s_->callWithResultSets);
+}
+
+TEST_F(DaeCallTest, ALocatorWriteWhoseReplyLostItsSqlcaStillWritesTheValue) {
+  procedure(R"("lob_markers": "locator")");
+  // The SQLCA's code point 0x3807 of the write's reply becomes 0x3F07.
+  database(R"("damage": {"request_id": 6167, "cp": 14343, "offset": 4, "bytes": "3F"})");
+  const std::string blob = pattern(5000, 4, false);
+  ASSERT_EQ(insertThroughLocator(6, blob), SQL_SUCCESS) << state();
+  EXPECT_EQ(host.events("damaged").size(), 1u);
+  EXPECT_EQ(rows("SELECT ID, B FROM L"), R"([[6, {"length": 5000, "sha256": ")" + sha256(blob) + R"("}]])");
+}
+
+// The outputs' null indicators read as a fetched block's: any negative one
+// is NULL, any other a value.
+TEST_F(DaeCallTest, AnyNegativeIndicatorOfAnOutputIsNull) {
+  defineQ();
+  const struct {
+    const char* hex;
+    bool null;
+  } cases[] = {{"FFFF", true}, {"FFFE", true}, {"FFFD", true}, {"8000", true},
+               {"0000", false}, {"0001", false}, {"0005", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hex);
+    // The indicators of the two outputs, from 26 of the result data.
+    database(std::string(R"("damage": {"request_id": 6149, "cp": 14350, "offset": 26, "bytes": ")") + c.hex +
+             R"(", "repeat": 2})");
+    QOutputs o;
+    ASSERT_EQ(callQ(o), SQL_SUCCESS) << state();
+    if (c.null) {
+      EXPECT_EQ(o.inoutInd, SQL_NULL_DATA);
+      EXPECT_EQ(o.outInd, SQL_NULL_DATA);
+    } else {
+      EXPECT_EQ(o.inout, 3);
+      EXPECT_STREQ(o.out, "abc");
+      EXPECT_EQ(o.outInd, 3);
+    }
+    odbcapi::SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+  }
+  EXPECT_EQ(host.events("damaged").size(), 7u);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Replies whose structure the link changed in one place, as the simulated
-// host damages them on request: the SQLCA's code point, a null indicator of
-// a block, a column's description, a marker's field length. Each ends in a
-// clean error (30187, 08S01: the driver gave the connection up),
-// never in a success over wrong data; what a host legitimately sends in the
-// same places still passes.
+// host damages them on request. A description a known type cannot have (a
+// column's or a marker's) ends in a clean error (30187, 08S01: the driver
+// gave the connection up), never in a success over wrong data. The shapes a
+// host may send as normal replies are read as such, the connection going
+// on: a reply without the SQLCA its request asked for (row count -1), any
+// negative null indicator (NULL, also in a column described NOT NULL), a
+// column or marker of a type the driver does not know (character data
+// whose values alone are refused).
 #include <cctype>
 #include <cstdio>
 #include <ostream>
@@ -110,6 +113,44 @@ class DamagedReply : public DsTest {
     EXPECT_EQ(first(SQL_HANDLE_STMT, other).state, "08S01");
     odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, other);
   }
+
+  // The IDs of P, in order, as a new statement on the same connection reads
+  // them: the connection is still usable.
+  std::vector<int> idsOnANewStatement() {
+    EXPECT_TRUE(conn().isConnected());
+    std::vector<int> ids;
+    SQLHANDLE other = SQL_NULL_HANDLE;
+    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &other), SQL_SUCCESS);
+    const SQLRETURN rc = odbcapi::SQLExecDirect(
+        other, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT ID FROM P ORDER BY ID")), SQL_NTS);
+    EXPECT_EQ(rc, SQL_SUCCESS) << first(SQL_HANDLE_STMT, other).state << " " << first(SQL_HANDLE_STMT, other).text;
+    SQLINTEGER id = 0;
+    SQLLEN ind = 0;
+    odbcapi::SQLBindCol(other, 1, SQL_C_SLONG, &id, 0, &ind);
+    while (rc == SQL_SUCCESS && odbcapi::SQLFetch(other) == SQL_SUCCESS) ids.push_back(id);
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, other);
+    return ids;
+  }
+
+  // Whether the statement's diagnostics hold a record of that state and
+  // native code.
+  bool hasRecord(const std::string& state, SQLINTEGER native) {
+    for (SQLSMALLINT i = 1;; ++i) {
+      SQLCHAR st[6] = {};
+      SQLINTEGER n = 0;
+      SQLSMALLINT length = 0;
+      if (odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, stmt, i, st, &n, nullptr, 0, &length) != SQL_SUCCESS) return false;
+      if (state == reinterpret_cast<char*>(st) && n == native) return true;
+    }
+  }
+
+  std::string text(SQLUSMALLINT column) {
+    char buffer[32] = {};
+    SQLLEN ind = 0;
+    const SQLRETURN rc = odbcapi::SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &ind);
+    if (rc != SQL_SUCCESS) return "error " + first(SQL_HANDLE_STMT, stmt).state;
+    return ind == SQL_NULL_DATA ? "NULL" : std::string(buffer);
+  }
 };
 
 // ---- the SQLCA
@@ -117,135 +158,178 @@ class DamagedReply : public DsTest {
 struct SqlcaCase {
   const char* what;
   int requestID;
+  const char* sql;
+  // What the request gives without the SQLCA: the row count (-1: not
+  // available), or the IDs the SELECT reads.
+  SQLLEN rowCount;
+  std::vector<int> read;
+  std::vector<int> idsAfter;
 };
 void PrintTo(const SqlcaCase& k, std::ostream* os) { *os << k.what; }
 
+constexpr int kFetchRequest = 0x180B;
 
 class MissingSqlca : public DamagedReply, public ::testing::WithParamInterface<SqlcaCase> {};
 
-TEST_P(MissingSqlca, AReplyWithoutTheSqlcaItsRequestAskedForIsRefusedNotASuccessWithoutARowCount) {
+TEST_P(MissingSqlca, AReplyWithoutTheSqlcaItsRequestAskedForIsReadAsTheRequestReadsItTheLinkKept) {
   const SqlcaCase& k = GetParam();
   SCOPED_TRACE(k.what);
+  // The fetch asks for the SQLCA when the host's own SQLSTATEs are wanted;
+  // a block of one row is no block that ends the cursor (class 0, its
+  // SQLCA with it).
+  if (k.requestID == kFetchRequest) {
+    conn().opt.StradaSQLSTATES = 1;
+    conn().req.blockFetch = 0;
+  }
   // Bytes 44-45 of the reply: the SQLCA's code point 0x3807 becomes 0x3F07.
   damage(k.requestID, kSqlca, 4, "3F");
   SQLRETURN rc = SQL_SUCCESS;
   SQLINTEGER id = 10;
   if (k.requestID == kExecute) {
-    ASSERT_EQ(prepare("INSERT INTO P (ID) VALUES (?)"), SQL_SUCCESS);
+    ASSERT_EQ(prepare(k.sql), SQL_SUCCESS);
     ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
               SQL_SUCCESS);
     rc = odbcapi::SQLExecute(stmt);
-  } else if (k.requestID == kExecuteImmediate) {
-    rc = execDirect("INSERT INTO P (ID) VALUES (11)");
-  } else if (k.requestID == kPrepareDescribe) {
-    rc = prepare("SELECT ID FROM P");
+  } else if (k.requestID == kExecuteImmediate || k.requestID == kFetchRequest) {
+    rc = execDirect(k.sql);
   } else {
-    ASSERT_EQ(prepare("SELECT ID FROM P"), SQL_SUCCESS);
+    ASSERT_EQ(prepare(k.sql), SQL_SUCCESS) << first(SQL_HANDLE_STMT, stmt).text;
     rc = odbcapi::SQLExecute(stmt);
   }
-  ASSERT_EQ(damaged(), 1u);
-  if (rc == SQL_SUCCESS) {
+  EXPECT_EQ(rc, SQL_SUCCESS) << first(SQL_HANDLE_STMT, stmt).state << " " << first(SQL_HANDLE_STMT, stmt).text;
+  if (k.read.empty()) {
     SQLLEN rows = -2;
-    odbcapi::SQLRowCount(stmt, &rows);
-    ADD_FAILURE() << "a success, row count " << rows;
+    EXPECT_EQ(odbcapi::SQLRowCount(stmt, &rows), SQL_SUCCESS);
+    EXPECT_EQ(rows, k.rowCount);
+  } else {
+    std::vector<int> read;
+    SQLLEN ind = 0;
+    odbcapi::SQLBindCol(stmt, 1, SQL_C_SLONG, &id, 0, &ind);
+    while (rc == SQL_SUCCESS && (rc = odbcapi::SQLFetch(stmt)) == SQL_SUCCESS) read.push_back(id);
+    EXPECT_EQ(rc, SQL_NO_DATA) << first(SQL_HANDLE_STMT, stmt).state << " " << first(SQL_HANDLE_STMT, stmt).text;
+    EXPECT_EQ(read, k.read);
   }
-  expectRefused(rc);
+  EXPECT_EQ(damaged(), 1u);
+  EXPECT_EQ(idsOnANewStatement(), k.idsAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, MissingSqlca,
-                         ::testing::Values(SqlcaCase{"execute of a prepared INSERT", kExecute},
-                                           SqlcaCase{"execute immediate of an INSERT", kExecuteImmediate},
-                                           SqlcaCase{"prepare of a SELECT", kPrepareDescribe},
-                                           SqlcaCase{"open of a SELECT", kOpen}),
+INSTANTIATE_TEST_SUITE_P(
+    Replies, MissingSqlca,
+    ::testing::Values(
+        SqlcaCase{"execute of a prepared INSERT", kExecute, "INSERT INTO P (ID) VALUES (?)", -1, {}, {1, 2, 3, 10}},
+        SqlcaCase{"execute immediate of an INSERT", kExecuteImmediate, "INSERT INTO P (ID) VALUES (11)", -1, {},
+                  {1, 2, 3, 11}},
+        // With its SQLCA the host's +100 would make this SQL_NO_DATA; without
+        // it nothing tells, and the row count is not available.
+        SqlcaCase{"execute immediate of a DELETE that deletes nothing", kExecuteImmediate,
+                  "DELETE FROM P WHERE ID = 99", -1, {}, {1, 2, 3}},
+        SqlcaCase{"prepare of a SELECT", kPrepareDescribe, "SELECT ID FROM P ORDER BY ID", 0, {1, 2, 3}, {1, 2, 3}},
+        SqlcaCase{"open of a SELECT", kOpen, "SELECT ID FROM P ORDER BY ID", 0, {1, 2, 3}, {1, 2, 3}},
+        SqlcaCase{"fetch of a SELECT", kFetchRequest, "SELECT ID FROM P ORDER BY ID", 0, {1, 2, 3}, {1, 2, 3}}),
     caseName<SqlcaCase>);
 
 // ---- null indicators of a block
 
 struct IndicatorCase {
   const char* what;
-  int requestID;
-  int cp;
-  int offset;
   const char* hex;
-  int repeat;
+  bool null;
 };
 void PrintTo(const IndicatorCase& k, std::ostream* os) { *os << k.what; }
 
+class BlockIndicator : public DamagedReply, public ::testing::WithParamInterface<IndicatorCase> {
+ protected:
+  // The next block has the indicator written at NAME of row 2 and at ID of
+  // row 3, AMOUNT of row 2 between them left a value (indicators from 26, a
+  // row's ID, NAME, AMOUNT side by side); NAME of row 1 is NULL as the host
+  // sends it.
+  void damageRows() {
+    const std::string k = GetParam().hex;
+    damage(kAnyRequest, kResultData, 26 + 8, k + "0000" + k);
+  }
+  std::string expectedName() const { return GetParam().null ? "NULL" : "two"; }
+  std::string expectedId() const { return GetParam().null ? "NULL" : "3"; }
+};
 
-class UndefinedIndicator : public DamagedReply, public ::testing::WithParamInterface<IndicatorCase> {};
-
-TEST_P(UndefinedIndicator, AnIndicatorTheHostNeverSendsOrNullInAColumnDescribedNotNullIsRefused) {
+TEST_P(BlockIndicator, AnyNegativeIndicatorIsNullAnyOtherAValueAlsoInAColumnDescribedNotNull) {
   const IndicatorCase& k = GetParam();
   SCOPED_TRACE(k.what);
-  damage(k.requestID, k.cp, k.offset, k.hex, k.repeat);
+  // The host describes every column of a SELECT as nullable; ID's
+  // description loses its nullable bit (INTEGER 496, not 497).
+  damage(kPrepareDescribe, kBasicFormat, basicEntry(1) + 2, "01F0");
+  ASSERT_EQ(prepare("SELECT ID, NAME, AMOUNT FROM P ORDER BY ID"), SQL_SUCCESS);
+  SQLSMALLINT type = 0, digits = 0, nullable = -1;
+  SQLULEN size = 0;
+  ASSERT_EQ(odbcapi::SQLDescribeCol(stmt, 1, nullptr, 0, nullptr, &type, &size, &digits, &nullable), SQL_SUCCESS);
+  ASSERT_EQ(nullable, SQL_NO_NULLS) << "ID is described NOT NULL";
+
+  // Bound columns, a rowset of the three rows.
+  damageRows();
+  SQLINTEGER ids[3] = {-1, -1, -1};
+  SQLLEN idInd[3] = {0, 0, 0}, nameInd[3] = {0, 0, 0};
+  char names[3][24] = {};
+  SQLULEN fetched = 0;
+  ASSERT_EQ(odbcapi::SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(3), 0), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLBindCol(stmt, 1, SQL_C_SLONG, ids, 0, idInd), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLBindCol(stmt, 2, SQL_C_CHAR, names, sizeof names[0], nameInd), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << first(SQL_HANDLE_STMT, stmt).text;
+  ASSERT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS) << first(SQL_HANDLE_STMT, stmt).text;
+  EXPECT_EQ(damaged(), 2u);
+  ASSERT_EQ(fetched, 3u);
+  EXPECT_EQ(nameInd[0], SQL_NULL_DATA) << "row 1's NAME as the host sent it";
+  EXPECT_EQ(ids[0], 1);
+  EXPECT_EQ(ids[1], 2);
+  EXPECT_EQ(nameInd[1] == SQL_NULL_DATA ? "NULL" : std::string(names[1]), expectedName());
+  EXPECT_EQ(idInd[2] == SQL_NULL_DATA ? "NULL" : std::to_string(ids[2]), expectedId());
+  EXPECT_EQ(std::string(names[2]), "three");
+  EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_NO_DATA);
+  ASSERT_EQ(odbcapi::SQLCloseCursor(stmt), SQL_SUCCESS);
+
+  // The same rows one at a time through SQLGetData.
+  odbcapi::SQLFreeStmt(stmt, SQL_UNBIND);
+  ASSERT_EQ(odbcapi::SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0), SQL_SUCCESS);
+  damageRows();
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << first(SQL_HANDLE_STMT, stmt).text;
+  std::vector<std::string> read;
+  while (odbcapi::SQLFetch(stmt) == SQL_SUCCESS) {
+    read.push_back(text(1));
+    read.push_back(text(2));
+  }
+  EXPECT_EQ(damaged(), 3u);
+  EXPECT_EQ(read, (std::vector<std::string>{"1", "NULL", "2", expectedName(), expectedId(), "three"}));
+  EXPECT_EQ(idsOnANewStatement(), (std::vector<int>{1, 2, 3}));
+}
+
+// -2: NULL for a value the host could not map; -3 and -32768 no host
+// sends, yet negative: NULL all the same. A positive one is a value.
+INSTANTIATE_TEST_SUITE_P(Blocks, BlockIndicator,
+                         ::testing::Values(IndicatorCase{"-1", "FFFF", true}, IndicatorCase{"-2", "FFFE", true},
+                                           IndicatorCase{"-3", "FFFD", true}, IndicatorCase{"-32768", "8000", true},
+                                           IndicatorCase{"0", "0000", false}, IndicatorCase{"1", "0001", false},
+                                           IndicatorCase{"5", "0005", false}),
+                         caseName<IndicatorCase>);
+
+TEST_F(DamagedReply, ARunOfNegativeIndicatorsIsARowOfNullsTheLinkKept) {
+  damage(kAnyRequest, kResultData, 26, "CF00", 4);
   SQLINTEGER id = -1;
   SQLLEN idInd = 0;
   ASSERT_EQ(prepare("SELECT ID, NAME, AMOUNT FROM P ORDER BY ID"), SQL_SUCCESS);
   ASSERT_EQ(odbcapi::SQLBindCol(stmt, 1, SQL_C_SLONG, &id, 0, &idInd), SQL_SUCCESS);
-  SQLRETURN rc = odbcapi::SQLExecute(stmt);
-  if (rc == SQL_SUCCESS) rc = odbcapi::SQLFetch(stmt);
-  ASSERT_EQ(damaged(), 1u);
-  EXPECT_NE(rc, SQL_SUCCESS) << "ID " << id << " indicator " << idInd;
-  expectRefused(rc);
-}
-
-// The indicators stand from 26 of the result data, a row's side by side
-// (ID, NAME, AMOUNT); NAME of row 1 is NULL.
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, UndefinedIndicator,
-    ::testing::Values(
-        IndicatorCase{"a run of 0xCF00 over the first indicators", kAnyRequest, kResultData, 26, "CF00", 4},
-        IndicatorCase{"0x0001 for a value", kAnyRequest, kResultData, 26 + 6, "0001", 1},
-        IndicatorCase{"-3", kAnyRequest, kResultData, 26 + 6, "FFFD", 1},
-        // NAME's description loses its nullable bit (VARCHAR 448, not 449).
-        IndicatorCase{"NULL where the description says never NULL", kPrepareDescribe, kBasicFormat,
-                      basicEntry(2) + 2, "01C0", 1}),
-    caseName<IndicatorCase>);
-
-struct DefinedCase {
-  const char* what;
-  const char* hex;  // at NAME of row 2, AMOUNT of row 2, ID of row 3
-  bool idNull;
-};
-void PrintTo(const DefinedCase& k, std::ostream* os) { *os << k.what; }
-
-
-class DefinedIndicator : public DamagedReply, public ::testing::WithParamInterface<DefinedCase> {};
-
-TEST_P(DefinedIndicator, TheIndicatorsAHostDefinesAreReadAsNull) {
-  const DefinedCase& k = GetParam();
-  SCOPED_TRACE(k.what);
-  damage(kAnyRequest, kResultData, 26 + 8, k.hex);
-  SQLINTEGER id = 0;
-  SQLLEN idInd = 0, nameInd = 0;
-  char name[24];
-  ASSERT_EQ(prepare("SELECT ID, NAME, AMOUNT FROM P ORDER BY ID"), SQL_SUCCESS);
-  ASSERT_EQ(odbcapi::SQLBindCol(stmt, 1, SQL_C_SLONG, &id, 0, &idInd), SQL_SUCCESS);
-  ASSERT_EQ(odbcapi::SQLBindCol(stmt, 2, SQL_C_CHAR, name, sizeof name, &nameInd), SQL_SUCCESS);
-  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << first(SQL_HANDLE_STMT, stmt).text;
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS);
   ASSERT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS) << first(SQL_HANDLE_STMT, stmt).text;
   ASSERT_EQ(damaged(), 1u);
-  EXPECT_EQ(nameInd, SQL_NULL_DATA);
+  EXPECT_EQ(idInd, SQL_NULL_DATA);
+  EXPECT_EQ(text(2), "NULL");
+  EXPECT_EQ(text(3), "NULL");
   ASSERT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS);
-  EXPECT_EQ(id, 2);
-  EXPECT_EQ(nameInd, SQL_NULL_DATA) << "row 2's NAME";
+  EXPECT_EQ(idInd, SQL_NULL_DATA) << "row 2's ID, the fourth indicator";
+  EXPECT_EQ(text(2), "two");
   ASSERT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS);
-  ASSERT_EQ(nameInd, 5);
-  EXPECT_EQ(std::string(name), "three");
-  if (k.idNull) {
-    EXPECT_EQ(idInd, SQL_NULL_DATA) << "row 3's ID";
-  } else {
-    EXPECT_EQ(id, 3);
-  }
+  EXPECT_EQ(id, 3);
   EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_NO_DATA);
-  EXPECT_TRUE(conn().isConnected());
+  EXPECT_EQ(idsOnANewStatement(), (std::vector<int>{1, 2, 3}));
 }
-
-// -2: a value the host could not map, also in a column never NULL.
-INSTANTIATE_TEST_SUITE_P(Blocks, DefinedIndicator,
-                         ::testing::Values(DefinedCase{"-1 in a nullable column", "FFFF00000000", false},
-                                           DefinedCase{"-2, in ID too", "FFFE0000FFFE", true}),
-    caseName<DefinedCase>);
 
 // ---- column descriptions
 
@@ -280,12 +364,14 @@ INSTANTIATE_TEST_SUITE_P(
     Columns, ImpossibleDescription,
     ::testing::Values(DescriptionCase{"INTEGER of scale 233", kSelect, kBasicFormat, kId + 8, "00E9"},
                       DescriptionCase{"INTEGER of 5 bytes", kSelect, kBasicFormat, kId + 4, "00000005"},
-                      DescriptionCase{"an unknown type", kSelect, kBasicFormat, kId + 2, "0101"},
                       DescriptionCase{"DECIMAL(9,2) of scale 10", kSelect, kBasicFormat, kAmount + 8, "000A"},
                       DescriptionCase{"DECIMAL(9,2) in 3 bytes", kSelect, kBasicFormat, kAmount + 4, "00000003"},
                       DescriptionCase{"DECIMAL of 64 digits", kSelect, kBasicFormat, kAmount + 10, "0040"},
                       DescriptionCase{"VARCHAR shorter than its length prefix", kSelect, kBasicFormat, kName + 4,
-                                      "00000001"}),
+                                      "00000001"},
+                      // Type 257 of 1 MiB in a row of 31 bytes: a field past its row.
+                      DescriptionCase{"a type the driver does not know, longer than its row", kSelect, kBasicFormat,
+                                      kId + 2, "010100100000"}),
     caseName<DescriptionCase>);
 
 // Offset 26 of a marker format: the high byte of the first entry's length.
@@ -298,6 +384,77 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptionCase{"DECIMAL of scale above its precision", "INSERT INTO P (AMOUNT) VALUES (?)",
                                       kMarkerFormat, markerEntry(1) + 8, "0010"}),
     caseName<DescriptionCase>);
+
+// ---- a type the driver does not know
+
+TEST_F(DamagedReply, AColumnOfATypeTheDriverDoesNotKnowIsCharacterDataWhoseValuesAloneAreRefused) {
+  // ID's type becomes 257: 256, nullable, a type no table of the driver has.
+  damage(kPrepareDescribe, kBasicFormat, kId + 2, "0101");
+  ASSERT_EQ(prepare(kSelect), SQL_SUCCESS) << first(SQL_HANDLE_STMT, stmt).text;
+  ASSERT_EQ(damaged(), 1u);
+  SQLSMALLINT type = 0, digits = -1, nullable = -1;
+  SQLULEN size = 0;
+  ASSERT_EQ(odbcapi::SQLDescribeCol(stmt, 1, nullptr, 0, nullptr, &type, &size, &digits, &nullable), SQL_SUCCESS);
+  EXPECT_EQ(type, SQL_CHAR);
+  EXPECT_EQ(size, 4u) << "its field's length";
+  EXPECT_EQ(nullable, SQL_NULLABLE);
+  ASSERT_EQ(odbcapi::SQLDescribeCol(stmt, 2, nullptr, 0, nullptr, &type, &size, &digits, &nullable), SQL_SUCCESS);
+  EXPECT_EQ(type, SQL_VARCHAR);
+  EXPECT_EQ(size, 20u);
+
+  // Bound, it makes its row the fetch's error: no conversion takes it.
+  char id[8] = {};
+  char name[24] = {};
+  SQLLEN idInd = 0, nameInd = 0;
+  ASSERT_EQ(odbcapi::SQLBindCol(stmt, 1, SQL_C_CHAR, id, sizeof id, &idInd), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLBindCol(stmt, 2, SQL_C_CHAR, name, sizeof name, &nameInd), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_SUCCESS) << first(SQL_HANDLE_STMT, stmt).text;
+  EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_ERROR);
+  EXPECT_TRUE(hasRecord("07006", 30009)) << first(SQL_HANDLE_STMT, stmt).state << " " << first(SQL_HANDLE_STMT, stmt).text;
+  EXPECT_TRUE(conn().isConnected());
+
+  // Unbound, the rows go on: the other columns read, its own value is the
+  // error of SQLGetData alone, in any C type.
+  ASSERT_EQ(odbcapi::SQLFreeStmt(stmt, SQL_UNBIND), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS) << first(SQL_HANDLE_STMT, stmt).text;
+  EXPECT_EQ(text(1), "error 07006");
+  EXPECT_EQ(text(2), "two");
+  EXPECT_EQ(text(3), "2.50");
+  for (SQLSMALLINT cType : {SQL_C_SLONG, SQL_C_BINARY, SQL_C_WCHAR, SQL_C_DEFAULT}) {
+    SCOPED_TRACE(cType);
+    unsigned char buffer[16];
+    SQLLEN ind = 0;
+    EXPECT_EQ(odbcapi::SQLGetData(stmt, 1, cType, buffer, sizeof buffer, &ind), SQL_ERROR);
+    EXPECT_EQ(first(SQL_HANDLE_STMT, stmt).state, "07006");
+  }
+  ASSERT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(text(2), "three");
+  EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_NO_DATA);
+  EXPECT_EQ(idsOnANewStatement(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(DamagedReply, AMarkerOfATypeTheDriverDoesNotKnowIsDescribedAsCharacterDataAndItsExecuteRefused) {
+  damage(kPrepareDescribe, kMarkerFormat, markerEntry(1) + 2, "0101");
+  ASSERT_EQ(prepare("INSERT INTO P (ID) VALUES (?)"), SQL_SUCCESS) << first(SQL_HANDLE_STMT, stmt).text;
+  ASSERT_EQ(damaged(), 1u);
+  SQLSMALLINT type = 0, digits = -1, nullable = -1;
+  SQLULEN size = 0;
+  ASSERT_EQ(odbcapi::SQLDescribeParam(stmt, 1, &type, &size, &digits, &nullable), SQL_SUCCESS);
+  EXPECT_EQ(type, SQL_CHAR);
+  EXPECT_EQ(size, 4u);
+  SQLINTEGER id = 12;
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
+            SQL_SUCCESS);
+  // A host type no marker format entry can be sent as: refused before
+  // anything goes out.
+  EXPECT_EQ(odbcapi::SQLExecute(stmt), SQL_ERROR);
+  const Diag d = first(SQL_HANDLE_STMT, stmt);
+  EXPECT_EQ(d.state, "HY000");
+  EXPECT_EQ(d.native, static_cast<SQLINTEGER>(odbcmsg::kParameterTypeNotSent)) << d.text;
+  EXPECT_TRUE(events("db_request", 0x1E00).empty());
+  EXPECT_TRUE(events("db_request", kExecute).empty());
+  EXPECT_EQ(idsOnANewStatement(), (std::vector<int>{1, 2, 3}));
+}
 
 // ---- bytes the reply does not account for
 
