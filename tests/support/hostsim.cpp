@@ -34,7 +34,9 @@ void closeFd(int& fd) {
 
 }  // namespace
 
-HostSim::HostSim() {
+HostSim::HostSim() : HostSim(std::vector<unsigned int>()) {}
+
+HostSim::HostSim(const std::vector<unsigned int>& requiredPorts) {
   // A host that went away must fail the test, not kill it on the next write.
   ::signal(SIGPIPE, SIG_IGN);
   logPath_ = makeTempDir("hostsim") + "/requests.log";
@@ -60,6 +62,12 @@ HostSim::HostSim() {
 
   std::string python = TQZ_TEST_PYTHON;
   std::vector<std::string> argText = {python, "-m", "hostsim", "--log", logPath_};
+  if (!requiredPorts.empty()) {
+    std::string list;
+    for (unsigned int port : requiredPorts) list += (list.empty() ? "" : ",") + std::to_string(port);
+    argText.push_back("--require");
+    argText.push_back(list);
+  }
   std::vector<char*> argv;
   for (std::string& a : argText) argv.push_back(a.data());
   argv.push_back(nullptr);

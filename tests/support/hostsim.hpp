@@ -20,6 +20,9 @@ namespace tqztest {
 class HostSim {
  public:
   HostSim();
+  // Also holding each of requiredPorts (ports the host otherwise takes only
+  // when they are free on its address), on an address where all are free.
+  explicit HostSim(const std::vector<unsigned int>& requiredPorts);
   HostSim(const HostSim&) = delete;
   HostSim& operator=(const HostSim&) = delete;
   ~HostSim();

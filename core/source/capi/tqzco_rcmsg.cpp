@@ -23,9 +23,11 @@ namespace {
 constexpr unsigned int kDefaultMessage = 999;
 constexpr unsigned int kTextLimit = 300;  // characters of a message text read from the file
 constexpr unsigned int kMandatedWordLimit = 100;
-// Socket and TLS codes without a message of their own; the words for them.
-constexpr unsigned int kSocketCodeMessage = 1005;
-constexpr unsigned int kTlsCodeMessage = 1135;
+// Socket and TLS codes without a message of their own take the socket
+// layer's failure messages; the words for the code fill the slot of the
+// failed call's name, which is not known here.
+constexpr unsigned int kSocketCodeMessage = 1003;
+constexpr unsigned int kTlsCodeMessage = 1134;
 constexpr unsigned int kUnknownCodeText = 1136;
 constexpr unsigned int kTlsNoConnectionText = 1141;
 constexpr unsigned int kTlsFailureText = 1142;
@@ -169,13 +171,14 @@ unsigned int chooseMessage(unsigned int code, const std::wstring& system, const 
   }
   if (code >= 8257 && code <= 8264) return 1405 + (code - 8257);
   if ((code >= 10001 && code <= 19999) || (code >= 20000 && code <= 25999)) {
-    // Not the socket layer's own message (1003, 1134), whose first insert
-    // names the call that failed, which is not known here: the code in
-    // words (or that it is unknown), then the system when there is one.
+    // The socket layer's failure message: the code in words (or that it is
+    // unknown) where the layer names the call that failed, and the system
+    // where it gives the detail. The separator goes with the system name,
+    // as the layer's goes with its detail, so a text without one ends clean.
     text(1, ownText(code, wide));
     number(2);
     text(3, system);
-    text(4, system.empty() ? L"" : L": ");
+    text(4, system.empty() ? L"" : L",");
     return code <= 19999 ? kSocketCodeMessage : kTlsCodeMessage;
   }
   return 0;

@@ -130,14 +130,14 @@ class Host:
 
     # ---- listeners
 
-    def open(self, ports):
+    def open(self, ports, essential=services.ESSENTIAL_PORTS):
         """Binds a listener on every port; OSError when an essential one
         cannot be had (the caller tries another address)."""
         for port in ports:
             try:
                 self._listen(port)
             except OSError:
-                if port in services.ESSENTIAL_PORTS:
+                if port in essential:
                     self.close_listeners()
                     raise
                 self.log.write("skipped", port=port, reason="port in use")

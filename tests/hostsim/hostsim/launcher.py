@@ -45,10 +45,13 @@ def candidates(seed):
             yield address
 
 
-def start(log_path, address=None, ports=None, tries=200):
-    """A running Host, or OSError when no address could be had."""
+def start(log_path, address=None, ports=None, tries=200, required=()):
+    """A running Host, or OSError when no address could be had. The ports in
+    `required` are essential for this instance too: an address where one of
+    them is taken is passed over, as for the mapper and 84xx ports."""
     log = RequestLog(log_path)
-    wanted = sorted(ports or services.plain_ports(), key=lambda p: p != services.MAPPER_PORT)
+    wanted = sorted(set(ports or services.plain_ports()) | set(required), key=lambda p: p != services.MAPPER_PORT)
+    essential = services.ESSENTIAL_PORTS | set(required)
     addresses = [address] if address else candidates(os.getpid())
     last = None
     for n, addr in enumerate(addresses):
@@ -70,7 +73,7 @@ def start(log_path, address=None, ports=None, tries=200):
         catprocs.register(host)
         catnames.register(host)
         try:
-            host.open(wanted)
+            host.open(wanted, essential)
         except OSError as e:
             last = e
             continue
@@ -85,9 +88,12 @@ def main(argv=None):
     parser = argparse.ArgumentParser(prog="hostsim", description="the simulated host")
     parser.add_argument("--log", help="request log file (JSON lines)")
     parser.add_argument("--address", help="a fixed loopback address instead of the first free one")
+    parser.add_argument("--require", default="",
+                        help="comma-separated ports that must be free too (by default only the mapper and 84xx ports)")
     args = parser.parse_args(argv)
+    required = [int(p) for p in args.require.split(",") if p.strip()]
     try:
-        host = start(args.log, args.address)
+        host = start(args.log, args.address, required=required)
     except OSError as e:
         print("FAILED %s" % e, flush=True)
         return 1

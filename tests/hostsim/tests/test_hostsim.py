@@ -228,5 +228,37 @@ class HostTest(unittest.TestCase):
             self.assertEqual(len(framing.read_stream(s).raw), 20)
 
 
+class RequiredPortsTest(unittest.TestCase):
+    """A port the host takes only when free (telnet, DDM) can be required:
+    an address where another program holds it is passed over, so a test of
+    that port does not depend on what else runs on the machine."""
+
+    def test_an_address_where_a_required_port_is_taken_is_passed_over(self):
+        port = 446
+        blocker = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.addCleanup(blocker.close)
+        blocked = None
+        for address in launcher.candidates(os.getpid()):
+            try:
+                blocker.bind((address, port))
+            except OSError:
+                continue  # held already: passed over all the same
+            blocker.listen(1)
+            blocked = address
+            break
+        with tempfile.TemporaryDirectory() as folder:
+            log = os.path.join(folder, "requests.log")
+            host = launcher.start(log, ports=[services.MAPPER_PORT, 8471], required=[port])
+            try:
+                self.assertNotEqual(host.address, blocked)
+                self.assertIn(port, host.ports())
+            finally:
+                host.stop()
+                host.log.close()
+            # Held to that one address, the host cannot start.
+            with self.assertRaises(OSError):
+                launcher.start(log, address=blocked, ports=[services.MAPPER_PORT, 8471], required=[port])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -4,6 +4,7 @@
 // fills the wrong insert shows as a different text.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -124,8 +125,10 @@ TEST_F(ReturnCodeText, EachCodeTakesItsMessageAndInserts) {
       {10091, 1019, {"TCP/IP"}},
       {11003, 1004, {}},
       {11004, 1011, {}},
-      {10013, 1005, {"Permission denied", "10013", "SYSA", ": "}},
-      {22000, 1135, {expected(1136, {}), "22000", "SYSA", ": "}},
+      {10048, 1003, {std::strerror(EADDRINUSE), "10048", "SYSA", ","}},
+      {12345, 1003, {expected(1136, {}), "12345", "SYSA", ","}},
+      {22000, 1134, {expected(1136, {}), "22000", "SYSA", ","}},
+      {25099, 1134, {expected(1142, {}), "25099", "SYSA", ","}},
       {25414, 1155, {}},
       // The default: the code as insert 1.
       {8265, 999, {"8265"}},
@@ -136,34 +139,71 @@ TEST_F(ReturnCodeText, EachCodeTakesItsMessageAndInserts) {
   for (const auto& c : cases) EXPECT_EQ(narrow(c.code), expected(c.message, c.inserts)) << c.code;
 }
 
-// A socket or TLS code without a message of its own reads as what it means
-// (the C library's words for the error the socket code stands for), or says
-// it is unknown: no empty call name, no dangling separator.
-TEST_F(ReturnCodeText, ACodeWithoutAMessageOfItsOwnIsSaidInWordsOrSaidToBeUnknown) {
+// A socket or TLS code without a message of its own takes the socket layer's
+// failure message (1003, TLS 1134): the code in words, or that it is
+// unknown, in the slot of the call's name (the C library's words for the
+// error the socket code stands for), the code as a number, the system name,
+// and the separator only before a system name, so no text ends in a comma.
+TEST_F(ReturnCodeText, ASocketOrTlsCodeWithoutAMessageOfItsOwnTakesTheLayersMessageWithItsWords) {
   const struct {
     unsigned int code;
     const char* system;
-    const char* text;
+    unsigned int message;
+    std::string words;
   } cases[] = {
-      {10013, "SYSA", "TQZ1005 - SYSA: The socket layer returned code 10013: Permission denied."},
-      {10048, "", "TQZ1005 - The socket layer returned code 10048: Address already in use."},
-      {12345, "", "TQZ1005 - The socket layer returned code 12345: a code this program does not know."},
-      {12345, "SYSA", "TQZ1005 - SYSA: The socket layer returned code 12345: a code this program does not know."},
-      {22000, "", "TQZ1135 - The TLS layer returned code 22000: a code this program does not know."},
-      {25099, "SYSB", "TQZ1135 - SYSB: The TLS layer returned code 25099: the TLS library reported a failure."},
-      {25021, "", "TQZ1135 - The TLS layer returned code 25021: no TLS connection was there to send or read on."},
+      {10048, "SYSA", 1003, std::strerror(EADDRINUSE)},
+      {10048, "", 1003, std::strerror(EADDRINUSE)},
+      {10013, "SYSA", 1003, std::strerror(EACCES)},
+      {12345, "SYSA", 1003, expected(1136, {})},
+      {12345, "", 1003, expected(1136, {})},
+      {19999, "", 1003, expected(1136, {})},
+      {22000, "SYSB", 1134, expected(1136, {})},
+      {25099, "", 1134, expected(1142, {})},
+      {25021, "SYSB", 1134, expected(1141, {})},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(narrow(c.code, c.system), c.text) << c.code;
-    const std::wstring system(c.system, c.system + std::strlen(c.system));
-    EXPECT_EQ(wide(c.code, system.c_str()), widen(c.text)) << c.code;
+    for (bool wideForm : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.code << " '" << c.system << "'" << (wideForm ? " wide" : " narrow"));
+      const std::wstring system = widen(c.system);
+      tqz::capi::Insert slots[tqz::capi::kInsertSlots];
+      EXPECT_EQ(tqz::capi::chooseMessage(c.code, system, L"USERX", wideForm, slots), c.message);
+      EXPECT_FALSE(slots[0].isNumber);
+      EXPECT_EQ(slots[0].text, widen(c.words));
+      EXPECT_TRUE(slots[1].isNumber);
+      EXPECT_EQ(slots[1].number, c.code);
+      EXPECT_FALSE(slots[2].isNumber);
+      EXPECT_EQ(slots[2].text, system);
+      EXPECT_FALSE(slots[3].isNumber);
+      EXPECT_EQ(slots[3].text, system.empty() ? L"" : L",");
+      for (int k = 4; k < tqz::capi::kInsertSlots; ++k) EXPECT_TRUE(!slots[k].isNumber && slots[k].text.empty()) << k;
+    }
+    // The whole text through both exported forms.
+    const std::string text =
+        expected(c.message, {c.words, std::to_string(c.code), c.system, c.system[0] != '\0' ? "," : ""});
+    EXPECT_EQ(narrow(c.code, c.system), text) << c.code;
+    EXPECT_EQ(wide(c.code, widen(c.system).c_str()), widen(text)) << c.code;
   }
-  // Through a system handle that names nothing, as a program that lost its
-  // object would ask.
+}
+
+// Through a system handle: the names come from the object, or are empty
+// when the handle names nothing (a program that lost its object).
+TEST_F(ReturnCodeText, ASocketCodeThroughAHandleTakesTheObjectsSystemName) {
+  unsigned long system = 0;
+  ASSERT_EQ(tqzCO_CreateSystem("SYSC", &system), 0u);
+  const std::string words = std::strerror(EADDRINUSE);
   char buffer[256];
   unsigned long length = sizeof buffer;
+  ASSERT_EQ(tqzCO_RcToMsg(system, 10048, buffer, &length), 0u);
+  EXPECT_EQ(std::string(buffer), expected(1003, {words, "10048", "SYSC", ","}));
+  wchar_t wbuffer[256];
+  length = 256;
+  ASSERT_EQ(tqzCO_RcToMsgW(system, 10048, wbuffer, &length), 0u);
+  EXPECT_EQ(std::wstring(wbuffer), widen(expected(1003, {words, "10048", "SYSC", ","})));
+  EXPECT_EQ(tqzCO_DeleteSystem(system), 0u);
+
+  length = sizeof buffer;
   ASSERT_EQ(tqzCO_RcToMsg(123456, 12345, buffer, &length), 0u);
-  EXPECT_STREQ(buffer, "TQZ1005 - The socket layer returned code 12345: a code this program does not know.");
+  EXPECT_EQ(std::string(buffer), expected(1003, {expected(1136, {}), "12345", "", ""}));
 }
 
 TEST_F(ReturnCodeText, DigitRuleAndTheTwoFormsDiffer) {
@@ -238,7 +278,7 @@ TEST_F(ReturnCodeText, WithoutTheMessageFileEachTextIsOneStandInWithItsNumber) {
     const char* text;
   } cases[] = {{8002, "TQZNL0202 - tqzcomsg.dll(1401)"},
                {8500, "TQZNL0202 - tqzcomsg.dll(1700)"},
-               {10013, "TQZNL0202 - tqzcomsg.dll(1005)"},
+               {10013, "TQZNL0202 - tqzcomsg.dll(1003)"},
                {8999, "TQZNL0202 - tqzcomsg.dll(999)"}};
   for (const auto& c : cases) {
     EXPECT_EQ(narrow(c.code), c.text) << c.code;

@@ -140,6 +140,27 @@ TEST_F(SocketIoTest, ABoundsAllowanceCountsFromItsFirstWait) {
   }
 }
 
+// A bound's allowance is for all the waits under it together, not for each:
+// a reply that trickles in, every piece well within the allowance but the
+// whole far past it, ends in the time-out when the allowance is spent, before
+// its last piece comes.
+TEST_F(SocketIoTest, ABoundsAllowanceCoversAllItsWaitsTogether) {
+  parms_->perf().sendCacheSize = 0;
+  // 60 bytes in 8-byte pieces 400 ms apart: the last one 2.8 s after the first.
+  host_.misbehave(kPort, "split", 1, R"("segments": [8], "delay_ms": 400)");
+  auto socket = connect();
+  std::vector<unsigned char> request = dataStream(0xE004, 0x7777, 7, std::string(40, 't'));
+  tqz::comm::WaitBound bound(1000, 0);
+  ASSERT_EQ(socket->send(request.data(), request.size()), 0u);
+  std::vector<unsigned char> reply(request.size());
+  unsigned long length = reply.size();
+  const auto start = Clock::now();
+  // A time-out, not the whole reply: the read ended before the last piece.
+  EXPECT_EQ(socket->receive(reply.data(), &length, reply.size()), 8413u);
+  EXPECT_GE(elapsedMs(start), 900);
+  EXPECT_EQ(socket->socketDescriptor(), -1);
+}
+
 // Bytes that have arrived are read without waiting, and a read that must
 // wait still reads them whole: a reply in pieces with pauses, the first
 // already there when the read starts.

@@ -47,7 +47,10 @@ class Tqzping : public ::testing::Test {
     return ports;
   }
 
-  tqztest::HostSim host;
+  // The default set's telnet and DDM ports too, which the host otherwise
+  // takes only where they are free: what a run reaches does not depend on
+  // what else listens on this machine.
+  tqztest::HostSim host{{23, 446}};
 };
 
 bool has(const std::string& output, const std::string& text) { return output.find(text) != std::string::npos; }
@@ -60,19 +63,20 @@ std::size_t countOf(const std::string& output, const std::string& text) {
 
 TEST_F(Tqzping, DefaultSetIsVerifiedWithBannerStartAndSummary) {
   const ToolRun run = ping("/USER:" + std::string(kUser) + " /PASSWORD:" + kPassword);
+  EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(has(run.output, "\nMorvanta\n")) << run.output;
   EXPECT_TRUE(has(run.output, "TQZ1059")) << run.output;
-  // The host listens on every port of the set, but telnet and DDM may be
-  // taken on this machine: the summary then says some failed.
-  if (run.status == 0) {
-    EXPECT_TRUE(has(run.output, "TQZ1062")) << run.output;
-  } else {
-    EXPECT_EQ(run.status, 20);
-    EXPECT_TRUE(has(run.output, "TQZ1015")) << run.output;
-  }
-  const std::vector<long long> ports = acceptedPorts();
-  for (long long port : {8470, 8471, 8472, 8473, 8474, 8475, 8476})
-    EXPECT_NE(std::count(ports.begin(), ports.end(), port), 0) << port;
+  EXPECT_TRUE(has(run.output, "TQZ1062")) << run.output;
+  // Each service of the set reached the host. A connection the tool closed
+  // at once may still wait for its accept when the tool ends.
+  const std::vector<long long> set = {8470, 8471, 8472, 8473, 8474, 8475, 8476, 446, 23};
+  std::vector<long long> ports;
+  host.waitFor([&] {
+    ports = acceptedPorts();
+    return std::all_of(set.begin(), set.end(),
+                       [&](long long port) { return std::count(ports.begin(), ports.end(), port) != 0; });
+  });
+  for (long long port : set) EXPECT_NE(std::count(ports.begin(), ports.end(), port), 0) << port << "\n" << run.output;
 }
 
 TEST_F(Tqzping, OneServiceRefusedGivesItsErrorLineSomeFailedAndExit20) {
