@@ -8,7 +8,13 @@
              statement executes again with its value bound whole
      cursor  an open cursor is cancelled between fetches; the same SELECT
              then runs again on the statement
-     freed   SQLCancel on a statement handle that was freed */
+     freed   SQLCancel on a statement handle that was freed
+
+   Every cancel here runs on the statement's own thread, and every record is
+   read after SQLCancel returned: in unixODBC 2.3.11 a cancel from another
+   thread that meets the statement's own thread reading or clearing its
+   records double-frees the driver manager's records (docs/driver.md,
+   Cancel). */
 #include <sql.h>
 #include <sqlext.h>
 #include <locale.h>

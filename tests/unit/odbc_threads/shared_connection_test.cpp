@@ -60,22 +60,95 @@ SQLRETURN prepare(SQLHSTMT s, const char* text) {
   return odbcapi::SQLPrepare(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS);
 }
 
-std::string allDiagnostics(SQLSMALLINT type, SQLHANDLE h) {
+std::string describe(const std::vector<Diag>& records) {
   std::string out;
-  for (const Diag& d : diagnostics(type, h)) out += d.state + " " + std::to_string(d.native) + " " + d.text + "; ";
+  for (const Diag& d : records) out += d.state + " " + std::to_string(d.native) + " " + d.text + "; ";
   return out;
 }
 
+std::string allDiagnostics(SQLSMALLINT type, SQLHANDLE h) { return describe(diagnostics(type, h)); }
+
 enum class Outcome { kDone, kCancelled, kFailed, kWrongRow };
 
-// A call that failed: cancelled (HY008, or the host's statement ended by
-// the cancel) or failed, with its diagnostics.
-Outcome failedCall(SQLHSTMT s, const char* step, std::string& why) {
-  const std::vector<Diag> records = diagnostics(SQL_HANDLE_STMT, s);
-  for (const Diag& d : records) {
-    if (d.state == "HY008" || d.state == "57014" || d.native == -952) return Outcome::kCancelled;
+// The SQLCancel calls one thread makes on the statements of a connection,
+// each counted as it begins and as it ends, so that a thread whose call
+// failed can tell whether a cancel may be behind what it sees.
+class CancelLog {
+ public:
+  explicit CancelLog(const std::vector<SQLHSTMT>& statements) {
+    for (SQLHSTMT s : statements) {
+      begun_.try_emplace(s, 0);
+      ended_.try_emplace(s, 0);
+    }
   }
-  why = std::string(step) + ": " + allDiagnostics(SQL_HANDLE_STMT, s);
+  SQLRETURN cancel(SQLHSTMT s) {
+    ++begun_.at(s);
+    ++total_;
+    const SQLRETURN rc = odbcapi::SQLCancel(s);
+    ++ended_.at(s);
+    return rc;
+  }
+  int begun(SQLHSTMT s) const { return count(begun_, s); }
+  int ended(SQLHSTMT s) const { return count(ended_, s); }
+  // Cancels begun on any statement of the connection.
+  int total() const { return total_.load(); }
+
+ private:
+  static int count(const std::map<SQLHSTMT, std::atomic<int>>& counts, SQLHSTMT s) {
+    const auto it = counts.find(s);
+    return it == counts.end() ? 0 : it->second.load();
+  }
+  // Filled before the threads start; only the counts change after.
+  std::map<SQLHSTMT, std::atomic<int>> begun_, ended_;
+  std::atomic<int> total_{0};
+};
+
+// The statement a thread works on, and the cancels of its connection (none
+// when no thread cancels there).
+struct Target {
+  Target(SQLHSTMT statement, const CancelLog* log = nullptr) : s(statement), cancels(log) {}
+  // Taken before a call: the cancels of the statement that had ended by then.
+  int mark() const { return cancels != nullptr ? cancels->ended(s) : 0; }
+  // Whether a cancel of the statement ran after the call that took the
+  // mark began: one that found the statement idle closed its cursor and
+  // cleared its records, as SQLFreeStmt(SQL_CLOSE) and a new call would.
+  bool ownCancelSince(int mark) const { return cancels != nullptr && cancels->begun(s) > mark; }
+
+  SQLHSTMT s;
+  const CancelLog* cancels;
+};
+
+// A call that failed, judged by what the cancels of its connection may
+// soundly cause. A cancel sent to the host ends whatever the connection's
+// job runs next, on any of its statements: HY008 (or the host's -952 and
+// 57014). A cancel of this very statement that finds no call running acts
+// as SQL_CLOSE: it clears the records of the call that just failed (SQL_ERROR
+// without a record, when it ran after that call began at `mark`) and closes
+// the cursor (a fetch then finds none, 24000, when it ran after the execute
+// that opened it began at `cursorMark`). Anything else is a failure, and so
+// is a cancelled call on a connection where nobody cancels.
+Outcome failedCall(const Target& t, const char* step, SQLRETURN rc, int mark, std::string& why,
+                   int cursorMark = -1) {
+  const std::vector<Diag> records = diagnostics(SQL_HANDLE_STMT, t.s);
+  why = std::string(step) + ": ";
+  if (rc != SQL_ERROR) {
+    why += "returned " + std::to_string(rc) + " " + describe(records);
+    return Outcome::kFailed;
+  }
+  if (records.empty()) {
+    if (t.ownCancelSince(mark)) return Outcome::kCancelled;
+    why += "SQL_ERROR without a record";
+    return Outcome::kFailed;
+  }
+  why += describe(records);
+  for (const Diag& d : records) {
+    if (d.state == "HY008" || d.state == "57014" || d.native == -952) {
+      if (t.cancels != nullptr && t.cancels->total() > 0) return Outcome::kCancelled;
+      why += "(no cancel was made on this connection)";
+      return Outcome::kFailed;
+    }
+  }
+  if (cursorMark >= 0 && records[0].state == "24000" && t.ownCancelSince(cursorMark)) return Outcome::kCancelled;
   return Outcome::kFailed;
 }
 
@@ -87,24 +160,28 @@ void closeAndReset(SQLHSTMT s) {
 
 // The rows of R above from, prepared with a marker or run directly, every
 // row read and compared with what the host holds.
-Outcome selectAndCheck(SQLHSTMT s, int from, bool prepared, std::string& why) {
+Outcome selectAndCheck(const Target& t, int from, bool prepared, std::string& why) {
+  SQLHSTMT s = t.s;
   SQLINTEGER bound = from;
   SQLRETURN rc;
+  int mark = t.mark();
   if (prepared) {
     rc = prepare(s, kSelect);
-    if (!SQL_SUCCEEDED(rc)) return failedCall(s, "SQLPrepare", why);
+    if (!SQL_SUCCEEDED(rc)) return failedCall(t, "SQLPrepare", rc, mark, why);
     rc = odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &bound, 0, nullptr);
-    if (!SQL_SUCCEEDED(rc)) return failedCall(s, "SQLBindParameter", why);
+    if (!SQL_SUCCEEDED(rc)) return failedCall(t, "SQLBindParameter", rc, mark, why);
+    mark = t.mark();
     rc = odbcapi::SQLExecute(s);
   } else {
     std::string text = "SELECT ID, V FROM R WHERE ID > " + std::to_string(from) + " ORDER BY ID";
     rc = odbcapi::SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   }
   if (!SQL_SUCCEEDED(rc)) {
-    const Outcome o = failedCall(s, "execute", why);
+    const Outcome o = failedCall(t, "execute", rc, mark, why);
     closeAndReset(s);
     return o;
   }
+  const int opened = mark;
   SQLINTEGER id = 0;
   SQLCHAR value[64] = {};
   SQLLEN idLength = 0, valueLength = 0;
@@ -113,13 +190,11 @@ Outcome selectAndCheck(SQLHSTMT s, int from, bool prepared, std::string& why) {
   Outcome outcome = Outcome::kDone;
   int expected = from + 1;
   for (;;) {
+    mark = t.mark();
     rc = odbcapi::SQLFetch(s);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) {
-      outcome = failedCall(s, "SQLFetch", why);
-      // A cancel that ended the host's cursor under the open leaves no
-      // cursor to fetch from.
-      if (outcome == Outcome::kFailed && why.rfind("SQLFetch: 24000 ", 0) == 0) outcome = Outcome::kCancelled;
+      outcome = failedCall(t, "SQLFetch", rc, mark, why, opened);
       break;
     }
     const std::string want = valueOf(expected);
@@ -142,14 +217,17 @@ Outcome selectAndCheck(SQLHSTMT s, int from, bool prepared, std::string& why) {
 
 // Prepares the insert into W (a statement the package may cache) and checks
 // the description of its markers.
-Outcome prepareInsert(SQLHSTMT s, std::string& why) {
-  if (!SQL_SUCCEEDED(prepare(s, kInsert))) return failedCall(s, "SQLPrepare", why);
+Outcome prepareInsert(const Target& t, std::string& why) {
+  int mark = t.mark();
+  if (const SQLRETURN rc = prepare(t.s, kInsert); !SQL_SUCCEEDED(rc)) {
+    return failedCall(t, "SQLPrepare", rc, mark, why);
+  }
   for (SQLUSMALLINT n = 1; n <= 2; ++n) {
     SQLSMALLINT type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    if (!SQL_SUCCEEDED(odbcapi::SQLDescribeParam(s, n, &type, &size, &digits, &nullable))) {
-      return failedCall(s, "SQLDescribeParam", why);
-    }
+    mark = t.mark();
+    const SQLRETURN rc = odbcapi::SQLDescribeParam(t.s, n, &type, &size, &digits, &nullable);
+    if (!SQL_SUCCEEDED(rc)) return failedCall(t, "SQLDescribeParam", rc, mark, why);
     if (type != SQL_INTEGER) {
       why = "marker " + std::to_string(n) + " described as type " + std::to_string(type);
       return Outcome::kFailed;
@@ -159,15 +237,17 @@ Outcome prepareInsert(SQLHSTMT s, std::string& why) {
 }
 
 // Inserts (t, i) into W with the statement the package may cache.
-Outcome insertPair(SQLHSTMT s, int t, int i, std::string& why) {
+Outcome insertPair(const Target& target, int t, int i, std::string& why) {
   SQLINTEGER values[2] = {t, i};
-  if (const Outcome o = prepareInsert(s, why); o != Outcome::kDone) return o;
+  if (const Outcome o = prepareInsert(target, why); o != Outcome::kDone) return o;
   for (SQLUSMALLINT n = 1; n <= 2; ++n) {
-    odbcapi::SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &values[n - 1], 0, nullptr);
+    odbcapi::SQLBindParameter(target.s, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &values[n - 1], 0,
+                              nullptr);
   }
-  const SQLRETURN rc = odbcapi::SQLExecute(s);
-  const Outcome o = SQL_SUCCEEDED(rc) ? Outcome::kDone : failedCall(s, "SQLExecute", why);
-  closeAndReset(s);
+  const int mark = target.mark();
+  const SQLRETURN rc = odbcapi::SQLExecute(target.s);
+  const Outcome o = SQL_SUCCEEDED(rc) ? Outcome::kDone : failedCall(target, "SQLExecute", rc, mark, why);
+  closeAndReset(target.s);
   return o;
 }
 
@@ -379,8 +459,10 @@ TEST_F(SharedConnection, ThirtyConnectionsOfSixThreadsCreateOnePackageEach) {
 // fetches; the insert only prepared and described, so one connection
 // writes), with the package's cached statements on and off. The host answers
 // in small blocks of variable-length rows after a delay, so fetches wait for
-// it. Bounded in iterations, and cut short (not failed) should a slow
-// machine need more than twenty seconds.
+// it. A failure passes as cancelled only where a cancel made before it
+// explains it (failedCall); the threads of their own connections meet none.
+// Bounded in iterations, and cut short (not failed) should a slow machine
+// need more than twenty seconds.
 class Stress : public SharedConnection, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Stress, OneConnectionOfFourThreadsBesideEightOfTheirOwn) {
@@ -398,21 +480,22 @@ TEST_P(Stress, OneConnectionOfFourThreadsBesideEightOfTheirOwn) {
   std::vector<SQLHDBC> own;
   for (int t = 0; t < kOwn; ++t) own.push_back(connected(options));
 
-  SQLHSTMT statements[kShared] = {};
+  std::vector<SQLHSTMT> statements(kShared, SQL_NULL_HANDLE);
   for (SQLHSTMT& s : statements) ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, shared, &s), SQL_SUCCESS);
+  CancelLog cancels(statements);
   std::atomic<int> running{kShared + kOwn};
   Tally tally;
   std::mutex pairsLock;
   std::set<std::pair<int, int>> attempted, succeeded;
   std::vector<std::string> catalogFailures;
   std::vector<std::thread> threads;
-  auto work = [&](SQLHSTMT s, int t, int iterations, bool inserts) {
+  auto work = [&](const Target& s, int t, int iterations, bool inserts) {
     for (int i = 0; i < iterations && inTime(); ++i) {
       std::string why;
       tally.add(selectAndCheck(s, (t * 3 + i) % 20, (i & 1) == 0, why), why);
       if (i % 3 == 2 && !inserts) {
         tally.add(prepareInsert(s, why), why);
-        closeAndReset(s);
+        closeAndReset(s.s);
       } else if (i % 3 == 2) {
         {
           std::lock_guard<std::mutex> hold(pairsLock);
@@ -428,7 +511,9 @@ TEST_P(Stress, OneConnectionOfFourThreadsBesideEightOfTheirOwn) {
     }
     --running;
   };
-  for (int t = 0; t < kShared; ++t) threads.emplace_back(work, statements[t], t, kSharedIterations, true);
+  for (int t = 0; t < kShared; ++t) {
+    threads.emplace_back(work, Target(statements[t], &cancels), t, kSharedIterations, true);
+  }
   for (int t = 0; t < kOwn; ++t) {
     threads.emplace_back([&, t] {
       SQLHSTMT s = SQL_NULL_HANDLE;
@@ -437,24 +522,28 @@ TEST_P(Stress, OneConnectionOfFourThreadsBesideEightOfTheirOwn) {
         --running;
         return;
       }
-      work(s, kShared + t, kOwnIterations, false);
+      work(Target(s), kShared + t, kOwnIterations, false);
       odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
     });
   }
   threads.emplace_back([&] {
     SQLHSTMT s = SQL_NULL_HANDLE;
     ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, shared, &s), SQL_SUCCESS);
+    const Target target(s, &cancels);  // never cancelled itself, but on the connection that is
     SQLCHAR schema[] = "LIB1", table[] = "T1";
     for (int i = 0; i < 200 && running.load() > 0 && inTime(); ++i) {
-      if (!SQL_SUCCEEDED(odbcapi::SQLColumns(s, nullptr, 0, schema, SQL_NTS, table, SQL_NTS, nullptr, 0))) {
-        if (failedCall(s, "SQLColumns", catalogFailures.emplace_back()) == Outcome::kCancelled) {
+      int mark = target.mark();
+      SQLRETURN rc = odbcapi::SQLColumns(s, nullptr, 0, schema, SQL_NTS, table, SQL_NTS, nullptr, 0);
+      if (!SQL_SUCCEEDED(rc)) {
+        if (failedCall(target, "SQLColumns", rc, mark, catalogFailures.emplace_back()) == Outcome::kCancelled) {
           catalogFailures.pop_back();
         }
       } else {
         int rows = 0;
-        SQLRETURN rc;
+        mark = target.mark();
         while (SQL_SUCCEEDED(rc = odbcapi::SQLFetch(s))) ++rows;
-        if (rc != SQL_NO_DATA && failedCall(s, "SQLFetch", catalogFailures.emplace_back()) == Outcome::kCancelled) {
+        if (rc != SQL_NO_DATA &&
+            failedCall(target, "SQLFetch", rc, mark, catalogFailures.emplace_back()) == Outcome::kCancelled) {
           catalogFailures.pop_back();
         } else if (rc == SQL_NO_DATA && rows != 2) {
           catalogFailures.push_back("SQLColumns gave " + std::to_string(rows) + " rows");
@@ -468,8 +557,11 @@ TEST_P(Stress, OneConnectionOfFourThreadsBesideEightOfTheirOwn) {
     std::mt19937 random(46);
     for (int i = 0; i < kCancels && running.load() > 0 && inTime(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 40));
-      const SQLRETURN rc = odbcapi::SQLCancel(statements[i % kShared]);
-      EXPECT_TRUE(SQL_SUCCEEDED(rc)) << allDiagnostics(SQL_HANDLE_STMT, statements[i % kShared]);
+      const SQLRETURN rc = cancels.cancel(statements[i % kShared]);
+      // The cancel's own records: on the connection when it went to the
+      // host, on the statement when it found it idle.
+      EXPECT_TRUE(SQL_SUCCEEDED(rc)) << allDiagnostics(SQL_HANDLE_DBC, shared)
+                                     << allDiagnostics(SQL_HANDLE_STMT, statements[i % kShared]);
     }
   });
   for (auto& th : threads) th.join();
