@@ -64,8 +64,11 @@ unsigned int CONNECT_INFO::cancel() {
   ScopeCancel scope(*this);
   // The details stay on the internal connection: a host error stored here
   // would ask this connection's job for its texts while the cancelled call
-  // is still waiting on it.
+  // is still waiting on it. The record goes on under the connection's lock,
+  // as other threads read and clear its list under it; SQLCancel holds no
+  // other lock here, and whoever holds this one holds it for one call.
   if (scope.result() != 0) {
+    std::lock_guard<odbcRecursiveLock> hold(ownLock);
     errList.vstoreError(odbcmsg::kOperationFailed);
     rc = odbcmsg::kOperationFailed;
   }

@@ -3,6 +3,7 @@
 // from resolving its handle, SQLCancel reaches the host, and a handle freed
 // while a call waits for its lock answers that call as a handle that no
 // longer resolves.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -27,6 +28,10 @@ using std::chrono::milliseconds;
 // cancel ends it.
 constexpr const char* kLongDelete =
     "DELETE FROM SLOW WHERE V IN (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 5500) "
+    "SELECT MAX(X) FROM C WHERE TQZ_SLEEP(1) = 0)";
+// The same for about a second and a half.
+constexpr const char* kShortDelete =
+    "DELETE FROM SLOW WHERE V IN (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 1500) "
     "SELECT MAX(X) FROM C WHERE TQZ_SLEEP(1) = 0)";
 
 double secondsSince(Clock::time_point start) {
@@ -91,11 +96,11 @@ class BusyStatement : public ConnectTest {
     SQLRETURN rc = SQL_SUCCESS;
     std::wstring state;
   };
-  Outcome runLong() {
+  Outcome runLong(const char* sql = kLongDelete) {
     int resolved = 0;
     LockDownObj holding(stmt, kKindStmt, resolved);
     Outcome out;
-    out.rc = execDirect(stmt, kLongDelete);
+    out.rc = execDirect(stmt, sql);
     wchar_t state[6] = {};
     SQLINTEGER native = 0;
     wchar_t text[512] = {};
@@ -116,6 +121,16 @@ class BusyStatement : public ConnectTest {
     return rows;
   }
 
+  // Waits until the host runs the sleeping statement.
+  bool hostRunsTheLongStatement() {
+    return host.waitFor([&] {
+      for (const auto& line : events("sql_request")) {
+        if (line.find("TQZ_SLEEP") != std::string::npos) return true;
+      }
+      return false;
+    });
+  }
+
   SQLHSTMT stmt = SQL_NULL_HANDLE;
   SQLHDBC other = SQL_NULL_HANDLE;
   SQLHSTMT otherStmt = SQL_NULL_HANDLE;
@@ -124,12 +139,7 @@ class BusyStatement : public ConnectTest {
 TEST_F(BusyStatement, ACallWaitingForItsLockStallsNoOtherCallAndSQLCancelEndsTheQuery) {
   Watchdog watchdog("the busy-statement test", std::chrono::seconds(60));
   auto query = std::async(std::launch::async, [&] { return runLong(); });
-  ASSERT_TRUE(host.waitFor([&] {
-    for (const auto& line : events("sql_request")) {
-      if (line.find("TQZ_SLEEP") != std::string::npos) return true;
-    }
-    return false;
-  })) << "the host never got the long statement";
+  ASSERT_TRUE(hostRunsTheLongStatement()) << "the host never got the long statement";
 
   // A second call on the busy statement waits for its lock.
   SQLULEN arraySize = 0;
@@ -170,6 +180,43 @@ TEST_F(BusyStatement, ACallWaitingForItsLockStallsNoOtherCallAndSQLCancelEndsThe
   EXPECT_EQ(read.get(), 2);
   EXPECT_EQ(allocate.get(), SQL_SUCCESS);
   EXPECT_EQ(host.events("cancelled").size(), 1u);
+}
+
+// A cancel that cannot reach the host (its own connection to the database
+// server is refused) leaves its record on the connection while another
+// thread reads the connection's diagnostics: the record is stored under the
+// connection's lock, and the statement runs to its end uncancelled.
+TEST_F(BusyStatement, ACancelThatCannotReachTheHostStoresItsRecordUnderTheConnectionsLock) {
+  Watchdog watchdog("the failed-cancel test", std::chrono::seconds(60));
+  auto query = std::async(std::launch::async, [&] { return runLong(kShortDelete); });
+  ASSERT_TRUE(hostRunsTheLongStatement()) << "the host never got the long statement";
+  host.refuse(8471);
+
+  std::atomic<bool> cancelled{false};
+  auto reader = std::async(std::launch::async, [&] {
+    int reads = 0;
+    while (!cancelled.load()) {
+      SQLINTEGER number = 0;
+      odbcapi::SQLGetDiagField(SQL_HANDLE_DBC, dbc, 0, SQL_DIAG_NUMBER, &number, 0, nullptr);
+      SQLCHAR state[6] = {};
+      SQLINTEGER native = 0;
+      SQLSMALLINT length = 0;
+      odbcapi::SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, nullptr, 0, &length);
+      ++reads;
+    }
+    return reads;
+  });
+  const SQLRETURN rc = odbcapi::SQLCancel(stmt);
+  cancelled = true;
+  EXPECT_GT(reader.get(), 0);
+  EXPECT_EQ(rc, SQL_ERROR);
+  EXPECT_FALSE(firstState(SQL_HANDLE_DBC, dbc).empty()) << "the failed cancel left no record on the connection";
+
+  ASSERT_TRUE(readyWithin(query, milliseconds(20000)));
+  const Outcome outcome = query.get();
+  EXPECT_TRUE(SQL_SUCCEEDED(outcome.rc) || outcome.rc == SQL_NO_DATA) << std::string(outcome.state.begin(),
+                                                                                      outcome.state.end());
+  EXPECT_TRUE(host.events("cancelled").empty());
 }
 
 // A handle freed while a call waits for its lock. A call in progress holds
