@@ -202,7 +202,7 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
       if (on == autocommit) return 0;
       const bool old = autocommit;
       if (on) {
-        const bool hadWork = uncommittedWork != 0;
+        const bool hadWork = hasUncommittedWork();
         if (hadWork || opt.TRUEAUTOCOMMIT == 2) {
           if ((rc = odbcCommit()) != 0) return rc;
         }
@@ -218,10 +218,8 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
           autocommit = old;
           return rc;
         }
-        if (hadWork) {
-          errList.vstoreError(odbcmsg::warning(odbcmsg::kCommittedBeforeAutocommit));
-          uncommittedWork = 0;
-        }
+        // The commit noted what it ended.
+        if (hadWork) errList.vstoreError(odbcmsg::warning(odbcmsg::kCommittedBeforeAutocommit));
         return 0;
       }
       autocommit = false;

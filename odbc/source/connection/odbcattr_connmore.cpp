@@ -71,7 +71,7 @@ unsigned int CONNECT_INFO::enlistInDtc(std::uint64_t value) {
     if (rc != 0) enlistedInDtc = true;
     return rc;
   }
-  if (uncommittedWork != 0 || !autocommit) return refuse(errList, odbcmsg::kAttributeCannotBeSetNow);
+  if (hasUncommittedWork() || !autocommit) return refuse(errList, odbcmsg::kAttributeCannotBeSetNow);
   if (connState != kConnected) return refuse(errList, odbcmsg::kConnectionNotOpen);
   // The distributed transaction decides the commits: the host stops
   // committing each statement.

@@ -85,8 +85,9 @@ unsigned int CONNECT_INFO::resetConnection() {
   // A distributed transaction is its coordinator's to end; its branch and
   // the values that go with it stay as they are.
   const bool distributed = enlistedInDtc || xaRmid != 0 || xaFlag;
-  if (!distributed && isConnected() && (!autocommit || uncommittedWork != 0)) keepFirst(endTransaction(SQL_ROLLBACK));
-  uncommittedWork = 0;
+  if (!distributed && isConnected() && (!autocommit || hasUncommittedWork())) keepFirst(endTransaction(SQL_ROLLBACK));
+  // Whatever the rollback said, the next borrower has no work of the last.
+  forgetWork();
   opt.TRUEAUTOCOMMIT = k.trueAutocommit;
   // Through the attributes themselves, so the host hears each change as an
   // application's own setting would tell it; the isolation first, while the

@@ -35,7 +35,7 @@ void CONNECT_INFO::resetDBCvars() {
   attributesResetPending = 0;
   serverLevelChanged = 0;
   xaFlag = false;
-  uncommittedWork = 0;
+  forgetWork();
   dataSourceName.clear();
   systemName.clear();
   libraryList.clear();

@@ -154,7 +154,6 @@ class CONNECT_INFO : public odbcComm {
   std::vector<STATEMENT_INFO*> statements;          // in allocation order
   std::vector<DESCRIPTOR_INFO_USER*> descriptors;   // in allocation order
   std::uint8_t connState = kAllocated;
-  std::uint8_t uncommittedWork = 0;
   std::string dataSourceName;  // shown in diagnostics
   std::string systemName;      // shown in diagnostics
   std::string libraryList;     // DBQ as the keyword set normalised it
@@ -165,7 +164,8 @@ class CONNECT_INFO : public odbcComm {
 
   // ---- what the set-server-attributes exchange sends and learns
   std::uint16_t commitMode = 2;          // the CMT the session opened with (settleCommitLevel)
-  bool autocommit = true;
+  // Written under the connection's lock; read by statements under their own.
+  std::atomic<bool> autocommit{true};
   bool unicodeSql = false;               // SQL text goes out in UTF-16
   bool request380D = false;              // a connection attribute asked for code point 0x380D
   // Read by every statement's prepare; cleared by the package creation of
@@ -265,6 +265,17 @@ class CONNECT_INFO : public odbcComm {
   unsigned int odbcCommit();
   unsigned int odbcRollback();
   unsigned int endTransaction(unsigned int completionType);
+  // The transaction's work, by the tickets of the requests that carried it
+  // (odbcComm::lastTicket): a statement notes its work under manual commit
+  // whenever it gets to it, a commit or rollback notes its own ticket once
+  // it succeeded, and so it ends only what reached the host before it.
+  // Written by any thread of the connection, each under its own lock.
+  void noteWork(std::uint64_t ticket) noexcept;
+  void noteEnded(std::uint64_t ticket) noexcept;
+  // Nothing sent so far is left for a transaction to end: the host
+  // committed it itself, or the connection is reset.
+  void forgetWork() noexcept;
+  bool hasUncommittedWork() const noexcept;
   // What the connection asks of its statements, which live above it:
   // statements/ installs the hook as each statement of the connection is made
   // (odbcstmt_connhook.cpp). Null while the connection never had a statement:
@@ -450,4 +461,6 @@ class CONNECT_INFO : public odbcComm {
   std::size_t rpbSize_ = 0;  // ids the set holds (used or not)
   std::size_t rpbUsed_ = 0;
   std::uint32_t cursorCounter_ = 0;
+  std::atomic<std::uint64_t> lastWork_{0};  // the highest ticket of work noted
+  std::atomic<std::uint64_t> ended_{0};     // the highest ticket of a transaction's end
 };

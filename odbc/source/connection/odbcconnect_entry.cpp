@@ -213,7 +213,7 @@ unsigned int CONNECT_INFO::freeStmtHandles() {
 unsigned int CONNECT_INFO::disconnectPrepare() {
   // Work on a link that is gone went with the host's job: nothing is left
   // to end, and refusing would keep the handles from ever being freed.
-  if (uncommittedWork != 0 && !linkLost(*this)) {
+  if (hasUncommittedWork() && !linkLost(*this)) {
     return errList.fail(odbcmsg::kTransactionInProgress);
   }
   if (connState == kNeedData) {

@@ -3,7 +3,11 @@
 // environment.
 #include "connection/odbctxn.hpp"
 
+#include <algorithm>
+#include <atomic>
+
 #include "connection/odbcconn.hpp"
+#include "datastream/odbcds_exclusive.hpp"
 #include "datastream/odbcds_reply.hpp"
 #include "frame/odbcenv.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -14,17 +18,47 @@ namespace {
 constexpr std::uint16_t kCommit = 0x1807;
 constexpr std::uint16_t kRollback = 0x1808;
 
+std::atomic<void (*)(CONNECT_INFO&)> g_endedHook{nullptr};
+
+// Raises a ticket mark to at least the given ticket.
+void raise(std::atomic<std::uint64_t>& mark, std::uint64_t ticket) noexcept {
+  std::uint64_t seen = mark.load(std::memory_order_relaxed);
+  while (seen < ticket && !mark.compare_exchange_weak(seen, ticket, std::memory_order_acq_rel)) {
+  }
+}
+
 }  // namespace
 
+void odbctxn::setEndedHookForTesting(void (*hook)(CONNECT_INFO&)) noexcept {
+  g_endedHook.store(hook, std::memory_order_release);
+}
+
+void CONNECT_INFO::noteWork(std::uint64_t ticket) noexcept { raise(lastWork_, ticket); }
+
+void CONNECT_INFO::noteEnded(std::uint64_t ticket) noexcept { raise(ended_, ticket); }
+
+void CONNECT_INFO::forgetWork() noexcept {
+  noteEnded(std::max(lastWork_.load(std::memory_order_acquire), ticketsIssued.load(std::memory_order_acquire)));
+}
+
+bool CONNECT_INFO::hasUncommittedWork() const noexcept {
+  return lastWork_.load(std::memory_order_acquire) > ended_.load(std::memory_order_acquire);
+}
+
+// A successful end notes its own ticket. The queue stays held until then, so
+// no other request comes between the end and a host message read for its
+// reply, and the ticket the connection kept is the end's or that read's.
 static unsigned int endRequest(CONNECT_INFO& c, std::uint16_t requestID) {
   unsigned int rc = c.beginRequest(0xE004, requestID, 0x80000000u, 48);
   if (rc == 0) rc = c.addByteParam(0x380F, c.cursorHold != 0 ? 1 : 0);
   if (rc != 0) {
     return c.errList.fail(rc);
   }
+  ExclusiveAccess hold(c);
   ParameterPointers pp;
   rc = c.issueDataStream(pp);
   pp.freeServerDataStream();
+  if (rc == 0) c.noteEnded(c.lastTicket);
   return rc;
 }
 
@@ -55,15 +89,18 @@ unsigned int CONNECT_INFO::endTransaction(unsigned int completionType) {
   if (connState != kConnected) {
     return rc = errList.fail(odbcmsg::kConnectionNotOpen);
   }
+  // Skipped, the host has committed each statement as it ran.
   const bool skip = opt.TRUEAUTOCOMMIT == 2 && (autocommit || (!forceCommit && commitMode == 0));
-  if (!skip) {
+  if (skip) {
+    forgetWork();
+  } else {
     rc = completionType == SQL_COMMIT ? odbcCommit() : odbcRollback();
     if (rc == 0 && opt.TRUEAUTOCOMMIT == 2) {
       cmtFollowsCommitMode();
       rc = setTransactionIfNeeded();
     }
   }
-  uncommittedWork = 0;
+  if (void (*hook)(CONNECT_INFO&) = g_endedHook.load(std::memory_order_acquire)) hook(*this);
   if (cursorHold == 0) {
     const StatementsHook* hook = statementsHook.load(std::memory_order_acquire);
     if (hook != nullptr) hook->cursorsClosed(*this);

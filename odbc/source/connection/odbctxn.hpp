@@ -1,6 +1,7 @@
 #pragma once
 // SQLEndTran on an environment is its connections' work, so it lives with
 // them.
+class CONNECT_INFO;
 class ENVIRONMENT_INFO;
 
 namespace odbctxn {
@@ -10,5 +11,10 @@ namespace odbctxn {
 // number: 30034 or 30167 stored on the environment, else the failing
 // connection's.
 unsigned int endTransaction(ENVIRONMENT_INFO& env, unsigned int completionType);
+
+// Test seam: called on the ending thread once a connection's transaction end
+// is done with the host (null: nothing). A test lets another thread's work
+// reach the host there, after the commit yet before the end is complete.
+void setEndedHookForTesting(void (*hook)(CONNECT_INFO& connection)) noexcept;
 
 }  // namespace odbctxn

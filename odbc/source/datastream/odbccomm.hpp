@@ -178,6 +178,12 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // finds the link gone, on its own thread.
   std::atomic<std::uint8_t> connected{0};
   std::atomic<std::uint8_t> dropped{0};  // see linkDropped()
+  // A connection's requests reach the host in the order they hold the
+  // queue's exclusive access; each takes the next number of its connection's
+  // count while it holds it (sendDataStream, sendrecv), so the numbers order
+  // the requests as the host runs them. The count lives on the connection.
+  std::atomic<std::uint64_t> ticketsIssued{0};
+  std::uint64_t lastTicket = 0;  // of the request this object sent last
   std::uint32_t lastReplyTime = 0;
   // A statement's query time-out (seconds, 0 none): the host is told, and
   // the wait for each of the statement's replies ends this long after the
@@ -190,6 +196,7 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
 
  private:
   void clearReceiveList();
+  void takeTicket() { lastTicket = connectionComm().ticketsIssued.fetch_add(1, std::memory_order_relaxed) + 1; }
   unsigned int growRequest(std::size_t needed);
   unsigned int storeCommFailure(unsigned int rc);
   unsigned int convertWith(PiNlConverter* converter, const void* source, void* target, std::size_t sourceBytes,

@@ -74,6 +74,8 @@ unsigned int odbcComm::sendDataStream() {
   sendEntry_.entries[0].address = reqBase_;
   sendList = &sendEntry_;
   clearReceiveList();
+  ExclusiveAccess hold(*this);
+  takeTicket();
   rc = static_cast<unsigned int>(queue->enq(*this));
   // A request is sent once.
   sendList = nullptr;
@@ -126,6 +128,7 @@ unsigned int odbcComm::sendrecv(odbcRqDs& request, odbcRpDs& reply) {
   replyExpected = 1;
   setCorrelationIDField(request.correlationID());
   sendList = request.sendList();
+  takeTicket();
   rc = static_cast<unsigned int>(queue->enq(*this));
   if (rc == 0) rc = static_cast<unsigned int>(queue->deqWait(*this));
   sendList = nullptr;

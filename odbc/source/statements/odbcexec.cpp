@@ -349,6 +349,8 @@ bool STATEMENT_INFO::paramRowIgnored(std::uint64_t row) const {
   return paramRowsChosen && !std::binary_search(paramRowsRun.begin(), paramRowsRun.end(), row);
 }
 
+// The statement's last request carried its work (or came after it): a
+// commit whose request went out before it did not end that work.
 void STATEMENT_INFO::setInTransaction() {
-  if (!connection->autocommit) connection->uncommittedWork = 1;
+  if (!connection->autocommit) connection->noteWork(lastTicket);
 }

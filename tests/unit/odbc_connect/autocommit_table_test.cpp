@@ -137,11 +137,11 @@ TEST_F(AutocommitTable, AutocommitOnInsideATransactionCommitsFirstWithAWarning) 
   ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
   ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, num(0), 0), SQL_SUCCESS);
   sinceLast();
-  conn().uncommittedWork = 1;  // until statements run, the mark is set directly
+  conn().noteWork(conn().ticketsIssued.load());  // the last request sent carried work
   ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, num(1), 0), SQL_SUCCESS_WITH_INFO);
   EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "01000");
   EXPECT_EQ(sinceLast(), "commit 3824=232 380E=0");
-  EXPECT_EQ(conn().uncommittedWork, 0);
+  EXPECT_FALSE(conn().hasUncommittedWork());
 }
 
 TEST_F(AutocommitTable, XaRulesRefuseAutocommitOffAndAnRmidWithoutIt) {

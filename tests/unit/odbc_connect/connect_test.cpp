@@ -87,11 +87,12 @@ TEST_F(ConnectTest, AHostThatStopsAnsweringAfterTheSignOnTimesOut) {
 
 TEST_F(ConnectTest, DisconnectWithWorkInProgressIs25000AndKeepsTheConnection) {
   ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
-  conn().uncommittedWork = 1;
+  conn().noteWork(conn().ticketsIssued.load());  // the last request sent carried work
   EXPECT_EQ(odbcapi::SQLDisconnect(dbc), SQL_ERROR);
   EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "25000");
   EXPECT_EQ(conn().connState, CONNECT_INFO::kConnected);
-  conn().uncommittedWork = 0;
+  // A commit after it ends it.
+  ASSERT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_SUCCESS);
   EXPECT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS);
 }
 

@@ -88,11 +88,25 @@ TEST_F(ConnectTest, EndTranOnAnEnvironmentWithoutConnectionsSucceeds) {
   odbcapi::SQLFreeHandle(SQL_HANDLE_ENV, other);
 }
 
-TEST_F(ConnectTest, AHostRefusingTheCommitGivesItsError) {
+// A commit the host refused ended nothing: the insert before it stays the
+// host's work, and the disconnect refuses it until a commit succeeds.
+TEST_F(ConnectTest, AHostRefusingTheCommitGivesItsErrorAndLeavesTheWorkPending) {
+  host.command(R"x("cmd": "database", "sql": ["CREATE TABLE T (A INTEGER)"])x");
   ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+            SQL_SUCCESS);
+  SQLHSTMT s = SQL_NULL_HANDLE;
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>("INSERT INTO T VALUES (7)")),
+                                   SQL_NTS),
+            SQL_SUCCESS)
+      << firstState(SQL_HANDLE_STMT, s);
   host.command(R"("cmd": "database", "force": {"request_id": 6151, "class": 1, "rc": -913, "count": 1})");
   EXPECT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_ERROR);
+  EXPECT_EQ(odbcapi::SQLDisconnect(dbc), SQL_ERROR);
+  EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "25000");
   EXPECT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
 }
 
 TEST_F(ConnectTest, AConnectionEnlistedInXaRefusesEndTranWith25S01) {

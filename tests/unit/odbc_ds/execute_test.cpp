@@ -263,8 +263,8 @@ TEST_F(ExecuteTest, AHostFailingRowFourOfFiveFillsTheStatusArrayAndTheProcessedC
     EXPECT_EQ(processed, 4u);
     EXPECT_EQ(std::vector<int>(status, status + 5), (std::vector<int>{0, 0, 0, 5, 7}));
     EXPECT_EQ(rows("SELECT A FROM T ORDER BY A"), "[[1], [2], [3], [4]]");
-    EXPECT_EQ(conn().uncommittedWork, autocommit ? 0 : 1);
-    conn().uncommittedWork = 0;
+    EXPECT_EQ(conn().hasUncommittedWork(), !autocommit);
+    conn().forgetWork();
   }
 }
 

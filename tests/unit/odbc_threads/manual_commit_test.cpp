@@ -1,0 +1,192 @@
+// Two threads on one connection under manual commit: one inserts and commits
+// in turn, the other inserts and never commits. A commit ends only the work
+// that reached the host before it, so a row the host still holds uncommitted
+// keeps SQLDisconnect refusing (25000) until a rollback or a commit ends it,
+// however the two threads' calls meet; a row whose commit succeeded is there
+// for another connection to read.
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "odbctxn.hpp"
+#include "shared_connection.hpp"
+
+namespace connecttest {
+namespace {
+
+using Pairs = std::set<std::pair<int, int>>;
+
+SQLRETURN insert(SQLHSTMT s, int t, int i) {
+  std::string text = "INSERT INTO W (T, I) VALUES (" + std::to_string(t) + ", " + std::to_string(i) + ")";
+  return odbcapi::SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+}
+
+bool busy(SQLHDBC h) { return firstState(SQL_HANDLE_DBC, h) == "25S02"; }
+
+// Commits, again while another statement's call keeps the connection busy.
+SQLRETURN commitWhenFree(SQLHDBC h) {
+  for (;;) {
+    const SQLRETURN rc = odbcapi::SQLEndTran(SQL_HANDLE_DBC, h, SQL_COMMIT);
+    if (rc != SQL_ERROR || !busy(h)) return rc;
+    std::this_thread::yield();
+  }
+}
+
+// Parametrised by TRUEAUTOCOMMIT: 0, and 2 (whose commit is followed by the
+// isolation's own exchange).
+class ManualCommit : public SharedConnection, public ::testing::WithParamInterface<int> {
+ protected:
+  // Under commitment control with autocommit off.
+  SQLHDBC manualCommitConnection() {
+    SQLHDBC h = newConnection();
+    const std::string text = baseString() + "CMT=2;TRUEAUTOCOMMIT=" + std::to_string(GetParam()) + ";";
+    EXPECT_EQ(driverConnect(h, text), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+    EXPECT_EQ(odbcapi::SQLSetConnectAttr(h, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+              SQL_SUCCESS)
+        << allDiagnostics(SQL_HANDLE_DBC, h);
+    return h;
+  }
+
+  static SQLHSTMT statementOf(SQLHDBC h) {
+    SQLHSTMT s = SQL_NULL_HANDLE;
+    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, h, &s), SQL_SUCCESS);
+    return s;
+  }
+};
+
+// What the seam runs: an insert by another thread, once the commit is done
+// with the host and before its end is complete.
+struct LateInsert {
+  SQLHSTMT statement = SQL_NULL_HANDLE;
+  SQLRETURN result = SQL_ERROR;
+  std::string why;
+};
+LateInsert g_late;
+
+void insertOnAnotherThread(CONNECT_INFO&) {
+  std::thread([] {
+    g_late.result = insert(g_late.statement, 1, 1);
+    if (g_late.result != SQL_SUCCESS) g_late.why = allDiagnostics(SQL_HANDLE_STMT, g_late.statement);
+  }).join();
+}
+
+TEST_P(ManualCommit, AnInsertThatReachesTheHostAfterTheCommitKeepsTheDisconnectRefusedUntilEnded) {
+  struct Case {
+    SQLSMALLINT end;
+    Pairs after;
+  };
+  const Case cases[] = {{SQL_ROLLBACK, {{0, 1}}}, {SQL_COMMIT, {{0, 1}, {1, 1}}}};
+  SQLHDBC reader = connected("");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.end == SQL_COMMIT ? "ended by a commit" : "ended by a rollback");
+    host.command(R"("cmd": "database", "sql": ["DELETE FROM W"])");
+    SQLHDBC h = manualCommitConnection();
+    SQLHSTMT committer = statementOf(h);
+    g_late = LateInsert{statementOf(h), SQL_ERROR, {}};
+    ASSERT_EQ(insert(committer, 0, 1), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, committer);
+    odbctxn::setEndedHookForTesting(&insertOnAnotherThread);
+    const SQLRETURN committed = odbcapi::SQLEndTran(SQL_HANDLE_DBC, h, SQL_COMMIT);
+    odbctxn::setEndedHookForTesting(nullptr);
+    ASSERT_EQ(committed, SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+    ASSERT_EQ(g_late.result, SQL_SUCCESS) << g_late.why;
+    EXPECT_EQ(pairsInW(reader), (Pairs{{0, 1}})) << "the commit covered the first insert, not the one after it";
+
+    EXPECT_EQ(odbcapi::SQLDisconnect(h), SQL_ERROR) << "the host holds an insert no commit covered";
+    EXPECT_EQ(firstState(SQL_HANDLE_DBC, h), "25000");
+    ASSERT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, h, k.end), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+    // A commit after the end makes whatever the host still holds readable:
+    // after the rollback, the late insert is gone.
+    ASSERT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, h, SQL_COMMIT), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+    EXPECT_EQ(pairsInW(reader), k.after);
+    EXPECT_EQ(odbcapi::SQLDisconnect(h), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+  }
+}
+
+// Rounds of the two threads: the committing one inserts and commits; the
+// other reads, then inserts while the commit may be under way. Whichever
+// reached the host first, the disconnect agrees with what another
+// connection reads: the other's row committed and the disconnect goes
+// through, or the row not there and the disconnect refused.
+TEST_P(ManualCommit, AnInsertBesideACommitIsEitherCommittedOrRefusesTheDisconnect) {
+  constexpr int kRounds = 60;
+  SQLHDBC reader = connected("");
+  SQLHDBC h = manualCommitConnection();
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    SQLHSTMT committer = statementOf(h), other = statementOf(h);
+    StartLine line(2);
+    SQLRETURN committerInserted = SQL_ERROR, commit = SQL_ERROR, otherRead = SQL_ERROR, otherInserted = SQL_ERROR;
+    std::thread committing([&] {
+      line.arriveAndWait();
+      committerInserted = insert(committer, 0, round);
+      commit = commitWhenFree(h);
+    });
+    std::thread inserting([&] {
+      line.arriveAndWait();
+      SQLCHAR read[] = "SELECT COUNT(*) FROM R";
+      otherRead = odbcapi::SQLExecDirect(other, read, SQL_NTS);
+      odbcapi::SQLFreeStmt(other, SQL_CLOSE);
+      otherInserted = insert(other, 1, round);
+    });
+    committing.join();
+    inserting.join();
+    ASSERT_EQ(committerInserted, SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, committer);
+    ASSERT_EQ(commit, SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+    ASSERT_EQ(otherRead, SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, other);
+    ASSERT_EQ(otherInserted, SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, other);
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, committer);
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, other);
+
+    const Pairs inW = pairsInW(reader);
+    EXPECT_EQ(inW.count({0, round}), 1u) << "a row whose commit succeeded is missing";
+    if (inW.count({1, round}) == 1) {
+      ASSERT_EQ(odbcapi::SQLDisconnect(h), SQL_SUCCESS) << "nothing is left uncommitted; "
+                                                        << allDiagnostics(SQL_HANDLE_DBC, h);
+      h = manualCommitConnection();
+      continue;
+    }
+    ASSERT_EQ(odbcapi::SQLDisconnect(h), SQL_ERROR) << "the host holds an insert no commit covered";
+    EXPECT_EQ(firstState(SQL_HANDLE_DBC, h), "25000");
+    ASSERT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, h, SQL_ROLLBACK), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+  }
+}
+
+// Autocommit switched on and off while another thread's statement runs:
+// the statement reads the switch as it notes its work, and every call goes
+// through.
+TEST_P(ManualCommit, AutocommitSwitchedBesideAStatementsInserts) {
+  constexpr int kSwitches = 20;
+  SQLHDBC h = manualCommitConnection();
+  SQLHSTMT s = statementOf(h);
+  // The first prepare of the connection creates its package, whose name the
+  // switch may change: done before, as in an application past its start.
+  ASSERT_EQ(insert(s, 2, -1), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, s);
+  std::vector<SQLRETURN> inserted(kSwitches, SQL_ERROR), switched(kSwitches, SQL_ERROR);
+  StartLine line(2);
+  std::thread inserting([&] {
+    line.arriveAndWait();
+    for (int i = 0; i < kSwitches; ++i) inserted[i] = insert(s, 2, i);
+  });
+  line.arriveAndWait();
+  for (int i = 0; i < kSwitches; ++i) {
+    const auto mode = static_cast<std::uintptr_t>(i % 2 == 0 ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
+    switched[i] = odbcapi::SQLSetConnectAttr(h, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0);
+  }
+  inserting.join();
+  for (int i = 0; i < kSwitches; ++i) {
+    EXPECT_EQ(inserted[i], SQL_SUCCESS) << i;
+    // On, it may have committed the work before it (01000).
+    EXPECT_TRUE(SQL_SUCCEEDED(switched[i])) << i << ": " << allDiagnostics(SQL_HANDLE_DBC, h);
+  }
+  ASSERT_EQ(commitWhenFree(h), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+  EXPECT_EQ(odbcapi::SQLDisconnect(h), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrueAutocommit, ManualCommit, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& param) { return std::to_string(param.param); });
+
+}  // namespace
+}  // namespace connecttest
+
