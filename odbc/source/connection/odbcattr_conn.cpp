@@ -387,7 +387,7 @@ unsigned int CONNECT_INFO::connectAttrValue(std::int32_t attribute, AttrValue& o
     case 10001: return number(flag10001);
     case SQL_ATTR_METADATA_ID: return number(metadataId ? 1 : 0);
     case 2100: return text(odbctext::toWide(package.library), true);
-    case 2101: return text(odbctext::toWide(package.name), true);
+    case 2101: return text(odbctext::toWide(package.currentName()), true);
     case 2102: return number(option2102);
     case 2103:
       if (!open) return refuse(errList, odbcmsg::kConnectionNotOpen);

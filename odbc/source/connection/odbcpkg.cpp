@@ -70,6 +70,7 @@ std::string getPkgSuffix(const CONNECT_INFO& connection) {
 }
 
 void packageRegInfo::parseAndUpdate(CONNECT_INFO& connection) {
+  std::lock_guard<std::mutex> hold(nameLock_);
   const std::string pkg = upper(connection.opt.PKG.data(), connection.opt.PKG.size());
   char lib[11] = {};
   char nm[8] = {};
@@ -102,6 +103,7 @@ void packageRegInfo::parseAndUpdate(CONNECT_INFO& connection) {
 
 void packageRegInfo::setLibOrName(bool isLibrary, const char* text, std::size_t length, CONNECT_INFO&,
                                   bool fromAttribute) {
+  std::lock_guard<std::mutex> hold(nameLock_);
   std::string value = text != nullptr ? upper(text, length) : std::string();
   if (isLibrary) {
     if (value.size() > 10) value.resize(10);
@@ -114,7 +116,13 @@ void packageRegInfo::setLibOrName(bool isLibrary, const char* text, std::size_t 
 }
 
 void packageRegInfo::resetSuffix(CONNECT_INFO& connection) {
+  std::lock_guard<std::mutex> hold(nameLock_);
   if (name.size() >= suffix.size() && !suffix.empty()) name.resize(name.size() - suffix.size());
   suffix = getPkgSuffix(connection);
   name += suffix;
+}
+
+std::string packageRegInfo::currentName() const {
+  std::lock_guard<std::mutex> hold(nameLock_);
+  return name;
 }

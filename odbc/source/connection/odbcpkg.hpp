@@ -4,6 +4,7 @@
 // encodes the connection's SQL environment) and five numbers of its
 // registration; and the process's application name.
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class CONNECT_INFO;
@@ -35,6 +36,14 @@ struct packageRegInfo {
                     bool fromAttribute);
   // Replaces the last four characters of the name by a fresh suffix.
   void resetSuffix(CONNECT_INFO& connection);
+  // The name as it stands. The connection gives it a new suffix when the
+  // host's commit level changes, while other threads' statements name the
+  // package in their requests: they read it here, never `name` itself.
+  std::string currentName() const;
+
+ private:
+  // Held while the name changes or is copied.
+  mutable std::mutex nameLock_;
 };
 
 // The four characters that encode a connection's SQL environment (parser

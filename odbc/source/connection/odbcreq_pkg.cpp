@@ -29,7 +29,7 @@ unsigned int CONNECT_INFO::createPkg(odbcComm& comm) {
   // it settled once they have the queue.
   ExclusiveAccess hold(comm);
   if (req.packagePresent.load(std::memory_order_relaxed) || !usesPackage) return rc;
-  const std::string& name = package.name;
+  const std::string name = package.currentName();
   const std::string& library = package.library;
   rc = comm.beginRequest(odbcreq::kServerID, odbcreq::kCreatePackage, 0x80000000u,
                          80 + 2 * (name.size() + library.size()));
@@ -92,7 +92,7 @@ unsigned int CONNECT_INFO::getPkgInfo(odbcComm& comm, ParameterPointers& pp) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcreq.getPkgInfo");
   req.packageCache.reset();
-  const std::string& name = package.name;
+  const std::string name = package.currentName();
   const std::string& library = package.library;
   rc = comm.beginRequest(odbcreq::kServerID, odbcreq::kReturnPackageInfo, 0x80100000u,
                          80 + 2 * (name.size() + library.size()));

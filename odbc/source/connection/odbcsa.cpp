@@ -154,8 +154,9 @@ unsigned int odbcRqDsOptServerAttr::groupA() {
   if (conn_.unicodeSql) addShort(0x3801, 1200);
   if (o.XDYNAMIC == 1) {
     conn_.package.parseAndUpdate(conn_);
-    traceLine("package in use is: ", conn_.package.name);
-    conn_.usesPackage = !conn_.package.name.empty();
+    const std::string packageName = conn_.package.currentName();
+    traceLine("package in use is: ", packageName);
+    conn_.usesPackage = !packageName.empty();
     if (conn_.usesPackage) addShort(0x3812, 0);
   } else {
     conn_.usesPackage = false;

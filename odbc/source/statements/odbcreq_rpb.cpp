@@ -83,7 +83,8 @@ unsigned int STATEMENT_INFO::addRpbCommon(bool create, const char* name, std::si
   if (req.usesPackage) {
     rc = addByteParam(0x3808, 1);
     if (rc == 0) rc = addVarStrParam(0x3804, conn.package.library.data(), conn.package.library.size());
-    if (rc == 0) rc = addVarStrParam(0x3801, conn.package.name.data(), conn.package.name.size());
+    const std::string packageName = conn.package.currentName();
+    if (rc == 0) rc = addVarStrParam(0x3801, packageName.data(), packageName.size());
     // The option value goes out as create package sends it.
     if (rc == 0) rc = addShortParam(0x3813, conn.req.packageOption);
   } else {

@@ -184,6 +184,33 @@ TEST_P(ManualCommit, AutocommitSwitchedBesideAStatementsInserts) {
   EXPECT_EQ(odbcapi::SQLDisconnect(h), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
 }
 
+// The same from the connection's first prepare on, with statements that go
+// to the package: switching the commit level gives the package a new name
+// while the other thread's prepares read it (for the package's creation,
+// then for every statement that goes to it).
+TEST_P(ManualCommit, AutocommitSwitchedBesidePreparesThatNameThePackage) {
+  constexpr int kSwitches = 20;
+  SQLHDBC h = manualCommitConnection();
+  SQLHSTMT s = statementOf(h);
+  std::vector<SQLRETURN> prepared(kSwitches, SQL_ERROR), switched(kSwitches, SQL_ERROR);
+  StartLine line(2);
+  std::thread preparing([&] {
+    line.arriveAndWait();
+    for (int i = 0; i < kSwitches; ++i) prepared[i] = prepare(s, kInsert);
+  });
+  line.arriveAndWait();
+  for (int i = 0; i < kSwitches; ++i) {
+    const auto mode = static_cast<std::uintptr_t>(i % 2 == 0 ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
+    switched[i] = odbcapi::SQLSetConnectAttr(h, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0);
+  }
+  preparing.join();
+  for (int i = 0; i < kSwitches; ++i) {
+    EXPECT_TRUE(SQL_SUCCEEDED(prepared[i])) << i << ": " << allDiagnostics(SQL_HANDLE_STMT, s);
+    EXPECT_TRUE(SQL_SUCCEEDED(switched[i])) << i << ": " << allDiagnostics(SQL_HANDLE_DBC, h);
+  }
+  EXPECT_EQ(odbcapi::SQLDisconnect(h), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+}
+
 INSTANTIATE_TEST_SUITE_P(TrueAutocommit, ManualCommit, ::testing::Values(0, 2),
                          [](const ::testing::TestParamInfo<int>& param) { return std::to_string(param.param); });
 
