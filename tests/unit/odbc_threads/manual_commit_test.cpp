@@ -160,9 +160,6 @@ TEST_P(ManualCommit, AutocommitSwitchedBesideAStatementsInserts) {
   constexpr int kSwitches = 20;
   SQLHDBC h = manualCommitConnection();
   SQLHSTMT s = statementOf(h);
-  // The first prepare of the connection creates its package, whose name the
-  // switch may change: done before, as in an application past its start.
-  ASSERT_EQ(insert(s, 2, -1), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, s);
   std::vector<SQLRETURN> inserted(kSwitches, SQL_ERROR), switched(kSwitches, SQL_ERROR);
   StartLine line(2);
   std::thread inserting([&] {
