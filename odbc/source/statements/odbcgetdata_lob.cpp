@@ -331,13 +331,19 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   const std::uint64_t left = units * unit > position % unit ? units * unit - position % unit : 0;  // bytes
   // Of the converted character at `position`, the bytes the last part held.
   const std::uint32_t cut = h.textRest.end == nullptr && h.textRest.from == position ? h.textRest.cut : 0;
-  if (left == 0 && done != 0) {
-    errList.flags |= ERROR_LIST_INFO::kNoData;
+  auto* out = reinterpret_cast<unsigned char*>(target);
+  if (left == 0) {
+    // Nothing (more) to hand out: an empty value, or SQL_NO_DATA after the last part.
+    if (done != 0) {
+      errList.flags |= ERROR_LIST_INFO::kNoData;
+    } else {
+      if (terminator != 0 && bufferLength >= static_cast<long>(terminator)) std::memset(out, 0, terminator);
+      if (indicator != nullptr) *indicator = 0;
+    }
     done = 2;
     return 0;
   }
-  auto* out = reinterpret_cast<unsigned char*>(target);
-  if (!roomForText(valueType, cType, bufferLength) && left != 0) {
+  if (!roomForText(valueType, cType, bufferLength)) {
     if (terminator != 0 && bufferLength >= static_cast<long>(terminator)) std::memset(out, 0, terminator);
     if (indicator != nullptr) *indicator = restLength(*this, h, app, valueType, left, cut);
     errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
@@ -360,6 +366,7 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   for (std::uint64_t readAhead = 1; whole && taken < left && filled < full; readAhead = 3) {
     const std::uint64_t from = position + taken;
     const std::uint64_t room = unitsFor(valueType, cType, bufferLength - filled);
+    if (room == 0 && cType != SQL_C_BINARY) break;  // whole hexadecimal pairs left a digit's room
     const std::uint64_t rest = (left - taken + from % unit + unit - 1) / unit;  // units
     const std::uint64_t ask = std::min<std::uint64_t>(rest, std::max<std::uint64_t>(2, room * readAhead));
     if ((rc = readLobValue(locator, static_cast<std::uint32_t>(from / unit), static_cast<std::uint32_t>(ask),
