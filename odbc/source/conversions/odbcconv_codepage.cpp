@@ -4,6 +4,7 @@
 // trailing pad before the value is refused as too long).
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -109,6 +110,34 @@ std::size_t unpaddedLength(const unsigned char* s, std::size_t n, unsigned long 
   return n;
 }
 
+// The first character of `source` converted on its own: the smallest room
+// that takes it is found by trying, so no second character comes with it.
+// A window of the source is enough for any character and spares the
+// converter a look at the rest. length 0: it could not be converted.
+constexpr std::size_t kCharacterBytes = 16;
+struct Character {
+  unsigned char bytes[kCharacterBytes] = {};
+  std::size_t length = 0;
+  std::size_t sourceBytes = 0;
+};
+
+Character firstCharacter(const PiNlConverter& converter, const unsigned char* source, std::uint64_t sourceLength) {
+  Character c;
+  const std::uint64_t window = std::min<std::uint64_t>(sourceLength, 64);
+  for (std::size_t room = 1; room <= kCharacterBytes && window != 0; ++room) {
+    PiNlConversionDetail d;  // no message list: a try that is too small is no news
+    d.byteCountsWanted = 1;
+    const unsigned int rc = converter.convert(source, c.bytes, window, room, d);
+    if (d.bytesWrittenValid && d.bytesWritten > 0 && d.bytesReadValid && d.bytesRead > 0) {
+      c.length = static_cast<std::size_t>(std::min<std::uint64_t>(d.bytesWritten, room));
+      c.sourceBytes = static_cast<std::size_t>(d.bytesRead);
+      return c;
+    }
+    if (rc != tqz::rc::kBufferOverflow) break;
+  }
+  return Character{};
+}
+
 bool isXmlHostType(std::int16_t sqlType) {
   const int code = sqlType & ~1;
   return code == 988 || code == 2452;
@@ -153,35 +182,56 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   detail.messageList = &message;
   detail.byteCountsWanted = 1;
   const SQLLEN terminator = appColumn.cType == SQL_C_WCHAR ? 2 : 1;
+  const bool measuring = targetLength == 0 || target == nullptr;
   // A cut value tells the length still to come: an application reading it
-  // in parts adds up what each part holds from these lengths, and text in a
-  // multi-byte code set fills a part only to its last whole character. The
-  // rest is measured once, at the first cut; later parts count it down.
+  // in parts adds up what each part holds from these lengths. The rest is
+  // measured once, at the first cut; later parts count it down.
   COLUMN_INFO::TextRest& rest = hostColumn.textRest;
   const unsigned char* const end = source + sourceLength;
   const std::uint32_t from = hostColumn.bytesReturned;
-  const bool restKnown = rest.length >= 0 && from != 0 && rest.from == from && rest.end == end;
-  const std::int64_t restLength = rest.length;
-  rest = COLUMN_INFO::TextRest{};
-  SQLLEN room = 0;
-  if (targetLength == 0 || target == nullptr) {
-    detail.measureOnOverflow = 1;
-  } else {
-    room = targetLength > terminator ? targetLength - terminator : 0;
-    detail.measureOnOverflow = restKnown && opt.ALWAYSCALCLEN == 0 ? 0 : 1;
+  const COLUMN_INFO::TextRest last = rest;
+  const bool here = last.from == from && last.end == end;
+  const bool restKnown = last.length >= 0 && from != 0 && here;
+  // The character the last part ended inside of: the rest of its bytes lead.
+  Character head;
+  std::size_t headFrom = 0;
+  if (hostColumn.fillParts && last.cut > 0 && here) {
+    head = firstCharacter(*converter, source, static_cast<std::uint64_t>(sourceLength));
+    if (head.length > last.cut) {
+      headFrom = last.cut;
+    } else {
+      head = Character{};  // not the character that part cut: start afresh at `from`
+    }
   }
+  const auto headLeft = static_cast<SQLLEN>(head.length - headFrom);
+  const unsigned char* const text = source + head.sourceBytes;
+  const SQLLEN textLength = sourceLength - static_cast<SQLLEN>(head.sourceBytes);
+
+  SQLLEN room = 0;
+  if (!measuring) {
+    room = targetLength > terminator ? targetLength - terminator : 0;
+    if (hostColumn.fillParts) room -= room % terminator;  // whole units of wide text
+  }
+  const SQLLEN given = headLeft < room ? headLeft : room;
+  if (given > 0) std::memcpy(target, head.bytes + headFrom, static_cast<std::size_t>(given));
+  // Nothing of the text goes into the buffer when it only asks the length,
+  // or when what is left of the cut character fills it.
+  const bool lengthOnly = measuring || given < headLeft;
+  const SQLLEN textRoom = lengthOnly ? 0 : room - given;
+  detail.measureOnOverflow = measuring || !restKnown || opt.ALWAYSCALCLEN != 0 ? 1 : 0;
   unsigned char none[4];
-  const unsigned int rc = converter->convert(source, room > 0 ? target : none, static_cast<std::uint64_t>(sourceLength),
-                                             static_cast<std::uint64_t>(room), detail);
+  const unsigned int rc = converter->convert(text, textRoom > 0 ? target + given : none,
+                                             static_cast<std::uint64_t>(textLength),
+                                             static_cast<std::uint64_t>(textRoom), detail);
   detail.messageList = nullptr;
   list.noteResult(rc);
 
   if (detail.requiredLengthValid) {
-    outLength = static_cast<SQLLEN>(detail.requiredLength);
+    outLength = headLeft + static_cast<SQLLEN>(detail.requiredLength);
   } else if (rc == 0 && detail.bytesWrittenValid) {
-    outLength = static_cast<SQLLEN>(detail.bytesWritten);  // all of it fitted
+    outLength = headLeft + static_cast<SQLLEN>(detail.bytesWritten);  // all of it fitted
   } else if (restKnown) {
-    outLength = static_cast<SQLLEN>(restLength);
+    outLength = static_cast<SQLLEN>(last.length);
   } else if (opt.ALWAYSCALCLEN != 0) {
     outLength = sourceLength * 4;
     traceLine("User does not want SQL_NO_TOTAL, but converter failed to calculate the result length, returning ",
@@ -190,10 +240,16 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
     outLength = SQL_NO_TOTAL;
   }
 
-  if (targetLength == 0 || target == nullptr) {
+  if (lengthOnly) {
+    if (!measuring) {
+      if (targetLength >= terminator) std::memset(target + given, 0, static_cast<std::size_t>(terminator));
+      rest = COLUMN_INFO::TextRest{from, end, outLength >= given ? static_cast<std::int64_t>(outLength - given) : -1,
+                                   last.cut + static_cast<std::uint32_t>(given)};
+    }
     context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kValueTruncated));
     return 0;
   }
+  rest = COLUMN_INFO::TextRest{};
 
   unsigned int result = 0;
   if (rc != 0) {
@@ -216,29 +272,95 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
     }
   }
 
-  std::uint64_t consumed = static_cast<std::uint64_t>(sourceLength);
+  std::uint64_t consumed = static_cast<std::uint64_t>(textLength);
   if (detail.bytesReadValid) {
     consumed = detail.bytesRead;
   } else {
-    traceLine("WARNING: bytesRead was not set, assuming ", static_cast<long long>(sourceLength));
+    traceLine("WARNING: bytesRead was not set, assuming ", static_cast<long long>(textLength));
   }
-  hostColumn.bytesReturned += static_cast<std::uint32_t>(consumed);
+  hostColumn.bytesReturned += static_cast<std::uint32_t>(head.sourceBytes + consumed);
 
-  std::uint64_t written = static_cast<std::uint64_t>(room);
+  std::uint64_t written = static_cast<std::uint64_t>(textRoom);
   if (detail.bytesWrittenValid) {
     written = detail.bytesWritten;
   } else {
-    traceLine("WARNING: bytesWritten was not set, assuming ", static_cast<long long>(room));
+    traceLine("WARNING: bytesWritten was not set, assuming ", static_cast<long long>(textRoom));
   }
-  if (written > static_cast<std::uint64_t>(room)) written = static_cast<std::uint64_t>(room);
-  if (targetLength >= terminator) std::memset(target + written, 0, static_cast<std::size_t>(terminator));
-  if (rc == tqz::rc::kBufferOverflow && outLength >= static_cast<SQLLEN>(written)) {
-    rest.from = hostColumn.bytesReturned;
-    rest.end = end;
-    rest.length = static_cast<std::int64_t>(outLength) - static_cast<std::int64_t>(written);
+  if (written > static_cast<std::uint64_t>(textRoom)) written = static_cast<std::uint64_t>(textRoom);
+  auto filled = static_cast<std::uint64_t>(given) + written;
+  std::uint32_t cut = 0;
+  if (hostColumn.fillParts && rc == tqz::rc::kBufferOverflow && filled < static_cast<std::uint64_t>(room) &&
+      consumed < static_cast<std::uint64_t>(textLength)) {
+    // The next character does not fit whole: the room left takes its first
+    // bytes, so the part is full.
+    const Character next =
+        firstCharacter(*converter, text + consumed, static_cast<std::uint64_t>(textLength) - consumed);
+    const std::uint64_t take = std::min<std::uint64_t>(next.length, static_cast<std::uint64_t>(room) - filled);
+    std::memcpy(target + filled, next.bytes, static_cast<std::size_t>(take));
+    filled += take;
+    if (take == next.length) {
+      hostColumn.bytesReturned += static_cast<std::uint32_t>(next.sourceBytes);
+    } else {
+      cut = static_cast<std::uint32_t>(take);
+    }
+  }
+  if (targetLength >= terminator) std::memset(target + filled, 0, static_cast<std::size_t>(terminator));
+  if (rc == tqz::rc::kBufferOverflow && outLength >= static_cast<SQLLEN>(filled)) {
+    rest = COLUMN_INFO::TextRest{hostColumn.bytesReturned, end, static_cast<std::int64_t>(outLength) -
+                                 static_cast<std::int64_t>(filled), cut};
+  } else if (cut != 0) {
+    rest = COLUMN_INFO::TextRest{hostColumn.bytesReturned, end, -1, cut};
   }
   return result;
 }
+
+unsigned int clientBytesPerHostByte(ConversionContext& context, const COLUMN_INFO& hostColumn,
+                                    const COLUMN_INFO& appColumn) {
+  const std::int16_t cType = appColumn.cType;
+  if (cType == SQL_C_BINARY) return 1;
+  if (cType != SQL_C_CHAR && cType != SQL_C_WCHAR) return 0;
+  const unsigned int wide = cType == SQL_C_WCHAR ? 2 : 1;
+  if (hostColumn.ccsid == 65535) return 2 * wide;  // two hexadecimal digits a byte
+  const PiNlConverter* converter = hostColumn.converter;
+  if (converter == nullptr || hostColumn.converterSourceCcsid != hostColumn.ccsid ||
+      hostColumn.converterTargetCcsid != appColumn.ccsid) {
+    converter = PiNlConverter::getMeAConverter(hostColumn.ccsid, appColumn.ccsid, true, padOf(0),
+                                               context.hostSystem(), 0);
+  }
+  if (!usable(converter)) return 0;
+  switch (converter->conversionType()) {
+    case 0:   // the same code page: copied
+    case 1:   // single-byte into single-byte
+    case 23:  // UTF-16 into UTF-16
+      return 1;
+    case 2:   // single-byte into UTF-16
+      return 2;
+    case 47:  // in two steps
+    case 49:  // by the C library's converter
+      break;
+    default:
+      return 0;
+  }
+  // A pair whose kinds its type does not tell: converting every byte at
+  // once does, as only a width that holds for each of them adds up to 256
+  // times it. Not for UTF-8, whose broken sequences would each become one
+  // character too.
+  if (converter->sourceCCSID() == 1208) return 0;
+  unsigned char every[256];
+  for (unsigned int b = 0; b < 256; ++b) every[b] = static_cast<unsigned char>(b);
+  unsigned char out[256 * 4];
+  PiNlConversionDetail d;
+  d.byteCountsWanted = 1;
+  const unsigned int rc = converter->convert(every, out, sizeof every, sizeof out, d);
+  if ((rc != 0 && rc != tqz::rc::kCharactersSubstituted) || !d.bytesReadValid || !d.bytesWrittenValid ||
+      d.bytesRead != sizeof every) {
+    return 0;
+  }
+  return d.bytesWritten == wide * sizeof every ? wide : 0;
+}
+
+GetDataParts::GetDataParts(COLUMN_INFO& column) : column_(column) { column_.fillParts = true; }
+GetDataParts::~GetDataParts() { column_.fillParts = false; }
 
 unsigned int convertToHostCodePage(ConversionContext& context, const unsigned char* source, unsigned char* target,
                                    SQLLEN sourceLength, SQLLEN targetLength, COLUMN_INFO& appColumn,

@@ -13,6 +13,26 @@ struct ConversionContext;
 unsigned int convertToClientCodePage(ConversionContext& context, const unsigned char* source, unsigned char* target,
                                      SQLLEN sourceLength, SQLLEN targetLength, COLUMN_INFO& hostColumn,
                                      COLUMN_INFO& appColumn, SQLLEN& outLength, unsigned int padType, int flag);
+// The bytes of the application's text that each byte of the host column's
+// text becomes when that is the same for every character: single-byte host
+// text into a code page where each of its characters takes one byte (or
+// UTF-16, two), UTF-16 into UTF-16, hexadecimal digits of binary text, raw
+// bytes. 0 when it depends on the text (UTF-8, mixed and double-byte code
+// sets): how long text not yet converted will be is then not known.
+unsigned int clientBytesPerHostByte(ConversionContext& context, const COLUMN_INFO& hostColumn,
+                                    const COLUMN_INFO& appColumn);
+// The conversions of its lifetime are parts of SQLGetData on the column (see
+// COLUMN_INFO::fillParts).
+class GetDataParts {
+ public:
+  explicit GetDataParts(COLUMN_INFO& column);
+  ~GetDataParts();
+  GetDataParts(const GetDataParts&) = delete;
+  GetDataParts& operator=(const GetDataParts&) = delete;
+
+ private:
+  COLUMN_INFO& column_;
+};
 // Application text of a parameter into a host field of targetLength bytes,
 // in the host column's CCSID (UTF-8 for XML): trailing pad of the
 // application text is given up before the value is refused as too long.

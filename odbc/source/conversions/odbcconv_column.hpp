@@ -144,12 +144,20 @@ struct COLUMN_INFO {
   PiNlConversionDetail conversionDetail{};
   // A value handed out in parts as client text: the converted length of what
   // the last cut part left (from source offset `from` of the value ending at
-  // `end`), so the next part tells it without converting the rest again.
+  // `end`), so the next part tells it without converting the rest again, and
+  // how many bytes of the converted character at `from` that part already
+  // held when it ended inside it.
   struct TextRest {
     std::uint32_t from = 0;
     const unsigned char* end = nullptr;
     std::int64_t length = -1;  // -1: not known
+    std::uint32_t cut = 0;
   } textRest;
+  // Set while SQLGetData converts a part: a cut part is then filled to its
+  // last byte, ending inside a character if it must, and the next part
+  // begins with the rest of that character. Clients that read in parts count
+  // a cut part as full (BufferLength less the terminator).
+  bool fillParts = false;
   // The other way, for a parameter: the converter of application text into
   // this host field, with its CCSID pair (its siso and pad are its own).
   PiNlConverter* toHostConverter = nullptr;

@@ -7,6 +7,8 @@
 #include "base/util/byte_order.hpp"
 #include "connection/odbcconn.hpp"
 #include "conversions/odbcconv.hpp"
+#include "conversions/odbcconv_codepage.hpp"
+#include "conversions/odbcconv_column.hpp"
 #include "conversions/odbcconv_types.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcgetdata_trace.hpp"
@@ -163,10 +165,14 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
                                                                  : static_cast<SQLLEN>(bufferLength);
   const ConversionRoute route{plan.row, plan.column};
   const bool firstPart = done == 0;
-  if (firstPart) h.bytesReturned = 0;
-  if (cType != SQL_C_BINARY && piecewise(cType) && length <= static_cast<SQLLEN>(terminator)) {
-    // Room for the terminator at most: the length still to come is
-    // measured and nothing is taken from the value.
+  if (firstPart) {
+    h.bytesReturned = 0;
+    h.textRest = COLUMN_INFO::TextRest{};
+  }
+  const GetDataParts parts(h);
+  if (cType != SQL_C_BINARY && piecewise(cType) && length < 2 * static_cast<SQLLEN>(terminator)) {
+    // No room for a byte (a unit of wide text) beyond the terminator: the
+    // length still to come is measured and nothing is taken from the value.
     if (remainingIsEmpty(h, value, bytes)) {
       if (length >= static_cast<SQLLEN>(terminator) && terminator != 0) std::memset(target, 0, terminator);
       if (indicator != nullptr) *indicator = 0;
@@ -183,6 +189,7 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
     return rc;
   }
   const std::uint32_t returnedBefore = h.bytesReturned;
+  const std::uint32_t cutBefore = h.textRest.cut;
   SQLLEN out = 0;
   const unsigned int converted =
       odbcConvSQLtoC(*this, route, cType, value, reinterpret_cast<unsigned char*>(target), bytes, length, h, app, out);
@@ -192,8 +199,9 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
   }
   if (indicator != nullptr) *indicator = out;
   done = 1;
-  // A part that took nothing of a value already begun: everything was returned.
-  if (!firstPart && h.bytesReturned == returnedBefore) {
+  // A part that took nothing of a value already begun (no byte of it, nor
+  // of a character the last part ended inside of): everything was returned.
+  if (!firstPart && h.bytesReturned == returnedBefore && h.textRest.cut == cutBefore) {
     errList.flags |= ERROR_LIST_INFO::kNoData;
     done = 2;
     return rc = 0;

@@ -8,7 +8,11 @@
 // numbers, dates from text), so a value of at most 15 MiB (half that for
 // SQL_C_WCHAR) is read once and kept for the following parts; a larger one
 // goes on in parts converted one at a time, each part read as far as the
-// buffer can hold.
+// buffer can hold. A cut part is full (a character may go on in the next
+// one), so every call with room for a byte takes something. The length
+// still to come of a part read from the host is told exactly only where
+// every character converts to the same number of bytes; elsewhere it is
+// SQL_NO_TOTAL, as telling it would mean converting all the rest.
 // A first call with no room beyond the terminator on a one-column result
 // keeps the whole value too, so the length it reports is the converted one.
 //
@@ -19,6 +23,8 @@
 
 #include "base/util/byte_order.hpp"
 #include "conversions/odbcconv.hpp"
+#include "conversions/odbcconv_codepage.hpp"
+#include "conversions/odbcconv_column.hpp"
 #include "conversions/odbcconv_types.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"
@@ -45,16 +51,6 @@ bool rawParts(std::int16_t valueType, std::int16_t cType) { return cType == SQL_
 
 bool textual(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY; }
 
-// The target length of `bytes` bytes of a LOB's value, as far as it can be
-// told without converting them: exact for raw bytes and hexadecimal text,
-// one character a byte (a unit of two bytes for wide text) otherwise.
-std::uint64_t lengthOf(std::int16_t valueType, std::int16_t cType, std::uint64_t bytes) {
-  const std::uint64_t wide = cType == SQL_C_WCHAR ? 2 : 1;
-  if (cType == SQL_C_BINARY) return bytes;
-  if (valueType == 404) return 2 * bytes * wide;
-  return valueType == 412 ? bytes / 2 * wide : bytes * wide;
-}
-
 // How many units of a LOB a buffer of `bufferLength` bytes takes at most:
 // a byte each of raw data, two hexadecimal digits a byte, a character (a
 // byte or more, or a 2-byte unit of wide text) each of text, less the
@@ -79,6 +75,40 @@ std::uint64_t withinMaxLength(const STATEMENT_INFO& s, std::uint64_t left, std::
 
 SQLLEN clamp(std::uint64_t n) {
   return static_cast<SQLLEN>(std::min<std::uint64_t>(n, static_cast<std::uint64_t>(INT64_MAX)));
+}
+
+// Whether a buffer holds a byte of the value beyond its terminator (two
+// hexadecimal digits of a BLOB's byte): a smaller one can only be told the
+// length.
+bool roomForText(std::int16_t valueType, std::int16_t cType, SQLLEN bufferLength) {
+  if (cType == SQL_C_BINARY) return bufferLength > 0;
+  const SQLLEN wide = cType == SQL_C_WCHAR ? 2 : 1;
+  return bufferLength >= wide + (valueType == 404 ? 2 : 1) * wide;
+}
+
+// A piece of UTF-16 text (the LOB type's form: u32 units, big-endian units)
+// that ends with the first unit of a surrogate pair gives that unit back to
+// the next piece, so the pair is converted whole; a piece of one unit keeps
+// it (it is asked two at least).
+void keepPairsWhole(std::vector<unsigned char>& piece) {
+  const std::size_t n = piece.size();
+  if (n < 4 + 4 || (piece[n - 2] & 0xFC) != 0xD8) return;
+  piece.resize(n - 2);
+  tqz::base::putU32BE(piece.data(), tqz::base::getU32BE(piece.data()) - 1);
+}
+
+// The length of the client's data that `hostBytes` bytes of a LOB's value
+// still to come give, less the `cut` bytes of its first character a part
+// already held: exact when every character converts to the same number of
+// bytes, else SQL_NO_TOTAL (or, under ALWAYSCALCLEN, four bytes a byte).
+// Knowing it exactly would take converting the rest.
+SQLLEN restLength(ConversionContext& context, const COLUMN_INFO& h, const COLUMN_INFO& app, std::int16_t valueType,
+                  std::uint64_t hostBytes, std::uint32_t cut) {
+  const std::uint64_t hexDigits = app.cType == SQL_C_BINARY ? 1 : app.cType == SQL_C_WCHAR ? 4 : 2;
+  const std::uint64_t each = valueType == 404 ? hexDigits : clientBytesPerHostByte(context, h, app);
+  if (each != 0) return clamp(each * hostBytes - std::min<std::uint64_t>(cut, each * hostBytes));
+  if (context.options().ALWAYSCALCLEN != 0) return clamp(4 * hostBytes);
+  return SQL_NO_TOTAL;
 }
 
 }  // namespace
@@ -137,8 +167,9 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
   if (rc != 0 && !odbcmsg::isWarning(rc)) return rc;
   outLength = out;
   if (consumed < std::uint64_t{length} * unit) {
-    // Only a part of the value is in the buffer: the whole one's length.
-    outLength = clamp(lengthOf(valueType, cType, std::uint64_t{length} * unit));
+    // Only a part of the value is in the buffer: the whole one's length, as
+    // far as it is known without reading and converting the rest.
+    outLength = restLength(*this, h, app, valueType, std::uint64_t{length} * unit, 0);
     if (!warned) errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
     return odbcmsg::warning(odbcmsg::kLobTruncated);
   }
@@ -170,6 +201,7 @@ unsigned int STATEMENT_INFO::getLobData(std::uint32_t column, COLUMN_INFO& h, CO
   unsigned int rc = 0;
   if (done == 0) {
     h.bytesReturned = 0;
+    h.textRest = COLUMN_INFO::TextRest{};
     if (fetch.lobColumn == column) {
       fetch.lobKept = false;
       fetch.lobValue.clear();
@@ -250,9 +282,10 @@ unsigned int STATEMENT_INFO::getKeptLobData(std::int16_t valueType, COLUMN_INFO&
     done = 2;
     return 0;
   }
-  if (textual(cType) && cType != SQL_C_BINARY && length <= static_cast<SQLLEN>(terminator) && size != 0) {
-    // Room for the terminator at most: what is left is measured and told,
-    // with one 01004 (the conversion's own, or ours).
+  const GetDataParts parts(h);
+  if (textual(cType) && cType != SQL_C_BINARY && !roomForText(valueType, cType, length) && size != 0) {
+    // No room for a character beyond the terminator: what is left is
+    // measured and told, with one 01004 (the conversion's own, or ours).
     SQLLEN measured = 0;
     std::uint32_t ignored = 0;
     const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;
@@ -270,12 +303,13 @@ unsigned int STATEMENT_INFO::getKeptLobData(std::int16_t valueType, COLUMN_INFO&
   }
   SQLLEN converted = 0;
   std::uint32_t consumed = 0;
+  const unsigned char* const end = kept.data() + 4 + size;
+  const std::uint32_t cut = h.textRest.from == h.bytesReturned && h.textRest.end == end ? h.textRest.cut : 0;
   const unsigned int rc = convertLobValue(valueType, h, app, kept, h.bytesReturned, out, length, converted, consumed);
   if (rc != 0 && !odbcmsg::isWarning(rc)) return rc;
-  // A text cut in a conversion that changes its length cannot say how long
-  // the rest is converted: the host's length of it, as for a part read
-  // from the host.
-  if (converted == SQL_NO_TOTAL) converted = clamp(lengthOf(valueType, cType, size - h.bytesReturned));
+  // A conversion that could not measure the rest: told where it is known
+  // without converting it.
+  if (converted == SQL_NO_TOTAL) converted = restLength(*this, h, app, valueType, size - h.bytesReturned, cut);
   h.bytesReturned += consumed;
   if (indicator != nullptr) *indicator = static_cast<long>(converted);
   done = h.bytesReturned < size && textual(cType) ? 1 : 2;
@@ -288,37 +322,82 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   const std::int16_t cType = app.cType;
   const std::uint64_t unit = lobDoubleByte ? 2 : 1;
   const std::size_t terminator = odbcconv::getNullTerminatorLength(cType);
-  // Parts end on whole units, so the offset in units is exact.
-  const auto offset = static_cast<std::uint32_t>(h.bytesReturned / unit);
-  unsigned int rc = fetchRtvLOBData(locator, 0, offset);
+  // Where the parts handed out end, in bytes of the host's value: raw bytes
+  // of a double-byte LOB may end inside a character.
+  const std::uint32_t position = h.bytesReturned;
+  unsigned int rc = fetchRtvLOBData(locator, 0, static_cast<std::uint32_t>(position / unit));
   if (rc != 0) return rc;
-  const std::uint64_t left = withinMaxLength(*this, lobChunk.length, offset, unit);
-  if (left == 0 && done != 0) {
-    errList.flags |= ERROR_LIST_INFO::kNoData;
+  const std::uint64_t units = withinMaxLength(*this, lobChunk.length, position / unit, unit);
+  const std::uint64_t left = units * unit > position % unit ? units * unit - position % unit : 0;  // bytes
+  // Of the converted character at `position`, the bytes the last part held.
+  const std::uint32_t cut = h.textRest.end == nullptr && h.textRest.from == position ? h.textRest.cut : 0;
+  auto* out = reinterpret_cast<unsigned char*>(target);
+  if (left == 0) {
+    // Nothing (more) to hand out: an empty value, or SQL_NO_DATA after the last part.
+    if (done != 0) {
+      errList.flags |= ERROR_LIST_INFO::kNoData;
+    } else {
+      if (terminator != 0 && bufferLength >= static_cast<long>(terminator)) std::memset(out, 0, terminator);
+      if (indicator != nullptr) *indicator = 0;
+    }
     done = 2;
     return 0;
   }
-  auto* out = reinterpret_cast<unsigned char*>(target);
-  if (bufferLength <= static_cast<long>(terminator) && left != 0) {
+  if (!roomForText(valueType, cType, bufferLength)) {
     if (terminator != 0 && bufferLength >= static_cast<long>(terminator)) std::memset(out, 0, terminator);
-    if (indicator != nullptr) *indicator = clamp(lengthOf(valueType, cType, left * unit));
+    if (indicator != nullptr) *indicator = restLength(*this, h, app, valueType, left, cut);
     errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
     return 0;
   }
-  const std::uint64_t units = std::min<std::uint64_t>(left, std::max<std::uint64_t>(1, unitsFor(valueType, cType, bufferLength)));
-  if ((rc = readLobValue(locator, offset, static_cast<std::uint32_t>(units), lobPiece)) != 0) return rc;
-  SQLLEN converted = 0;
-  std::uint32_t consumed = 0;
-  rc = convertLobValue(valueType, h, app, lobPiece, 0, out, bufferLength, converted, consumed);
-  if (rc != 0 && !odbcmsg::isWarning(rc)) return rc;
-  // A part ends on a whole unit of the LOB.
-  consumed -= static_cast<std::uint32_t>(consumed % unit);
-  h.bytesReturned += consumed;
-  const bool more = consumed < left * unit;
-  if (indicator != nullptr) {
-    *indicator = more ? clamp(lengthOf(valueType, cType, left * unit)) : static_cast<long>(converted);
+  // As many units as the buffer has room for characters; when they convert
+  // to less than fills it (host characters or shift bytes that take fewer
+  // bytes, or none, in the client's code set), more, three times what the
+  // room left would take: a cut part is always full.
+  const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;
+  errList.flags = static_cast<std::uint8_t>(errList.flags & ~ERROR_LIST_INFO::kWarningStored);
+  const GetDataParts parts(h);
+  // UTF-16 text: a piece ends before a pair's first unit, not between its two.
+  const bool pairs = valueType == 412 && cType != SQL_C_BINARY && (h.ccsid == 1200 || h.ccsid == 13488);
+  std::uint64_t taken = 0;  // bytes of the host's value
+  SQLLEN filled = 0;
+  const SQLLEN full = cType == SQL_C_BINARY ? bufferLength : (bufferLength - terminator) / terminator * terminator;
+  std::uint32_t cutNow = cut;
+  bool whole = true;
+  for (std::uint64_t readAhead = 1; whole && taken < left && filled < full; readAhead = 3) {
+    const std::uint64_t from = position + taken;
+    const std::uint64_t room = unitsFor(valueType, cType, bufferLength - filled);
+    if (room == 0 && cType != SQL_C_BINARY) break;  // whole hexadecimal pairs left a digit's room
+    const std::uint64_t rest = (left - taken + from % unit + unit - 1) / unit;  // units
+    const std::uint64_t ask = std::min<std::uint64_t>(rest, std::max<std::uint64_t>(2, room * readAhead));
+    if ((rc = readLobValue(locator, static_cast<std::uint32_t>(from / unit), static_cast<std::uint32_t>(ask),
+                           lobPiece)) != 0) {
+      break;
+    }
+    if (ask < rest && pairs) keepPairsWhole(lobPiece);
+    const auto skip = static_cast<std::uint32_t>(from % unit);
+    const unsigned char* const pieceEnd = lobPiece.data() + lobPiece.size();
+    h.textRest = COLUMN_INFO::TextRest{};
+    if (cutNow != 0) h.textRest = COLUMN_INFO::TextRest{skip, pieceEnd, -1, cutNow};
+    SQLLEN converted = 0;
+    std::uint32_t consumed = 0;
+    rc = convertLobValue(valueType, h, app, lobPiece, skip, out + filled, bufferLength - filled, converted, consumed);
+    if (rc != 0 && !odbcmsg::isWarning(rc)) break;
+    rc = 0;
+    cutNow = h.textRest.end == pieceEnd ? h.textRest.cut : 0;
+    taken += consumed;
+    // The whole piece fitted: what it took of the buffer is its length.
+    whole = consumed == lobPiece.size() - 4 - skip && cutNow == 0 && converted >= 0;
+    if (whole) filled += converted;
   }
-  if (more && rc == 0) errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
+  const bool warned = (errList.flags & ERROR_LIST_INFO::kWarningStored) != 0;
+  errList.flags = static_cast<std::uint8_t>(errList.flags | warningBefore);
+  h.textRest = COLUMN_INFO::TextRest{};
+  if (rc != 0) return rc;
+  h.bytesReturned = static_cast<std::uint32_t>(position + taken);
+  if (cutNow != 0) h.textRest = COLUMN_INFO::TextRest{h.bytesReturned, nullptr, -1, cutNow};
+  const bool more = taken < left || cutNow != 0;
+  if (indicator != nullptr) *indicator = more ? restLength(*this, h, app, valueType, left, cut) : filled;
+  if (more && !warned) errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
   done = more ? 1 : 2;
   return 0;  // a warning is on the list
 }

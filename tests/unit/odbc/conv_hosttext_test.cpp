@@ -111,6 +111,64 @@ TEST_F(HostText, JoinedPiecesEqualIconvAtEveryBufferLength) {
   }
 }
 
+// As SQLGetData takes them, a cut piece is full to the byte before its
+// terminator even where that ends inside a character; the next piece begins
+// with the rest of it. Each tells the exact length still to come, and the
+// pieces join to glibc's conversion of the whole value, whatever the buffer.
+TEST_F(HostText, GetDataPiecesAreFullAndJoinToIconvAtEveryBufferLength) {
+  struct Case {
+    std::int16_t hostType;
+    std::uint16_t hostCcsid;
+    const char* hostCharset;
+    std::int16_t cType;
+    std::uint16_t appCcsid;
+    const char* appCharset;
+  };
+  const Case cases[] = {{kChar, 37, "CP037", SQL_C_CHAR, 1208, "UTF-8"},
+                        {kChar, 1140, "CP1140", SQL_C_CHAR, 1208, "UTF-8"},
+                        {kChar, 37, "CP037", SQL_C_WCHAR, 1202, "UTF-16LE"},
+                        {kGraphic, 1200, "UTF-16BE", SQL_C_CHAR, 1208, "UTF-8"},
+                        {kGraphic, 1200, "UTF-16BE", SQL_C_WCHAR, 1202, "UTF-16LE"}};
+  // Characters of one, two, three and (beyond the BMP) four bytes in UTF-8.
+  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xC2\xBC \xF0\x9F\x98\x80 aus K\xC3\xB6ln";
+  for (const Case& c : cases) {
+    const bool wide = c.cType == SQL_C_WCHAR;
+    // Single-byte host code pages hold only what they can: € in 1140 only.
+    const std::string source = c.hostCcsid == 37 ? "Gr\xC3\xBC\xC3\x9F" "e \xC2\xBC aus K\xC3\xB6ln"
+                               : c.hostCcsid == 1140 ? "\xE2\x82\xAC \xC2\xBC Gr\xC3\xBC\xC3\x9F" "e"
+                                                     : text;
+    const Bytes value = bytesOf(iconvOf(source, "UTF-8", c.hostCharset));
+    const std::string whole = iconvOf(source, "UTF-8", c.appCharset);
+    ASSERT_FALSE(value.empty());
+    ASSERT_FALSE(whole.empty());
+    const SQLLEN unit = wide ? 2 : 1;
+    for (SQLLEN n = 2 * unit; n <= static_cast<SQLLEN>(whole.size()) + unit; ++n) {
+      SCOPED_TRACE(std::string(c.hostCharset) + " into " + c.appCharset + " n=" + std::to_string(n));
+      COLUMN_INFO host;
+      COLUMN_INFO app;
+      hostText(host, c.hostType, c.hostCcsid, static_cast<std::uint32_t>(value.size()));
+      appText(app, c.cType, c.appCcsid);
+      const GetDataParts parts(host);
+      const std::vector<Piece> pieces = fetchAll(c.hostType, c.cType, value, n, host, app, 0, 200);
+      std::size_t done = 0;
+      for (const Piece& p : pieces) {
+        ASSERT_EQ(p.rc, 0u);
+        EXPECT_TRUE(p.guardIntact);
+        EXPECT_TRUE(p.terminated);
+        EXPECT_EQ(p.out, static_cast<SQLLEN>(whole.size() - done)) << "the length still to come";
+        done += p.data.size();
+        if (done < whole.size()) {
+          EXPECT_EQ(p.data.size(), static_cast<std::size_t>((n - unit) / unit * unit)) << "a cut piece is full";
+          EXPECT_EQ(p.states, "01004");
+        } else {
+          EXPECT_EQ(p.states, "");
+        }
+      }
+      EXPECT_EQ(joined(pieces), whole);
+    }
+  }
+}
+
 TEST_F(HostText, GraphicAndVarcharTextReachCharAndWchar) {
   const std::string text = "日本語テキスト";
   COLUMN_INFO host;
@@ -409,6 +467,42 @@ TEST_F(CodePage, AColumnKeepsItsConverterAndAnUnknownPairIs07006) {
   const Piece p = fetch(kChar, SQL_C_CHAR, value, 8, host, app);
   EXPECT_EQ(p.rc, 30009u);
   EXPECT_EQ(p.states, "07006");
+}
+
+// The width each host byte takes in the client's code set, where it is the
+// same for every character: what a part read from the host can tell of the
+// length still to come without converting the rest.
+TEST_F(CodePage, OnlySingleByteAndUtf16TextHasAFixedClientWidth) {
+  struct Case {
+    std::int16_t hostType;
+    std::uint16_t hostCcsid;
+    std::int16_t cType;
+    std::uint16_t appCcsid;
+    unsigned int width;
+  };
+  const Case cases[] = {
+      {kChar, 37, SQL_C_CHAR, 1208, 0},        // é takes two bytes in UTF-8, a one
+      {kChar, 37, SQL_C_CHAR, 819, 1},
+      {kChar, 37, SQL_C_WCHAR, 1202, 2},
+      {kChar, 1140, SQL_C_WCHAR, 1202, 2},
+      {kGraphic, 1200, SQL_C_WCHAR, 1202, 1},  // pairs stay pairs
+      {kGraphic, 13488, SQL_C_WCHAR, 1202, 1},
+      {kGraphic, 1200, SQL_C_CHAR, 1208, 0},
+      {kChar, 1208, SQL_C_WCHAR, 1202, 0},
+      {kChar, 1208, SQL_C_CHAR, 819, 0},       // broken UTF-8 would pass for single bytes
+      {kChar, 930, SQL_C_WCHAR, 1202, 0},      // mixed: shift bytes take nothing
+      {kChar, 65535, SQL_C_CHAR, 1208, 2},     // hexadecimal digits
+      {kChar, 65535, SQL_C_WCHAR, 1202, 4},
+      {kChar, 37, SQL_C_BINARY, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hostCcsid) + " into " + std::to_string(c.appCcsid));
+    COLUMN_INFO host;
+    COLUMN_INFO app;
+    hostText(host, c.hostType, c.hostCcsid, 10);
+    appText(app, c.cType, c.appCcsid);
+    EXPECT_EQ(clientBytesPerHostByte(stmt(), host, app), c.width);
+  }
 }
 
 }  // namespace

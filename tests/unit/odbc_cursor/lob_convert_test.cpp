@@ -215,10 +215,11 @@ TEST_F(LobConvert, BoundLobColumnsAreCutToTheirBuffersWith01004) {
   ASSERT_EQ(bind(3, SQL_C_CHAR, b, sizeof b[0], bInd), SQL_SUCCESS);
   EXPECT_EQ(fetch(), SQL_SUCCESS_WITH_INFO);
   ASSERT_EQ(fetched, 3u);
-  // Row 1: both cut, the whole length told: the text's in bytes of the
-  // host's text (19; U+00E9 is one byte there), the hex digits' in characters.
+  // Row 1: both cut. The hex digits tell the whole length; the text's in
+  // the client's UTF-8 is not known without reading and converting the rest
+  // (the host's 19 bytes would be one short: U+00E9 takes two).
   EXPECT_STREQ(c[0], "caf\xC3\xA9 au la");
-  EXPECT_EQ(cInd[0], 19);
+  EXPECT_EQ(cInd[0], SQL_NO_TOTAL);
   EXPECT_STREQ(b[0], "00FF7A");
   EXPECT_EQ(bInd[0], 10);
   EXPECT_EQ(status[0], SQL_ROW_SUCCESS_WITH_INFO);

@@ -180,18 +180,27 @@ TEST_F(ClobGetData, OneAndTwentyMegabyteClobsArriveInParts) {
   for (std::size_t size : {std::size_t{1} << 20, std::size_t{20} << 20}) {
     SCOPED_TRACE(size);
     ASSERT_EQ(fetch(), SQL_SUCCESS) << (states().empty() ? "" : states()[0]);
+    // The value kept whole tells its length in the client's UTF-8; one read
+    // from the host in parts could only tell it by converting all of it
+    // first: SQL_NO_TOTAL until the last part.
+    const bool kept = size == (1u << 20);
     char one[1] = {'x'};
     SQLLEN ind = 0;
     EXPECT_EQ(getData(1, SQL_C_CHAR, one, 1, &ind), SQL_SUCCESS_WITH_INFO);
-    EXPECT_EQ(ind, static_cast<SQLLEN>(size));
+    EXPECT_EQ(ind, kept ? static_cast<SQLLEN>(size) : SQL_NO_TOTAL);
     EXPECT_EQ(states(), std::vector<std::string>{"01004"});
     std::string joined;
-    std::vector<char> part(size == (1u << 20) ? 65537 : 3 << 20);
+    std::vector<char> part(kept ? 65537 : 3 << 20);
     for (;;) {
       const SQLRETURN rc = getData(1, SQL_C_CHAR, part.data(), static_cast<long>(part.size()), &ind);
       if (rc == SQL_NO_DATA) break;
       ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << (states().empty() ? "" : states()[0]);
-      ASSERT_EQ(static_cast<std::size_t>(ind), size - joined.size());
+      const std::size_t left = size - joined.size();
+      if (kept || left < part.size()) {
+        ASSERT_EQ(static_cast<std::size_t>(ind), left);
+      } else {
+        ASSERT_EQ(ind, SQL_NO_TOTAL);
+      }
       joined += part.data();
     }
     ASSERT_EQ(joined.size(), size);
