@@ -39,6 +39,24 @@ PYODBC_CONNECT = (
 )
 
 
+# The opening of a client script that calls the driver manager with ctypes:
+# an ODBC 3 environment, a connection made with the connection string given
+# as the first argument, and one statement (env, dbc, stmt).
+CTYPES_CONNECT = r'''
+import ctypes, json, sys
+odbc = ctypes.CDLL("libodbc.so.2")
+H = ctypes.c_void_p
+env, dbc, stmt = H(), H(), H()
+odbc.SQLAllocHandle(1, None, ctypes.byref(env))
+odbc.SQLSetEnvAttr(env, 200, ctypes.c_void_p(3), 0)
+odbc.SQLAllocHandle(2, env, ctypes.byref(dbc))
+cs = sys.argv[1].encode()
+rc = odbc.SQLDriverConnect(dbc, None, cs, len(cs), None, 0, None, 0)
+assert rc in (0, 1), rc
+odbc.SQLAllocHandle(3, dbc, ctypes.byref(stmt))
+'''
+
+
 def write_driver_files(directory):
     """An odbcinst.ini naming the driver under test and an empty odbc.ini,
     for clients that connect by connection string."""

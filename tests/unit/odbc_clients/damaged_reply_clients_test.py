@@ -52,17 +52,7 @@ for step in steps:
 # first row without bound columns and reads each column with SQLGetData as
 # SQL_C_CHAR, then runs a second statement on the same connection. Prints
 # one JSON object.
-CTYPES_UNKNOWN = r'''
-import ctypes, json, sys
-odbc = ctypes.CDLL("libodbc.so.2")
-H = ctypes.c_void_p
-env, dbc, stmt = H(), H(), H()
-odbc.SQLAllocHandle(1, None, ctypes.byref(env))
-odbc.SQLSetEnvAttr(env, 200, ctypes.c_void_p(3), 0)
-odbc.SQLAllocHandle(2, env, ctypes.byref(dbc))
-cs = sys.argv[1].encode()
-assert odbc.SQLDriverConnect(dbc, None, cs, len(cs), None, 0, None, 0) in (0, 1)
-odbc.SQLAllocHandle(3, dbc, ctypes.byref(stmt))
+CTYPES_UNKNOWN = clients_test.CTYPES_CONNECT + r'''
 odbc.SQLGetData.argtypes = [H, ctypes.c_ushort, ctypes.c_short, ctypes.c_void_p, ctypes.c_long,
                             ctypes.POINTER(ctypes.c_long)]
 def state(h):

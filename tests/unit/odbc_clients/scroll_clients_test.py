@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clients_test import DRIVER, DRIVER_NAME, PASSWORD, PRELOAD, PYTHON, TEMPLATE, USER, Host  # noqa: E402
+from clients_test import CTYPES_CONNECT, DRIVER, DRIVER_NAME, PASSWORD, PRELOAD, PYTHON, TEMPLATE, USER, Host  # noqa: E402
 
 ROWS = 37
 NEXT, FIRST, LAST, PRIOR, ABSOLUTE, RELATIVE = 1, 2, 3, 4, 5, 6
@@ -23,18 +23,7 @@ BIG, NEG_BIG = 2 ** 32 + 5, -(2 ** 40)
 
 # Runs in a client process: connects, opens the cursor, and prints for each
 # (orientation, offset) the return code, the rows fetched and their values.
-SCROLL = r'''
-import ctypes, json, sys
-odbc = ctypes.CDLL("libodbc.so.2")
-H = ctypes.c_void_p
-env, dbc, stmt = H(), H(), H()
-odbc.SQLAllocHandle(1, None, ctypes.byref(env))
-odbc.SQLSetEnvAttr(env, 200, ctypes.c_void_p(3), 0)
-odbc.SQLAllocHandle(2, env, ctypes.byref(dbc))
-cs = sys.argv[1].encode()
-rc = odbc.SQLDriverConnect(dbc, None, cs, len(cs), None, 0, None, 0)
-assert rc in (0, 1), rc
-odbc.SQLAllocHandle(3, dbc, ctypes.byref(stmt))
+SCROLL = CTYPES_CONNECT + r'''
 args = json.loads(sys.argv[2])
 R = args["rowset"]
 odbc.SQLSetStmtAttr.argtypes = [H, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]

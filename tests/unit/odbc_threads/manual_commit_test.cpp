@@ -4,6 +4,7 @@
 // keeps SQLDisconnect refusing (25000) until a rollback or a commit ends it,
 // however the two threads' calls meet; a row whose commit succeeded is there
 // for another connection to read.
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -153,58 +154,47 @@ TEST_P(ManualCommit, AnInsertBesideACommitIsEitherCommittedOrRefusesTheDisconnec
   }
 }
 
-// Autocommit switched on and off while another thread's statement runs:
-// the statement reads the switch as it notes its work, and every call goes
-// through.
-TEST_P(ManualCommit, AutocommitSwitchedBesideAStatementsInserts) {
-  constexpr int kSwitches = 20;
-  SQLHDBC h = manualCommitConnection();
-  SQLHSTMT s = statementOf(h);
-  std::vector<SQLRETURN> inserted(kSwitches, SQL_ERROR), switched(kSwitches, SQL_ERROR);
+// Autocommit switched on and off, kSwitches times, while another thread
+// calls work(i) as often on a statement of the same connection; every call
+// of both goes through (switched on, autocommit may first commit the work
+// before it: 01000).
+constexpr int kSwitches = 20;
+void switchAutocommitBeside(SQLHDBC h, SQLHSTMT s, const std::function<SQLRETURN(int)>& work) {
+  std::vector<SQLRETURN> worked(kSwitches, SQL_ERROR), switched(kSwitches, SQL_ERROR);
   StartLine line(2);
-  std::thread inserting([&] {
+  std::thread working([&] {
     line.arriveAndWait();
-    for (int i = 0; i < kSwitches; ++i) inserted[i] = insert(s, 2, i);
+    for (int i = 0; i < kSwitches; ++i) worked[i] = work(i);
   });
   line.arriveAndWait();
   for (int i = 0; i < kSwitches; ++i) {
     const auto mode = static_cast<std::uintptr_t>(i % 2 == 0 ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
     switched[i] = odbcapi::SQLSetConnectAttr(h, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0);
   }
-  inserting.join();
+  working.join();
   for (int i = 0; i < kSwitches; ++i) {
-    EXPECT_EQ(inserted[i], SQL_SUCCESS) << i;
-    // On, it may have committed the work before it (01000).
+    EXPECT_TRUE(SQL_SUCCEEDED(worked[i])) << i << ": " << allDiagnostics(SQL_HANDLE_STMT, s);
     EXPECT_TRUE(SQL_SUCCEEDED(switched[i])) << i << ": " << allDiagnostics(SQL_HANDLE_DBC, h);
   }
+}
+
+// Inserts: the statement reads the switch as it notes its work.
+TEST_P(ManualCommit, AutocommitSwitchedBesideAStatementsInserts) {
+  SQLHDBC h = manualCommitConnection();
+  SQLHSTMT s = statementOf(h);
+  switchAutocommitBeside(h, s, [&](int i) { return insert(s, 2, i); });
   ASSERT_EQ(commitWhenFree(h), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
   EXPECT_EQ(odbcapi::SQLDisconnect(h), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
 }
 
-// The same from the connection's first prepare on, with statements that go
-// to the package: switching the commit level gives the package a new name
-// while the other thread's prepares read it (for the package's creation,
-// then for every statement that goes to it).
+// Prepares of statements that go to the package, from the connection's
+// first on: switching the commit level gives the package a new name while
+// the prepares read it (for the package's creation, then for every
+// statement that goes to it).
 TEST_P(ManualCommit, AutocommitSwitchedBesidePreparesThatNameThePackage) {
-  constexpr int kSwitches = 20;
   SQLHDBC h = manualCommitConnection();
   SQLHSTMT s = statementOf(h);
-  std::vector<SQLRETURN> prepared(kSwitches, SQL_ERROR), switched(kSwitches, SQL_ERROR);
-  StartLine line(2);
-  std::thread preparing([&] {
-    line.arriveAndWait();
-    for (int i = 0; i < kSwitches; ++i) prepared[i] = prepare(s, kInsert);
-  });
-  line.arriveAndWait();
-  for (int i = 0; i < kSwitches; ++i) {
-    const auto mode = static_cast<std::uintptr_t>(i % 2 == 0 ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
-    switched[i] = odbcapi::SQLSetConnectAttr(h, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0);
-  }
-  preparing.join();
-  for (int i = 0; i < kSwitches; ++i) {
-    EXPECT_TRUE(SQL_SUCCEEDED(prepared[i])) << i << ": " << allDiagnostics(SQL_HANDLE_STMT, s);
-    EXPECT_TRUE(SQL_SUCCEEDED(switched[i])) << i << ": " << allDiagnostics(SQL_HANDLE_DBC, h);
-  }
+  switchAutocommitBeside(h, s, [&](int) { return prepare(s, kInsert); });
   EXPECT_EQ(odbcapi::SQLDisconnect(h), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
 }
 
