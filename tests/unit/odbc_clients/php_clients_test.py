@@ -97,6 +97,15 @@ class PhpClients(clients_test.ClientsFixture):
             with self.subTest(read_length=read_length):
                 got = self.php(ODBC_RESULT, query, 2, read_length)
                 self.assertEqual(got["value"], want[1], got)
+        # A read length below the value's: odbc_result keeps the first part,
+        # full to the byte before its terminator even where that cuts a
+        # character (PHP then counts the terminator in as the last byte).
+        for read_length in (1001, 1000):
+            with self.subTest(read_length=read_length):
+                got = self.php(ODBC_RESULT, query, 2, read_length)
+                value = bytes.fromhex(got["value"])
+                self.assertEqual(value[:read_length - 1], long_.encode("utf-8")[:read_length - 1], got)
+                self.assertEqual(value[read_length - 1:], b"\0", got)
 
 
 if __name__ == "__main__":
