@@ -27,4 +27,9 @@ std::string runCommand(const std::string& commandLine, int* status);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
+// glibc's iconv of the whole text from one charset to another, brought back
+// to its initial state at the end (a stateful charset's closing shift-in):
+// an oracle of code-page conversions. Empty when iconv refuses any of it.
+std::string iconvText(const std::string& in, const char* from, const char* to);
+
 }  // namespace tqztest

@@ -95,6 +95,10 @@ class TQZ_EXPORT PiNlConverter {
   unsigned long sourceCCSID() const { return static_cast<unsigned long>(sourceCcsid_); }
   unsigned long targetCCSID() const { return static_cast<unsigned long>(targetCcsid_); }
   bool siso() const { return siso_; }
+  // Whether the source text switches between single-byte and double-byte
+  // runs with shift-out and shift-in (mixed EBCDIC read with the SI/SO flag):
+  // a text cut into parts then goes on in the detail's shift state.
+  bool sourceShifts() const { return sourceShifts_; }
   const PADINFO& padInfo() const { return pad_; }
   unsigned constructionResult() const { return result_; }
   unsigned conversionType() const { return type_; }
@@ -200,9 +204,10 @@ class TQZ_EXPORT PiNlConverter {
   void inheritDownloadState(const PiNlConverter& step);
   bool tryTwoStep(PiCoSystem* system, unsigned long opts);
   // The source bytes of a two-step conversion that produced the first
-  // midOffset bytes of its intermediate text (rewritten into mid).
+  // midOffset bytes of its intermediate text (rewritten into mid); `shift`
+  // goes in as the state the source starts in and comes out as the one there.
   std::uint64_t sourceOffsetOfStep(const unsigned char* source, unsigned char* mid, std::uint64_t sourceLength,
-                                   std::uint64_t midOffset) const;
+                                   std::uint64_t midOffset, std::uint32_t& shift) const;
   void prepareTable(unsigned type, long s, long t, PiCoSystem* system, unsigned long opts);
   // Fills from..to with the pad pattern (whole patterns only).
   void padPattern(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const;
@@ -218,6 +223,7 @@ class TQZ_EXPORT PiNlConverter {
   PairFunction pairFunction_ = &PiNlConverter::convertUnsupported;
   unsigned result_ = 0;
   bool siso_ = false;
+  bool sourceShifts_ = false;
   const unsigned char* image_ = nullptr;
   PiNlConversionTable* table_ = nullptr;
   const unsigned char* sbcsMap_ = nullptr;

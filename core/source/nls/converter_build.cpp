@@ -183,8 +183,9 @@ void PC::construct(PiCoSystem* system, unsigned long opts) {
   long s = PiNlCodePage::cpidToCCSID(static_cast<long>(so));
   long t = PiNlCodePage::cpidToCCSID(static_cast<long>(to));
 
-  unsigned type = g_convtype[combinedType(static_cast<unsigned long>(s)) * 9 +
-                             combinedType(static_cast<unsigned long>(t))];
+  const int sourceKind = combinedType(static_cast<unsigned long>(s));
+  sourceShifts_ = sourceKind == 2;
+  unsigned type = g_convtype[sourceKind * 9 + combinedType(static_cast<unsigned long>(t))];
   bool tableNext = false;
   if (s == t) {
     if (type != 23 && type != 32 && type != 41) {

@@ -117,13 +117,16 @@ unsigned PC::straightCopy(const unsigned char* source, unsigned char* target, st
 }
 
 std::uint64_t PC::sourceOffsetOfStep(const unsigned char* source, unsigned char* mid, std::uint64_t sourceLength,
-                                     std::uint64_t midOffset) const {
+                                     std::uint64_t midOffset, std::uint32_t& shift) const {
   // The first step again, into exactly that much room: it stops at the
   // character whose output would start at (or run past) that offset. The
-  // intermediate text it writes is the same as before.
+  // intermediate text it writes is the same as before; mixed text leaves
+  // in `shift` its state there.
   if (midOffset == 0) return 0;
   PiNlConversionDetail again;
+  again.shiftState = shift;
   (first_->*first_->pairFunction_)(source, mid, sourceLength, midOffset, again);
+  shift = again.shiftState;
   return again.bytesRead;
 }
 
@@ -138,8 +141,13 @@ unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, 
   tqz::nls::ScratchBuffer<1024> buffer(size);
   if (!buffer.ok()) return tqz::rc::kNotEnoughMemory;
   unsigned char* mid = buffer.data();
+  // Mixed source text goes on in the shift state an earlier part of it
+  // ended in: the first step reads it and tells where it stopped. (The
+  // state of mixed target text is the second step's.)
+  const std::uint32_t shiftAtStart = sourceShifts_ ? d.shiftState : 0;
   PiNlConversionDetail one;
   one.measureOnOverflow = 1;
+  one.shiftState = shiftAtStart;
   unsigned rc1 = (first_->*first_->pairFunction_)(source, mid, sourceLength, size, one);
   if (rc1 == tqz::rc::kBufferOverflow && one.requiredLengthValid && one.requiredLength > size) {
     // Twice the source did not hold the intermediate text: size it exactly.
@@ -147,6 +155,7 @@ unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, 
     if (!buffer.resize(size)) return tqz::rc::kNotEnoughMemory;
     mid = buffer.data();
     clearResults(one);
+    one.shiftState = shiftAtStart;
     rc1 = (first_->*first_->pairFunction_)(source, mid, sourceLength, size, one);
   }
   if (rc1 != 0 && rc1 != tqz::rc::kCharactersSubstituted) {
@@ -154,15 +163,18 @@ unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, 
     d.bytesReadValid = one.bytesReadValid;
     d.bytesWritten = 0;
     d.bytesWrittenValid = 1;
+    if (sourceShifts_) d.shiftState = one.shiftState;
     return rc1;
   }
   const std::uint64_t midLength = one.bytesWritten;
   unsigned rc2 = (second_->*second_->pairFunction_)(mid, target, midLength, targetLength, d);
+  if (sourceShifts_) d.shiftState = one.shiftState;
   // Substitutions of both steps count. The caller knows only its own text:
   // the second step's first index, an offset in the intermediate text, is
   // taken back to the source character that produced it.
   if (d.substitutionCount) {
-    const std::uint64_t at = sourceOffsetOfStep(source, mid, sourceLength, d.firstSubstitutionIndex);
+    std::uint32_t shift = shiftAtStart;
+    const std::uint64_t at = sourceOffsetOfStep(source, mid, sourceLength, d.firstSubstitutionIndex, shift);
     d.firstSubstitutionIndex =
         one.substitutionCount && one.firstSubstitutionIndex <= at ? one.firstSubstitutionIndex : at;
   } else if (one.substitutionCount) {
@@ -176,7 +188,10 @@ unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, 
     if (!d.bytesReadValid) {
       tqz::nls::trace("NL CNTB:TwoStep: Can't calculate bytesWritten, since bytesRead was not set...");
     } else {
-      d.bytesRead = sourceOffsetOfStep(source, mid, sourceLength, d.bytesRead);
+      // Where the next part begins, and (mixed text) in which state.
+      std::uint32_t shift = shiftAtStart;
+      d.bytesRead = sourceOffsetOfStep(source, mid, sourceLength, d.bytesRead, shift);
+      if (sourceShifts_) d.shiftState = shift;
     }
   }
   if (rc2 == 0) return rc1 == tqz::rc::kCharactersSubstituted || d.substitutionCount ? tqz::rc::kCharactersSubstituted : 0;

@@ -113,29 +113,51 @@ std::size_t unpaddedLength(const unsigned char* s, std::size_t n, unsigned long 
 // The first character of `source` converted on its own: the smallest room
 // that takes it is found by trying, so no second character comes with it.
 // A window of the source is enough for any character and spares the
-// converter a look at the rest. length 0: it could not be converted.
+// converter a look at the rest. Mixed text starts in the shift state
+// `shift`; `shiftAfter` is the state behind the character. length 0: it
+// could not be converted.
 constexpr std::size_t kCharacterBytes = 16;
 struct Character {
   unsigned char bytes[kCharacterBytes] = {};
   std::size_t length = 0;
   std::size_t sourceBytes = 0;
+  std::uint32_t shiftAfter = 0;
 };
 
-Character firstCharacter(const PiNlConverter& converter, const unsigned char* source, std::uint64_t sourceLength) {
+Character firstCharacter(const PiNlConverter& converter, const unsigned char* source, std::uint64_t sourceLength,
+                         std::uint32_t shift) {
   Character c;
-  const std::uint64_t window = std::min<std::uint64_t>(sourceLength, 64);
+  std::uint64_t window = std::min<std::uint64_t>(sourceLength, 64);
+  // Mixed text: a window that ends inside a double-byte character would be
+  // refused as broken.
+  if (window < sourceLength && converter.sourceShifts()) window = wholeMixedLength(source, window, shift);
   for (std::size_t room = 1; room <= kCharacterBytes && window != 0; ++room) {
     PiNlConversionDetail d;  // no message list: a try that is too small is no news
     d.byteCountsWanted = 1;
+    d.shiftState = shift;
     const unsigned int rc = converter.convert(source, c.bytes, window, room, d);
     if (d.bytesWrittenValid && d.bytesWritten > 0 && d.bytesReadValid && d.bytesRead > 0) {
       c.length = static_cast<std::size_t>(std::min<std::uint64_t>(d.bytesWritten, room));
       c.sourceBytes = static_cast<std::size_t>(d.bytesRead);
+      c.shiftAfter = d.shiftState;
       return c;
     }
     if (rc != tqz::rc::kBufferOverflow) break;
   }
   return Character{};
+}
+
+// The converter of a host column's character text (read with shift-in and
+// shift-out) into the application's: the column's own when it has one.
+const PiNlConverter* textConverter(ConversionContext& context, const COLUMN_INFO& hostColumn,
+                                   const COLUMN_INFO& appColumn) {
+  const PiNlConverter* converter = hostColumn.converter;
+  if (converter == nullptr || hostColumn.converterSourceCcsid != hostColumn.ccsid ||
+      hostColumn.converterTargetCcsid != appColumn.ccsid) {
+    converter = PiNlConverter::getMeAConverter(hostColumn.ccsid, appColumn.ccsid, true, padOf(0),
+                                               context.hostSystem(), 0);
+  }
+  return usable(converter) ? converter : nullptr;
 }
 
 bool isXmlHostType(std::int16_t sqlType) {
@@ -192,11 +214,15 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   const COLUMN_INFO::TextRest last = rest;
   const bool here = last.from == from && last.end == end;
   const bool restKnown = last.length >= 0 && from != 0 && here;
+  // Mixed text goes on in the shift state the last part ended in: a part
+  // may begin inside a double-byte run. Not a value of a bound column: each
+  // begins in single-byte mode, wherever its row lies.
+  const std::uint32_t shift = hostColumn.fillParts && here ? last.shift : 0;
   // The character the last part ended inside of: the rest of its bytes lead.
   Character head;
   std::size_t headFrom = 0;
   if (hostColumn.fillParts && last.cut > 0 && here) {
-    head = firstCharacter(*converter, source, static_cast<std::uint64_t>(sourceLength));
+    head = firstCharacter(*converter, source, static_cast<std::uint64_t>(sourceLength), shift);
     if (head.length > last.cut) {
       headFrom = last.cut;
     } else {
@@ -219,6 +245,7 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   const bool lengthOnly = measuring || given < headLeft;
   const SQLLEN textRoom = lengthOnly ? 0 : room - given;
   detail.measureOnOverflow = measuring || !restKnown || opt.ALWAYSCALCLEN != 0 ? 1 : 0;
+  detail.shiftState = head.length != 0 ? head.shiftAfter : shift;
   unsigned char none[4];
   const unsigned int rc = converter->convert(text, textRoom > 0 ? target + given : none,
                                              static_cast<std::uint64_t>(textLength),
@@ -244,7 +271,7 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
     if (!measuring) {
       if (targetLength >= terminator) std::memset(target + given, 0, static_cast<std::size_t>(terminator));
       rest = COLUMN_INFO::TextRest{from, end, outLength >= given ? static_cast<std::int64_t>(outLength - given) : -1,
-                                   last.cut + static_cast<std::uint32_t>(given)};
+                                   last.cut + static_cast<std::uint32_t>(given), shift};
     }
     context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kValueTruncated));
     return 0;
@@ -289,29 +316,57 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   if (written > static_cast<std::uint64_t>(textRoom)) written = static_cast<std::uint64_t>(textRoom);
   auto filled = static_cast<std::uint64_t>(given) + written;
   std::uint32_t cut = 0;
+  std::uint32_t shiftThere = detail.shiftState;  // at the next byte not handed out
   if (hostColumn.fillParts && rc == tqz::rc::kBufferOverflow && filled < static_cast<std::uint64_t>(room) &&
       consumed < static_cast<std::uint64_t>(textLength)) {
     // The next character does not fit whole: the room left takes its first
     // bytes, so the part is full.
-    const Character next =
-        firstCharacter(*converter, text + consumed, static_cast<std::uint64_t>(textLength) - consumed);
+    const Character next = firstCharacter(*converter, text + consumed,
+                                          static_cast<std::uint64_t>(textLength) - consumed, shiftThere);
     const std::uint64_t take = std::min<std::uint64_t>(next.length, static_cast<std::uint64_t>(room) - filled);
     std::memcpy(target + filled, next.bytes, static_cast<std::size_t>(take));
     filled += take;
     if (take == next.length) {
       hostColumn.bytesReturned += static_cast<std::uint32_t>(next.sourceBytes);
+      shiftThere = next.shiftAfter;
     } else {
       cut = static_cast<std::uint32_t>(take);
     }
   }
   if (targetLength >= terminator) std::memset(target + filled, 0, static_cast<std::size_t>(terminator));
-  if (rc == tqz::rc::kBufferOverflow && outLength >= static_cast<SQLLEN>(filled)) {
-    rest = COLUMN_INFO::TextRest{hostColumn.bytesReturned, end, static_cast<std::int64_t>(outLength) -
-                                 static_cast<std::int64_t>(filled), cut};
-  } else if (cut != 0) {
-    rest = COLUMN_INFO::TextRest{hostColumn.bytesReturned, end, -1, cut};
+  // What the next part needs to go on where this one ended (a part of a LOB
+  // read from the host also learns the state its piece ended in).
+  const std::int64_t left = rc == tqz::rc::kBufferOverflow && outLength >= static_cast<SQLLEN>(filled)
+                                ? static_cast<std::int64_t>(outLength) - static_cast<std::int64_t>(filled)
+                                : -1;
+  if (rc == tqz::rc::kBufferOverflow || shiftThere != 0) {
+    rest = COLUMN_INFO::TextRest{hostColumn.bytesReturned, end, left, cut, shiftThere};
   }
   return result;
+}
+
+std::uint64_t wholeMixedLength(const unsigned char* text, std::uint64_t length, std::uint32_t shift) {
+  std::uint64_t i = 0;
+  while (i < length) {
+    const unsigned char b = text[i];
+    if (shift == 0) {
+      if (b == 0x0E) shift = 1;  // shift-out: a double-byte run begins
+      ++i;
+    } else if (b == 0x0F) {
+      shift = 0;  // shift-in: it ends
+      ++i;
+    } else {
+      i += 2;
+    }
+  }
+  return i == length ? length : length - 1;
+}
+
+bool mixedHostText(ConversionContext& context, const COLUMN_INFO& hostColumn, const COLUMN_INFO& appColumn) {
+  if (appColumn.cType != SQL_C_CHAR && appColumn.cType != SQL_C_WCHAR) return false;
+  if (hostColumn.ccsid == 65535) return false;
+  const PiNlConverter* converter = textConverter(context, hostColumn, appColumn);
+  return converter != nullptr && converter->sourceShifts();
 }
 
 unsigned int clientBytesPerHostByte(ConversionContext& context, const COLUMN_INFO& hostColumn,
@@ -321,13 +376,9 @@ unsigned int clientBytesPerHostByte(ConversionContext& context, const COLUMN_INF
   if (cType != SQL_C_CHAR && cType != SQL_C_WCHAR) return 0;
   const unsigned int wide = cType == SQL_C_WCHAR ? 2 : 1;
   if (hostColumn.ccsid == 65535) return 2 * wide;  // two hexadecimal digits a byte
-  const PiNlConverter* converter = hostColumn.converter;
-  if (converter == nullptr || hostColumn.converterSourceCcsid != hostColumn.ccsid ||
-      hostColumn.converterTargetCcsid != appColumn.ccsid) {
-    converter = PiNlConverter::getMeAConverter(hostColumn.ccsid, appColumn.ccsid, true, padOf(0),
-                                               context.hostSystem(), 0);
-  }
-  if (!usable(converter)) return 0;
+  const PiNlConverter* converter = textConverter(context, hostColumn, appColumn);
+  // Shift bytes take nothing in the client's text.
+  if (converter == nullptr || converter->sourceShifts()) return 0;
   switch (converter->conversionType()) {
     case 0:   // the same code page: copied
     case 1:   // single-byte into single-byte

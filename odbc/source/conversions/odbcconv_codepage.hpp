@@ -3,6 +3,8 @@
 // indexes PiNlConverter::g_pad; flag 1 asks for shift-in/shift-out handling.
 #include <sql.h>
 
+#include <cstdint>
+
 struct COLUMN_INFO;
 struct ConversionContext;
 
@@ -21,6 +23,15 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
 // sets): how long text not yet converted will be is then not known.
 unsigned int clientBytesPerHostByte(ConversionContext& context, const COLUMN_INFO& hostColumn,
                                     const COLUMN_INFO& appColumn);
+// Whether the host column's character (not graphic) text is mixed: single-byte and
+// double-byte runs between shift-out and shift-in bytes (mixed EBCDIC), so
+// that a piece of it must end on a whole character, and the next piece goes
+// on in the shift state the last one ended in (COLUMN_INFO::TextRest).
+bool mixedHostText(ConversionContext& context, const COLUMN_INFO& hostColumn, const COLUMN_INFO& appColumn);
+// The first bytes of mixed text (read from the shift state `shift`) that
+// hold whole characters: `length`, or one less when the text ends with the
+// first byte of a double-byte character.
+std::uint64_t wholeMixedLength(const unsigned char* text, std::uint64_t length, std::uint32_t shift);
 // The conversions of its lifetime are parts of SQLGetData on the column (see
 // COLUMN_INFO::fillParts).
 class GetDataParts {

@@ -144,14 +144,16 @@ struct COLUMN_INFO {
   PiNlConversionDetail conversionDetail{};
   // A value handed out in parts as client text: the converted length of what
   // the last cut part left (from source offset `from` of the value ending at
-  // `end`), so the next part tells it without converting the rest again, and
-  // how many bytes of the converted character at `from` that part already
-  // held when it ended inside it.
+  // `end`), so the next part tells it without converting the rest again, how
+  // many bytes of the converted character at `from` that part already held
+  // when it ended inside it, and the shift state of mixed text at `from` (1:
+  // inside a double-byte run whose shift-out an earlier part read).
   struct TextRest {
     std::uint32_t from = 0;
     const unsigned char* end = nullptr;
     std::int64_t length = -1;  // -1: not known
     std::uint32_t cut = 0;
+    std::uint32_t shift = 0;
   } textRest;
   // Set while SQLGetData converts a part: a cut part is then filled to its
   // last byte, ending inside a character if it must, and the next part

@@ -97,6 +97,18 @@ void keepPairsWhole(std::vector<unsigned char>& piece) {
   tqz::base::putU32BE(piece.data(), tqz::base::getU32BE(piece.data()) - 1);
 }
 
+// A piece of mixed text (the CLOB's form: a u32 length, the bytes) read in
+// the shift state `shift` that ends with the first byte of a double-byte
+// character gives that byte back to the next piece, so the character is
+// converted whole.
+void keepDoubleBytesWhole(std::vector<unsigned char>& piece, std::uint32_t shift) {
+  if (piece.size() <= 4 + 1) return;
+  const std::uint64_t n = piece.size() - 4;
+  if (wholeMixedLength(piece.data() + 4, n, shift) == n) return;
+  piece.resize(piece.size() - 1);
+  tqz::base::putU32BE(piece.data(), tqz::base::getU32BE(piece.data()) - 1);
+}
+
 // The length of the client's data that `hostBytes` bytes of a LOB's value
 // still to come give, less the `cut` bytes of its first character a part
 // already held: exact when every character converts to the same number of
@@ -157,6 +169,7 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
     return errList.fail(odbcmsg::kNotSupported);
   }
   if ((rc = readLobValue(locator, 0, static_cast<std::uint32_t>(units), lobPiece)) != 0) return rc;
+  if (units < length && valueType == 408 && mixedHostText(*this, h, app)) keepDoubleBytesWhole(lobPiece, 0);
   const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;
   errList.flags = static_cast<std::uint8_t>(errList.flags & ~ERROR_LIST_INFO::kWarningStored);
   std::uint32_t consumed = 0;
@@ -329,8 +342,11 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   if (rc != 0) return rc;
   const std::uint64_t units = withinMaxLength(*this, lobChunk.length, position / unit, unit);
   const std::uint64_t left = units * unit > position % unit ? units * unit - position % unit : 0;  // bytes
-  // Of the converted character at `position`, the bytes the last part held.
-  const std::uint32_t cut = h.textRest.end == nullptr && h.textRest.from == position ? h.textRest.cut : 0;
+  // Of the converted character at `position`, the bytes the last part held,
+  // and the shift state of mixed text there.
+  const bool resumed = h.textRest.end == nullptr && h.textRest.from == position;
+  const std::uint32_t cut = resumed ? h.textRest.cut : 0;
+  const std::uint32_t shift = resumed ? h.textRest.shift : 0;
   auto* out = reinterpret_cast<unsigned char*>(target);
   if (left == 0) {
     // Nothing (more) to hand out: an empty value, or SQL_NO_DATA after the last part.
@@ -358,10 +374,14 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   const GetDataParts parts(h);
   // UTF-16 text: a piece ends before a pair's first unit, not between its two.
   const bool pairs = valueType == 412 && cType != SQL_C_BINARY && (h.ccsid == 1200 || h.ccsid == 13488);
+  // Mixed text: a piece ends on a whole double-byte character and the next
+  // one goes on in the shift state it ended in.
+  const bool mixed = valueType == 408 && mixedHostText(*this, h, app);
   std::uint64_t taken = 0;  // bytes of the host's value
   SQLLEN filled = 0;
   const SQLLEN full = cType == SQL_C_BINARY ? bufferLength : (bufferLength - terminator) / terminator * terminator;
   std::uint32_t cutNow = cut;
+  std::uint32_t shiftNow = shift;
   bool whole = true;
   for (std::uint64_t readAhead = 1; whole && taken < left && filled < full; readAhead = 3) {
     const std::uint64_t from = position + taken;
@@ -374,16 +394,18 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
       break;
     }
     if (ask < rest && pairs) keepPairsWhole(lobPiece);
+    if (ask < rest && mixed) keepDoubleBytesWhole(lobPiece, shiftNow);
     const auto skip = static_cast<std::uint32_t>(from % unit);
     const unsigned char* const pieceEnd = lobPiece.data() + lobPiece.size();
-    h.textRest = COLUMN_INFO::TextRest{};
-    if (cutNow != 0) h.textRest = COLUMN_INFO::TextRest{skip, pieceEnd, -1, cutNow};
+    h.textRest = COLUMN_INFO::TextRest{skip, pieceEnd, -1, cutNow, shiftNow};
     SQLLEN converted = 0;
     std::uint32_t consumed = 0;
     rc = convertLobValue(valueType, h, app, lobPiece, skip, out + filled, bufferLength - filled, converted, consumed);
     if (rc != 0 && !odbcmsg::isWarning(rc)) break;
     rc = 0;
-    cutNow = h.textRest.end == pieceEnd ? h.textRest.cut : 0;
+    const bool ended = h.textRest.end == pieceEnd && h.textRest.from == skip + consumed;
+    cutNow = ended ? h.textRest.cut : 0;
+    shiftNow = ended ? h.textRest.shift : 0;
     taken += consumed;
     // The whole piece fitted: what it took of the buffer is its length.
     whole = consumed == lobPiece.size() - 4 - skip && cutNow == 0 && converted >= 0;
@@ -394,7 +416,7 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   h.textRest = COLUMN_INFO::TextRest{};
   if (rc != 0) return rc;
   h.bytesReturned = static_cast<std::uint32_t>(position + taken);
-  if (cutNow != 0) h.textRest = COLUMN_INFO::TextRest{h.bytesReturned, nullptr, -1, cutNow};
+  if (cutNow != 0 || shiftNow != 0) h.textRest = COLUMN_INFO::TextRest{h.bytesReturned, nullptr, -1, cutNow, shiftNow};
   const bool more = taken < left || cutNow != 0;
   if (indicator != nullptr) *indicator = more ? restLength(*this, h, app, valueType, left, cut) : filled;
   if (more && !warned) errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));

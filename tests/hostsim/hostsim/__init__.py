@@ -4,3 +4,9 @@ byte layouts of the host's protocols with the Python standard library only.
 One process per test fixture, bound to its own loopback address. See
 tests/hostsim/README.md for how it is started, driven and extended.
 """
+
+from . import mixedcodecs
+
+# The host's mixed code pages are Python codecs ("cp930", ...) wherever the
+# host takes a codec by CCSID.
+mixedcodecs.register()

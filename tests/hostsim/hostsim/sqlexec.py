@@ -57,6 +57,7 @@ from . import catviews_tables
 from . import formats
 from . import hosttypes
 from . import lobresults
+from . import mixedcodecs
 from . import params
 from . import sqlprocs
 from . import untyped
@@ -284,6 +285,9 @@ def add_functions(db, rdb=lambda: "HOSTDB", user=lambda: "QUSER"):
     db.create_function("tqz_timestamp", 1, lambda t: None if t is None else _fmt(_parse_ts(t)))
     db.create_function("char", 1, lambda v: None if v is None else str(v))
     db.create_function("varchar", 2, lambda v, n: None if v is None else str(v)[:int(n)])
+    db.create_function("tqz_mixed_length", 2,
+                       lambda v, ccsid: None if v is None else len(str(v).encode("cp%d" % ccsid, "replace")),
+                       deterministic=True)
     for (name, count), function in SCALARS.items():
         db.create_function(name, count, _nulls(function), deterministic=True)
     db.create_function("concat", 2, lambda a, b: None if a is None or b is None else str(a) + str(b))
@@ -564,6 +568,10 @@ def _limit_checks(declared):
     text_number = "(typeof(v) NOT IN ('integer', 'real', 'null'))"
     if name in ("CHAR", "CHARACTER", "VARCHAR", "LONGVARCHAR", "CLOB") and ccsid in (1208, 65535) and a:
         return [("length(CAST(v AS BLOB)) > %d" % int(a), -404, "22001")]
+    if name in ("CHAR", "CHARACTER", "VARCHAR", "LONGVARCHAR", "CLOB") and ccsid in mixedcodecs.CCSIDS and a:
+        # Mixed text: its bytes, with the shifts around its double-byte runs.
+        return [("typeof(v) = 'text' AND tqz_mixed_length(rtrim(v, ' '), %d) > %d OR typeof(v) = 'blob' AND "
+                 "length(v) > %d" % (ccsid, int(a), int(a)), -404, "22001")]
     if name in ("CHAR", "CHARACTER", "VARCHAR", "LONGVARCHAR", "VARGRAPHIC", "GRAPHIC", "NCHAR", "NVARCHAR",
                 "CLOB", "DBCLOB") and a:
         return [("typeof(v) = 'text' AND length(rtrim(v, ' ')) > %d OR typeof(v) = 'blob' AND length(v) > %d"

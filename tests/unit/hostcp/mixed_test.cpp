@@ -93,6 +93,46 @@ TEST_F(Mixed, ShiftStateCarriesAcrossCalls) {
   EXPECT_EQ(hex(b.written), "0e44810fc2");
 }
 
+// Into UTF-8 mixed text runs in two steps through UTF-16: the state the
+// caller hands in reaches the first step, and where the target fills the
+// state at the byte the next part begins with comes back.
+TEST_F(Mixed, ShiftStateCarriesThroughTwoStepsIntoUtf8) {
+  const PiNlConverter& c = converter(930, 1208);
+  Result first = run(c, fromHex("c10e4562"), 16);
+  EXPECT_EQ(first.rc, 0u);
+  EXPECT_EQ(hex(first.written), "41e697a5");
+  EXPECT_EQ(first.d.shiftState, 1u);
+  Result second = run(c, fromHex("44810fc2"), 16, true, first.d.shiftState);
+  EXPECT_EQ(second.rc, 0u);
+  EXPECT_EQ(hex(second.written), "e3818242");
+  EXPECT_EQ(second.d.shiftState, 0u);
+
+  // "A", two double-byte characters, "B", one more: read in parts of every
+  // size, each from where the last one stopped, in the state it stopped in.
+  const Bytes in = fromHex("c10e456244810fc20e45620f");
+  const std::string whole = hex(run(c, in, 64).written);
+  ASSERT_EQ(whole, "41e697a5e3818242e697a5");
+  for (std::size_t size = 3; size <= 12; ++size) {
+    SCOPED_TRACE(size);
+    std::string joined;
+    std::size_t at = 0;
+    std::uint32_t state = 0;
+    for (int parts = 0; at < in.size() && parts < 12; ++parts) {
+      Result r;
+      r.out.assign(size, 0xAA);
+      r.d.byteCountsWanted = 1;
+      r.d.shiftState = state;
+      r.rc = c.convert(in.data() + at, r.out.data(), in.size() - at, size, r.d);
+      ASSERT_TRUE(r.rc == 0 || r.rc == 111u) << r.rc;
+      joined += hex(Bytes(r.out.begin(), r.out.begin() + static_cast<std::ptrdiff_t>(r.d.bytesWritten)));
+      at += static_cast<std::size_t>(r.d.bytesRead);
+      state = r.d.shiftState;
+    }
+    EXPECT_EQ(joined, whole);
+    EXPECT_EQ(state, 0u);
+  }
+}
+
 TEST_F(Mixed, LoneByteAtTheEndOfADoubleByteRunStopsWith6108) {
   Result r = run(converter(930, 13488), fromHex("0e456245"), 16);
   EXPECT_EQ(r.rc, 6108u);

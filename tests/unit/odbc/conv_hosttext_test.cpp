@@ -16,7 +16,42 @@ constexpr std::int16_t kChar = 452;
 constexpr std::int16_t kVarchar = 448;
 constexpr std::int16_t kGraphic = 468;
 
-using HostText = TextConvTest;
+class HostText : public TextConvTest {
+ protected:
+  // A value taken as SQLGetData takes it, at every buffer length from room
+  // for one byte (one unit of wide text) on: a cut piece is full to the byte
+  // before its terminator even where that ends inside a character, each
+  // piece tells the exact length still to come, and the pieces join to
+  // `whole`, the client's text of the whole value.
+  void expectFullPiecesAtEveryLength(std::int16_t hostType, std::uint16_t hostCcsid, std::int16_t cType,
+                                     std::uint16_t appCcsid, const Bytes& value, const std::string& whole) {
+    const SQLLEN unit = cType == SQL_C_WCHAR ? 2 : 1;
+    for (SQLLEN n = 2 * unit; n <= static_cast<SQLLEN>(whole.size()) + unit; ++n) {
+      SCOPED_TRACE("n=" + std::to_string(n));
+      COLUMN_INFO host;
+      COLUMN_INFO app;
+      hostText(host, hostType, hostCcsid, static_cast<std::uint32_t>(value.size()));
+      appText(app, cType, appCcsid);
+      const GetDataParts parts(host);
+      const std::vector<Piece> pieces = fetchAll(hostType, cType, value, n, host, app, 0, 400);
+      std::size_t done = 0;
+      for (const Piece& p : pieces) {
+        ASSERT_EQ(p.rc, 0u) << p.states;
+        EXPECT_TRUE(p.guardIntact);
+        EXPECT_TRUE(p.terminated);
+        EXPECT_EQ(p.out, static_cast<SQLLEN>(whole.size() - done)) << "the length still to come";
+        done += p.data.size();
+        if (done < whole.size()) {
+          EXPECT_EQ(p.data.size(), static_cast<std::size_t>((n - unit) / unit * unit)) << "a cut piece is full";
+          EXPECT_EQ(p.states, "01004");
+        } else {
+          EXPECT_EQ(p.states, "");
+        }
+      }
+      ASSERT_EQ(joined(pieces), whole);
+    }
+  }
+};
 
 TEST_F(HostText, PiecewiseCharIntoSixBytesGivesFiveAndANulThenTheRest) {
   const Bytes value = bytesOf(iconvOf("ABCDEFGHIJ", "UTF-8", "CP037"));
@@ -132,7 +167,6 @@ TEST_F(HostText, GetDataPiecesAreFullAndJoinToIconvAtEveryBufferLength) {
   // Characters of one, two, three and (beyond the BMP) four bytes in UTF-8.
   const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xC2\xBC \xF0\x9F\x98\x80 aus K\xC3\xB6ln";
   for (const Case& c : cases) {
-    const bool wide = c.cType == SQL_C_WCHAR;
     // Single-byte host code pages hold only what they can: € in 1140 only.
     const std::string source = c.hostCcsid == 37 ? "Gr\xC3\xBC\xC3\x9F" "e \xC2\xBC aus K\xC3\xB6ln"
                                : c.hostCcsid == 1140 ? "\xE2\x82\xAC \xC2\xBC Gr\xC3\xBC\xC3\x9F" "e"
@@ -141,30 +175,48 @@ TEST_F(HostText, GetDataPiecesAreFullAndJoinToIconvAtEveryBufferLength) {
     const std::string whole = iconvOf(source, "UTF-8", c.appCharset);
     ASSERT_FALSE(value.empty());
     ASSERT_FALSE(whole.empty());
-    const SQLLEN unit = wide ? 2 : 1;
-    for (SQLLEN n = 2 * unit; n <= static_cast<SQLLEN>(whole.size()) + unit; ++n) {
-      SCOPED_TRACE(std::string(c.hostCharset) + " into " + c.appCharset + " n=" + std::to_string(n));
-      COLUMN_INFO host;
-      COLUMN_INFO app;
-      hostText(host, c.hostType, c.hostCcsid, static_cast<std::uint32_t>(value.size()));
-      appText(app, c.cType, c.appCcsid);
-      const GetDataParts parts(host);
-      const std::vector<Piece> pieces = fetchAll(c.hostType, c.cType, value, n, host, app, 0, 200);
-      std::size_t done = 0;
-      for (const Piece& p : pieces) {
-        ASSERT_EQ(p.rc, 0u);
-        EXPECT_TRUE(p.guardIntact);
-        EXPECT_TRUE(p.terminated);
-        EXPECT_EQ(p.out, static_cast<SQLLEN>(whole.size() - done)) << "the length still to come";
-        done += p.data.size();
-        if (done < whole.size()) {
-          EXPECT_EQ(p.data.size(), static_cast<std::size_t>((n - unit) / unit * unit)) << "a cut piece is full";
-          EXPECT_EQ(p.states, "01004");
-        } else {
-          EXPECT_EQ(p.states, "");
-        }
-      }
-      EXPECT_EQ(joined(pieces), whole);
+    SCOPED_TRACE(std::string(c.hostCharset) + " into " + c.appCharset);
+    expectFullPiecesAtEveryLength(c.hostType, c.hostCcsid, c.cType, c.appCcsid, value, whole);
+  }
+}
+
+// Mixed host text switches between single-byte and double-byte runs with
+// shift-out and shift-in bytes. A part that SQLGetData ends inside a
+// double-byte run leaves the next one to begin there: it must go on in
+// double-byte mode, though its first bytes are no shift-out. Runs of both
+// kinds, at the start and at the end of the value, cut at every buffer
+// length; the parts join to glibc's conversion of the whole value.
+TEST_F(HostText, MixedTextPartsCarryTheShiftStateAndJoinToIconvAtEveryBufferLength) {
+  ASSERT_TRUE(installConversionTables()) << "the conversion tables of the mixed code pages";
+  struct Case {
+    std::uint16_t hostCcsid;
+    const char* hostCharset;
+    std::int16_t cType;
+    std::uint16_t appCcsid;
+    const char* appCharset;
+  };
+  const Case cases[] = {{930, "IBM930", SQL_C_CHAR, 1208, "UTF-8"},
+                        {930, "IBM930", SQL_C_WCHAR, 1202, "UTF-16LE"},
+                        {1399, "IBM1399", SQL_C_CHAR, 1208, "UTF-8"},
+                        {1399, "IBM1399", SQL_C_WCHAR, 1202, "UTF-16LE"}};
+  // 930's single bytes hold no small Latin letters; half-width katakana are
+  // single bytes there and in 1399.
+  const std::string texts[] = {"AB\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E" "CD\xE6\xBC\xA2\xE5\xAD\x97"
+                               "\xEF\xBD\xB1\xEF\xBD\xB2" "EF\xE6\x9D\xB1\xE4\xBA\xAC" "X",
+                               "\xE6\x97\xA5\xE6\x9C\xAC" "A\xE8\xAA\x9E\xE6\xBC\xA2\xE5\xAD\x97\xE6\x9D\xB1" "BC"
+                               "\xE4\xBA\xAC"};
+  // Longer than a character is looked for in: the look ends inside a
+  // double-byte character too.
+  const std::string longer = texts[0] + texts[0] + texts[0] + texts[1];
+  for (const Case& c : cases) {
+    for (const std::string& text : {texts[0], texts[1], longer}) {
+      const std::string host = iconvOf(text, "UTF-8", c.hostCharset);
+      ASSERT_FALSE(host.empty());
+      const std::string whole = iconvOf(host, c.hostCharset, c.appCharset);
+      ASSERT_FALSE(whole.empty());
+      SCOPED_TRACE(std::string(c.hostCharset) + " into " + c.appCharset + ", value " +
+                   hexOf(host.data(), host.size()));
+      expectFullPiecesAtEveryLength(kChar, c.hostCcsid, c.cType, c.appCcsid, bytesOf(host), whole);
     }
   }
 }

@@ -2,7 +2,6 @@
 // What the host text conversion tests share: one value fetched through the
 // dispatch into a guarded buffer, piece by piece as SQLGetData does, and
 // glibc iconv as the oracle of code-page conversions.
-#include <iconv.h>
 #include <sqlext.h>
 
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/build_config.hpp"
+#include "support/test_support.hpp"
 
 #include "conv_test_util.hpp"
 #include "odbcconv.hpp"
@@ -23,20 +23,7 @@ inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // glibc iconv of `in` from one charset to another; empty on failure.
 inline std::string iconvOf(const std::string& in, const char* from, const char* to) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-  std::string out(in.size() * 4 + 8, '\0');
-  char* src = const_cast<char*>(in.data());
-  std::size_t srcLeft = in.size();
-  char* dst = out.data();
-  std::size_t dstLeft = out.size();
-  std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  // A stateful charset returns to its initial state (a closing shift-in).
-  if (rc != static_cast<std::size_t>(-1)) rc = iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-  iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1)) return {};
-  out.resize(out.size() - dstLeft);
-  return out;
+  return tqztest::iconvText(in, from, to);
 }
 
 // Copies the generated conversion tables (mixed host code pages) into this

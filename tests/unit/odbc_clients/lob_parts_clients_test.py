@@ -14,7 +14,13 @@ that ends inside a character, one too small for any byte; every call must
 either take something or have had no room, tell the exact length still to
 come or SQL_NO_TOTAL, and the parts must join to the value Python's codecs
 make. Bounded in time, so that a driver that reads the same part for ever
-fails instead of stalling."""
+fails instead of stalling.
+
+Mixed host text (CCSID 930: single-byte runs, and double-byte runs each
+between a shift-out and a shift-in byte) read the same way: a CLOB above
+what is kept, whose pieces read from the host end anywhere (inside a
+double-byte run whose shift-out an earlier piece held, inside a double-byte
+character), and a VARCHAR, against the text glibc's iconv gives back."""
 import hashlib
 import json
 import os
@@ -76,6 +82,17 @@ READ_ALL = (
 )
 
 
+# Runs of both kinds, half-width katakana (single bytes of 930) among them:
+# 29 bytes on the host, 34 in UTF-8; above 15 MiB on the host.
+MIXED_PATTERN = "AB\u65e5\u672c\u8a9eCD\u6f22\u5b57\uff71\uff72EF\u6771\u4eacX"
+MIXED_CLOB_COUNT, MIXED_VARCHAR_COUNT = 560000, 250
+MIXED_SETUP = [
+    "CREATE TABLE MX (C CLOB(20000000) CCSID 930, V VARCHAR(8000) CCSID 930)",
+    "INSERT INTO MX VALUES (%s, %s)" % (filled(MIXED_PATTERN, MIXED_CLOB_COUNT),
+                                        filled(MIXED_PATTERN, MIXED_VARCHAR_COUNT)),
+]
+
+
 class LobPartsFixture(base.ClientsFixture):
     def setUp(self):
         super().setUp()
@@ -113,7 +130,7 @@ class PyodbcReadsLongText(LobPartsFixture):
         self.assertEqual(types, {1, -8})
 
 
-class ReadsInParts(LobPartsFixture):
+class PartsReader:
     """The C application's reads: each a list of (size, rc, indicator, held,
     state, guard) and the bytes the parts held."""
 
@@ -187,6 +204,8 @@ class ReadsInParts(LobPartsFixture):
             first = next((i for i, (a, b) in enumerate(zip(got, value)) if a != b), min(len(got), len(value)))
             self.fail("%d bytes read, %d wanted; first difference at byte %d" % (len(got), len(value), first))
 
+
+class ReadsInParts(LobPartsFixture, PartsReader):
     def test_text_above_what_is_kept_comes_in_parts_of_every_size(self):
         big = (BIG_PATTERN * BIG_COUNT).encode
         graphic = GRAPHIC_PATTERN * GRAPHIC_COUNT
@@ -234,6 +253,44 @@ class ReadsInParts(LobPartsFixture):
             self.check(results[1], (SMALL_PATTERN * SMALL_VARCHAR_COUNT).encode("utf-8"), "char", True)
         with self.subTest("CLOB as UTF-16"):
             self.check(results[2], small.encode("utf-16-le"), "wchar", True)
+
+
+class ReadsMixedTextInParts(base.ClientsFixture, PartsReader):
+    def setUp(self):
+        super().setUp()
+        self.host.command(cmd="database", sql=MIXED_SETUP)
+
+    def test_mixed_text_goes_on_in_its_shift_state_from_part_to_part(self):
+        # The host's bytes are glibc's, and glibc gives the same text back.
+        host = subprocess.run(["iconv", "-f", "UTF-8", "-t", "IBM930"], input=MIXED_PATTERN.encode("utf-8"),
+                              capture_output=True, check=True).stdout
+        back = subprocess.run(["iconv", "-f", "IBM930", "-t", "UTF-8"], input=host, capture_output=True,
+                              check=True).stdout
+        self.assertEqual(back.decode("utf-8"), MIXED_PATTERN)
+        self.assertGreater(len(host) * MIXED_CLOB_COUNT, 15 << 20, "read from the host piece by piece")
+        # Parts of a byte, parts that end inside a character of three
+        # bytes, a buffer too small for any, then parts of 3 MiB.
+        narrow = [2] * 12 + [3, 4, 5, 1, 7, 9, 11, 13, 16, 4095, 4096, (3 << 20) + 1]
+        wide = [4] * 12 + [6, 8, 3, 10, 14, 8190, (6 << 20) + 2]
+        reads = [
+            ("char", "SELECT C FROM MX", narrow),
+            ("wchar", "SELECT C FROM MX", wide),
+            ("char", "SELECT V FROM MX", [2] * 40 + [3, 5, 7, 11, 13]),
+            ("wchar", "SELECT V FROM MX", [4] * 40 + [6, 10, 14, 22, 26]),
+        ]
+        results = self.read(reads)
+        clob = MIXED_PATTERN * MIXED_CLOB_COUNT
+        varchar = MIXED_PATTERN * MIXED_VARCHAR_COUNT
+        # Parts read from the host cannot tell the length of mixed text
+        # still to come without converting it; the VARCHAR's is measured.
+        with self.subTest("CLOB as UTF-8"):
+            self.check(results[0], clob.encode("utf-8"), "char", False)
+        with self.subTest("CLOB as UTF-16"):
+            self.check(results[1], clob.encode("utf-16-le"), "wchar", False)
+        with self.subTest("VARCHAR as UTF-8"):
+            self.check(results[2], varchar.encode("utf-8"), "char", True)
+        with self.subTest("VARCHAR as UTF-16"):
+            self.check(results[3], varchar.encode("utf-16-le"), "wchar", True)
 
 
 if __name__ == "__main__":
