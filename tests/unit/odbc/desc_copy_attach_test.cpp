@@ -185,10 +185,12 @@ TEST_F(DescCopyTest, AnExceptionInsideADescriptorCallBecomesHY001OrHY000WithLock
   odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, user);
 }
 
-// Calls holding several locks at once, as the entry points that take them
-// do: SQLFreeStmt with SQL_CLOSE (table, connection, statement), SQLEndTran
-// (table, connection, every statement), SQLCopyDesc (table, statement, user
-// descriptor) — racing attach and detach. A watchdog ends the process when
+// Calls holding several locks at once, in the orders the entry points take
+// them: SQLFreeStmt with SQL_CLOSE (connection, statement), SQLEndTran
+// (connection, every statement), SQLFreeHandle (connection, statement, then
+// the table to free), SQLCopyDesc (statement, user descriptor) — racing
+// attach and detach. The table lock is taken under object locks and never
+// held while an object lock is waited for. A watchdog ends the process when
 // they deadlock.
 TEST_F(DescCopyTest, AttachAndDetachRacingMultiLockCallsNeverDeadlock) {
   SQLHDESC user = allocDesc(dbc_);
@@ -217,15 +219,14 @@ TEST_F(DescCopyTest, AttachAndDetachRacingMultiLockCallsNeverDeadlock) {
   });
   std::thread closer([&] {
     for (int i = 0; i < kRounds; ++i) {
-      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
       std::lock_guard<odbcRecursiveLock> c(*conn.lock);
       std::lock_guard<odbcRecursiveLock> s(*s1.lock);
       s1.currentRow = STATEMENT_INFO::kNone;
+      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     }
   });
   std::thread ender([&] {
     for (int i = 0; i < kRounds; ++i) {
-      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
       std::lock_guard<odbcRecursiveLock> c(*conn.lock);
       std::lock_guard<odbcRecursiveLock> a(*s1.lock);
       std::lock_guard<odbcRecursiveLock> b(*s2.lock);
