@@ -16,8 +16,8 @@ import errno
 import threading
 
 # CCSID: glibc's name.
-GLIBC = {930: "IBM930", 933: "IBM933", 935: "IBM935", 937: "IBM937", 939: "IBM939", 1364: "IBM1364",
-         1371: "IBM1371", 1388: "IBM1388", 1390: "IBM1390", 1399: "IBM1399"}
+GLIBC = {930: "CP930", 933: "CP933", 935: "CP935", 937: "CP937", 939: "CP939", 1364: "CP1364",
+         1371: "CP1371", 1388: "CP1388", 1390: "CP1390", 1399: "CP1399"}
 CCSIDS = frozenset(GLIBC)
 
 _ERROR = ctypes.c_size_t(-1).value
@@ -165,7 +165,7 @@ def _codec(ccsid):
 
 def _search(name):
     for ccsid in CCSIDS:
-        if name in ("cp%d" % ccsid, "ibm%d" % ccsid):
+        if name == "cp%d" % ccsid:
             return _codec(ccsid)
     return None
 

@@ -24,7 +24,7 @@ class MixedCodecsTest(unittest.TestCase):
         for ccsid in (930, 939, 1399):
             for text in texts:
                 with self.subTest(ccsid=ccsid, text=text):
-                    want = iconv(text.encode("utf-8"), "UTF-8", "IBM%d" % ccsid)
+                    want = iconv(text.encode("utf-8"), "UTF-8", "CP%d" % ccsid)
                     got = text.encode("cp%d" % ccsid)
                     self.assertEqual(got, want)
                     self.assertEqual(got.decode("cp%d" % ccsid), text)
@@ -37,11 +37,11 @@ class MixedCodecsTest(unittest.TestCase):
         self.assertEqual((ctx.exception.start, ctx.exception.end), (1, 2))
         # The double-byte run is closed before the single-byte "?".
         self.assertEqual((DAY + EURO + BOOK).encode("cp930", "replace"),
-                         iconv((DAY + "?" + BOOK).encode("utf-8"), "UTF-8", "IBM930"))
+                         iconv((DAY + "?" + BOOK).encode("utf-8"), "UTF-8", "CP930"))
         self.assertEqual((DAY + EURO).encode("cp930", "ignore"), DAY.encode("cp930"))
         long = (DAY + "A") * 3000
         self.assertEqual((long + EURO + BOOK).encode("cp930", "replace"),
-                         iconv((long + "?" + BOOK).encode("utf-8"), "UTF-8", "IBM930"))
+                         iconv((long + "?" + BOOK).encode("utf-8"), "UTF-8", "CP930"))
         with self.assertRaises(UnicodeEncodeError) as ctx:
             (long + EURO).encode("cp930")
         self.assertEqual(ctx.exception.start, len(long))
@@ -71,13 +71,13 @@ class MixedColumnsTest(unittest.TestCase):
         self.engine.run("INSERT INTO M VALUES ('%s', 'x%s', '%s')" % (text, DAY, text * 3))
         cols = self.engine.describe("SELECT V, H, C FROM M")
         row = self.engine.query("SELECT V, H, C FROM M")[0]
-        mixed = iconv(text.encode("utf-8"), "UTF-8", "IBM930")
+        mixed = iconv(text.encode("utf-8"), "UTF-8", "CP930")
         self.assertEqual(blocks.encode(cols[0], row[0]), len(mixed).to_bytes(2, "big") + mixed)
         # CHAR(8): padded with single-byte blanks behind the shift-in.
         self.assertEqual(blocks.encode(cols[1], row[1]),
-                         iconv(("x" + DAY).encode("utf-8"), "UTF-8", "IBM1399").ljust(8, b"\x40"))
+                         iconv(("x" + DAY).encode("utf-8"), "UTF-8", "CP1399").ljust(8, b"\x40"))
         locator = int.from_bytes(blocks.encode(cols[2], row[2]), "big")
-        self.assertEqual(lob.CURRENT.values[locator], (iconv((text * 3).encode("utf-8"), "UTF-8", "IBM930"), 930,
+        self.assertEqual(lob.CURRENT.values[locator], (iconv((text * 3).encode("utf-8"), "UTF-8", "CP930"), 930,
                                                        False))
 
     def test_a_value_is_limited_by_its_bytes_with_their_shifts(self):

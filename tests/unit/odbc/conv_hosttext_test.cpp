@@ -195,10 +195,10 @@ TEST_F(HostText, MixedTextPartsCarryTheShiftStateAndJoinToIconvAtEveryBufferLeng
     std::uint16_t appCcsid;
     const char* appCharset;
   };
-  const Case cases[] = {{930, "IBM930", SQL_C_CHAR, 1208, "UTF-8"},
-                        {930, "IBM930", SQL_C_WCHAR, 1202, "UTF-16LE"},
-                        {1399, "IBM1399", SQL_C_CHAR, 1208, "UTF-8"},
-                        {1399, "IBM1399", SQL_C_WCHAR, 1202, "UTF-16LE"}};
+  const Case cases[] = {{930, "CP930", SQL_C_CHAR, 1208, "UTF-8"},
+                        {930, "CP930", SQL_C_WCHAR, 1202, "UTF-16LE"},
+                        {1399, "CP1399", SQL_C_CHAR, 1208, "UTF-8"},
+                        {1399, "CP1399", SQL_C_WCHAR, 1202, "UTF-16LE"}};
   // 930's single bytes hold no small Latin letters; half-width katakana are
   // single bytes there and in 1399.
   const std::string texts[] = {"AB\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E" "CD\xE6\xBC\xA2\xE5\xAD\x97"

@@ -262,9 +262,9 @@ class ReadsMixedTextInParts(base.ClientsFixture, PartsReader):
 
     def test_mixed_text_goes_on_in_its_shift_state_from_part_to_part(self):
         # The host's bytes are glibc's, and glibc gives the same text back.
-        host = subprocess.run(["iconv", "-f", "UTF-8", "-t", "IBM930"], input=MIXED_PATTERN.encode("utf-8"),
+        host = subprocess.run(["iconv", "-f", "UTF-8", "-t", "CP930"], input=MIXED_PATTERN.encode("utf-8"),
                               capture_output=True, check=True).stdout
-        back = subprocess.run(["iconv", "-f", "IBM930", "-t", "UTF-8"], input=host, capture_output=True,
+        back = subprocess.run(["iconv", "-f", "CP930", "-t", "UTF-8"], input=host, capture_output=True,
                               check=True).stdout
         self.assertEqual(back.decode("utf-8"), MIXED_PATTERN)
         self.assertGreater(len(host) * MIXED_CLOB_COUNT, 15 << 20, "read from the host piece by piece")

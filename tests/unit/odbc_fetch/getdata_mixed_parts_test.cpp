@@ -57,8 +57,8 @@ class MixedParts : public FetchTest {
 // and the parts join to the value.
 TEST_F(MixedParts, PartsOfEverySizeCarryTheShiftStateAndJoinToTheValue) {
   // The host's bytes go back to the same text: glibc round-trips it.
-  ASSERT_EQ(iconvText(iconvText(kText930, "UTF-8", "IBM930"), "IBM930", "UTF-8"), kText930);
-  ASSERT_EQ(iconvText(iconvText(kText1399, "UTF-8", "IBM1399"), "IBM1399", "UTF-8"), kText1399);
+  ASSERT_EQ(iconvText(iconvText(kText930, "UTF-8", "CP930"), "CP930", "UTF-8"), kText930);
+  ASSERT_EQ(iconvText(iconvText(kText1399, "UTF-8", "CP1399"), "CP1399", "UTF-8"), kText1399);
   const std::string values[] = {kText930, kText930 + kText930 + kText930, kText1399};
   for (short cType : {SQL_C_CHAR, SQL_C_WCHAR}) {
     const std::size_t unit = cType == SQL_C_WCHAR ? 2 : 1;
