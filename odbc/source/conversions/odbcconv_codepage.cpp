@@ -118,7 +118,7 @@ std::size_t unpaddedLength(const unsigned char* s, std::size_t n, unsigned long 
 // could not be converted.
 constexpr std::size_t kCharacterBytes = 16;
 struct Character {
-  unsigned char bytes[kCharacterBytes] = {};
+  unsigned char bytes[kCharacterBytes];  // the first `length` of them
   std::size_t length = 0;
   std::size_t sourceBytes = 0;
   std::uint32_t shiftAfter = 0;
@@ -410,8 +410,6 @@ unsigned int clientBytesPerHostByte(ConversionContext& context, const COLUMN_INF
   return d.bytesWritten == wide * sizeof every ? wide : 0;
 }
 
-GetDataParts::GetDataParts(COLUMN_INFO& column) : column_(column) { column_.fillParts = true; }
-GetDataParts::~GetDataParts() { column_.fillParts = false; }
 
 unsigned int convertToHostCodePage(ConversionContext& context, const unsigned char* source, unsigned char* target,
                                    SQLLEN sourceLength, SQLLEN targetLength, COLUMN_INFO& appColumn,

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "conversions/odbcconv_column.hpp"
+
 struct COLUMN_INFO;
 struct ConversionContext;
 
@@ -36,8 +38,8 @@ std::uint64_t wholeMixedLength(const unsigned char* text, std::uint64_t length, 
 // COLUMN_INFO::fillParts).
 class GetDataParts {
  public:
-  explicit GetDataParts(COLUMN_INFO& column);
-  ~GetDataParts();
+  explicit GetDataParts(COLUMN_INFO& column) : column_(column) { column_.fillParts = true; }
+  ~GetDataParts() { column_.fillParts = false; }
   GetDataParts(const GetDataParts&) = delete;
   GetDataParts& operator=(const GetDataParts&) = delete;
 
