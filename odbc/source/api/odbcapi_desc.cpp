@@ -115,16 +115,6 @@ SQLRETURN getDescRec(const char* name, Form form, SQLHDESC handle, SQLSMALLINT r
   });
 }
 
-// The order every call that holds two descriptors takes their locks in:
-// a statement's lock (implicit descriptors) before a user descriptor's, two
-// of a kind by handle value.
-bool lockFirst(const DESCRIPTOR_INFO& a, const DESCRIPTOR_INFO& b) {
-  const bool aImplicit = a.allocType == DESCRIPTOR_INFO::kAllocAuto;
-  const bool bImplicit = b.allocType == DESCRIPTOR_INFO::kAllocAuto;
-  if (aImplicit != bImplicit) return aImplicit;
-  return a.handle < b.handle;
-}
-
 }  // namespace
 
 SQLRETURN SQLCopyDesc(SQLHDESC sourceHandle, SQLHDESC targetHandle) noexcept {
@@ -133,28 +123,21 @@ SQLRETURN SQLCopyDesc(SQLHDESC sourceHandle, SQLHDESC targetHandle) noexcept {
     SQLRETURN rc = SQL_INVALID_HANDLE;
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
     // Both are referenced under the table lock and locked once it is let
-    // go; either may have been freed while this call waited.
+    // go, in the order of their locks (frame/odbcObject.hpp), whichever is
+    // the source: two threads copying between the same two statements in
+    // opposite directions take them alike. Either may have been freed while
+    // this call waited.
     struct Held {
       odbcObject* object;
-      odbcRecursiveLock* lock = nullptr;
-      ~Held() {
-        if (lock != nullptr) lock->unlock();
-        odbcObject::release(object);
-      }
+      ~Held() { odbcObject::release(object); }
     };
     Held holdSource{htoobj::reference(handleValue(sourceHandle), kKindDesc)};
     Held holdTarget{htoobj::reference(handleValue(targetHandle), kKindDesc)};
     if (holdSource.object == nullptr || holdTarget.object == nullptr) return rc;
     auto& source = static_cast<DESCRIPTOR_INFO&>(*holdSource.object);
     auto& target = static_cast<DESCRIPTOR_INFO&>(*holdTarget.object);
-    Held& first = lockFirst(target, source) ? holdTarget : holdSource;
-    Held& second = &first == &holdTarget ? holdSource : holdTarget;
-    first.object->lock->lock();
-    first.lock = first.object->lock;
-    if (second.object->lock != first.object->lock) {
-      second.object->lock->lock();
-      second.lock = second.object->lock;
-    }
+    LocksInOrder locks;
+    locks.lock({&source, &target});
     if (!htoobj::stillResolves(handleValue(sourceHandle), &source) ||
         !htoobj::stillResolves(handleValue(targetHandle), &target)) {
       return rc;

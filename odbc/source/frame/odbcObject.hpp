@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "frame/odbclock.hpp"
 
@@ -42,10 +43,42 @@ class odbcObject {
     return parent != nullptr ? parent->narrowCodeSet() : nullptr;
   }
 
+  // The object whose lock this is: an implicit descriptor shares its
+  // statement's lock and ranks as the statement.
+  const odbcObject& lockOwner() const noexcept;
+
   std::atomic<std::uint32_t> refCount{1};
   odbcObject* parent;
   odbcRecursiveLock* lock;
   ERROR_LIST_INFO* diagnostics;
   std::uint64_t handle = 0;  // 0 until the object has a slot in the handle table
   odbcKind kind;
+};
+
+// The one order in which a call that holds several object locks at once
+// takes them, decided by the locks alone: by the kind of object that owns
+// the lock (environment, connection, statement, user descriptor: a parent's
+// kind before its child's, a statement's before a descriptor it is given),
+// and among locks of one kind by address. A handle value would not do: an
+// implicit descriptor's lock is its statement's, and reused slots put one
+// statement's descriptors on both sides of another's.
+bool lockTakenBefore(const odbcObject& a, const odbcObject& b) noexcept;
+
+// Takes the locks of some objects in that order, each lock once, and gives
+// them back when it goes. Taking them may wait; no other lock may be held
+// by the caller but those of objects ranked before every one of these (a
+// parent's), and never the handle table's.
+class LocksInOrder {
+ public:
+  LocksInOrder() = default;
+  LocksInOrder(const LocksInOrder&) = delete;
+  LocksInOrder& operator=(const LocksInOrder&) = delete;
+  ~LocksInOrder() { unlock(); }
+
+  // Locks every object's lock; may throw std::bad_alloc before any is taken.
+  void lock(std::vector<odbcObject*> objects);
+  void unlock() noexcept;
+
+ private:
+  std::vector<odbcRecursiveLock*> held_;
 };

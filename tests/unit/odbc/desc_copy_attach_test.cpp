@@ -1,6 +1,7 @@
 // SQLCopyDesc between every pair of roles, attaching descriptors to
 // statements, freeing an attached descriptor, and attach, detach and copy
 // racing the calls that hold several locks at once.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,8 @@
 
 #include <functional>
 #include <future>
+#include <random>
+#include <vector>
 
 #include "desc_test_util.hpp"
 #include "lock_probe.hpp"
@@ -185,9 +188,121 @@ TEST_F(DescCopyTest, AnExceptionInsideADescriptorCallBecomesHY001OrHY000WithLock
   odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, user);
 }
 
+// Two threads copying between the descriptors of two statements in opposite
+// directions (A's to B's, B's to A's) for every pairing of row and parameter
+// descriptors. Once statements were allocated and freed, reused slots put
+// one statement's descriptor handles on both sides of the other's: a lock
+// order taken from the descriptors' handles then locks A first in one
+// thread and B first in the other. The watchdog ends the process on a
+// deadlock.
+TEST_F(DescCopyTest, OppositeCopiesBetweenTwoStatementsAfterSlotReuseNeverDeadlock) {
+  enum Role { kArd, kApd, kIrd, kIpd };
+  const char* const names[] = {"ARD", "APD", "IRD", "IPD"};
+  auto descOf = [](STATEMENT_INFO& s, int role) -> DESCRIPTOR_INFO& {
+    switch (role) {
+      case kArd: return s.appRowDesc;
+      case kApd: return s.appParamDesc;
+      case kIrd: return s.impRowDesc;
+      default: return s.impParamDesc;
+    }
+  };
+  auto value = [&](STATEMENT_INFO& s, int role) { return descOf(s, role).handle; };
+  // Whether ordering by handle value takes A's lock first in one copy and
+  // B's in the opposite one.
+  auto crossed = [&](STATEMENT_INFO& a, STATEMENT_INFO& b, int from, int to) {
+    return (value(a, from) < value(b, to)) == (value(b, from) < value(a, to));
+  };
+
+  // Statements and descriptors allocated and freed until, for every pairing
+  // of two different roles, two live statements lie crossed.
+  std::mt19937 random(7);
+  std::vector<SQLHANDLE> statements, descriptors;
+  using Pair = std::array<SQLHANDLE, 2>;
+  std::array<std::array<Pair, 4>, 4> found{};
+  auto allFound = [&] {
+    for (int f = 0; f < 4; ++f)
+      for (int t = 0; t < 4; ++t)
+        if (f != t && found[f][t][0] == SQL_NULL_HANDLE) return false;
+    return true;
+  };
+  for (int step = 0; step < 4000 && !allFound(); ++step) {
+    const unsigned op = random() % 4;
+    if (op == 0 && statements.size() < 24) {
+      statements.push_back(alloc(SQL_HANDLE_STMT, dbc_));
+    } else if (op == 1 && descriptors.size() < 8) {
+      descriptors.push_back(allocDesc(dbc_));
+    } else if (op == 2 && !statements.empty()) {
+      const std::size_t i = random() % statements.size();
+      for (auto& row : found)
+        for (Pair& p : row)
+          if (p[0] == statements[i] || p[1] == statements[i]) p = Pair{};
+      ASSERT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, statements[i]), SQL_SUCCESS);
+      statements.erase(statements.begin() + static_cast<long>(i));
+    } else if (op == 3 && !descriptors.empty()) {
+      const std::size_t i = random() % descriptors.size();
+      ASSERT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, descriptors[i]), SQL_SUCCESS);
+      descriptors.erase(descriptors.begin() + static_cast<long>(i));
+    }
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+      for (std::size_t j = i + 1; j < statements.size(); ++j) {
+        auto& a = object<STATEMENT_INFO>(statements[i]);
+        auto& b = object<STATEMENT_INFO>(statements[j]);
+        for (int f = 0; f < 4; ++f)
+          for (int t = 0; t < 4; ++t)
+            if (f != t && found[f][t][0] == SQL_NULL_HANDLE && crossed(a, b, f, t))
+              found[f][t] = Pair{statements[i], statements[j]};
+      }
+    }
+  }
+  ASSERT_TRUE(allFound()) << "no slot layout crossed every pairing";
+  if (statements.size() < 2) statements.push_back(alloc(SQL_HANDLE_STMT, dbc_));
+  if (statements.size() < 2) statements.push_back(alloc(SQL_HANDLE_STMT, dbc_));
+
+  constexpr int kRounds = 400;
+  for (int f = 0; f < 4; ++f) {
+    for (int t = 0; t < 4; ++t) {
+      const std::string pairing = std::string(names[f]) + " to " + names[t];
+      SCOPED_TRACE(pairing);
+      // A role copied onto itself crosses no layout: any two statements.
+      const Pair ab = f != t ? found[f][t] : Pair{statements[0], statements[1]};
+      auto& a = object<STATEMENT_INFO>(ab[0]);
+      auto& b = object<STATEMENT_INFO>(ab[1]);
+      const SQLHDESC aFrom = handleOf(descOf(a, f)), aTo = handleOf(descOf(a, t));
+      const SQLHDESC bFrom = handleOf(descOf(b, f)), bTo = handleOf(descOf(b, t));
+      std::atomic<bool> done{false};
+      std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done.load()) {
+          std::fprintf(stderr, "opposite copies %s deadlocked\n", pairing.c_str());
+          std::_Exit(3);
+        }
+      });
+      std::atomic<int> bad{0};
+      auto copies = [&](SQLHDESC from, SQLHDESC to) {
+        for (int i = 0; i < kRounds; ++i) {
+          const SQLRETURN rc = odbcapi::SQLCopyDesc(from, to);
+          // An unprepared implementation row descriptor is no source and
+          // none is a target; everything else copies.
+          const bool refused = f == kIrd || t == kIrd;
+          if (rc != (refused ? SQL_ERROR : SQL_SUCCESS)) ++bad;
+        }
+      };
+      std::thread one(copies, aFrom, bTo);
+      std::thread two(copies, bFrom, aTo);
+      one.join();
+      two.join();
+      done = true;
+      watchdog.join();
+      EXPECT_EQ(bad.load(), 0);
+    }
+  }
+  for (SQLHANDLE s : statements) odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+  for (SQLHANDLE d : descriptors) odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, d);
+}
+
 // Calls holding several locks at once, in the orders the entry points take
-// them: SQLFreeStmt with SQL_CLOSE (connection, statement), SQLEndTran
-// (connection, every statement), SQLFreeHandle (connection, statement, then
+// them: SQLFreeStmt with SQL_CLOSE (connection, statement), SQLDisconnect
+// (connection, every statement in the order of their locks), SQLFreeHandle (connection, statement, then
 // the table to free), SQLCopyDesc (statement, user descriptor) — racing
 // attach and detach. The table lock is taken under object locks and never
 // held while an object lock is waited for. A watchdog ends the process when
@@ -228,8 +343,8 @@ TEST_F(DescCopyTest, AttachAndDetachRacingMultiLockCallsNeverDeadlock) {
   std::thread ender([&] {
     for (int i = 0; i < kRounds; ++i) {
       std::lock_guard<odbcRecursiveLock> c(*conn.lock);
-      std::lock_guard<odbcRecursiveLock> a(*s1.lock);
-      std::lock_guard<odbcRecursiveLock> b(*s2.lock);
+      LocksInOrder both;
+      both.lock({&s1, &s2});
       s2.currentRow = STATEMENT_INFO::kNone;
     }
   });
