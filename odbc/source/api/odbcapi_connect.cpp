@@ -153,10 +153,13 @@ SQLRETURN SQLBrowseConnectW(SQLHDBC dbc, SQLWCHAR* in, SQLSMALLINT inLength, SQL
   return browseConnect("odbcapi.SQLBrowseConnectW", Form::Utf16, dbc, in, inLength, out, outCapacity, outLength);
 }
 
-// The statements' handles leave the table under its lock, each statement
-// kept by a reference of this call until the lock is let go: the last
-// release of one closes it on the host. The host link is closed under the
-// connection's lock alone.
+// Calls in progress on the connection's statements end first: the
+// statements' locks are taken (after the connection's, in the order of the
+// locks) and held until their handles have left the table, so no call is
+// running on one when the host link closes and none begins after (a call
+// that was waiting for a statement's lock finds its handle gone). Each
+// statement is kept by a reference of this call until the table lock is
+// let go. The host link is closed under the connection's lock alone.
 SQLRETURN SQLDisconnect(SQLHDBC dbc) noexcept {
   return odbcentry::call("odbcapi.SQLDisconnect", dbc, kKindDbc, [&](odbcObject& object) {
     auto& c = static_cast<CONNECT_INFO&>(object);
@@ -175,6 +178,8 @@ SQLRETURN SQLDisconnect(SQLHDBC dbc) noexcept {
     }
     unsigned int result = 0;
     {
+      LocksInOrder running;
+      running.lock(kept.statements);
       std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
       result = c.disconnectPrepare();
     }

@@ -258,9 +258,28 @@ class CONNECT_INFO : public odbcComm {
   unsigned int disconnectFinish();
   // Cancels the request the connection's host job is running, over an
   // internal connection of its own (odbcconn_cancel.cpp). Runs without the
-  // connection's lock: it reads only what stays fixed while connected.
-  // 0 or a message id stored on this connection.
+  // connection's lock, while another thread may be connecting, changing
+  // attributes or disconnecting: it reads nothing of the connection but its
+  // cancel route. 0 or a message id stored on this connection.
   unsigned int cancel();
+  // What a cancel needs of the connection, taken as the connect completes
+  // (openCancelRoute) and dropped before the host link closes
+  // (closeCancelRoute), both under the route's own lock; a cancel takes a
+  // copy of it and of the system object under that lock, so nothing it
+  // reads is rewritten or freed while it reads.
+  struct CancelRoute {
+    Options opt;
+    std::wstring systemName;
+    std::wstring databaseName;
+    unsigned char serverJob[32] = {};
+  };
+  enum class RouteTaken { kNoLink, kTaken, kFailed };
+  // kTaken: route and systemCopy (a new system object, the caller's to
+  // delete) filled; kNoLink: the link is not open; kFailed: no memory or no
+  // copy of the system object.
+  RouteTaken takeCancelRoute(CancelRoute& route, unsigned long& systemCopy);
+  void openCancelRoute() noexcept;
+  void closeCancelRoute() noexcept;
   // ---- end of transaction (odbctxn.cpp)
   unsigned int odbcCommit();
   unsigned int odbcRollback();
@@ -463,4 +482,9 @@ class CONNECT_INFO : public odbcComm {
   std::uint32_t cursorCounter_ = 0;
   std::atomic<std::uint64_t> lastWork_{0};  // the highest ticket of work noted
   std::atomic<std::uint64_t> ended_{0};     // the highest ticket of a transaction's end
+  // Taken last: nothing is waited for under it but the copy of the system
+  // object a cancel makes.
+  std::mutex cancelRouteLock_;
+  bool linkOpenForCancel_ = false;
+  std::unique_ptr<const CancelRoute> cancelRoute_;  // null on a failed copy
 };

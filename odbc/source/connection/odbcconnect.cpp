@@ -359,6 +359,7 @@ unsigned int CONNECT_INFO::guardedAttempt(const ConnectKeywords& kw) {
     }
     if (opt.MAXFIELDLEN == 0) opt.MAXFIELDLEN = 32;
     keepAttributesAfterConnect();
+    openCancelRoute();
   }
   lastErrorClass = 0;
   lastReturnCode = 0;
@@ -384,6 +385,9 @@ std::wstring CONNECT_INFO::buildDriverConnectString() const {
 unsigned int CONNECT_INFO::commDisconnect() {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.commDisconnect");
+  // A cancel under way on another thread has copied what it needs by the
+  // time this returns; none starts after it.
+  closeCancelRoute();
   if (xaFlag && xaRmid != 0) {
     tqzXA_deleteRMID(static_cast<int>(xaRmid));
     xaFlag = false;

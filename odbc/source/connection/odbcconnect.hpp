@@ -135,10 +135,3 @@ std::vector<unsigned char> odbcconnect::buildLibraryListData(const unsigned char
   return data;
 }
 
-// A private ODBC connection inside the driver, made from the parent
-// connection's system object (its settings, user and scrambled password
-// copied through the system record; no connection text). The environment
-// and connection handles go to env and dbc; on failure both are freed and
-// the SQLRETURN of the failing step is returned.
-SQLRETURN odbcInternalConnect(SQLHENV& env, SQLHDBC& dbc, CONNECT_INFO& parent);
-SQLRETURN odbcInternalDisconnect(SQLHENV& env, SQLHDBC& dbc);

@@ -4,6 +4,7 @@
 // is wiped), connected without any connection text.
 #include "frame/odbcapi.hpp"
 #include "connection/odbcconn.hpp"
+#include "connection/odbcconn_cancel.hpp"
 #include "frame/odbchandle.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctrcd.hpp"
@@ -20,12 +21,20 @@ CONNECT_INFO* connectionOf(SQLHDBC dbc) {
 
 }  // namespace
 
-SQLRETURN odbcInternalConnect(SQLHENV& env, SQLHDBC& dbc, CONNECT_INFO& parent) {
+SQLRETURN odbcInternalConnect(SQLHENV& env, SQLHDBC& dbc, const CONNECT_INFO::CancelRoute& route,
+                              unsigned long systemCopy) {
   SQLRETURN rc = SQL_SUCCESS;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, "odbcconn.odbcInternalConnect");
   env = SQL_NULL_HANDLE;
   dbc = SQL_NULL_HANDLE;
-  if (parent.systemHandle == 0) return rc = SQL_ERROR;
+  // The copy is deleted on every way out that does not hand it over.
+  struct Copy {
+    unsigned long handle;
+    ~Copy() {
+      if (handle != 0) tqzCO_DeleteSystem(handle);
+    }
+  } copy{systemCopy};
+  if (copy.handle == 0) return rc = SQL_ERROR;
   rc = odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   if (rc != SQL_SUCCESS) return rc;
   rc = odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -35,25 +44,17 @@ SQLRETURN odbcInternalConnect(SQLHENV& env, SQLHDBC& dbc, CONNECT_INFO& parent) 
     odbcInternalDisconnect(env, dbc);
     return rc = SQL_ERROR;
   }
-  unsigned long copy = 0;
-  const unsigned int cloned = tqzCO_CloneSystemObject(parent.systemHandle, &copy);
-  if (copy == 0) {
-    (void)cloned;
-    odbcInternalDisconnect(env, dbc);
-    return rc = SQL_ERROR;
-  }
   unsigned int result = 0;
   {
     std::lock_guard<odbcRecursiveLock> hold(c->ownLock);
-    c->systemHandle = copy;
+    c->systemHandle = copy.handle;
+    copy.handle = 0;  // the connection's now, deleted when it disconnects
     c->ownsSystem = true;
     c->systemIsPrivate = true;
-    c->opt = parent.opt;
-    c->opt.TRACE = 0;  // the host traces belong to the parent's job
+    c->opt = route.opt;
     ConnectKeywords kw;
-    const wchar_t* name = parent.system != nullptr ? parent.system->getSystemNameW() : nullptr;
-    if (name != nullptr) kw.system = name;
-    kw.database = parent.databaseName;
+    if (!route.systemName.empty()) kw.system = route.systemName;
+    kw.database = route.databaseName;
     kw.databaseSet = true;
     result = c->guardedAttempt(kw);
   }

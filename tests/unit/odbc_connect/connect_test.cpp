@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "connect_fixture.hpp"
+#include "odbcconn_cancel.hpp"
 #include "odbcmsgids.hpp"
 
 namespace connecttest {
@@ -135,7 +136,10 @@ TEST_F(ConnectTest, AnInternalConnectionSignsOnFromTheParentsSystemObjectAlone) 
   const std::size_t startsBefore = host.waitForEvents("start_server", 1).size();
   SQLHENV ienv = SQL_NULL_HANDLE;
   SQLHDBC idbc = SQL_NULL_HANDLE;
-  ASSERT_EQ(odbcInternalConnect(ienv, idbc, conn()), SQL_SUCCESS);
+  CONNECT_INFO::CancelRoute route;
+  unsigned long copy = 0;
+  ASSERT_EQ(conn().takeCancelRoute(route, copy), CONNECT_INFO::RouteTaken::kTaken);
+  ASSERT_EQ(odbcInternalConnect(ienv, idbc, route, copy), SQL_SUCCESS);
   auto starts = host.waitForEvents("start_server", startsBefore + 1);
   ASSERT_EQ(starts.size(), startsBefore + 1);
   EXPECT_TRUE(isTrue(starts.back(), "ok"));
