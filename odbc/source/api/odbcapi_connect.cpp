@@ -215,6 +215,10 @@ SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT compl
       }
       // The reference this call holds is not an application's.
       const unsigned int result = odbctxn::endTransaction(env, completion);
+      // Done: the list may hold another thread's refusal by now (this call
+      // worked without the environment's lock), which is not this call's
+      // outcome; its own failures are records of the list.
+      if (result == 0) return rc = SQL_SUCCESS;
       std::lock_guard<odbcRecursiveLock> hold(env.ownLock);
       return rc = odbcReturn(env.errList, result);
     }

@@ -114,16 +114,17 @@ unsigned int CONNECT_INFO::endTransaction(unsigned int completionType) {
 unsigned int odbctxn::endTransaction(ENVIRONMENT_INFO& env, unsigned int completionType) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcexec.ENVIRONMENT_INFO::endTransaction");
-  if (completionType != SQL_COMMIT && completionType != SQL_ROLLBACK) {
-    std::lock_guard<odbcRecursiveLock> hold(env.ownLock);
-    return rc = env.errList.fail(odbcmsg::kInvalidTransactionOperation);
-  }
-  if (env.refCount.load() >= 3) {
-    return rc = env.errList.fail(odbcmsg::kConnectionBusy);
-  }
   std::vector<CONNECT_INFO*> taken;
   {
+    // A refusal is a record of the environment's list, which other threads
+    // read and clear under this lock.
     std::lock_guard<odbcRecursiveLock> hold(env.ownLock);
+    if (completionType != SQL_COMMIT && completionType != SQL_ROLLBACK) {
+      return rc = env.errList.fail(odbcmsg::kInvalidTransactionOperation);
+    }
+    if (env.refCount.load() >= 3) {
+      return rc = env.errList.fail(odbcmsg::kConnectionBusy);
+    }
     taken.reserve(env.connections.size());
     for (CONNECT_INFO* c : env.connections) {
       c->addref();
