@@ -17,6 +17,7 @@
 #include "connect_fixture.hpp"
 #include "odbcapi_fetch.hpp"
 #include "odbcstmt.hpp"
+#include "watchdog.hpp"
 
 namespace connecttest {
 namespace {
@@ -42,35 +43,6 @@ template <class T>
 bool readyWithin(std::future<T>& f, milliseconds limit) {
   return f.wait_for(limit) == std::future_status::ready;
 }
-
-// Ends the process with a message when a test has not finished in time: a
-// deadlock between two calls would otherwise hang the suite.
-class Watchdog {
- public:
-  Watchdog(const char* what, std::chrono::seconds limit)
-      : thread_([this, what, limit] {
-          std::unique_lock<std::mutex> hold(lock_);
-          if (!done_.wait_for(hold, limit, [this] { return finished_; })) {
-            std::fprintf(stderr, "deadlock: %s did not end within %lld s\n", what,
-                         static_cast<long long>(limit.count()));
-            std::_Exit(1);
-          }
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      finished_ = true;
-    }
-    done_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable done_;
-  bool finished_ = false;
-  std::thread thread_;
-};
 
 SQLRETURN execDirect(SQLHSTMT s, const char* text) {
   return odbcapi::SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS);

@@ -1,7 +1,9 @@
 #pragma once
 // The simulated host's tables for threads that share a connection (R to
 // read, W to insert into, LIB1.T1 for catalog calls) and what their tests
-// share: connections, a start line, the pairs W holds.
+// share: connections, a start line, the pairs W holds, and how a call that
+// failed beside a cancel is judged.
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -57,6 +59,93 @@ inline std::string describe(const std::vector<Diag>& records) {
 }
 
 inline std::string allDiagnostics(SQLSMALLINT type, SQLHANDLE h) { return describe(diagnostics(type, h)); }
+
+enum class Outcome { kDone, kCancelled, kFailed, kWrongRow };
+
+// The SQLCancel calls one thread makes on the statements of a connection,
+// each counted as it begins and as it ends, so that a thread whose call
+// failed can tell whether a cancel may be behind what it sees.
+class CancelLog {
+ public:
+  // earlier: the cancels already made on the connection's host job, which
+  // keeps one pending for a while (it may end a statement of the next round).
+  explicit CancelLog(const std::vector<SQLHSTMT>& statements, int earlier = 0) : total_(earlier) {
+    for (SQLHSTMT s : statements) {
+      begun_.try_emplace(s, 0);
+      ended_.try_emplace(s, 0);
+    }
+  }
+  SQLRETURN cancel(SQLHSTMT s) {
+    ++begun_.at(s);
+    ++total_;
+    const SQLRETURN rc = odbcapi::SQLCancel(s);
+    ++ended_.at(s);
+    return rc;
+  }
+  int begun(SQLHSTMT s) const { return count(begun_, s); }
+  int ended(SQLHSTMT s) const { return count(ended_, s); }
+  // Cancels begun on any statement of the connection, the earlier ones
+  // included.
+  int total() const { return total_.load(); }
+
+ private:
+  static int count(const std::map<SQLHSTMT, std::atomic<int>>& counts, SQLHSTMT s) {
+    const auto it = counts.find(s);
+    return it == counts.end() ? 0 : it->second.load();
+  }
+  // Filled before the threads start; only the counts change after.
+  std::map<SQLHSTMT, std::atomic<int>> begun_, ended_;
+  std::atomic<int> total_;
+};
+
+// The statement a thread works on, and the cancels of its connection (none
+// when no thread cancels there).
+struct Target {
+  Target(SQLHSTMT statement, const CancelLog* log = nullptr) : s(statement), cancels(log) {}
+  // Taken before a call: the cancels of the statement that had ended by then.
+  int mark() const { return cancels != nullptr ? cancels->ended(s) : 0; }
+  // Whether a cancel of the statement ran after the call that took the
+  // mark began: one that found the statement idle closed its cursor and
+  // cleared its records, as SQLFreeStmt(SQL_CLOSE) and a new call would.
+  bool ownCancelSince(int mark) const { return cancels != nullptr && cancels->begun(s) > mark; }
+
+  SQLHSTMT s;
+  const CancelLog* cancels;
+};
+
+// A call that failed, judged by what the cancels of its connection may
+// soundly cause. A cancel sent to the host ends whatever the connection's
+// job runs next, on any of its statements: HY008 (or the host's -952 and
+// 57014). A cancel of this very statement that finds no call running acts
+// as SQL_CLOSE: it clears the records of the call that just failed (SQL_ERROR
+// without a record, when it ran after that call began at `mark`) and closes
+// the cursor (a fetch then finds none, 24000, when it ran after the execute
+// that opened it began at `cursorMark`). Anything else is a failure, and so
+// is a cancelled call on a connection where nobody cancels.
+inline Outcome failedCall(const Target& t, const char* step, SQLRETURN rc, int mark, std::string& why,
+                          int cursorMark = -1) {
+  const std::vector<Diag> records = diagnostics(SQL_HANDLE_STMT, t.s);
+  why = std::string(step) + ": ";
+  if (rc != SQL_ERROR) {
+    why += "returned " + std::to_string(rc) + " " + describe(records);
+    return Outcome::kFailed;
+  }
+  if (records.empty()) {
+    if (t.ownCancelSince(mark)) return Outcome::kCancelled;
+    why += "SQL_ERROR without a record";
+    return Outcome::kFailed;
+  }
+  why += describe(records);
+  for (const Diag& d : records) {
+    if (d.state == "HY008" || d.state == "57014" || d.native == -952) {
+      if (t.cancels != nullptr && t.cancels->total() > 0) return Outcome::kCancelled;
+      why += "(no cancel was made on this connection)";
+      return Outcome::kFailed;
+    }
+  }
+  if (cursorMark >= 0 && records[0].state == "24000" && t.ownCancelSince(cursorMark)) return Outcome::kCancelled;
+  return Outcome::kFailed;
+}
 
 class SharedConnection : public ConnectTest {
  protected:
