@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "connect_fixture.hpp"
-#include "watchdog.hpp"
 #include "odbcapi_fetch.hpp"
 #include "odbcstmt.hpp"
+#include "watchdog.hpp"
 
 namespace connecttest {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // The simulated host's tables for threads that share a connection (R to
 // read, W to insert into, LIB1.T1 for catalog calls) and what their tests
-// share: connections, a start line, the pairs W holds, the cancels made and
-// how a failed call is judged by them.
+// share: connections, a start line, the pairs W holds, and how a call that
+// failed beside a cancel is judged.
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -67,7 +67,9 @@ enum class Outcome { kDone, kCancelled, kFailed, kWrongRow };
 // failed can tell whether a cancel may be behind what it sees.
 class CancelLog {
  public:
-  explicit CancelLog(const std::vector<SQLHSTMT>& statements) {
+  // earlier: the cancels already made on the connection's host job, which
+  // keeps one pending for a while (it may end a statement of the next round).
+  explicit CancelLog(const std::vector<SQLHSTMT>& statements, int earlier = 0) : total_(earlier) {
     for (SQLHSTMT s : statements) {
       begun_.try_emplace(s, 0);
       ended_.try_emplace(s, 0);
@@ -82,7 +84,8 @@ class CancelLog {
   }
   int begun(SQLHSTMT s) const { return count(begun_, s); }
   int ended(SQLHSTMT s) const { return count(ended_, s); }
-  // Cancels begun on any statement of the connection.
+  // Cancels begun on any statement of the connection, the earlier ones
+  // included.
   int total() const { return total_.load(); }
 
  private:
@@ -92,7 +95,7 @@ class CancelLog {
   }
   // Filled before the threads start; only the counts change after.
   std::map<SQLHSTMT, std::atomic<int>> begun_, ended_;
-  std::atomic<int> total_{0};
+  std::atomic<int> total_;
 };
 
 // The statement a thread works on, and the cancels of its connection (none
@@ -120,7 +123,7 @@ struct Target {
 // that opened it began at `cursorMark`). Anything else is a failure, and so
 // is a cancelled call on a connection where nobody cancels.
 inline Outcome failedCall(const Target& t, const char* step, SQLRETURN rc, int mark, std::string& why,
-                   int cursorMark = -1) {
+                          int cursorMark = -1) {
   const std::vector<Diag> records = diagnostics(SQL_HANDLE_STMT, t.s);
   why = std::string(step) + ": ";
   if (rc != SQL_ERROR) {

@@ -25,6 +25,8 @@ class Watchdog {
             std::_Exit(1);
           }
         }) {}
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
   ~Watchdog() {
     {
       std::lock_guard<std::mutex> hold(lock_);
