@@ -173,12 +173,13 @@ unsigned int chooseMessage(unsigned int code, const std::wstring& system, const 
   if ((code >= 10001 && code <= 19999) || (code >= 20000 && code <= 25999)) {
     // The socket layer's failure message: the code in words (or that it is
     // unknown) where the layer names the call that failed, and the system
-    // where it gives the detail. The separator goes with the system name,
-    // as the layer's goes with its detail, so a text without one ends clean.
+    // where it gives the detail. The separator, blank and all, goes with the
+    // system name, as the layer's goes with its detail, so a text without
+    // one ends in the code.
     text(1, ownText(code, wide));
     number(2);
     text(3, system);
-    text(4, system.empty() ? L"" : L",");
+    text(4, system.empty() ? L"" : L", ");
     return code <= 19999 ? kSocketCodeMessage : kTlsCodeMessage;
   }
   return 0;

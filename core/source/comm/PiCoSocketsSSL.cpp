@@ -134,7 +134,7 @@ unsigned int PiCoSocketsSSL::reportKMsg(const char* apiName, unsigned int rc) {
   }
   std::wstring api(apiName, apiName + std::strlen(apiName));
   std::wstring wideDetail(detail.begin(), detail.end());
-  reportEMsg(kMsgTlsFailed, api.c_str(), static_cast<int>(rc), wideDetail.c_str(), wideDetail.empty() ? L"" : L",");
+  reportEMsg(kMsgTlsFailed, api.c_str(), static_cast<int>(rc), wideDetail.c_str(), wideDetail.empty() ? L"" : L", ");
   if (rc == tqz::rc::kTlsCertificate) {
     std::wstring room;
     reportEMsg(kMsgCertificate, serviceLabel(room));

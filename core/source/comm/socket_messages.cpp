@@ -114,7 +114,7 @@ const wchar_t* PiCoSockets::serviceLabel(std::wstring& room) {
 
 unsigned int PiCoSockets::reportSMsg(const wchar_t* call, const wchar_t* detail, unsigned int code) {
   if (detail == nullptr) detail = L"";
-  const wchar_t* separator = detail[0] != L'\0' ? L"," : L"";
+  const wchar_t* separator = detail[0] != L'\0' ? L", " : L"";
   reportEMsg(tqz::comm::msg::kCallFailed, call != nullptr ? call : L"", static_cast<int>(code), detail, separator);
   std::wstring room;
   const wchar_t* label = serviceLabel(room);

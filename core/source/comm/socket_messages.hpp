@@ -26,7 +26,7 @@ std::wstring refusalPlace(const Refusal& refusal);
 
 namespace msg {
 
-constexpr unsigned int kCallFailed = 1003;        // call name, code, detail, separator
+constexpr unsigned int kCallFailed = 1003;        // call name, code, detail, ", " before a detail
 constexpr unsigned int kNoAddress = 1004;
 constexpr unsigned int kMapperFailed = 1006;
 constexpr unsigned int kSocketLayer = 1009;       // layer description

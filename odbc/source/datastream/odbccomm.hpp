@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "comm/PiCoWorkOrder.hpp"
 #include "frame/odbcObject.hpp"
 #include "frame/odbctext.hpp"
 
+class ExclusiveAccess;
 class HostMessageSource;
 class PiCoServerWorkQueue;
 class PiCoSystem;
@@ -139,6 +141,10 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // The typed exchange: the request object is sent and the reply object
   // parses the reply.
   unsigned int sendrecv(odbcRqDs& request, odbcRpDs& reply);
+  // Test seam: called on the sending thread right after a request took its
+  // ticket and before it is enqueued (null: nothing). A test runs another
+  // thread's work there, to see whether it can get in between.
+  static void setTicketTakenHookForTesting(void (*hook)(odbcComm& comm)) noexcept;
   // Compresses the request being built when that saves a fifth; 0, 111 (not
   // worth it or too short) or a code.
   unsigned int compressRLEDataBuffer();
@@ -180,8 +186,8 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   std::atomic<std::uint8_t> dropped{0};  // see linkDropped()
   // A connection's requests reach the host in the order they hold the
   // queue's exclusive access; each takes the next number of its connection's
-  // count while it holds it (sendDataStream, sendrecv), so the numbers order
-  // the requests as the host runs them. The count lives on the connection.
+  // count once it holds it (send, sendrecv), so the numbers order the
+  // requests as the host runs them. The count lives on the connection.
   std::atomic<std::uint64_t> ticketsIssued{0};
   std::uint64_t lastTicket = 0;  // of the request this object sent last
   std::uint32_t lastReplyTime = 0;
@@ -196,7 +202,13 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
 
  private:
   void clearReceiveList();
-  void takeTicket() { lastTicket = connectionComm().ticketsIssued.fetch_add(1, std::memory_order_relaxed) + 1; }
+  // Finishes and enqueues the request being built. The queue is taken into
+  // `held` and stays held there for the caller, so a reply can be waited for
+  // and parsed before another request of the connection goes out.
+  unsigned int send(std::optional<ExclusiveAccess>& held);
+  // Only ever under the queue's hold: a number taken before it could order
+  // this request before one that reaches the host first.
+  void takeTicket();
   unsigned int growRequest(std::size_t needed);
   unsigned int storeCommFailure(unsigned int rc);
   unsigned int convertWith(PiNlConverter* converter, const void* source, void* target, std::size_t sourceBytes,

@@ -1,7 +1,10 @@
 // Sending a request through the database server's work queue, waiting for
 // its reply and parsing it. The queue is held in exclusive access from the
-// send to the end of the parse, on every path.
+// send to the end of the parse, on every path, and each request takes its
+// ticket once it holds the queue.
+#include <atomic>
 #include <cstring>
+#include <optional>
 
 #include "base/util/winapi.hpp"
 #include "comm/PiCoServer.hpp"
@@ -31,7 +34,18 @@ void boundByQueryTimeout(tqz::comm::WaitBound& bound, std::uint32_t seconds) {
   if (seconds != 0) bound.arm((seconds + kQueryTimeoutGraceSeconds) * 1000, 0);
 }
 
+std::atomic<void (*)(odbcComm&)> g_ticketTakenHook{nullptr};
+
 }  // namespace
+
+void odbcComm::setTicketTakenHookForTesting(void (*hook)(odbcComm&)) noexcept {
+  g_ticketTakenHook.store(hook, std::memory_order_release);
+}
+
+void odbcComm::takeTicket() {
+  lastTicket = connectionComm().ticketsIssued.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (void (*hook)(odbcComm&) = g_ticketTakenHook.load(std::memory_order_acquire)) hook(*this);
+}
 
 // Any failure of the connection itself (a core-library code: the queue has
 // dropped the socket after a failed read) and a reply that broke the layout
@@ -45,8 +59,19 @@ unsigned int odbcComm::storeCommFailure(unsigned int rc) {
 unsigned int odbcComm::refuseMalformedReply() { return storeCommFailure(odbcmsg::kMalformedReply); }
 
 unsigned int odbcComm::sendDataStream() {
+  std::optional<ExclusiveAccess> held;
+  return send(held);
+}
+
+// The checks come under the hold, so a link another statement lost while
+// this one waited for the queue is reported as such, and nothing is sent.
+// sendRcvDataStream keeps the hold taken here instead of holding the queue
+// around the call: for a statement's request, which nothing above holds the
+// queue for, this is where the queue is taken, and the ticket follows it.
+unsigned int odbcComm::send(std::optional<ExclusiveAccess>& held) {
   unsigned int rc = 0;
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcds.sendDataStream");
+  held.emplace(*this);
   if (reqBase_ == nullptr) return rc = odbcmsg::kFunctionSequence;
   if (queue == nullptr || !isConnected()) {
     reqAlloc_.reset();
@@ -54,6 +79,7 @@ unsigned int odbcComm::sendDataStream() {
     reqCapacity_ = 0;
     return rc = storeCommFailure(kNotConnected);
   }
+  takeTicket();
   if (compression) {
     if (reqBase_[20] & 0x80) reqBase_[21] |= 0x04;
     try {
@@ -74,8 +100,6 @@ unsigned int odbcComm::sendDataStream() {
   sendEntry_.entries[0].address = reqBase_;
   sendList = &sendEntry_;
   clearReceiveList();
-  ExclusiveAccess hold(*this);
-  takeTicket();
   rc = static_cast<unsigned int>(queue->enq(*this));
   // A request is sent once.
   sendList = nullptr;
@@ -94,10 +118,10 @@ unsigned int odbcComm::sendRcvDataStream(ParameterPointers& pp) {
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcds.sendRcvDataStream");
   pp.freeServerDataStream();
   clearReceiveList();
-  ExclusiveAccess hold(*this);
+  std::optional<ExclusiveAccess> held;  // from the send to the end of the parse
   tqz::comm::WaitBound bound;
   boundByQueryTimeout(bound, replyWaitSeconds);
-  rc = sendDataStream();
+  rc = send(held);
   if (rc != 0) return rc;
   if (!replyExpected) return rc;
   rc = static_cast<unsigned int>(queue->deqWait(*this));
@@ -118,6 +142,7 @@ unsigned int odbcComm::sendrecv(odbcRqDs& request, odbcRpDs& reply) {
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcds.sendrecv");
   if (queue == nullptr || !isConnected()) return rc = storeCommFailure(kNotConnected);
   ExclusiveAccess hold(*this);
+  takeTicket();
   tqz::comm::WaitBound bound;
   boundByQueryTimeout(bound, replyWaitSeconds);
   struct TypedReply {
@@ -128,7 +153,6 @@ unsigned int odbcComm::sendrecv(odbcRqDs& request, odbcRpDs& reply) {
   replyExpected = 1;
   setCorrelationIDField(request.correlationID());
   sendList = request.sendList();
-  takeTicket();
   rc = static_cast<unsigned int>(queue->enq(*this));
   if (rc == 0) rc = static_cast<unsigned int>(queue->deqWait(*this));
   sendList = nullptr;

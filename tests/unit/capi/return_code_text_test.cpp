@@ -72,6 +72,10 @@ std::wstring wide(unsigned int code, const wchar_t* system = L"SYSA", const wcha
 
 std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
+bool endsWith(const std::wstring& text, const std::wstring& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 class ReturnCodeText : public ::testing::Test {
  protected:
   void SetUp() override { tqztest::installMessageFiles(); }
@@ -125,10 +129,10 @@ TEST_F(ReturnCodeText, EachCodeTakesItsMessageAndInserts) {
       {10091, 1019, {"TCP/IP"}},
       {11003, 1004, {}},
       {11004, 1011, {}},
-      {10048, 1003, {std::strerror(EADDRINUSE), "10048", "SYSA", ","}},
-      {12345, 1003, {expected(1136, {}), "12345", "SYSA", ","}},
-      {22000, 1134, {expected(1136, {}), "22000", "SYSA", ","}},
-      {25099, 1134, {expected(1142, {}), "25099", "SYSA", ","}},
+      {10048, 1003, {std::strerror(EADDRINUSE), "10048", "SYSA", ", "}},
+      {12345, 1003, {expected(1136, {}), "12345", "SYSA", ", "}},
+      {22000, 1134, {expected(1136, {}), "22000", "SYSA", ", "}},
+      {25099, 1134, {expected(1142, {}), "25099", "SYSA", ", "}},
       {25414, 1155, {}},
       // The default: the code as insert 1.
       {8265, 999, {"8265"}},
@@ -174,14 +178,24 @@ TEST_F(ReturnCodeText, ASocketOrTlsCodeWithoutAMessageOfItsOwnTakesTheLayersMess
       EXPECT_FALSE(slots[2].isNumber);
       EXPECT_EQ(slots[2].text, system);
       EXPECT_FALSE(slots[3].isNumber);
-      EXPECT_EQ(slots[3].text, system.empty() ? L"" : L",");
+      EXPECT_EQ(slots[3].text, system.empty() ? L"" : L", ");
       for (int k = 4; k < tqz::capi::kInsertSlots; ++k) EXPECT_TRUE(!slots[k].isNumber && slots[k].text.empty()) << k;
     }
     // The whole text through both exported forms.
     const std::string text =
-        expected(c.message, {c.words, std::to_string(c.code), c.system, c.system[0] != '\0' ? "," : ""});
-    EXPECT_EQ(narrow(c.code, c.system), text) << c.code;
-    EXPECT_EQ(wide(c.code, widen(c.system).c_str()), widen(text)) << c.code;
+        expected(c.message, {c.words, std::to_string(c.code), c.system, c.system[0] != '\0' ? ", " : ""});
+    const struct {
+      const char* form;
+      std::wstring got;
+    } forms[] = {{"narrow", widen(narrow(c.code, c.system))}, {"wide", wide(c.code, widen(c.system).c_str())}};
+    for (const auto& f : forms) {
+      EXPECT_EQ(f.got, widen(text)) << c.code << ' ' << f.form;
+      // Nothing trails the last insert: the system name after its
+      // separator, or the code when no system name follows it.
+      const std::string tail = c.system[0] != '\0' ? std::string(", ") + c.system : " " + std::to_string(c.code);
+      EXPECT_TRUE(endsWith(f.got, widen(tail)))
+          << c.code << ' ' << f.form << " \"" << std::string(f.got.begin(), f.got.end()) << '"';
+    }
   }
 }
 
@@ -194,16 +208,23 @@ TEST_F(ReturnCodeText, ASocketCodeThroughAHandleTakesTheObjectsSystemName) {
   char buffer[256];
   unsigned long length = sizeof buffer;
   ASSERT_EQ(tqzCO_RcToMsg(system, 10048, buffer, &length), 0u);
-  EXPECT_EQ(std::string(buffer), expected(1003, {words, "10048", "SYSC", ","}));
+  EXPECT_EQ(std::string(buffer), expected(1003, {words, "10048", "SYSC", ", "}));
   wchar_t wbuffer[256];
   length = 256;
   ASSERT_EQ(tqzCO_RcToMsgW(system, 10048, wbuffer, &length), 0u);
-  EXPECT_EQ(std::wstring(wbuffer), widen(expected(1003, {words, "10048", "SYSC", ","})));
+  EXPECT_EQ(std::wstring(wbuffer), widen(expected(1003, {words, "10048", "SYSC", ", "})));
   EXPECT_EQ(tqzCO_DeleteSystem(system), 0u);
 
+  // Without a system name the text ends in the code.
+  const std::string nameless = expected(1003, {expected(1136, {}), "12345", "", ""});
   length = sizeof buffer;
   ASSERT_EQ(tqzCO_RcToMsg(123456, 12345, buffer, &length), 0u);
-  EXPECT_EQ(std::string(buffer), expected(1003, {expected(1136, {}), "12345", "", ""}));
+  EXPECT_EQ(std::string(buffer), nameless);
+  EXPECT_TRUE(endsWith(widen(buffer), L" 12345")) << '"' << buffer << '"';
+  length = 256;
+  ASSERT_EQ(tqzCO_RcToMsgW(123456, 12345, wbuffer, &length), 0u);
+  EXPECT_EQ(std::wstring(wbuffer), widen(nameless));
+  EXPECT_TRUE(endsWith(wbuffer, L" 12345"));
 }
 
 TEST_F(ReturnCodeText, DigitRuleAndTheTwoFormsDiffer) {

@@ -4,13 +4,18 @@
 // keeps SQLDisconnect refusing (25000) until a rollback or a commit ends it,
 // however the two threads' calls meet; a row whose commit succeeded is there
 // for another connection to read.
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "datastream/odbcds_exclusive.hpp"
 #include "odbctxn.hpp"
 #include "shared_connection.hpp"
 
@@ -103,6 +108,122 @@ TEST_P(ManualCommit, AnInsertThatReachesTheHostAfterTheCommitKeepsTheDisconnectR
     EXPECT_EQ(pairsInW(reader), k.after);
     EXPECT_EQ(odbcapi::SQLDisconnect(h), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
   }
+}
+
+// A commit that got past SQLEndTran's busy check before an insert's call
+// began (a call in progress on the connection makes it answer 25S02), and
+// waits for the queue while the insert is under way. The insert's thread
+// keeps the commit waiting by holding the queue from outside any call; the
+// seam, once the insert's request has its ticket, gives that hold up and
+// lets the commit try for a while. A request that holds the queue before it
+// takes its ticket keeps the commit out until the insert is sent, so the
+// commit covers it; one that takes its ticket first lets the commit end the
+// transaction with a later ticket than the insert's before the insert
+// reaches the host.
+struct ParkedCommit {
+  const odbcObject* inserter = nullptr;   // the statement whose ticket the seam acts on
+  std::optional<ExclusiveAccess> parking;  // the insert thread's own hold
+  std::mutex lock;
+  std::condition_variable changed;
+  bool parked = false;  // the insert thread holds the queue
+  bool ended = false;   // SQLEndTran returned
+};
+ParkedCommit* g_parked = nullptr;
+constexpr auto kCommitChance = std::chrono::milliseconds(300);
+
+void letTheParkedCommitTry(odbcComm& comm) {
+  ParkedCommit& p = *g_parked;
+  if (static_cast<const odbcObject*>(&comm) != p.inserter || !p.parking) return;
+  p.parking.reset();
+  std::unique_lock<std::mutex> hold(p.lock);
+  p.changed.wait_for(hold, kCommitChance, [&] { return p.ended; });
+}
+
+TEST_P(ManualCommit, ACommitWaitingForTheQueueCoversAnInsertTicketedBeforeIt) {
+  constexpr int kAttempts = 5;
+  SQLHDBC reader = connected("");
+  bool staged = false;
+  for (int attempt = 0; attempt < kAttempts && !staged; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    host.command(R"("cmd": "database", "sql": ["DELETE FROM W"])");
+    SQLHDBC h = manualCommitConnection();
+    SQLHSTMT s = statementOf(h);
+    // Prepared and run once before, so the execute is a single request: the
+    // one that carries the work.
+    SQLINTEGER values[2] = {1, 1};
+    ASSERT_EQ(prepare(s, kInsert), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, s);
+    for (SQLUSMALLINT n = 1; n <= 2; ++n) {
+      ASSERT_EQ(odbcapi::SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &values[n - 1], 0,
+                                          nullptr),
+                SQL_SUCCESS);
+    }
+    ASSERT_EQ(odbcapi::SQLExecute(s), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, s);
+    ASSERT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, h, SQL_ROLLBACK), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+
+    CONNECT_INFO& c = conn(h);
+    ParkedCommit p;
+    {
+      std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
+      int rc = 0;
+      p.inserter = htoobj::resolve(handleValue(s), kKindStmt, rc);
+    }
+    g_parked = &p;
+    odbcComm::setTicketTakenHookForTesting(&letTheParkedCommitTry);
+    SQLRETURN inserted = SQL_ERROR, committed = SQL_ERROR;
+    std::string commitDiagnostics;
+    std::thread inserting([&] {
+      p.parking.emplace(c);
+      std::unique_lock<std::mutex> hold(p.lock);
+      p.parked = true;
+      p.changed.notify_all();
+      // The commit holds the connection's lock from its entry on; between
+      // it and the queue there is only its busy check: a moment after the
+      // lock is seen held, the commit waits for the queue.
+      while (!p.ended && c.ownLock.try_lock()) {
+        c.ownLock.unlock();
+        p.changed.wait_for(hold, std::chrono::milliseconds(1));
+      }
+      hold.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      inserted = odbcapi::SQLExecute(s);
+      p.parking.reset();
+    });
+    std::thread committing([&] {
+      {
+        std::unique_lock<std::mutex> hold(p.lock);
+        p.changed.wait(hold, [&] { return p.parked; });
+      }
+      committed = odbcapi::SQLEndTran(SQL_HANDLE_DBC, h, SQL_COMMIT);
+      if (committed != SQL_SUCCESS) commitDiagnostics = allDiagnostics(SQL_HANDLE_DBC, h);
+      std::lock_guard<std::mutex> hold(p.lock);
+      p.ended = true;
+      p.changed.notify_all();
+    });
+    inserting.join();
+    committing.join();
+    odbcComm::setTicketTakenHookForTesting(nullptr);
+    g_parked = nullptr;
+    ASSERT_EQ(inserted, SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, s);
+    // Busy: the insert's call began before the commit's check, which is not
+    // the meeting this test is after. Again.
+    staged = committed != SQL_ERROR || commitDiagnostics.rfind("25S02", 0) != 0;
+    if (staged) {
+      ASSERT_EQ(committed, SQL_SUCCESS) << commitDiagnostics;
+      // What another connection reads and what the disconnect answers agree.
+      const bool rowCommitted = pairsInW(reader).count({1, 1}) == 1;
+      const SQLRETURN disconnected = odbcapi::SQLDisconnect(h);
+      if (rowCommitted) {
+        EXPECT_EQ(disconnected, SQL_SUCCESS) << "the insert is committed; " << allDiagnostics(SQL_HANDLE_DBC, h);
+        continue;
+      }
+      EXPECT_EQ(disconnected, SQL_ERROR) << "the host holds an insert no commit covered";
+      if (disconnected != SQL_ERROR) continue;
+      EXPECT_EQ(firstState(SQL_HANDLE_DBC, h), "25000");
+    }
+    ASSERT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, h, SQL_ROLLBACK), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+    EXPECT_EQ(odbcapi::SQLDisconnect(h), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
+  }
+  EXPECT_TRUE(staged) << "each time the insert's call began before the commit's busy check";
 }
 
 // Rounds of the two threads: the committing one inserts and commits; the
