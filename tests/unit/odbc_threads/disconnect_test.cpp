@@ -26,6 +26,7 @@ class DisconnectBesideCalls : public SharedConnection, public ::testing::WithPar
     int queries = 0;
     int cancelled = 0;
     bool endedByFree = false;
+    std::atomic<bool> inCall{false};  // a call of the thread holds the statement
     std::vector<std::string> faults;
   };
 
@@ -39,7 +40,9 @@ class DisconnectBesideCalls : public SharedConnection, public ::testing::WithPar
     const LockDownObj holding(t.s, kKindStmt, resolved, /*clearDiagnostics=*/false);
     if (!holding.valid()) return SQL_INVALID_HANDLE;
     const int mark = t.mark();
+    out.inCall = true;
     const SQLRETURN rc = what();
+    out.inCall = false;
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) judge(t, step, rc, mark, out, cursorMark);
     return rc;
   }
@@ -116,12 +119,12 @@ class DisconnectBesideCalls : public SharedConnection, public ::testing::WithPar
 // parameter set, a third thread cancels the statement all the while.
 TEST_P(DisconnectBesideCalls, TheDisconnectWaitsForTheRunningCallAndTheStatementEndsCleanly) {
   const bool cancelling = GetParam();
-  constexpr int kRounds = 20;
+  constexpr int kRounds = 50;
   Watchdog watchdog(cancelling ? "disconnect beside calls and cancels" : "disconnect beside calls",
                     std::chrono::seconds(240));
   host.command(R"("cmd": "database", "delay_ms": 2, "blocks": {"variable": true, "max_rows": 8})");
   std::mt19937 random(cancelling ? 11 : 12);
-  int queries = 0, cancelled = 0;
+  int queries = 0, cancelled = 0, landedInACall = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     SQLHDBC h = connected("BLOCKSIZE=1;");
@@ -148,7 +151,11 @@ TEST_P(DisconnectBesideCalls, TheDisconnectWaitsForTheRunningCallAndTheStatement
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
     disconnecting = true;
+    if (runner.inCall.load()) ++landedInACall;
     const SQLRETURN disconnected = odbcapi::SQLDisconnect(h);
+    // No call of the other thread holds the statement once the disconnect
+    // is back: it waited for the one in progress, and none begins after.
+    EXPECT_FALSE(runner.inCall.load()) << "a call ran on after the disconnect";
     const std::string why = allDiagnostics(SQL_HANDLE_DBC, h);
     onStatement.join();
     over = true;
@@ -166,6 +173,7 @@ TEST_P(DisconnectBesideCalls, TheDisconnectWaitsForTheRunningCallAndTheStatement
     EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DBC, h), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, h);
   }
   EXPECT_GT(queries + cancelled, 0) << "no query ran before a disconnect";
+  EXPECT_GT(landedInACall, 0) << "no disconnect began inside a call";
   if (!cancelling) EXPECT_EQ(cancelled, 0);
 }
 
