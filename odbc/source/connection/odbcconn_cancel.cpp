@@ -9,7 +9,6 @@
 #include <new>
 
 #include "connection/odbcconn.hpp"
-#include "connection/odbcconnect.hpp"
 #include "datastream/odbcds_reply.hpp"
 #include "frame/odbchandle.hpp"
 #include "frame/odbcmsgids.hpp"

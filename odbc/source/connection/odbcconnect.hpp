@@ -134,4 +134,3 @@ std::vector<unsigned char> odbcconnect::buildLibraryListData(const unsigned char
   }
   return data;
 }
-

@@ -8,7 +8,6 @@
 #include "frame/odbchandle.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctrcd.hpp"
-#include "system/PiCoSystem.hpp"
 #include "tqzco.h"
 
 namespace {
