@@ -24,7 +24,7 @@ SQLRETURN cow_SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLIN
     const odbcKind kind = kindOfHandleType(handleType);
     if (kind == kKindNone) return rc = SQL_INVALID_HANDLE;
     int resolved = 0;
-    const LockDownObj guard(handle, kind, resolved, /*clearDiagnostics=*/false);
+    const LockDownObj guard(handle, kind, resolved, /*call=*/false);
     if (!guard.valid()) return rc = SQL_INVALID_HANDLE;
     odbcObject* object = guard.object();
     odbcboundary::seam(kName);
@@ -54,7 +54,7 @@ SQLRETURN cow_SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALL
     const odbcKind kind = kindOfHandleType(handleType);
     if (kind == kKindNone) return rc = SQL_INVALID_HANDLE;
     int resolved = 0;
-    const LockDownObj guard(handle, kind, resolved, /*clearDiagnostics=*/false);
+    const LockDownObj guard(handle, kind, resolved, /*call=*/false);
     if (!guard.valid()) return rc = SQL_INVALID_HANDLE;
     odbcObject* object = guard.object();
     odbcboundary::seam(kName);

@@ -47,6 +47,14 @@ class odbcObject {
   // statement's lock and ranks as the statement.
   const odbcObject& lockOwner() const noexcept;
 
+  // The start and the end of a call on the object, run by the call's guard
+  // with the object's lock held (callBegins once it is had, callEnds before
+  // it is let go); a call made inside another on the same object runs them
+  // too. Whatever the object's calls need kept for their whole length (a
+  // statement: the descriptors it was given) is taken here.
+  virtual void callBegins() noexcept {}
+  virtual void callEnds() noexcept {}
+
   std::atomic<std::uint32_t> refCount{1};
   odbcObject* parent;
   odbcRecursiveLock* lock;

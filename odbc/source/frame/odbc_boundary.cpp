@@ -23,7 +23,7 @@ void storeEscaped(SQLHANDLE handle, odbcKind kind, unsigned int id, const char* 
     }
     if (handle == SQL_NULL_HANDLE) return;
     int rc = 0;
-    LockDownObj guard(handle, kind, rc, /*clearDiagnostics=*/false);
+    LockDownObj guard(handle, kind, rc, /*call=*/false);
     if (guard.valid()) guard.object()->diagnostics->vstoreError(id);
   } catch (...) {
   }

@@ -149,24 +149,28 @@ odbcObject* htoobj::referenceAndLock(std::uint64_t handle, odbcKind kind) {
   return nullptr;
 }
 
-LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDiagnostics) {
+LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool call) {
   object_ = htoobj::referenceAndLock(handleValue(handle), kind);
   if (object_ == nullptr) {
     rc = SQL_INVALID_HANDLE;
     return;
   }
   codeSet_.emplace(object_->narrowCodeSet());
-  if (clearDiagnostics && (object_->diagnostics->flags & ERROR_LIST_INFO::kRecords)) {
+  if (!call) return;
+  if (object_->diagnostics->flags & ERROR_LIST_INFO::kRecords) {
     object_->diagnostics->yesclear();  // never throws
-  } else if (clearDiagnostics) {
+  } else {
     // A call that found no data stored no record; the next call starts
     // without its SQL_NO_DATA.
     object_->diagnostics->flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kNoData);
   }
+  object_->callBegins();
+  call_ = true;
 }
 
 LockDownObj::~LockDownObj() {
   if (object_ == nullptr) return;
+  if (call_) object_->callEnds();
   codeSet_.reset();
   object_->lock->unlock();
   odbcObject::release(object_);

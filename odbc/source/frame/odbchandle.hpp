@@ -93,14 +93,16 @@ inline SQLHANDLE toHandle(std::uint64_t value) {
 
 // The guard of one ODBC call: resolves the handle under the table lock,
 // references the object and its ancestors, locks the object once the table
-// lock is let go (htoobj::referenceAndLock) and (unless told otherwise)
-// clears its diagnostics from the previous call. The destructor unlocks and
-// drops the references. rc is set to -2 when the handle does not resolve,
-// or no longer does once the object's lock is had; the guard then holds
-// nothing.
+// lock is let go (htoobj::referenceAndLock), clears its diagnostics from the
+// previous call and begins the object's call (odbcObject::callBegins). The
+// destructor ends the call, unlocks and drops the references. A guard of
+// the diagnostics alone (call false: reading them, or storing one an
+// escaped exception left) does neither. rc is set to -2 when the handle does
+// not resolve, or no longer does once the object's lock is had; the guard
+// then holds nothing.
 class LockDownObj {
  public:
-  LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool clearDiagnostics = true);
+  LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool call = true);
   LockDownObj(const LockDownObj&) = delete;
   LockDownObj& operator=(const LockDownObj&) = delete;
   ~LockDownObj();
@@ -110,6 +112,7 @@ class LockDownObj {
 
  private:
   odbcObject* object_ = nullptr;
+  bool call_ = false;
   // The object's narrow code set for the call; constructed after object_
   // is set and released before the object is.
   std::optional<odbctext::ScopedCodeSet> codeSet_;

@@ -47,6 +47,14 @@ STATEMENT_INFO::~STATEMENT_INFO() {
   if (rpbId != 0) connection->freeRPB(rpbId);
 }
 
+void STATEMENT_INFO::callBegins() noexcept {
+  if (callDepth_++ != 0) return;
+}
+
+void STATEMENT_INFO::callEnds() noexcept {
+  if (--callDepth_ != 0) return;
+}
+
 unsigned int STATEMENT_INFO::checkStateAndReset() {
   if (state < kAllocated || state > kExecuted) {
     return errList.fail(odbcmsg::kInvalidCursorState);

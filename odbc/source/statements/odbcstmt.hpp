@@ -65,6 +65,11 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
 
   ParameterPointers& currentReply() { return replies[currentReplyIndex]; }
 
+  // A call on the statement (the outermost of calls made inside one
+  // another) keeps what it works with until it ends.
+  void callBegins() noexcept override;
+  void callEnds() noexcept override;
+
   odbcRecursiveLock ownLock;  // shared with the implicit descriptors
   CONNECT_INFO* connection;
   // Set once SQLFreeHandle (or the disconnect) took the statement out of the
@@ -467,6 +472,7 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
                             std::size_t cursorLength);
 
   std::string savedCursorName_;  // the application's, while CRSR names stand in for a remote connection
+  unsigned callDepth_ = 0;       // calls on the statement under way on the thread that holds its lock
   DESCRIPTOR_INFO* current_[4] = {&appRowDesc, &appParamDesc, &impRowDesc, &impParamDesc};
   DESCRIPTOR_INFO& described(std::uint32_t role) {
     DESCRIPTOR_INFO* d = current_[role - DESCRIPTOR_INFO::kAppRow];

@@ -37,7 +37,7 @@ class DisconnectBesideCalls : public SharedConnection, public ::testing::WithPar
   template <class Call>
   static SQLRETURN call(const Target& t, const char* step, Call&& what, Runner& out, int cursorMark = -1) {
     int resolved = 0;
-    const LockDownObj holding(t.s, kKindStmt, resolved, /*clearDiagnostics=*/false);
+    const LockDownObj holding(t.s, kKindStmt, resolved, /*call=*/false);
     if (!holding.valid()) return SQL_INVALID_HANDLE;
     const int mark = t.mark();
     out.inCall = true;
