@@ -13,6 +13,7 @@
 
 #include "odbc_bench_frame.hpp"
 #include "support/hostsim.hpp"
+#include "support/odbc_unopened.hpp"
 
 namespace {
 
@@ -41,7 +42,7 @@ void BM_GetStmtAttrRowArraySize(benchmark::State& state) {
   SQLHANDLE dbc = SQL_NULL_HANDLE;
   SQLHANDLE stmt = SQL_NULL_HANDLE;
   odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &stmt);
   SQLULEN size = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(odbcapi::SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &size, 8, nullptr));

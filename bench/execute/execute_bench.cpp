@@ -20,6 +20,7 @@
 #include "odbcparse.hpp"
 #include "platform/build_config.hpp"
 #include "shared/startup.hpp"
+#include "support/odbc_unopened.hpp"
 #include "support/hostsim.hpp"
 #include "system/PiCoSystem.hpp"
 
@@ -80,7 +81,7 @@ struct Columns {
 
 // A statement prepared on the connection for INSERT INTO T (A, B).
 STATEMENT_INFO* prepared(SQLHANDLE& stmt) {
-  odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, setup().dbc, &stmt);
+  tqztest::allocOnUnopened(SQL_HANDLE_STMT, setup().dbc, &stmt);
   auto& s = Setup::object<STATEMENT_INFO>(stmt, kKindStmt);
   const std::wstring text = L"INSERT INTO T (A, B) VALUES (?, ?)";
   s.req.execDirect = false;
@@ -146,7 +147,7 @@ BENCHMARK(BM_Insert10000Rows)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond)-
 // buffer (the buffer reused from the second round on), no host.
 void BM_ValueBufferOf1000Rows(benchmark::State& state) {
   SQLHANDLE stmt = SQL_NULL_HANDLE;
-  odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, setup().dbc, &stmt);
+  tqztest::allocOnUnopened(SQL_HANDLE_STMT, setup().dbc, &stmt);
   auto& s = Setup::object<STATEMENT_INFO>(stmt, kKindStmt);
   s.statementKind = static_cast<std::int32_t>(sqlkind::kInsert);
   s.req.markerCount = 2;

@@ -83,7 +83,7 @@ void BM_StatementAllocateAndFree(benchmark::State& state) {
   odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
   for (auto _ : state) {
     SQLHANDLE stmt = SQL_NULL_HANDLE;
-    odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &stmt);
     benchmark::DoNotOptimize(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, stmt));
   }
   odbcapi::SQLFreeHandle(SQL_HANDLE_DBC, dbc);

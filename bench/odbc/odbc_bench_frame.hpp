@@ -10,6 +10,7 @@
 #include "odbcapi.hpp"
 #include "platform/build_config.hpp"
 #include "shared/startup.hpp"
+#include "support/odbc_unopened.hpp"
 
 namespace odbcbench {
 

@@ -98,7 +98,7 @@ STATEMENT_INFO& statement() {
     SQLHANDLE env = odbcbench::newEnv();
     SQLHANDLE dbc = SQL_NULL_HANDLE, stmt = SQL_NULL_HANDLE;
     odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &stmt);
     std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int rc = 0;
     return static_cast<STATEMENT_INFO*>(htoobj::resolve(handleValue(stmt), kKindNone, rc));

@@ -24,7 +24,7 @@ void BM_PutData64MBIn64KBParts(benchmark::State& state) {
   SQLHANDLE dbc = SQL_NULL_HANDLE;
   SQLHANDLE stmt = SQL_NULL_HANDLE;
   odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &stmt);
   STATEMENT_INFO* s = nullptr;
   {
     std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());

@@ -58,7 +58,7 @@ struct Fixture {
     odbcbench::start();
     env = odbcbench::newEnv();
     odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &stmt);
     std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int rc = 0;
     s = static_cast<STATEMENT_INFO*>(htoobj::resolve(handleValue(stmt), kKindStmt, rc));

@@ -7,6 +7,7 @@
 #include "frame/odbc_boundary.hpp"
 #include "frame/odbc_entry.hpp"
 #include "frame/odbcapi.hpp"
+#include "handles/odbcalloc.hpp"
 #include "api/odbcapi_forms.hpp"
 #include "connection/odbcconn.hpp"
 #include "connection/odbctxn.hpp"
@@ -153,35 +154,41 @@ SQLRETURN SQLBrowseConnectW(SQLHDBC dbc, SQLWCHAR* in, SQLSMALLINT inLength, SQL
   return browseConnect("odbcapi.SQLBrowseConnectW", Form::Utf16, dbc, in, inLength, out, outCapacity, outLength);
 }
 
-// Calls in progress on the connection's statements end first: the
-// statements' locks are taken (after the connection's, in the order of the
-// locks) and held until their handles have left the table, so no call is
-// running on one when the host link closes and none begins after (a call
-// that was waiting for a statement's lock finds its handle gone). Each
-// statement is kept by a reference of this call until the table lock is
+// Calls in progress on the connection's statements and on the descriptors
+// allocated on it end first: their locks are taken (after the connection's,
+// in the order of the locks) and held until their handles have left the
+// table, so no call is running on one when the host link closes and none
+// begins after (a call that was waiting for one's lock finds its handle
+// gone). Each is kept by a reference of this call until the table lock is
 // let go. The host link is closed under the connection's lock alone.
 SQLRETURN SQLDisconnect(SQLHDBC dbc) noexcept {
   return odbcentry::call("odbcapi.SQLDisconnect", dbc, kKindDbc, [&](odbcObject& object) {
     auto& c = static_cast<CONNECT_INFO&>(object);
     struct Kept {
-      std::vector<odbcObject*> statements;
+      std::vector<odbcObject*> children;
       void release() {
-        for (odbcObject* s : statements) odbcObject::release(s);
-        statements.clear();
+        for (odbcObject* o : children) odbcObject::release(o);
+        children.clear();
       }
       ~Kept() { release(); }
     } kept;
-    kept.statements.reserve(c.statements.size());
+    kept.children.reserve(c.statements.size() + c.descriptors.size());
     for (STATEMENT_INFO* s : c.statements) {
       s->addref();
-      kept.statements.push_back(s);
+      kept.children.push_back(s);
+    }
+    for (DESCRIPTOR_INFO_USER* d : c.descriptors) {
+      d->addref();
+      kept.children.push_back(d);
     }
     unsigned int result = 0;
     {
       LocksInOrder running;
-      running.lock(kept.statements);
+      running.lock(kept.children);
       std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
+      const bool open = c.connState == CONNECT_INFO::kConnected;
       result = c.disconnectPrepare();
+      if (result == 0 && open) odbchandles::freeDescHandles(c);
     }
     kept.release();
     if (result == 0) result = c.disconnectFinish();

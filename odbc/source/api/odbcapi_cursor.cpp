@@ -159,6 +159,13 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
       std::unique_lock<odbcRecursiveLock> statement(s.ownLock, std::try_to_lock);
       if (!statement.owns_lock()) return rc = SQL_SUCCESS;
       if (s.freed.load(std::memory_order_acquire)) return rc;
+      // A descriptor of the statement's that another statement's call holds
+      // is a call under way too.
+      if (!s.tryCallBegins()) return rc = SQL_SUCCESS;
+      struct CallEnd {
+        STATEMENT_INFO& s;
+        ~CallEnd() { s.callEnds(); }
+      } callEnd{s};
       if (s.errList.flags & ERROR_LIST_INFO::kRecords) s.errList.yesclear();
       return rc = odbcReturn(s.errList, cancelIdle(s));
     }

@@ -34,6 +34,11 @@ unsigned int allocOn(odbcObject& parent, SQLSMALLINT handleType, SQLHANDLE* outp
   if (output == nullptr) {
     return list.fail(odbcmsg::kInvalidNullPointer);
   }
+  // Statements and descriptors live on an open connection only: its
+  // disconnect frees them, and nothing they do works without it.
+  if (handleType != SQL_HANDLE_DBC && static_cast<CONNECT_INFO&>(parent).connState != CONNECT_INFO::kConnected) {
+    return list.fail(odbcmsg::kConnectionNotOpen);
+  }
   switch (handleType) {
     case SQL_HANDLE_DBC: return odbchandles::allocConnect(static_cast<ENVIRONMENT_INFO&>(parent), output);
     case SQL_HANDLE_STMT: return odbchandles::allocStmt(static_cast<CONNECT_INFO&>(parent), output);

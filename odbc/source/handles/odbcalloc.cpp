@@ -138,4 +138,8 @@ unsigned int freeDescHandle(CONNECT_INFO& c, DESCRIPTOR_INFO_USER* desc) {
   return 0;
 }
 
+void freeDescHandles(CONNECT_INFO& c) {
+  while (!c.descriptors.empty()) freeDescHandle(c, c.descriptors.back());
+}
+
 }  // namespace odbchandles

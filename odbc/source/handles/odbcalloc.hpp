@@ -27,5 +27,9 @@ unsigned int freeDbcHandle(ENVIRONMENT_INFO& env, CONNECT_INFO* connection);
 unsigned int allocStmt(CONNECT_INFO& c, SQLHANDLE* out);
 unsigned int allocDesc(CONNECT_INFO& c, SQLHANDLE* out);
 unsigned int freeDescHandle(CONNECT_INFO& c, DESCRIPTOR_INFO_USER* descriptor);
+// Every descriptor allocated on the connection, as SQLDisconnect frees
+// them: the caller holds the table lock, each descriptor's lock and a
+// reference on each, so none is destroyed here.
+void freeDescHandles(CONNECT_INFO& c);
 
 }  // namespace odbchandles

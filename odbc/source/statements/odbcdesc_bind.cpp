@@ -1,5 +1,6 @@
 // A statement's descriptors: the current descriptor of each role, attaching
 // an application's own descriptor, and binding a parameter.
+#include <algorithm>
 #include <mutex>
 
 #include "connection/odbcconn.hpp"
@@ -47,6 +48,89 @@ DESCRIPTOR_INFO& STATEMENT_INFO::currentDesc(std::uint32_t attribute) {
   return *slot;
 }
 
+namespace {
+
+void sortByLock(DESCRIPTOR_INFO_USER** first, DESCRIPTOR_INFO_USER** last) {
+  std::sort(first, last, [](const DESCRIPTOR_INFO_USER* a, const DESCRIPTOR_INFO_USER* b) {
+    return lockTakenBefore(*a, *b);
+  });
+}
+
+}  // namespace
+
+bool STATEMENT_INFO::holds(const DESCRIPTOR_INFO* descriptor) const noexcept {
+  return std::find(held_, held_ + heldCount_, descriptor) != held_ + heldCount_;
+}
+
+bool STATEMENT_INFO::holdDescriptors(bool wait) noexcept {
+  DESCRIPTOR_INFO_USER* users[4];
+  unsigned count = 0;
+  for (DESCRIPTOR_INFO* d : current_) {
+    if (d->allocType != DESCRIPTOR_INFO::kAllocUser) continue;
+    auto* user = static_cast<DESCRIPTOR_INFO_USER*>(d);
+    if (std::find(users, users + count, user) == users + count) users[count++] = user;
+  }
+  if (count == 0) return true;
+  sortByLock(users, users + count);
+  // The call's own reference first: one freed by another thread while this
+  // one waits for its lock stays in memory until the call lets it go.
+  for (unsigned n = 0; n < count; ++n) odbcdesc::holdAttached(users[n]);
+  unsigned locked = 0;
+  for (; locked < count; ++locked) {
+    if (wait) {
+      users[locked]->ownLock.lock();
+    } else if (!users[locked]->ownLock.try_lock()) {
+      break;
+    }
+  }
+  if (locked < count) {
+    while (locked > 0) users[--locked]->ownLock.unlock();
+    for (unsigned n = 0; n < count; ++n) odbcdesc::releaseAttached(users[n]);
+    return false;
+  }
+  for (unsigned n = 0; n < count; ++n) {
+    DESCRIPTOR_INFO_USER* user = users[n];
+    if (!user->freed.load(std::memory_order_acquire)) {
+      held_[heldCount_++] = user;
+      continue;
+    }
+    // Freed by the application: nothing of this call points into it yet.
+    user->ownLock.unlock();
+    for (std::uint32_t role = DESCRIPTOR_INFO::kAppRow; role <= DESCRIPTOR_INFO::kImpParam; ++role) {
+      DESCRIPTOR_INFO*& slot = current_[role - DESCRIPTOR_INFO::kAppRow];
+      if (slot != user) continue;
+      slot = &implicitDesc(role);
+      odbcdesc::releaseAttached(user);
+    }
+    odbcdesc::releaseAttached(user);  // the call's, perhaps the last
+  }
+  return true;
+}
+
+void STATEMENT_INFO::holdAlso(DESCRIPTOR_INFO_USER* extra) noexcept {
+  if (holds(extra)) return;
+  // Locks of one rank go by address: those held after the new one are let
+  // go and taken again behind it. Nothing of the call points into them
+  // while they are let go (the caller is no fetch or execute); one freed
+  // meanwhile stays held by the call's reference, and the statement's next
+  // call lets it go.
+  odbcdesc::holdAttached(extra);
+  for (unsigned n = heldCount_; n-- > 0;) held_[n]->ownLock.unlock();
+  held_[heldCount_++] = extra;
+  sortByLock(held_, held_ + heldCount_);
+  for (unsigned n = 0; n < heldCount_; ++n) held_[n]->ownLock.lock();
+}
+
+void STATEMENT_INFO::letDescriptorsGo() noexcept {
+  for (unsigned n = heldCount_; n-- > 0;) held_[n]->ownLock.unlock();
+  // The references go once every lock is back: one may be the last.
+  while (heldCount_ > 0) {
+    DESCRIPTOR_INFO_USER* user = held_[--heldCount_];
+    held_[heldCount_] = nullptr;
+    odbcdesc::releaseAttached(user);
+  }
+}
+
 unsigned int STATEMENT_INFO::attachDescriptor(int attribute, void* descHandle, DESCRIPTOR_INFO* resolved) {
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcdesc.attachDescriptor");
   const auto role = static_cast<std::uint32_t>(attribute);
@@ -74,11 +158,16 @@ unsigned int STATEMENT_INFO::attachDescriptor(int attribute, void* descHandle, D
     return errList.fail(odbcmsg::kDescIpdAfterPrepare);
   }
   if (resolved->allocType == DESCRIPTOR_INFO::kAllocUser) {
-    // Statement before user descriptor: the one lock order.
-    std::lock_guard<odbcRecursiveLock> held(*resolved->lock);
-    if (static_cast<DESCRIPTOR_INFO_USER*>(resolved)->freed.load(std::memory_order_acquire)) {
-      return static_cast<unsigned int>(SQL_INVALID_HANDLE);
+    // Statement before user descriptor: the one lock order. The call holds
+    // it to its end, as it holds those attached already.
+    auto* user = static_cast<DESCRIPTOR_INFO_USER*>(resolved);
+    std::unique_lock<odbcRecursiveLock> outsideACall;
+    if (callDepth_ > 0) {
+      holdAlso(user);
+    } else {
+      outsideACall = std::unique_lock<odbcRecursiveLock>(user->ownLock);
     }
+    if (user->freed.load(std::memory_order_acquire)) return static_cast<unsigned int>(SQL_INVALID_HANDLE);
     resolved->descKind = role;
     if (resolved != previous) odbcdesc::holdAttached(resolved);
   }

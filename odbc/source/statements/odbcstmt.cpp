@@ -49,10 +49,22 @@ STATEMENT_INFO::~STATEMENT_INFO() {
 
 void STATEMENT_INFO::callBegins() noexcept {
   if (callDepth_++ != 0) return;
+  holdDescriptors(true);
+}
+
+bool STATEMENT_INFO::tryCallBegins() noexcept {
+  if (callDepth_ != 0) {
+    ++callDepth_;
+    return true;
+  }
+  if (!holdDescriptors(false)) return false;
+  callDepth_ = 1;
+  return true;
 }
 
 void STATEMENT_INFO::callEnds() noexcept {
   if (--callDepth_ != 0) return;
+  letDescriptorsGo();
 }
 
 unsigned int STATEMENT_INFO::checkStateAndReset() {

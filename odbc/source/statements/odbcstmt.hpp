@@ -66,9 +66,17 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   ParameterPointers& currentReply() { return replies[currentReplyIndex]; }
 
   // A call on the statement (the outermost of calls made inside one
-  // another) keeps what it works with until it ends.
+  // another) keeps what it works with until it ends: each user descriptor
+  // attached to the statement is referenced and locked, after the
+  // statement's own lock (the one lock order, frame/odbcObject.hpp), so
+  // another thread's SQLFreeHandle cannot free it under the call and a
+  // statement that shares it cannot write it meanwhile. One the application
+  // freed before the call gives way to the implicit descriptor here.
   void callBegins() noexcept override;
   void callEnds() noexcept override;
+  // callBegins without waiting for a descriptor's lock: false, with nothing
+  // taken, when another call holds one (SQLCancel, which never waits).
+  bool tryCallBegins() noexcept;
 
   odbcRecursiveLock ownLock;  // shared with the implicit descriptors
   CONNECT_INFO* connection;
@@ -148,6 +156,8 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // it took this statement's lock; null handle: back to the implicit one).
   // 0, -2 or a stored message id. Caller holds the statement's lock.
   unsigned int attachDescriptor(int attribute, void* handle, DESCRIPTOR_INFO* resolved);
+  // Whether the call under way holds this user descriptor.
+  bool holds(const DESCRIPTOR_INFO* descriptor) const noexcept;
   unsigned int bindParam(unsigned int parameter, int ioType, int cType, int sqlType, unsigned long columnSize,
                          int decimalDigits, void* data, long bufferLength, long* strLenOrInd);
 
@@ -473,6 +483,19 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
 
   std::string savedCursorName_;  // the application's, while CRSR names stand in for a remote connection
   unsigned callDepth_ = 0;       // calls on the statement under way on the thread that holds its lock
+  // The user descriptors the call under way holds (odbcdesc_bind.cpp), in
+  // the order their locks were taken, each with a reference of the call's.
+  DESCRIPTOR_INFO_USER* held_[4] = {};
+  unsigned heldCount_ = 0;
+  // At a call's start: references and locks the attached user descriptors
+  // in the order of their locks; false, with nothing held, when wait is
+  // false and one is busy. One found freed once it is locked is let go, and
+  // its slots go back to the implicit descriptors.
+  bool holdDescriptors(bool wait) noexcept;
+  // Inside a call: holds one more user descriptor, its lock taken in order
+  // with those held (which are let go and taken again for it).
+  void holdAlso(DESCRIPTOR_INFO_USER* extra) noexcept;
+  void letDescriptorsGo() noexcept;
   DESCRIPTOR_INFO* current_[4] = {&appRowDesc, &appParamDesc, &impRowDesc, &impParamDesc};
   DESCRIPTOR_INFO& described(std::uint32_t role) {
     DESCRIPTOR_INFO* d = current_[role - DESCRIPTOR_INFO::kAppRow];

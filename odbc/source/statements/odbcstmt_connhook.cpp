@@ -33,11 +33,24 @@ unsigned int releaseStatement(STATEMENT_INFO& s) {
   return rc;
 }
 
+// A statement's lock and its call, for work the connection does on it.
+class StatementCall {
+ public:
+  explicit StatementCall(STATEMENT_INFO& s) : s_(s), lock_(s.ownLock) { s_.callBegins(); }
+  StatementCall(const StatementCall&) = delete;
+  StatementCall& operator=(const StatementCall&) = delete;
+  ~StatementCall() { s_.callEnds(); }
+
+ private:
+  STATEMENT_INFO& s_;
+  std::lock_guard<odbcRecursiveLock> lock_;
+};
+
 // Stateless, so one serves every connection.
 class ConnectionStatements final : public CONNECT_INFO::StatementsHook {
  public:
   unsigned int setAttribute(STATEMENT_INFO& s, std::int32_t attribute, void* value) const override {
-    std::lock_guard<odbcRecursiveLock> hold(s.ownLock);
+    const StatementCall call(s);
     return s.setAttr(attribute, value, 0, s.errList);
   }
   // Undoes what odbchandles::allocStmt registered; the statement is found
@@ -65,7 +78,7 @@ class ConnectionStatements final : public CONNECT_INFO::StatementsHook {
   unsigned int releaseAll(CONNECT_INFO& c) const override {
     unsigned int rc = 0;
     for (STATEMENT_INFO* s : c.statements) {
-      std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
+      const StatementCall call(*s);
       const unsigned int r = releaseStatement(*s);
       if (rc == 0 && r != 0 && !odbcmsg::isWarning(r)) rc = r;
     }

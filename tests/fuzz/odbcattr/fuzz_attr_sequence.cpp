@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "odbc_load.hpp"
+#include "../../support/odbc_unopened.hpp"
 #include "odbcapi.hpp"
 
 namespace {
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(version), 0);
   if (odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc) != SQL_SUCCESS) std::abort();
   for (SQLHSTMT& s : stmts)
-    if (odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s) != SQL_SUCCESS) std::abort();
+    if (tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &s) != SQL_SUCCESS) std::abort();
   std::vector<unsigned char> buffer(300);
   for (int step = 0; step < 64 && in.n > 0; ++step) {
     const std::uint8_t op = in.byte();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "odbc_load.hpp"
+#include "../../support/odbc_unopened.hpp"
 #include "odbcapi.hpp"
 #include "odbcconv.hpp"
 #include "odbcconv_datetime.hpp"
@@ -38,7 +39,7 @@ STATEMENT_INFO& statement() {
     odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &stmt);
     std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
     int rc = 0;
     odbcObject* o = htoobj::resolve(handleValue(stmt), kKindNone, rc);

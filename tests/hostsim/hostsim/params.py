@@ -360,6 +360,7 @@ def execute(engine, conn, sql, fields, want_sqlca, sqlca, error_of):
         conn.log("sql_run", sql=sql, rows=0, simulated=True)
         return 0, 0, sqlca() if want_sqlca else b""
     done = 0
+    limited = set()
     for row in rows:
         specials = {k: ind for k, (ind, _) in enumerate(row) if ind in (DEFAULT, IGNORE)}
         text, kept = shape(engine, sql, specials)
@@ -369,7 +370,7 @@ def execute(engine, conn, sql, fields, want_sqlca, sqlca, error_of):
         values = [_written(conn, row[k][1]) for k in kept]
         try:
             engine.run_params(text, values, engine.session(conn),
-                              commit=conn.state.get("host_autocommit") is None)
+                              commit=conn.state.get("host_autocommit") is None, limited=limited)
         except Exception as exc:  # noqa: BLE001 - every SQLite failure is the host's error
             code, state, token, message_id, first, second = error_of(exc)
             conn.state["error_texts"] = (message_id, first, second)

@@ -495,14 +495,20 @@ class SqlEngine:
         with self.lock:
             return [[v.hex() if isinstance(v, bytes) else v for v in row] for row in self.db.execute(sql)]
 
-    def run_params(self, sql, values, db=None, commit=False):
-        """Runs a statement with marker values (params.py: one row)."""
+    def run_params(self, sql, values, db=None, commit=False, limited=None):
+        """Runs a statement with marker values (params.py: one row). limited:
+        the texts whose limits this connection already checks (a set the
+        caller keeps for the rows of one execute), so that a block of rows
+        sets the triggers up once."""
         db, lock = self._on(db)
         with lock:
             # A failing statement undoes only itself: what the rows before it
             # did is committed all the same when the connection commits each.
             try:
-                limits(db, translate(sql))
+                if limited is None or sql not in limited:
+                    limits(db, translate(sql))
+                    if limited is not None:
+                        limited.add(sql)
                 try:
                     db.execute(translate(sql), values)
                 except sqlite3.Error as exc:

@@ -100,7 +100,7 @@ TEST_F(CallBoundary, AnExceptionInsideACallBecomesHY001OrHY000AndTheHandleStaysU
        [&] { return odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(3), 0); }},
       {"odbcapi.SQLGetEnvAttr", SQL_HANDLE_ENV,
        [&] { return odbcapi::SQLGetEnvAttr(env, SQL_ATTR_ODBC_VERSION, &version, 0, nullptr); }},
-      {"odbcapi.SQLAllocHandle", SQL_HANDLE_DBC, [&] { return odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &out); }},
+      {"odbcapi.SQLAllocHandle", SQL_HANDLE_DBC, [&] { return tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &out); }},
       {"odbcapi.SQLFreeHandle", SQL_HANDLE_STMT, [&] { return odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, spare); }},
       {"odbcapi.SQLGetDiagRec", 0,
        [&] { return odbcapi::cow_SQLGetDiagRec(SQL_HANDLE_ENV, env, 1, cstate, &native, nullptr, 0, nullptr); }},

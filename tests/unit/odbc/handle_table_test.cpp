@@ -226,7 +226,7 @@ TEST_F(HandleTable, RequestParameterBlockIdsAreReusedAndTheirExhaustionRefusesAS
   const std::uint64_t inUse = htoobj::inUseCount();
   const std::size_t tableSize = htoobj::size();
   SQLHANDLE out = dbc;
-  EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &out), SQL_ERROR);
+  EXPECT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &out), SQL_ERROR);
   EXPECT_EQ(out, static_cast<SQLHANDLE>(SQL_NULL_HANDLE));
   EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "HY001");
   EXPECT_EQ(htoobj::inUseCount(), inUse);  // nothing half-registered

@@ -18,6 +18,7 @@
 #include "odbchandle.hpp"
 #include "odbctrcd.hpp"
 #include "support/message_files.hpp"
+#include "support/odbc_unopened.hpp"
 #include "support/test_support.hpp"
 
 namespace odbctest {
@@ -69,9 +70,15 @@ inline SQLHANDLE allocEnv(SQLINTEGER version = SQL_OV_ODBC3) {
   return env;
 }
 
+// A handle on its parent; a statement or descriptor also on a connection
+// the test never opened.
 inline SQLHANDLE alloc(SQLSMALLINT type, SQLHANDLE parent) {
   SQLHANDLE h = SQL_NULL_HANDLE;
-  EXPECT_EQ(odbcapi::SQLAllocHandle(type, parent, &h), SQL_SUCCESS);
+  if (type == SQL_HANDLE_STMT || type == SQL_HANDLE_DESC) {
+    EXPECT_EQ(tqztest::allocOnUnopened(type, parent, &h), SQL_SUCCESS);
+  } else {
+    EXPECT_EQ(odbcapi::SQLAllocHandle(type, parent, &h), SQL_SUCCESS);
+  }
   return h;
 }
 

@@ -17,6 +17,7 @@
 #include "odbchandle.hpp"
 #include "odbcmsgids.hpp"
 #include "support/message_files.hpp"
+#include "support/odbc_unopened.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -46,7 +47,7 @@ class TablesReplyTest : public ::testing::Test {
     c_->hostCCSID = 37;
     c_->setConvPtrs();
     c_->databaseName = L"HOSTDB";
-    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_), SQL_SUCCESS);
+    ASSERT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc_, &stmt_), SQL_SUCCESS);
     s_ = &object<STATEMENT_INFO>(stmt_);
   }
   void TearDown() override {

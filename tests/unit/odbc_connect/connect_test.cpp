@@ -107,6 +107,59 @@ TEST_F(ConnectTest, DisconnectFreesTheStatementsOfTheConnection) {
   EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s1), SQL_INVALID_HANDLE);
 }
 
+// Descriptors the application allocated and left: one attached to a
+// statement, one on its own. The disconnect frees them with the statement,
+// and the connection can be freed at once.
+TEST_F(ConnectTest, DisconnectFreesTheDescriptorsLeftOnTheConnection) {
+  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
+  const std::uint64_t before = htoobj::inUseCount();
+  SQLHSTMT s = SQL_NULL_HANDLE;
+  SQLHDESC attached = SQL_NULL_HANDLE, alone = SQL_NULL_HANDLE;
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DESC, dbc, &attached), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DESC, dbc, &alone), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLSetStmtAttr(s, SQL_ATTR_APP_ROW_DESC, attached, 0), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS);
+  EXPECT_TRUE(conn().descriptors.empty());
+  EXPECT_EQ(htoobj::inUseCount(), before);
+  SQLSMALLINT count = 0;
+  for (SQLHDESC d : {attached, alone}) {
+    EXPECT_EQ(odbcapi::SQLGetDescField(d, 0, SQL_DESC_COUNT, &count, 0, nullptr), SQL_INVALID_HANDLE);
+    EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, d), SQL_INVALID_HANDLE);
+  }
+  EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
+  dbc = SQL_NULL_HANDLE;
+}
+
+// A statement or a descriptor needs an open connection: before the first
+// connect, after a disconnect and while a browse connect waits for more
+// keys, SQLAllocHandle is 08003 and makes nothing.
+TEST_F(ConnectTest, StatementsAndDescriptorsAreMadeOnlyOnAnOpenConnection) {
+  enum class When { kNeverOpened, kDisconnected, kBrowsing };
+  for (const When when : {When::kNeverOpened, When::kDisconnected, When::kBrowsing}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    if (when == When::kDisconnected) {
+      ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
+      ASSERT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS);
+    } else if (when == When::kBrowsing) {
+      SQLCHAR in[] = "DRIVER={Morvanta ODBC};";
+      SQLCHAR out[512];
+      SQLSMALLINT length = 0;
+      ASSERT_EQ(odbcapi::SQLBrowseConnect(dbc, in, SQL_NTS, out, sizeof out, &length), SQL_NEED_DATA);
+    }
+    for (const SQLSMALLINT type : {SQL_HANDLE_STMT, SQL_HANDLE_DESC}) {
+      const std::uint64_t before = htoobj::inUseCount();
+      SQLHANDLE made = dbc;
+      EXPECT_EQ(odbcapi::SQLAllocHandle(type, dbc, &made), SQL_ERROR);
+      EXPECT_EQ(made, static_cast<SQLHANDLE>(SQL_NULL_HANDLE));
+      EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "08003");
+      EXPECT_EQ(htoobj::inUseCount(), before);
+      EXPECT_TRUE(conn().statements.empty() && conn().descriptors.empty());
+    }
+    if (when == When::kBrowsing) ASSERT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS);
+  }
+}
+
 TEST_F(ConnectTest, ServerAttributesGoTwiceOnlyWhileTheHostVersionIsUnknown) {
   ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
   const std::size_t first = events("server_attributes").size();

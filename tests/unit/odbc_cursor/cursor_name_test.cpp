@@ -10,6 +10,7 @@
 #include "odbc_load.hpp"
 #include "odbcapi.hpp"
 #include "support/message_files.hpp"
+#include "support/odbc_unopened.hpp"
 
 namespace {
 
@@ -40,8 +41,8 @@ class CursorNames : public ::testing::Test {
     ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
     odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     for (SQLHDBC* d : {&dbc, &other}) ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, d), SQL_SUCCESS);
-    for (SQLHSTMT* s : {&first, &second}) ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, s), SQL_SUCCESS);
-    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, other, &elsewhere), SQL_SUCCESS);
+    for (SQLHSTMT* s : {&first, &second}) ASSERT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, s), SQL_SUCCESS);
+    ASSERT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_STMT, other, &elsewhere), SQL_SUCCESS);
   }
   void TearDown() override {
     for (SQLHSTMT s : {first, second, elsewhere}) {
@@ -86,7 +87,7 @@ TEST_F(CursorNames, NamesAreStoredUpperCasedQuotedKeptCutOrRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
     SQLHSTMT stmt = SQL_NULL_HANDLE;
-    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+    ASSERT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
     const std::string before = nameOf(stmt);
     EXPECT_EQ(before.rfind("SQL_CUR", 0), 0u) << before;
     EXPECT_EQ(set(stmt, c.given), c.rc);

@@ -106,7 +106,7 @@ class DamagedReply : public DsTest {
     EXPECT_EQ(d.state, "08S01");
     EXPECT_FALSE(conn().isConnected());
     SQLHANDLE other = SQL_NULL_HANDLE;
-    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &other), SQL_SUCCESS);
+    ASSERT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &other), SQL_SUCCESS);
     EXPECT_EQ(odbcapi::SQLExecDirect(other, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT ID FROM P")),
                                      SQL_NTS),
               SQL_ERROR);
@@ -120,7 +120,7 @@ class DamagedReply : public DsTest {
     EXPECT_TRUE(conn().isConnected());
     std::vector<int> ids;
     SQLHANDLE other = SQL_NULL_HANDLE;
-    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &other), SQL_SUCCESS);
+    EXPECT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &other), SQL_SUCCESS);
     const SQLRETURN rc = odbcapi::SQLExecDirect(
         other, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT ID FROM P ORDER BY ID")), SQL_NTS);
     EXPECT_EQ(rc, SQL_SUCCESS) << first(SQL_HANDLE_STMT, other).state << " " << first(SQL_HANDLE_STMT, other).text;

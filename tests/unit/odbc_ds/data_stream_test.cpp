@@ -415,7 +415,7 @@ TEST_F(DataStream, TwoThreadsOnOneConnectionNeverInterleave) {
   connect();
   database(R"("echo": true, "delay_ms": 15)");
   SQLHANDLE second = SQL_NULL_HANDLE;
-  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &second), SQL_SUCCESS);
+  ASSERT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &second), SQL_SUCCESS);
   STATEMENT_INFO& a = statement();
   STATEMENT_INFO& b = object<STATEMENT_INFO>(second);
   std::atomic<int> wrong{0};

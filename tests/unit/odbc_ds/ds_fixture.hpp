@@ -17,6 +17,7 @@
 #include "odbcds_reader.hpp"
 #include "odbchandle.hpp"
 #include "support/hostsim.hpp"
+#include "support/odbc_unopened.hpp"
 #include "support/message_files.hpp"
 #include "system/PiCoSystem.hpp"
 
@@ -110,7 +111,7 @@ class DsTest : public ::testing::Test {
   CONNECT_INFO* conn_ = nullptr;
   STATEMENT_INFO& statement() {
     if (stmt == SQL_NULL_HANDLE) {
-      EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+      EXPECT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
     }
     return object<STATEMENT_INFO>(stmt);
   }

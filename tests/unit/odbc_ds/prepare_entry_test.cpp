@@ -323,7 +323,7 @@ TEST_F(PrepareEntryTest, BlockIsMadeAnewAfterAStatementIsAllocated) {
   ASSERT_EQ(prepare("SELECT A FROM E"), SQL_SUCCESS);
   ASSERT_EQ(prepare("SELECT B FROM E"), SQL_SUCCESS);
   SQLHANDLE second = SQL_NULL_HANDLE;
-  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &second), SQL_SUCCESS);
+  ASSERT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &second), SQL_SUCCESS);
   ASSERT_EQ(prepare("SELECT C FROM E"), SQL_SUCCESS);
   host.waitFor([&] { return decoded("prepare_describe").size() == 3; });
   // The first prepare after each allocation deletes and creates the block;

@@ -1,10 +1,13 @@
 /* The descriptor functions of libtqzodbc.so called from C, the way a
    driver manager calls them: the library loaded with dlopen and every
-   function looked up by its exported name. Two descriptors of the
-   application's own on one connection are written with SQLSetDescRec and
-   SQLSetDescField (narrow and W), read back with SQLGetDescField and
-   SQLGetDescRec (narrow and W) and copied with SQLCopyDesc. Prints what
-   failed and exits non-zero on the first failure. */
+   function looked up by its exported name. A descriptor is made only on an
+   open connection (08003 before), so the harness connects with the
+   connection string it is given (desc_harness_test.py starts the simulated
+   host). Two descriptors of the application's own on the connection are
+   written with SQLSetDescRec and SQLSetDescField (narrow and W), read back
+   with SQLGetDescField and SQLGetDescRec (narrow and W) and copied with
+   SQLCopyDesc; the disconnect frees them. Prints what failed and exits
+   non-zero on any failure. */
 #include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -24,6 +27,11 @@ typedef SQLRETURN (*GetRecWFn)(SQLHDESC, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQ
                                SQLSMALLINT*, SQLLEN*, SQLSMALLINT*, SQLSMALLINT*, SQLSMALLINT*);
 typedef SQLRETURN (*SetRecFn)(SQLHDESC, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLLEN, SQLSMALLINT, SQLSMALLINT,
                               SQLPOINTER, SQLLEN*, SQLLEN*);
+typedef SQLRETURN (*ConnectFn)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
+                               SQLUSMALLINT);
+typedef SQLRETURN (*DisconnectFn)(SQLHDBC);
+typedef SQLRETURN (*DiagFn)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT,
+                            SQLSMALLINT*);
 
 static void* lib;
 static int failures;
@@ -55,7 +63,15 @@ int main(int argc, char** argv) {
   GetRecFn getRec;
   GetRecWFn getRecW;
   SetRecFn setRec;
+  ConnectFn connect;
+  DisconnectFn disconnect;
+  DiagFn diag;
   SQLHANDLE env = SQL_NULL_HANDLE, dbc = SQL_NULL_HANDLE, ard = SQL_NULL_HANDLE, apd = SQL_NULL_HANDLE;
+  SQLHANDLE early = (SQLHANDLE)1;
+  SQLCHAR state[6] = "";
+  SQLINTEGER native = 0;
+  SQLCHAR text[256] = "";
+  SQLSMALLINT textLength = 0;
   char data[16];
   SQLLEN indicator = 0, length = 0;
   SQLSMALLINT type = 0, sub = 0, precision = 0, scale = 0, nullable = 9, nameLength = 7, count = 0;
@@ -65,7 +81,7 @@ int main(int argc, char** argv) {
   SQLWCHAR wname[8] = {'x'};
   SQLPOINTER pointer = NULL;
 
-  if (argc != 2) return 2;
+  if (argc != 3) return 2;
   lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (lib == NULL) {
     fprintf(stderr, "%s\n", dlerror());
@@ -82,10 +98,21 @@ int main(int argc, char** argv) {
   getRec = (GetRecFn)need("SQLGetDescRec");
   getRecW = (GetRecWFn)need("SQLGetDescRecW");
   setRec = (SetRecFn)need("SQLSetDescRec");
+  connect = (ConnectFn)need("SQLDriverConnect");
+  disconnect = (DisconnectFn)need("SQLDisconnect");
+  diag = (DiagFn)need("SQLGetDiagRec");
 
   CHECK(alloc(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) == SQL_SUCCESS);
   CHECK(setEnv(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0) == SQL_SUCCESS);
   CHECK(alloc(SQL_HANDLE_DBC, env, &dbc) == SQL_SUCCESS);
+  /* Nothing is made on a connection that is not open. */
+  CHECK(alloc(SQL_HANDLE_DESC, dbc, &early) == SQL_ERROR && early == SQL_NULL_HANDLE);
+  CHECK(diag(SQL_HANDLE_DBC, dbc, 1, state, &native, text, sizeof text, &textLength) == SQL_SUCCESS);
+  CHECK(state[0] == '0' && state[1] == '8' && state[2] == '0' && state[3] == '0' && state[4] == '3');
+  if (connect(dbc, NULL, (SQLCHAR*)argv[2], SQL_NTS, NULL, 0, NULL, SQL_DRIVER_NOPROMPT) != SQL_SUCCESS) {
+    fprintf(stderr, "no connection to the simulated host\n");
+    return 2;
+  }
   CHECK(alloc(SQL_HANDLE_DESC, dbc, &ard) == SQL_SUCCESS);
   CHECK(alloc(SQL_HANDLE_DESC, dbc, &apd) == SQL_SUCCESS);
 
@@ -116,7 +143,10 @@ int main(int argc, char** argv) {
   CHECK(copy(ard, (SQLHDESC)dbc) == SQL_INVALID_HANDLE);
 
   CHECK(freeHandle(SQL_HANDLE_DESC, apd) == SQL_SUCCESS);
-  CHECK(freeHandle(SQL_HANDLE_DESC, ard) == SQL_SUCCESS);
+  /* The disconnect frees the other; the connection then goes at once. */
+  CHECK(disconnect(dbc) == SQL_SUCCESS);
+  CHECK(getField(ard, 0, SQL_DESC_COUNT, &count, 0, NULL) == SQL_INVALID_HANDLE);
+  CHECK(freeHandle(SQL_HANDLE_DESC, ard) == SQL_INVALID_HANDLE);
   CHECK(freeHandle(SQL_HANDLE_DBC, dbc) == SQL_SUCCESS);
   CHECK(freeHandle(SQL_HANDLE_ENV, env) == SQL_SUCCESS);
   if (failures == 0) printf("descriptor functions from C: all passed\n");

@@ -17,6 +17,7 @@
 #include "connect_fixture.hpp"
 #include "odbcapi_fetch.hpp"
 #include "odbcstmt.hpp"
+#include "support/odbc_unopened.hpp"
 #include "watchdog.hpp"
 
 namespace connecttest {
@@ -226,8 +227,8 @@ struct Handles {
     EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
     odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
-    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
-    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DESC, dbc, &desc), SQL_SUCCESS);
+    EXPECT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+    EXPECT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_DESC, dbc, &desc), SQL_SUCCESS);
     EXPECT_EQ(odbcapi::SQLGetStmtAttr(stmt, SQL_ATTR_APP_ROW_DESC, &ard, 0, nullptr), SQL_SUCCESS);
   }
   // What a case freed already answers SQL_INVALID_HANDLE here.

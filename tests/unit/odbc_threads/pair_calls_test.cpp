@@ -4,11 +4,15 @@
 // process through the watchdog), and each call answers what ODBC allows it
 // beside the other, whichever of the two gets there first. Each round starts
 // both threads at once, one of them a little later in most rounds, on fresh
-// statements and a fresh descriptor whose diagnostics (and C's and E's) hold
-// a record, so that readers meet calls that clear them.
+// statements and a fresh descriptor whose diagnostics (and C's, E's and D's)
+// hold a record, so that readers meet calls that clear them. Some rows are
+// three calls: two statements sharing D beside a call on D itself.
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,6 +28,13 @@ namespace {
 using std::chrono::microseconds;
 
 constexpr const char* kQuery = "SELECT ID, V FROM R ORDER BY ID";
+// What the calls through D run: a result whose second column is a LOB read
+// by locator, row by row, in the middle of the fetch's columns; and an
+// insert of many rows, each of whose values is read through the descriptor.
+constexpr int kLobRows = 10;
+constexpr int kLobColumns = 6;
+constexpr const char* kLobQuery = "SELECT ID, C, V, ID, V, ID FROM RL ORDER BY ID";
+constexpr int kInsertRows = 1000;
 
 // What a call answered; a row of the table allows a set of them for each of
 // its two calls. 0 is an answer no row allows.
@@ -55,13 +66,35 @@ std::string answerNames(unsigned set) {
 enum class On { kS1, kS2, kC, kE, kD };
 // S1's and S2's own descriptors, and D.
 enum class Desc { kArd1, kApd1, kIrd1, kIpd1, kArd2, kApd2, kIrd2, kIpd2, kUser };
-enum class Kind { kStatement, kDiagnostics, kCancel, kCopy, kFree, kDisconnect, kEndTran };
+enum class Kind {
+  kNone,
+  kStatement,
+  kDiagnostics,
+  kCancel,
+  kCopy,
+  kFree,
+  kDisconnect,
+  kEndTran,
+  // Through D as the row descriptor (or the parameter descriptor) of S1 and
+  // S2, which the round attaches before the calls begin.
+  kFetchBound,
+  kInsertBound,
+  kBindCols,
+  kSetCount,
+  kAttach,
+  kAlloc,
+};
 
 struct Action {
   Kind kind;
   On on = On::kS1;
   Desc from = Desc::kUser, to = Desc::kUser;
+  bool repeat = false;  // a copy made over and over for a while
 };
+
+// How long a repeated call goes on: two such calls meet however their
+// starts are staggered.
+constexpr std::chrono::milliseconds kRepeatFor{25};
 
 // SQLExecDirect of the query, SQLFetch and SQLGetData to the end, then
 // SQLFreeStmt(SQL_CLOSE).
@@ -70,10 +103,33 @@ constexpr Action statement(On s) { return {Kind::kStatement, s}; }
 constexpr Action diagnostics(On h) { return {Kind::kDiagnostics, h}; }
 constexpr Action cancel() { return {Kind::kCancel, On::kS1}; }
 constexpr Action copy(Desc from, Desc to) { return {Kind::kCopy, On::kS1, from, to}; }
+// The same copy back to back for a while: beside calls that take the same
+// two locks back to back, two orders of taking them would meet in a round.
+constexpr Action copies(Desc from, Desc to) { return {Kind::kCopy, On::kS1, from, to, true}; }
 constexpr Action freeHandle(On h) { return {Kind::kFree, h}; }
 constexpr Action disconnect() { return {Kind::kDisconnect, On::kC}; }
 // SQLEndTran(SQL_COMMIT) on C or on E.
 constexpr Action endTran(On h) { return {Kind::kEndTran, h}; }
+// SQLExecDirect of the LOB query, then one SQLFetch a row into the buffers
+// bound through the statement's row descriptor, every value checked;
+// SQLFreeStmt(SQL_CLOSE).
+constexpr Action fetchBound(On s) { return {Kind::kFetchBound, s}; }
+// SQLPrepare and SQLExecute of an INSERT of a whole array of rows bound
+// through the statement's parameter descriptor.
+constexpr Action insertBound(On s) { return {Kind::kInsertBound, s}; }
+// SQLBindCol of columns past the LOB query's, of the query's own (to the
+// same buffers) and the others unbound again, through the statement's row
+// descriptor, four times over.
+constexpr Action bindCols(On s) { return {Kind::kBindCols, s}; }
+// SQLSetDescField(D, SQL_DESC_COUNT) growing and shrinking, never below the
+// columns of the LOB query.
+constexpr Action setCount() { return {Kind::kSetCount, On::kD}; }
+// SQLSetStmtAttr(SQL_ATTR_APP_ROW_DESC) of D, of D again and of no
+// descriptor, over and over for a while, ending on D.
+constexpr Action attach(On s) { return {Kind::kAttach, s}; }
+// SQLAllocHandle of a statement (S1) or a descriptor (D) on C.
+constexpr Action alloc(On what) { return {Kind::kAlloc, what}; }
+constexpr Action none() { return {Kind::kNone}; }
 
 const char* handleName(On h) {
   switch (h) {
@@ -95,10 +151,19 @@ const char* descName(Desc d) {
 std::string nameOf(const Action& a) {
   const std::string on = handleName(a.on);
   switch (a.kind) {
+    case Kind::kNone: return "";
+    case Kind::kFetchBound: return "bound fetch on " + on;
+    case Kind::kInsertBound: return "bound insert on " + on;
+    case Kind::kBindCols: return "SQLBindCol on " + on;
+    case Kind::kSetCount: return "SQLSetDescField(D, SQL_DESC_COUNT)";
+    case Kind::kAttach: return "SQLSetStmtAttr(" + on + ", SQL_ATTR_APP_ROW_DESC)";
+    case Kind::kAlloc: return std::string("SQLAllocHandle ") + (a.on == On::kD ? "DESC" : "STMT");
     case Kind::kStatement: return "query on " + on;
     case Kind::kDiagnostics: return "diagnostics of " + on;
     case Kind::kCancel: return "SQLCancel S1";
-    case Kind::kCopy: return std::string("SQLCopyDesc ") + descName(a.from) + "->" + descName(a.to);
+    case Kind::kCopy:
+      return std::string("SQLCopyDesc ") + descName(a.from) + "->" + descName(a.to) +
+             (a.repeat ? " over and over" : "");
     case Kind::kFree: return "SQLFreeHandle " + on;
     case Kind::kDisconnect: return "SQLDisconnect C";
     case Kind::kEndTran: return "SQLEndTran " + on;
@@ -106,14 +171,100 @@ std::string nameOf(const Action& a) {
   return "?";
 }
 
+// Two calls, or three.
 struct Pair {
   Action a;
   unsigned allowA;
   Action b;
   unsigned allowB;
+  Action c = none();
+  unsigned allowC = 0;
 };
 
-std::string nameOf(const Pair& p) { return nameOf(p.a) + " | " + nameOf(p.b); }
+std::string nameOf(const Pair& p) {
+  return nameOf(p.a) + " | " + nameOf(p.b) + (p.c.kind == Kind::kNone ? "" : " | " + nameOf(p.c));
+}
+
+// How a row's round uses D: not at all, or attached to S1 (and S2) as the
+// row or the parameter descriptor.
+enum class Use { kNone, kRow, kParam };
+
+Use useOf(const Action& a) {
+  switch (a.kind) {
+    case Kind::kFetchBound:
+    case Kind::kBindCols:
+    case Kind::kSetCount:
+    case Kind::kAttach: return Use::kRow;
+    case Kind::kInsertBound: return Use::kParam;
+    default: return Use::kNone;
+  }
+}
+
+Use useOf(const Pair& p) {
+  for (const Action* a : {&p.a, &p.b, &p.c}) {
+    if (useOf(*a) != Use::kNone) return useOf(*a);
+  }
+  return Use::kNone;
+}
+
+// Whether a row's calls reach S2: D is attached to S2 only then, so that
+// elsewhere S1's attachment is D's one reference but the application's.
+bool reachesS2(const Pair& p) {
+  for (const Action* a : {&p.a, &p.b, &p.c}) {
+    if (a->kind == Kind::kNone) continue;
+    if (a->on == On::kS2) return true;
+    if (a->kind == Kind::kCopy && (a->from >= Desc::kArd2 && a->from <= Desc::kIpd2)) return true;
+    if (a->kind == Kind::kCopy && (a->to >= Desc::kArd2 && a->to <= Desc::kIpd2)) return true;
+  }
+  return false;
+}
+
+// Given by a long call through D once it reaches the part that works
+// through D (the fetches after the first, the execute after its prepare),
+// so that the other calls of the row, which wait for it, meet that part;
+// given in any case when the call ends.
+class Cue {
+ public:
+  void give() {
+    std::lock_guard<std::mutex> hold(lock_);
+    given_ = true;
+    cv_.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> hold(lock_);
+    cv_.wait(hold, [&] { return given_; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable cv_;
+  bool given_ = false;
+};
+
+bool copiesBetweenS1AndD(const Pair& p) {
+  for (const Action* a : {&p.a, &p.b, &p.c}) {
+    if (a->kind != Kind::kCopy) continue;
+    if ((a->from == Desc::kUser && a->to <= Desc::kIpd1) || (a->to == Desc::kUser && a->from <= Desc::kIpd1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The application's buffers of one round, bound through the descriptors:
+// a row of the LOB query, and the rows of an insert (column-wise).
+struct Buffers {
+  static constexpr int kWidth = 40;
+  SQLCHAR text[kLobColumns][kWidth] = {};
+  SQLLEN length[kLobColumns] = {};
+  SQLULEN fetched[2] = {};
+  // Columns past the query's: bound, never written.
+  static constexpr int kSpare = 8;
+  SQLCHAR spare[kSpare][16] = {};
+  SQLLEN spareLength[kSpare] = {};
+  SQLINTEGER t[kInsertRows] = {};
+  SQLINTEGER i[kInsertRows] = {};
+};
 
 std::string rcName(SQLRETURN rc) {
   switch (rc) {
@@ -133,6 +284,8 @@ struct Handles {
   SQLHSTMT s1 = SQL_NULL_HANDLE, s2 = SQL_NULL_HANDLE;
   SQLHDESC d = SQL_NULL_HANDLE;
   SQLHDESC own[8] = {};  // S1's ARD, APD, IRD, IPD, then S2's
+  std::shared_ptr<Buffers> buffers = std::make_shared<Buffers>();
+  std::shared_ptr<Cue> cue = std::make_shared<Cue>();
 
   SQLHANDLE of(On h) const {
     switch (h) {
@@ -161,6 +314,7 @@ SQLSMALLINT typeOf(On h) {
 struct Result {
   unsigned answer = 0;
   std::string detail;
+  SQLHANDLE made = SQL_NULL_HANDLE;  // what an allocation made
 };
 
 Result answered(unsigned answer, const std::string& detail) { return {answer, detail}; }
@@ -181,14 +335,28 @@ Result judge(const std::string& call, SQLRETURN rc, SQLSMALLINT type, SQLHANDLE 
   return answered(0, detail);
 }
 
+// The steps of a query on the thread's own statement: a step that failed is
+// judged by what the cancels of its connection may soundly cause.
+class QuerySteps {
+ public:
+  QuerySteps(SQLHSTMT s, const CancelLog& cancels) : t_(s, &cancels) {}
+  int mark() const { return t_.mark(); }
+  Result failed(const char* step, SQLRETURN rc, int mark, int cursorMark = -1) const {
+    if (rc == SQL_INVALID_HANDLE) return answered(kInvalid, std::string(step) + " SQL_INVALID_HANDLE");
+    std::string why;
+    const Outcome o = failedCall(t_, step, rc, mark, why, cursorMark);
+    return answered(o == Outcome::kCancelled ? unsigned{kCancelled} : 0u, why);
+  }
+
+ private:
+  Target t_;
+};
+
 // The query on the thread's own statement, every row compared with R.
 Result runStatement(SQLHSTMT s, const CancelLog& cancels) {
-  const Target t(s, &cancels);
-  std::string why;
+  const QuerySteps t(s, cancels);
   auto failed = [&](const char* step, SQLRETURN rc, int mark, int cursorMark = -1) {
-    if (rc == SQL_INVALID_HANDLE) return answered(kInvalid, std::string(step) + " SQL_INVALID_HANDLE");
-    const Outcome o = failedCall(t, step, rc, mark, why, cursorMark);
-    return answered(o == Outcome::kCancelled ? unsigned{kCancelled} : 0u, why);
+    return t.failed(step, rc, mark, cursorMark);
   };
   int mark = t.mark();
   SQLRETURN rc = odbcapi::SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS);
@@ -268,8 +436,145 @@ Result readDiagnostics(SQLSMALLINT type, SQLHANDLE h) {
   return freed ? answered(kInvalid, "SQL_INVALID_HANDLE") : answered(kOk, "SQL_SUCCESS or SQL_NO_DATA");
 }
 
+// The columns of the LOB query bound through S's current row descriptor,
+// every one as text.
+SQLRETURN bindQueryColumns(SQLHSTMT s, Buffers& b) {
+  SQLRETURN rc = SQL_SUCCESS;
+  for (SQLUSMALLINT c = 1; c <= kLobColumns && rc == SQL_SUCCESS; ++c) {
+    rc = odbcapi::SQLBindCol(s, c, SQL_C_CHAR, b.text[c - 1], Buffers::kWidth, &b.length[c - 1]);
+  }
+  return rc;
+}
+
+// Every row of the LOB query, one fetch a row, through what the statement's
+// row descriptor binds. The first fetch brings the block; the cue goes once
+// it is back, and each fetch after it waits on the host in the middle of its
+// columns, for the LOB.
+Result runFetchBound(SQLHSTMT s, Buffers& b, SQLULEN& fetched, const CancelLog& cancels, Cue& cue) {
+  const QuerySteps t(s, cancels);
+  auto failed = [&](const char* step, SQLRETURN rc, int mark, int cursorMark = -1) {
+    return t.failed(step, rc, mark, cursorMark);
+  };
+  int mark = t.mark();
+  SQLRETURN rc = odbcapi::SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kLobQuery)), SQL_NTS);
+  if (rc != SQL_SUCCESS) return failed("SQLExecDirect", rc, mark);
+  const int opened = mark;
+  for (int row = 1; row <= kLobRows; ++row) {
+    if (row == 2) cue.give();
+    mark = t.mark();
+    rc = odbcapi::SQLFetch(s);
+    if (rc != SQL_SUCCESS) return failed("SQLFetch", rc, mark, opened);
+    if (fetched != 1) return answered(0, "fetched " + std::to_string(fetched) + " rows");
+    const std::string id = std::to_string(row), value = valueOf(row);
+    for (int c = 0; c < kLobColumns; ++c) {
+      const std::string& want = c == 0 || c == 3 || c == 5 ? id : value;
+      if (b.length[c] != static_cast<SQLLEN>(want.size()) ||
+          std::memcmp(b.text[c], want.data(), want.size()) != 0) {
+        return answered(0, "row " + id + " column " + std::to_string(c + 1) + " came as '" +
+                               std::string(reinterpret_cast<char*>(b.text[c])) + "'");
+      }
+    }
+  }
+  mark = t.mark();
+  rc = odbcapi::SQLFetch(s);
+  if (rc == SQL_SUCCESS) return answered(0, "a row after the last");
+  if (rc != SQL_NO_DATA) return failed("SQLFetch", rc, mark, opened);
+  mark = t.mark();
+  rc = odbcapi::SQLFreeStmt(s, SQL_CLOSE);
+  if (rc != SQL_SUCCESS) return failed("SQLFreeStmt(SQL_CLOSE)", rc, mark);
+  return answered(kOk, "all rows read");
+}
+
+// The insert prepared, then run with the cue: its rows' values are read
+// through the parameter descriptor before anything is sent.
+Result runInsertBound(SQLHSTMT s, Cue& cue) {
+  SQLRETURN rc = prepare(s, kInsert);
+  if (rc != SQL_SUCCESS) return judge("SQLPrepare", rc, SQL_HANDLE_STMT, s);
+  cue.give();
+  rc = odbcapi::SQLExecute(s);
+  if (rc != SQL_SUCCESS) return judge("SQLExecute", rc, SQL_HANDLE_STMT, s);
+  SQLLEN rows = 0;
+  if (odbcapi::SQLRowCount(s, &rows) != SQL_SUCCESS || rows != kInsertRows) {
+    return answered(0, "the insert counted " + std::to_string(rows) + " rows");
+  }
+  return answered(kOk, "all rows inserted");
+}
+
+// Each call answers SQL_SUCCESS, or SQL_INVALID_HANDLE from then on.
+template <class Call>
+Result repeated(const char* name, int times, Call&& call) {
+  for (int n = 0; n < times; ++n) {
+    const SQLRETURN rc = call(n);
+    if (rc == SQL_INVALID_HANDLE) return answered(kInvalid, std::string(name) + " SQL_INVALID_HANDLE");
+    if (rc != SQL_SUCCESS) return answered(0, std::string(name) + " answered " + rcName(rc));
+  }
+  return answered(kOk, std::string(name) + " SQL_SUCCESS");
+}
+
+// The call over and over for kRepeatFor, its last answer.
+template <class Call>
+Result repeatedFor(Call&& call) {
+  const auto until = std::chrono::steady_clock::now() + kRepeatFor;
+  Result r;
+  do {
+    r = call();
+  } while (r.answer == kOk && std::chrono::steady_clock::now() < until);
+  return r;
+}
+
+Result runBindCols(SQLHSTMT s, Buffers& b) {
+  const Result r = repeated("SQLBindCol", 4, [&](int) {
+    SQLRETURN rc = SQL_SUCCESS;
+    const SQLUSMALLINT last = kLobColumns + Buffers::kSpare;
+    for (SQLUSMALLINT column = last; column > kLobColumns && rc == SQL_SUCCESS; --column) {
+      const int spare = column - kLobColumns - 1;
+      rc = odbcapi::SQLBindCol(s, column, SQL_C_CHAR, b.spare[spare], sizeof b.spare[0], &b.spareLength[spare]);
+    }
+    if (rc == SQL_SUCCESS) rc = bindQueryColumns(s, b);
+    for (SQLUSMALLINT column = last; column > kLobColumns && rc == SQL_SUCCESS; --column) {
+      rc = odbcapi::SQLBindCol(s, column, SQL_C_CHAR, nullptr, 0, nullptr);
+    }
+    return rc;
+  });
+  if (r.answer == kInvalid) return r;
+  // Whatever the calls met, the statement's row descriptor binds the query's
+  // columns at the end (the diagnostics say which failed).
+  return r.answer == kOk ? r : answered(0, r.detail + " " + allDiagnostics(SQL_HANDLE_STMT, s));
+}
+
 Result run(const Action& a, const Handles& h, CancelLog& cancels) {
   switch (a.kind) {
+    case Kind::kNone: return answered(0, "no call");
+    case Kind::kFetchBound:
+      return runFetchBound(h.of(a.on), *h.buffers, h.buffers->fetched[a.on == On::kS1 ? 0 : 1], cancels, *h.cue);
+    case Kind::kInsertBound: return runInsertBound(h.of(a.on), *h.cue);
+    case Kind::kBindCols: return runBindCols(h.of(a.on), *h.buffers);
+    case Kind::kSetCount: {
+      static const SQLSMALLINT kCounts[] = {9, 40, kLobColumns, 130, kLobColumns, 17};
+      return repeated("SQLSetDescField(SQL_DESC_COUNT)", 6, [&](int n) {
+        const auto count = reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(kCounts[n]));
+        return odbcapi::SQLSetDescField(h.d, 0, SQL_DESC_COUNT, count, SQL_IS_SMALLINT);
+      });
+    }
+    case Kind::kAttach: {
+      int n = 0;
+      const Result r = repeatedFor([&] {
+        return repeated("SQLSetStmtAttr(SQL_ATTR_APP_ROW_DESC)", 1, [&](int) {
+          return odbcapi::SQLSetStmtAttr(h.of(a.on), SQL_ATTR_APP_ROW_DESC, ++n % 3 == 0 ? SQL_NULL_HDESC : h.d, 0);
+        });
+      });
+      if (r.answer != kOk) return r;
+      return repeated("SQLSetStmtAttr(SQL_ATTR_APP_ROW_DESC)", 1,
+                      [&](int) { return odbcapi::SQLSetStmtAttr(h.of(a.on), SQL_ATTR_APP_ROW_DESC, h.d, 0); });
+    }
+    case Kind::kAlloc: {
+      const SQLSMALLINT type = a.on == On::kD ? SQL_HANDLE_DESC : SQL_HANDLE_STMT;
+      SQLHANDLE made = SQL_NULL_HANDLE;
+      Result r = judge("SQLAllocHandle", odbcapi::SQLAllocHandle(type, h.c, &made), SQL_HANDLE_DBC, h.c,
+                       {{"08003", kNotOpen}});
+      r.made = made;
+      return r;
+    }
     case Kind::kStatement: return runStatement(h.of(a.on), cancels);
     case Kind::kDiagnostics: return readDiagnostics(typeOf(a.on), h.of(a.on));
     case Kind::kCancel: {
@@ -279,9 +584,13 @@ Result run(const Action& a, const Handles& h, CancelLog& cancels) {
       return answered(0, rcName(rc) + " " + allDiagnostics(SQL_HANDLE_STMT, h.s1) +
                              allDiagnostics(SQL_HANDLE_DBC, h.c));
     }
-    case Kind::kCopy:
-      return judge("SQLCopyDesc", odbcapi::SQLCopyDesc(h.of(a.from), h.of(a.to)), SQL_HANDLE_DESC, h.of(a.to),
-                   {{"HY007", kUnprepared}, {"HY016", kIrdTarget}, {"HY010", kSequence}});
+    case Kind::kCopy: {
+      auto once = [&] {
+        return judge("SQLCopyDesc", odbcapi::SQLCopyDesc(h.of(a.from), h.of(a.to)), SQL_HANDLE_DESC, h.of(a.to),
+                     {{"HY007", kUnprepared}, {"HY016", kIrdTarget}, {"HY010", kSequence}});
+      };
+      return a.repeat ? repeatedFor(once) : once();
+    }
     case Kind::kFree:
       return judge("SQLFreeHandle", odbcapi::SQLFreeHandle(typeOf(a.on), h.of(a.on)), typeOf(a.on), h.of(a.on));
     case Kind::kDisconnect:
@@ -303,6 +612,17 @@ constexpr Delay kRounds[] = {{0, 0},    {0, 0},      {0, 50},     {50, 0},     {
 
 class PairCalls : public SharedConnection {
  protected:
+  void SetUp() override {
+    SharedConnection::SetUp();
+    // RL: ID 1 to kLobRows, C and V as valueOf(ID) has them; C is a LOB the
+    // host hands out by locator.
+    std::string sql = R"x("CREATE TABLE RL (ID INTEGER, C CLOB(100000), V VARCHAR(40))")x";
+    for (int id = 1; id <= kLobRows; ++id) {
+      sql += ", \"INSERT INTO RL VALUES (" + std::to_string(id) + ", '" + valueOf(id) + "', '" + valueOf(id) + "')\"";
+    }
+    host.command(R"("cmd": "database", "sql": [)" + sql + "]");
+  }
+
   // Fresh statements and descriptor; a record on each of S1, C and E.
   Handles fresh() {
     Handles h;
@@ -322,7 +642,41 @@ class PairCalls : public SharedConnection {
     EXPECT_EQ(odbcapi::SQLGetInfo(h.c, 9999, info, sizeof info, nullptr), SQL_ERROR);
     SQLINTEGER attribute = 0;
     EXPECT_EQ(odbcapi::SQLGetEnvAttr(h.e, 12345, &attribute, 0, nullptr), SQL_ERROR);
+    EXPECT_EQ(odbcapi::SQLGetDescField(h.d, 1, 12345, &attribute, 0, nullptr), SQL_ERROR);
     return h;
+  }
+
+  // D attached to S1 (and S2) as their row or parameter descriptor, a copy of
+  // what S1's own binds, and each statement's own binding the same buffers:
+  // whichever descriptor a call meets (one copied over D included), the rows
+  // land in the round's buffers.
+  void attachUserDescriptor(Use use, bool toS2, const Handles& h) {
+    Buffers& b = *h.buffers;
+    for (int n = 0; n < kInsertRows; ++n) {
+      b.t[n] = 1000 + n;
+      b.i[n] = n;
+    }
+    for (SQLHSTMT s : {h.s1, h.s2}) {
+      if (use == Use::kRow) {
+        EXPECT_EQ(odbcapi::SQLSetStmtAttr(s, SQL_ATTR_ROWS_FETCHED_PTR, &b.fetched[s == h.s1 ? 0 : 1], 0),
+                  SQL_SUCCESS);
+        EXPECT_EQ(bindQueryColumns(s, b), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, s);
+      } else {
+        const auto rows = reinterpret_cast<SQLPOINTER>(SQLULEN{kInsertRows});
+        EXPECT_EQ(odbcapi::SQLSetStmtAttr(s, SQL_ATTR_PARAMSET_SIZE, rows, 0), SQL_SUCCESS);
+        EXPECT_EQ(odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, b.t, 0, nullptr),
+                  SQL_SUCCESS);
+        EXPECT_EQ(odbcapi::SQLBindParameter(s, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, b.i, 0, nullptr),
+                  SQL_SUCCESS);
+      }
+    }
+    const int own = use == Use::kRow ? 0 : 1;
+    EXPECT_EQ(odbcapi::SQLCopyDesc(h.own[own], h.d), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DESC, h.d);
+    const SQLINTEGER role = use == Use::kRow ? SQL_ATTR_APP_ROW_DESC : SQL_ATTR_APP_PARAM_DESC;
+    EXPECT_EQ(odbcapi::SQLSetStmtAttr(h.s1, role, h.d, 0), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, h.s1);
+    if (toS2) {
+      EXPECT_EQ(odbcapi::SQLSetStmtAttr(h.s2, role, h.d, 0), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, h.s2);
+    }
   }
 
   template <class T>
@@ -335,7 +689,7 @@ class PairCalls : public SharedConnection {
   // What the round left: nothing holds E or C but its creator, the handles
   // the calls freed are gone and the others are not. Frees what is left and
   // connects C again where it was disconnected. Empty when all is well.
-  std::string endRound(const Pair& p, const Handles& h, const Result& ra, const Result& rb) {
+  std::string endRound(const Pair& p, const Handles& h, const Result& ra, const Result& rb, const Result& rc) {
     std::string wrong;
     if (const auto n = object<odbcObject>(h.e, kKindEnv).refCount.load(); n != 1) {
       wrong += "E keeps " + std::to_string(n) + " references; ";
@@ -345,22 +699,33 @@ class PairCalls : public SharedConnection {
     }
     auto did = [&](Kind kind, On on) {
       return (p.a.kind == kind && p.a.on == on && ra.answer == kOk) ||
-             (p.b.kind == kind && p.b.on == on && rb.answer == kOk);
+             (p.b.kind == kind && p.b.on == on && rb.answer == kOk) ||
+             (p.c.kind == kind && p.c.on == on && rc.answer == kOk);
     };
     const bool disconnected = did(Kind::kDisconnect, On::kC);
-    auto gone = [&](SQLSMALLINT type, SQLHANDLE handle, const char* name, bool freed, bool mayBeFreed) {
-      const SQLRETURN rc = odbcapi::SQLFreeHandle(type, handle);
-      if (freed && rc != SQL_INVALID_HANDLE) wrong += std::string(name) + " was still there; ";
-      if (!freed && !mayBeFreed && rc != SQL_SUCCESS) wrong += std::string(name) + " freed: " + rcName(rc) + "; ";
+    auto gone = [&](SQLSMALLINT type, SQLHANDLE handle, const std::string& name, bool freed) {
+      const SQLRETURN freeing = odbcapi::SQLFreeHandle(type, handle);
+      if (freed && freeing != SQL_INVALID_HANDLE) wrong += name + " was still there; ";
+      if (!freed && freeing != SQL_SUCCESS) wrong += name + " freed: " + rcName(freeing) + "; ";
     };
-    gone(SQL_HANDLE_STMT, h.s1, "S1", disconnected || did(Kind::kFree, On::kS1), false);
-    gone(SQL_HANDLE_STMT, h.s2, "S2", disconnected, false);
-    // The disconnect may free the descriptors allocated on the connection.
-    gone(SQL_HANDLE_DESC, h.d, "D", did(Kind::kFree, On::kD), disconnected);
-    if (disconnected || !wrong.empty() || ra.answer == 0 || rb.answer == 0) {
+    // What an allocation made went with the disconnect, whichever came
+    // first, or is there to be freed.
+    for (const Result* r : {&ra, &rb, &rc}) {
+      if (r->made == SQL_NULL_HANDLE) continue;
+      const bool statement = (r == &ra ? p.a : r == &rb ? p.b : p.c).on == On::kS1;
+      gone(statement ? SQL_HANDLE_STMT : SQL_HANDLE_DESC, r->made,
+           statement ? "the new statement" : "the new descriptor", disconnected);
+    }
+    gone(SQL_HANDLE_STMT, h.s1, "S1", disconnected || did(Kind::kFree, On::kS1));
+    gone(SQL_HANDLE_STMT, h.s2, "S2", disconnected);
+    // The disconnect frees the descriptors allocated on the connection too.
+    gone(SQL_HANDLE_DESC, h.d, "D", disconnected || did(Kind::kFree, On::kD));
+    if (disconnected || !wrong.empty() || ra.answer == 0 || rb.answer == 0 || rc.answer == 0) {
       if (!disconnected) odbcapi::SQLDisconnect(h.c);
-      const SQLRETURN rc = driverConnect(h.c, connectString(""));
-      if (rc != SQL_SUCCESS) wrong += "C connected again: " + rcName(rc) + " " + allDiagnostics(SQL_HANDLE_DBC, h.c);
+      const SQLRETURN again = driverConnect(h.c, connectString(""));
+      if (again != SQL_SUCCESS) {
+        wrong += "C connected again: " + rcName(again) + " " + allDiagnostics(SQL_HANDLE_DBC, h.c);
+      }
     }
     return wrong;
   }
@@ -439,44 +804,107 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       {endTran(C), kOk | kBusy | kCleared, endTran(C), kOk | kBusy | kCleared},
       {endTran(C), kOk | kBusy | kCleared, endTran(E), kOk | kBusy},
       {endTran(E), kOk | kBusy | kCleared, endTran(E), kOk | kBusy | kCleared},
+      // D, attached to S1 and S2, under calls through either statement and
+      // calls on D itself: freed while a statement works through it, bound
+      // through both statements while its count changes, copied over. The
+      // statement's lock comes before D's in every call, whichever way a
+      // copy between S1's own descriptor and D goes, in both orders of
+      // their addresses.
+      {fetchBound(S1), kOk, freeHandle(D), kOk},
+      {insertBound(S1), kOk, freeHandle(D), kOk},
+      {bindCols(S1), kOk, freeHandle(D), kOk},
+      {bindCols(S1), kOk, bindCols(S2), kOk, setCount(), kOk},
+      {fetchBound(S1), kOk, bindCols(S2), kOk, setCount(), kOk},
+      {fetchBound(S1), kOk, copy(ard2, user), kOk, setCount(), kOk},
+      {fetchBound(S1), kOk, copies(ard1, user), kOk},
+      {fetchBound(S1), kOk, copies(user, ard1), kOk},
+      {attach(S1), kOk, copies(ard1, user), kOk},
+      {attach(S1), kOk, copies(user, ard1), kOk},
+      {insertBound(S1), kOk, insertBound(S2), kOk},
+      // A disconnect frees D once the calls on it have ended, and nothing is
+      // made on C once it is closed.
+      {fetchBound(S1), kOk | kInvalid, disconnect(), kOk},
+      {setCount(), kOk | kInvalid, disconnect(), kOk},
+      {diagnostics(D), kOk | kInvalid, disconnect(), kOk},
+      {alloc(S1), kOk | kNotOpen, disconnect(), kOk},
+      {alloc(D), kOk | kNotOpen, disconnect(), kOk},
   };
   for (const Pair& p : pairs) {
     const std::string name = nameOf(p);
     const std::string label = "the pair " + name;
     Watchdog watchdog(label.c_str(), std::chrono::seconds(60));
+    const Use use = useOf(p);
+    // Each LOB value a fetch through D reads takes a while to come, so the
+    // other calls meet the fetch between its columns.
+    if (use != Use::kNone) host.command(R"("cmd": "database", "delay_ms": 2)");
     // A connection of its own: a cancel the host keeps pending for the
-    // connection's job ends nothing of the next row.
-    ASSERT_EQ(driverConnect(dbc, connectString("")), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, dbc);
+    // connection's job ends nothing of the next row. The inserts through D
+    // run in a transaction each round rolls back: the host commits no row.
+    const bool inserts = use == Use::kParam;
+    ASSERT_EQ(driverConnect(dbc, inserts ? baseString() + "CMT=2;" : connectString("")), SQL_SUCCESS)
+        << allDiagnostics(SQL_HANDLE_DBC, dbc);
+    if (inserts) {
+      const auto off = reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF);
+      ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, off, 0), SQL_SUCCESS);
+    }
     int cancelsMade = 0;
     int round = 0;
+    int userBelow = 0;  // rounds whose D had its lock below S1's own
     for (const Delay& delay : kRounds) {
       ++round;
       const Handles h = fresh();
+      if (use != Use::kNone) attachUserDescriptor(use, reachesS2(p), h);
+      if (&object<odbcObject>(h.d, kKindDesc).lock < &object<odbcObject>(h.s1, kKindStmt).lock) ++userBelow;
       CancelLog cancels({h.s1, h.s2}, cancelsMade);
-      StartLine line(2);
-      Result ra, rb;
+      const bool three = p.c.kind != Kind::kNone;
+      StartLine line(three ? 3 : 2);
+      Result ra, rb, rc = answered(kOk, "");
+      // A long call through D leads: the others start once it is there.
+      const bool led = p.a.kind == Kind::kFetchBound || p.a.kind == Kind::kInsertBound;
       auto side = [&](const Action& a, int late, Result& out) {
         return std::thread([&, late] {
           line.arriveAndWait();
+          if (led && &a != &p.a) h.cue->wait();
           if (late > 0) std::this_thread::sleep_for(microseconds(late));
           out = run(a, h, cancels);
+          if (&a == &p.a) h.cue->give();
         });
       };
       std::thread ta = side(p.a, delay.a, ra);
       std::thread tb = side(p.b, delay.b, rb);
+      std::thread tc = three ? side(p.c, round % 2 ? delay.a : delay.b, rc) : std::thread();
       ta.join();
       tb.join();
+      if (three) tc.join();
       cancelsMade = cancels.total();
-      const std::string left = endRound(p, h, ra, rb);
-      if ((ra.answer & p.allowA) == 0 || (rb.answer & p.allowB) == 0 || !left.empty()) {
+      if (inserts) EXPECT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+      const std::string left = endRound(p, h, ra, rb, rc);
+      if ((ra.answer & p.allowA) == 0 || (rb.answer & p.allowB) == 0 || (three && (rc.answer & p.allowC) == 0) ||
+          !left.empty()) {
         ADD_FAILURE() << name << ", round " << round << ":\n  " << nameOf(p.a) << ": " << answerNames(ra.answer)
                       << " (" << ra.detail << "), allowed " << answerNames(p.allowA) << "\n  " << nameOf(p.b)
                       << ": " << answerNames(rb.answer) << " (" << rb.detail << "), allowed "
-                      << answerNames(p.allowB) << (left.empty() ? "" : "\n  after the round: " + left);
+                      << answerNames(p.allowB)
+                      << (three ? "\n  " + nameOf(p.c) + ": " + answerNames(rc.answer) + " (" + rc.detail +
+                                      "), allowed " + answerNames(p.allowC)
+                                : "")
+                      << (left.empty() ? "" : "\n  after the round: " + left);
         break;
       }
     }
+    // Taken by address alone, S1's lock and D's would go in the order of the
+    // kinds only when D's lies above S1's: a copy between them must have met
+    // the other order too, or the row proves nothing of the order.
+    if (copiesBetweenS1AndD(p)) {
+      EXPECT_GT(userBelow, 0) << name << ": D's lock lay above S1's in every round";
+    }
+    if (inserts) {
+      // The attribute outlives the connect: the next row's connection commits its own work again.
+      const auto on = reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON);
+      EXPECT_EQ(odbcapi::SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, on, 0), SQL_SUCCESS);
+    }
     EXPECT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, dbc);
+    if (use != Use::kNone) host.command(R"("cmd": "database", "delay_ms": 0)");
   }
 }
 
