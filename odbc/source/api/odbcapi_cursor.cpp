@@ -160,6 +160,7 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
       if (!statement.owns_lock()) return rc = SQL_SUCCESS;
       if (s.freed.load(std::memory_order_acquire)) return rc;
       if (s.errList.flags & ERROR_LIST_INFO::kRecords) s.errList.yesclear();
+      s.takeSettingsBetweenCalls();
       return rc = odbcReturn(s.errList, cancelIdle(s));
     }
     CONNECT_INFO& connection = *s.connection;

@@ -1,5 +1,7 @@
 // What a connection asks of its statements: an attribute set on each, one
-// freed, and what the end of a transaction and a pool reset do to them.
+// freed, and what the end of a transaction and a pool reset do to them. Each
+// runs under the connection's lock, outside any call of the statement, with
+// the settings in force then.
 #include "statements/odbcstmt_connhook.hpp"
 
 #include <algorithm>
@@ -38,6 +40,7 @@ class ConnectionStatements final : public CONNECT_INFO::StatementsHook {
  public:
   unsigned int setAttribute(STATEMENT_INFO& s, std::int32_t attribute, void* value) const override {
     std::lock_guard<odbcRecursiveLock> hold(s.ownLock);
+    s.takeSettingsBetweenCalls();
     return s.setAttr(attribute, value, 0, s.errList);
   }
   // Undoes what odbchandles::allocStmt registered; the statement is found
@@ -66,6 +69,7 @@ class ConnectionStatements final : public CONNECT_INFO::StatementsHook {
     unsigned int rc = 0;
     for (STATEMENT_INFO* s : c.statements) {
       std::lock_guard<odbcRecursiveLock> hold(s->ownLock);
+      s->takeSettingsBetweenCalls();
       const unsigned int r = releaseStatement(*s);
       if (rc == 0 && r != 0 && !odbcmsg::isWarning(r)) rc = r;
     }
