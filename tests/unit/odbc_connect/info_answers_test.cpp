@@ -263,8 +263,12 @@ TEST_F(ConnectTest, TypesTheOpenConnectionAnswersAre08003WhileItIsNotOpen) {
   const SQLUSMALLINT fixed[] = {SQL_DBMS_NAME, SQL_DRIVER_ODBC_VER, SQL_MAX_ROW_SIZE, SQL_CURSOR_COMMIT_BEHAVIOR};
   for (const char* when : {"before the connect", "connected", "after the disconnect"}) {
     const bool open = std::string(when) == "connected";
-    if (open) ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
-    if (std::string(when) == "after the disconnect") ASSERT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS);
+    if (open) {
+      ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
+    }
+    if (std::string(when) == "after the disconnect") {
+      ASSERT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS);
+    }
     for (Form form : {Form::Narrow, Form::Utf16, Form::Wide}) {
       for (SQLUSMALLINT type : fromTheConnection) {
         SCOPED_TRACE(std::string(when) + " " + formName(form) + " " + std::to_string(type));

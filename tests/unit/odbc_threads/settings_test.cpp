@@ -161,6 +161,7 @@ TEST_F(SettingsBesideCalls, InformationBesideADisconnectAndConnectIsTheOpenConne
       ADD_FAILURE() << "disconnect " << k << ": " << allDiagnostics(SQL_HANDLE_DBC, dbc);
       break;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   done = true;
   r1.join();
