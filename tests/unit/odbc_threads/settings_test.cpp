@@ -144,24 +144,20 @@ TEST_F(SettingsBesideCalls, InformationBesideADisconnectAndConnectIsTheOpenConne
   Seen seen[2];
   std::thread r1(reader, std::ref(seen[0]));
   std::thread r2(reader, std::ref(seen[1]));
+  // A connect or a disconnect, counted as it begins and ends; the state it
+  // leaves lasts a moment, for the readers to meet.
+  auto step = [&](std::atomic<int>& begun, std::atomic<int>& ended, int k, const char* what, auto call) {
+    begun = k;
+    const SQLRETURN rc = call();
+    ended = k;
+    if (rc != SQL_SUCCESS) ADD_FAILURE() << what << " " << k << ": " << allDiagnostics(SQL_HANDLE_DBC, dbc);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return rc == SQL_SUCCESS;
+  };
   for (int k = 1; k <= kConnects; ++k) {
     host.command(std::string(R"("cmd": "database", "rdb": ")") + databases[k % 2] + "\"");
-    connectsBegun = k;
-    const SQLRETURN rc = driverConnect(dbc, connectString(""));
-    connectsEnded = k;
-    if (rc != SQL_SUCCESS) {
-      ADD_FAILURE() << "connect " << k << ": " << allDiagnostics(SQL_HANDLE_DBC, dbc);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    disconnectsBegun = k;
-    const SQLRETURN off = odbcapi::SQLDisconnect(dbc);
-    disconnectsEnded = k;
-    if (off != SQL_SUCCESS) {
-      ADD_FAILURE() << "disconnect " << k << ": " << allDiagnostics(SQL_HANDLE_DBC, dbc);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!step(connectsBegun, connectsEnded, k, "connect", [&] { return driverConnect(dbc, connectString("")); })) break;
+    if (!step(disconnectsBegun, disconnectsEnded, k, "disconnect", [&] { return odbcapi::SQLDisconnect(dbc); })) break;
   }
   done = true;
   r1.join();
