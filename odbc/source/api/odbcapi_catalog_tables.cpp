@@ -48,7 +48,7 @@ SQLRETURN tablePrivileges(const char* entry, Form form, SQLHSTMT stmt, const voi
   const Name s = takeName(form, schema, schemaLength), t = takeName(form, table, tableLength);
   return catalogCall(entry, stmt, odbccat::kTablePrivileges, {{odbccat::kSchema, &s}, {odbccat::kTable, &t}},
                      [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
-                       if ((st.connection->opt.CATALOGOPTIONS & kPrivilegesAnswered) == 0) {
+                       if ((st.settings().opt.CATALOGOPTIONS & kPrivilegesAnswered) == 0) {
                          return odbccat::initDescAndFetchForNoData(st, odbccat::kKindTablePrivileges,
                                                                    odbccat::kTablePrivilegesColumns, 7);
                        }
@@ -64,7 +64,7 @@ SQLRETURN columnPrivileges(const char* entry, Form form, SQLHSTMT stmt, const vo
   return catalogCall(entry, stmt, odbccat::kColumnPrivileges,
                      {{odbccat::kSchema, &s}, {odbccat::kTable, &t}, {odbccat::kColumn, &c}},
                      [](STATEMENT_INFO& st, std::vector<szbufSQLCat>& p) {
-                       if ((st.connection->opt.CATALOGOPTIONS & kPrivilegesAnswered) == 0) {
+                       if ((st.settings().opt.CATALOGOPTIONS & kPrivilegesAnswered) == 0) {
                          return odbccat::initDescAndFetchForNoData(st, odbccat::kKindColumnPrivileges,
                                                                    odbccat::kColumnPrivilegesColumns, 8);
                        }

@@ -61,7 +61,7 @@ SQLLEN rowCountOf(const STATEMENT_INFO& s) {
   if (origin == kOriginProcedures || origin == kOriginProcedureColumns) return -1;
   if (origin != kOriginApplication) return s.rowCountValue();
   if (s.cursorType == SQL_CURSOR_STATIC) return s.rowCountValue();
-  if (s.cursorType == SQL_CURSOR_DYNAMIC && !s.cursorSensitivitySet && s.connection->opt.CURSORSENSITIVITY == 1) {
+  if (s.cursorType == SQL_CURSOR_DYNAMIC && !s.cursorSensitivitySet && s.settings().opt.CURSORSENSITIVITY == 1) {
     return s.rowCountValue();
   }
   return -1;

@@ -38,7 +38,7 @@ unsigned int odbccat::statDescSQL(STATEMENT_INFO& s, const szbufSQLCat& schema, 
   if (!s.catalogBinds) s.catalogBinds.reset(new STATEMENT_INFO::CatalogBinds());
   STATEMENT_INFO::CatalogBinds& binds = *s.catalogBinds;
   fillStatisticsBinds(schema, table, unique, binds);
-  const std::wstring text = statisticsCallText(s.connection->opt.NAM);
+  const std::wstring text = statisticsCallText(s.settings().opt.NAM);
   rc = runCatalogCall(s, text, binds);
   return rc;
 }

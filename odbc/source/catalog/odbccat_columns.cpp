@@ -58,7 +58,7 @@ unsigned int odbccat::columns(STATEMENT_INFO& s, const szbufSQLCat& schema, cons
       column.isLonePercentWithoutPattern()) {
     return rc = emptyCatalogResult(s, kKindColumns, kColumnsColumns, 18);
   }
-  const std::uint32_t bitmap = s.connection->opt.REMARKS == 1 ? kBitmapRemarks : kBitmapTextDesc;
+  const std::uint32_t bitmap = s.settings().opt.REMARKS == 1 ? kBitmapRemarks : kBitmapTextDesc;
   if ((rc = columnDescROI(s, schema, table, 0xF0, column, bitmap, 0x0002)) != 0) return rc;
   return rc = odbcColumnsExtended(s);
 }
@@ -67,7 +67,7 @@ unsigned int odbccat::odbcColumnsExtended(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccol.odbcColumnsExtended");
-  const CONNECT_INFO::Options& o = s.connection->opt;
+  const CONNECT_INFO::Options& o = s.settings().opt;
   const std::uint32_t bitmap = (o.REMARKS == 1 ? kBitmapRemarks : kBitmapTextDesc) | kAlwaysBits;
   const std::size_t fSchema = fieldIndex(bitmap, 0), fTable = fieldIndex(bitmap, 2),
                     fColumn = fieldIndex(bitmap, 4), fRemarks = fieldIndex(bitmap, o.REMARKS == 1 ? 1 : 5),

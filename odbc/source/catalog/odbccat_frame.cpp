@@ -78,7 +78,7 @@ unsigned int odbccat::verifyCatAPIParam(STATEMENT_INFO& s, int function, int arg
   out.flags = 0;
   out.text.clear();
   const long limit = argumentKind == kSchema ? 130 : 128;
-  const CONNECT_INFO::Options& o = s.connection->opt;
+  const CONNECT_INFO::Options& o = s.settings().opt;
 
   // A length that names no text is refused before anything is read.
   if (text != nullptr && length < 0) {

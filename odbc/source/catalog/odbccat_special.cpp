@@ -34,7 +34,7 @@ unsigned int odbccat::odbcSpecColumnsExt(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccol.odbcSpecColumnsExt");
-  const CONNECT_INFO::Options& o = s.connection->opt;
+  const CONNECT_INFO::Options& o = s.settings().opt;
   // Fields in bit order: column name (3), type name (4), precision (5),
   // length (6), scale (7); a row-version request adds one after them.
   constexpr std::size_t fName = 0, fTypeName = 1, fPrecision = 2, fLength = 3, fScale = 4;
@@ -66,14 +66,15 @@ unsigned int odbccat::odbcSpecColumnsExt(STATEMENT_INFO& s) {
   b.pointAtField(7, fScale, 0, kHostSmallint, 2, false, ddInd);
   b.pointAtSide(8, pseudo, 2, kHostSmallint, 2, 0);
 
-  const CONNECT_INFO& c = *s.connection;
+  const ConnectionSettings& c = s.settings();
+  const bool autocommit = s.connection->autocommit;
   const bool lasting = c.txnIsolation == SQL_TXN_REPEATABLE_READ || c.txnIsolation == SQL_TXN_SERIALIZABLE;
   // The row identifier lasts the transaction when SQLEndTran does not end it
   // here: autocommit off, or the states in which the end of a transaction
   // leaves the host's commit to the host (true autocommit with autocommit
   // on, or with commitment control off and no forced commit).
-  const bool hostEnds = c.opt.TRUEAUTOCOMMIT == 2 && (c.autocommit || (!c.forceCommit && c.commitMode == 0));
-  const std::int32_t scope = lasting && (!c.autocommit || hostEnds) ? SQL_SCOPE_TRANSACTION : SQL_SCOPE_CURROW;
+  const bool hostEnds = c.opt.TRUEAUTOCOMMIT == 2 && (autocommit || (!c.forceCommit && c.commitMode == 0));
+  const std::int32_t scope = lasting && (!autocommit || hostEnds) ? SQL_SCOPE_TRANSACTION : SQL_SCOPE_CURROW;
   const bool odbc2 = s.errList.odbcVersion3 == 0;
   const ReplyField& typeField = b.reply.fields[fTypeName];
   const std::size_t compare = typeField.width < 13 ? typeField.width : 13;

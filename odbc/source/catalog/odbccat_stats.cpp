@@ -22,7 +22,7 @@ unsigned int odbccat::statistics(STATEMENT_INFO& s, const szbufSQLCat& schema, c
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbccol.statistics");
-  if ((s.connection->opt.CATALOGOPTIONS & 0x08) == 0) return rc = statDescSQL(s, schema, table, unique);
+  if ((s.settings().opt.CATALOGOPTIONS & 0x08) == 0) return rc = statDescSQL(s, schema, table, unique);
   if (table.empty()) return rc = emptyCatalogResult(s, kKindStatistics, kStatisticsColumns, 13);
   rc = statDescROI(s, schema, table, 0xF0, unique == SQL_INDEX_ALL ? 0x0004 : 0x0001, kIndexBitmap);
   if (rc != 0) return rc;
@@ -75,7 +75,7 @@ unsigned int odbccat::odbcStatsExt(STATEMENT_INFO& s) {
     writeI16(type + 2 * r, SQL_INDEX_OTHER);
   }
   const std::vector<unsigned int> names = {2, 3, 5, 6, 9};
-  if (s.connection->opt.DELIMITNAMES == 1) {
+  if (s.settings().opt.DELIMITNAMES == 1) {
     if ((rc = b.delimitNames(names)) != 0) return rc;
   } else {
     b.removeDelimiterColumns(names);

@@ -89,7 +89,7 @@ unsigned int odbccat::tables(STATEMENT_INFO& s, const wchar_t* catalog, long cat
   }
   if (schema != nullptr && (schemaLength == 0 || schema[0] == L'\0')) bits |= kSchemaEmpty;
   if (table != nullptr && (tableLength == 0 || table[0] == L'\0')) bits |= kTableEmpty;
-  const CONNECT_INFO::Options& o = s.connection->opt;
+  const CONNECT_INFO::Options& o = s.settings().opt;
   const bool sqlRoad = (o.CATALOGOPTIONS & 0x04) != 0;
 
   // The library list.

@@ -71,7 +71,7 @@ unsigned int odbccat::schemaDescROI(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.schemaDescROI");
-  const bool all = s.connection->opt.LIBVIEW != 0;
+  const bool all = s.settings().opt.LIBVIEW != 0;
   const std::wstring library = all ? L"%" : L"*USRLIBL";
   rc = beginCatalogRequest(s, kLibraryListRequest, 80);
   if (rc == 0) rc = s.addVarStrParam(0x3801, library.data(), library.size() * sizeof(wchar_t), false);
@@ -100,7 +100,7 @@ unsigned int odbccat::addExtraSchemaColumns(STATEMENT_INFO& s) {
   for (unsigned int column : {1u, 3u, 4u, 5u}) b.pointAtSide(column, b.side, 0, kHostVarchar, 18, b.clientCcsid(),
        nulls);
   b.pointAtField(2, fName, 0, 0, 0, true);
-  if (s.connection->opt.DELIMITNAMES == 1 && (rc = b.delimitNames({2})) != 0) return rc;
+  if (s.settings().opt.DELIMITNAMES == 1 && (rc = b.delimitNames({2})) != 0) return rc;
   if ((rc = prepareCatalogFetch(s, kKindTables, b.reply.rows, b.recordLength)) != 0) return rc;
   s.ird().setConstColInfo(kTablesColumns);
   return rc;
@@ -163,7 +163,7 @@ unsigned int odbccat::tableDescROI(STATEMENT_INFO& s, const szbufSQLCat& schema,
   if (rc == 0) rc = s.addByteParam(0x382A, 0xF0);
   if (rc == 0) rc = s.addShortParam(0x3809, selection);
   if (rc == 0) {
-    rc = s.addLongParam(0x3821, s.connection->opt.REMARKS == 1 ? kTablesBitmapRemarks : kTablesBitmapText);
+    rc = s.addLongParam(0x3821, s.settings().opt.REMARKS == 1 ? kTablesBitmapRemarks : kTablesBitmapText);
   }
   if (rc == 0) rc = s.addShortParam(0x382D, 0x0002);
   if (rc != 0) {
@@ -177,10 +177,10 @@ unsigned int odbccat::addExtraSQLTablesColumns(STATEMENT_INFO& s, unsigned int m
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.addExtraSQLTablesColumns");
-  const std::uint32_t bitmap = s.connection->opt.REMARKS == 1 ? kTablesBitmapRemarks : kTablesBitmapText;
+  const std::uint32_t bitmap = s.settings().opt.REMARKS == 1 ? kTablesBitmapRemarks : kTablesBitmapText;
   const std::size_t fLibrary = fieldIndex(bitmap, kBitLibrary), fTable = fieldIndex(bitmap, kBitTable),
                     fType = fieldIndex(bitmap, kBitType),
-                    fRemarks = fieldIndex(bitmap, s.connection->opt.REMARKS == 1 ? kBitLongComment : kBitText);
+                    fRemarks = fieldIndex(bitmap, s.settings().opt.REMARKS == 1 ? kBitLongComment : kBitText);
   const std::vector<FieldNeed> needs = {
       {fLibrary, 1, true}, {fTable, 1, true}, {fType, 1, false}, {fRemarks, 2, true}};
   const std::vector<std::size_t> keeps = {fLibrary, fLibrary, fTable, fTable, fRemarks};
@@ -205,7 +205,7 @@ unsigned int odbccat::addExtraSQLTablesColumns(STATEMENT_INFO& s, unsigned int m
   b.pointAtField(5, fRemarks, 0, 0, 0, true);
   for (std::uint32_t r = 0; r < rows; ++r)
     writeWideCell(types + kTypeCell * r, kTypeCell, tableTypeOf(b.reply.value(fType, r)[0], mask));
-  if (s.connection->opt.DELIMITNAMES == 1 && (rc = b.delimitNames({2, 3})) != 0) return rc;
+  if (s.settings().opt.DELIMITNAMES == 1 && (rc = b.delimitNames({2, 3})) != 0) return rc;
   if ((rc = prepareCatalogFetch(s, kKindTables, rows, b.recordLength)) != 0) return rc;
   s.ird().setConstColInfo(kTablesColumns);
   return rc;

@@ -40,16 +40,16 @@ unsigned int runCatalogSql(STATEMENT_INFO& s, const CatalogSql& sql) {
 
 CatalogTextOptions textOptions(STATEMENT_INFO& s) {
   CatalogTextOptions o;
-  o.naming = s.connection->opt.NAM;
-  o.libraryView = s.connection->opt.LIBVIEW;
-  o.remarks = s.connection->opt.REMARKS;
+  o.naming = s.settings().opt.NAM;
+  o.libraryView = s.settings().opt.LIBVIEW;
+  o.remarks = s.settings().opt.REMARKS;
   o.libraries = s.connection->userLibraryList.names();
   return o;
 }
 
 // Reads the user's library list once a connection when a text needs it.
 unsigned int ensureUserLibraryList(STATEMENT_INFO& s) {
-  if (s.connection->opt.LIBVIEW == 1 || isUserLibraryListAvailable(s)) return 0;
+  if (s.settings().opt.LIBVIEW == 1 || isUserLibraryListAvailable(s)) return 0;
   return requestUserLibraryList(s);
 }
 
@@ -61,7 +61,7 @@ unsigned int odbccat::requestUserLibraryList(STATEMENT_INFO& s) {
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.requestUserLibraryList");
-  if (s.connection->opt.LIBVIEW == 2 && !s.connection->libraries.noDefault) {
+  if (s.settings().opt.LIBVIEW == 2 && !s.connection->libraries.noDefault) {
     std::vector<std::wstring> names;
     const std::string& narrow = s.connection->defaultLibrary;
     if (!narrow.empty()) {
@@ -144,7 +144,7 @@ unsigned int odbccat::catalogDescSQL(STATEMENT_INFO& s, unsigned int specialBits
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.catalogDescSQL");
   CatalogSql sql;
-  sql.text = catalogSqlText(s.connection->opt.NAM, (specialBits & 2) != 0);
+  sql.text = catalogSqlText(s.settings().opt.NAM, (specialBits & 2) != 0);
   return rc = runCatalogSql(s, sql);
 }
 
@@ -153,7 +153,7 @@ unsigned int odbccat::typeDescSQL(STATEMENT_INFO& s) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbctable.typeDescSQL");
   CatalogSql sql;
-  sql.text = typeSqlText(s.connection->opt.NAM);
+  sql.text = typeSqlText(s.settings().opt.NAM);
   if ((rc = runCatalogSql(s, sql)) != 0) return rc;
   s.ird().setConstColInfo(kTablesColumns);
   return rc;

@@ -25,6 +25,22 @@ void number(InfoValue& out, Kind kind, std::uint32_t value) {
   out.number = value;
 }
 
+// The types the open connection answers: what its connect established (the
+// names, the host's version, what its keywords chose). Without one there is
+// nothing true to answer, and the last connection's values are not this
+// one's.
+bool needsOpenConnection(std::uint32_t type) {
+  switch (type) {
+    case SQL_DATA_SOURCE_NAME: case SQL_SERVER_NAME: case SQL_DATABASE_NAME: case SQL_DBMS_VER:
+    case SQL_USER_NAME: case SQL_DATA_SOURCE_READ_ONLY: case SQL_IDENTIFIER_CASE: case SQL_IDENTIFIER_QUOTE_CHAR:
+    case SQL_MAX_CATALOG_NAME_LEN: case SQL_CATALOG_NAME_SEPARATOR: case SQL_MAX_STATEMENT_LEN:
+    case SQL_STATIC_CURSOR_ATTRIBUTES1: case SQL_STATIC_CURSOR_ATTRIBUTES2:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 unsigned int infoValue(CONNECT_INFO& c, std::uint32_t type, InfoValue& out) {
@@ -35,6 +51,9 @@ unsigned int infoValue(CONNECT_INFO& c, std::uint32_t type, InfoValue& out) {
   std::size_t index = 0;
   if (!infoRow(type, index)) {
     return c.errList.fail(odbcmsg::kInvalidInfoType);
+  }
+  if (needsOpenConnection(type) && c.connState != CONNECT_INFO::kConnected) {
+    return c.errList.fail(odbcmsg::kConnectionNotOpen);
   }
   out.kind = Kind::kText;
   out.text.clear();

@@ -18,8 +18,9 @@ struct InfoValue {
   std::wstring text;
 };
 
-// The answer to an information type: 0, 30045 (no such type) or 30058
-// (not answered yet); the error is stored on the connection.
+// The answer to an information type: 0, 30045 (no such type), 30013 (a type
+// the open connection answers, asked of one that is not open) or 30058 (not
+// answered yet); the error is stored on the connection.
 unsigned int infoValue(CONNECT_INFO& c, std::uint32_t infoType, InfoValue& out);
 // The wide twin's work: text in 4-byte characters, lengths in bytes.
 unsigned int getInfo(CONNECT_INFO& c, std::uint32_t infoType, void* buffer, std::uint32_t bufferLength,

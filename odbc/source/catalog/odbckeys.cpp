@@ -148,7 +148,7 @@ unsigned int odbccat::buildPrimaryKeys(STATEMENT_INFO& s) {
   for (std::uint32_t r = 0; r < b.reply.rows; ++r)
     blankEmptyKeyName(const_cast<unsigned char*>(b.reply.value(4, r)), b.reply.fields[4]);
   const std::vector<unsigned int> names = {2, 3, 4};
-  if (s.connection->opt.DELIMITNAMES == 1) {
+  if (s.settings().opt.DELIMITNAMES == 1) {
     if ((rc = b.delimitNames(names)) != 0) return rc;
   } else {
     b.removeDelimiterColumns(names);
@@ -194,7 +194,7 @@ unsigned int odbccat::buildForeignKeys(STATEMENT_INFO& s) {
   for (std::uint32_t r = 0; r < rows; ++r)
     blankEmptyKeyName(const_cast<unsigned char*>(b.reply.value(10, r)), pkName);
   const std::vector<unsigned int> names = {2, 3, 4, 6, 7, 8};
-  if (s.connection->opt.DELIMITNAMES == 1) {
+  if (s.settings().opt.DELIMITNAMES == 1) {
     if ((rc = b.delimitNames(names)) != 0) return rc;
   } else {
     b.removeDelimiterColumns(names);

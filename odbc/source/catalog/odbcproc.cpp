@@ -53,7 +53,7 @@ unsigned int odbccat::proceduresROI(STATEMENT_INFO& s, const szbufSQLCat& schema
   // The user's library list the connection caches for SQLTables too; read
   // whatever LIBVIEW says, as procedures are always looked for in it.
   if (!isUserLibraryListAvailable(s) && (rc = requestUserLibraryList(s)) != 0) return rc;
-  const CatalogSql sql = proceduresSql(s.connection->opt.NAM, schema, procedure, s.connection->userLibraryList.names());
+  const CatalogSql sql = proceduresSql(s.settings().opt.NAM, schema, procedure, s.connection->userLibraryList.names());
   // No library to look in: no row, and no text with a dangling condition.
   if (sql.text.empty()) return rc = emptyCatalogResult(s, kKindProcedures, procColInfo, 8);
   if ((rc = runCatalogSql(s, sql, false)) != 0) return rc;
@@ -65,7 +65,7 @@ unsigned int odbccat::proceduresROI(STATEMENT_INFO& s, const szbufSQLCat& schema
 unsigned int odbccat::procedureColumns(STATEMENT_INFO& s, const szbufSQLCat& schema, const szbufSQLCat& procedure,
                                        const szbufSQLCat& column, bool columnWasNull) {
   using namespace odbccat;
-  switch (procedureColumnsRoad(s.serverFunctionalLevel, s.connection->opt.CATALOGOPTIONS)) {
+  switch (procedureColumnsRoad(s.serverFunctionalLevel, s.settings().opt.CATALOGOPTIONS)) {
     case ProcColumnsRoad::kProc: return procedureColumnsProc(s, schema, procedure, column, columnWasNull);
     case ProcColumnsRoad::kSql: return procedureColumnsSQL(s, schema, procedure, column, columnWasNull);
     case ProcColumnsRoad::kRaw: break;
@@ -87,8 +87,8 @@ unsigned int odbccat::procedureColumnsSQL(STATEMENT_INFO& s, const szbufSQLCat& 
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcproc.procedureColumnsSQL");
-  const CatalogSql sql = procedureColumnsComputed(s.connection->opt.NAM, schema, procedure, column,
-                                                  s.errList.odbcVersion3 != 0, s.connection->opt.TRANSLATE == 1);
+  const CatalogSql sql = procedureColumnsComputed(s.settings().opt.NAM, schema, procedure, column,
+                                                  s.errList.odbcVersion3 != 0, s.settings().opt.TRANSLATE == 1);
   if ((rc = runCatalogSql(s, sql, false)) != 0) return rc;
   s.ird().setConstColInfo(procColumnsColInfo);
   return rc;

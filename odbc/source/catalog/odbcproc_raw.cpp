@@ -69,7 +69,7 @@ unsigned int odbccat::procedureColumnsROI(STATEMENT_INFO& s, const szbufSQLCat& 
   using namespace odbccat;
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcproc.procedureColumnsROI");
-  const CatalogSql sql = procedureColumnsRaw(s.connection->opt.NAM, schema, procedure, column, columnWasNull);
+  const CatalogSql sql = procedureColumnsRaw(s.settings().opt.NAM, schema, procedure, column, columnWasNull);
   if ((rc = runCatalogSql(s, sql, false)) != 0) return rc;
   // What the prepare described: the raw fields' places in a row.
   DESCRIPTOR_INFO& d = s.ird();
@@ -205,7 +205,7 @@ unsigned int odbccat::odbcProcColUpdateData(STATEMENT_INFO& s) {
   pointRaw(18, fOrdinal, 0, kHostInteger, 4);
   pointRaw(19, fNullable, 0, 0, 0);
 
-  const CONNECT_INFO::Options& o = s.connection->opt;
+  const CONNECT_INFO::Options& o = s.settings().opt;
   const bool odbc2 = s.errList.odbcVersion3 == 0;
   static const unsigned char kInOut[] = {0xC9, 0xD5, 0xD6, 0xE4, 0xE3}, kOut[] = {0xD6, 0xE4, 0xE3},
                              kIn[] = {0xC9, 0xD5};

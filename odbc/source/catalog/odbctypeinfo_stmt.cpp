@@ -54,8 +54,9 @@ unsigned int odbccat::getTypeInfo(STATEMENT_INFO& s, std::int32_t dataType) {
   const CONNECT_INFO& c = *s.connection;
   const std::uint32_t level = c.serverLevel != 0 ? c.serverLevel : kDefaultLevel;
   const bool odbc3 = s.errList.odbcVersion3 != 0;
-  const bool graphic = c.opt.GRAPHIC == 1 || c.opt.GRAPHIC == 3;
-  const auto hex = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(c.opt.HEXPARSEROPT)));
+  const CONNECT_INFO::Options& opt = s.settings().opt;
+  const bool graphic = opt.GRAPHIC == 1 || opt.GRAPHIC == 3;
+  const auto hex = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(opt.HEXPARSEROPT)));
   const DataContainer* container = DataContainer::getMeADataContainer(level, odbc3, graphic, hex);
   if (container == nullptr || container->rows() == nullptr) {
     return rc = s.errList.fail(odbcmsg::kOutOfMemory);

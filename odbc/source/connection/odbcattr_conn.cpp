@@ -134,6 +134,12 @@ unsigned int CONNECT_INFO::setTranslateLib(const std::wstring& name) {
 }
 
 unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, long length) {
+  const unsigned int rc = applyAttribute(attribute, value, length);
+  publishSettings();
+  return rc;
+}
+
+unsigned int CONNECT_INFO::applyAttribute(std::int32_t attribute, void* value, long length) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcattr.setConnectAttr");
   odbcattrnames::traceAttribute(attribute);
@@ -186,7 +192,9 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
       if (bytes > kMaxDatabaseBytes) return fail(odbcmsg::kNotSupported);
       std::wstring name(static_cast<const wchar_t*>(value), bytes / sizeof(wchar_t));
       if (open && name != databaseName) return fail(odbcmsg::kNotSupported);
-      databaseName = name;
+      // Statements of an open connection read the name: the same name
+      // again leaves it unwritten.
+      if (!open) databaseName = name;
       databaseNameSet = true;
       return 0;
     }
@@ -324,18 +332,11 @@ unsigned int CONNECT_INFO::setConnectAttr(std::int32_t attribute, void* value, l
       if (open && (rc = sendConAttrToHost(0x3843, static_cast<std::uint8_t>(n == 0 ? 0xE8 : 0xD5))) != 0) return rc;
       xmlParse = n == 1;
       return 0;
-    case 2147: {
-      const std::uint32_t previous = clientCodePage;
-      clientCodePage = static_cast<std::uint32_t>(n);
-      setConvPtrs();
-      if (convClientToWide == nullptr || convWideToClient == nullptr ||
-          (hostCCSID != 0 && (convClientToHost == nullptr || convHostToClient == nullptr))) {
-        clientCodePage = previous;
-        setConvPtrs();
-        return fail(odbcmsg::kDescOtherConnection);
-      }
+    case 2147:
+      // A code page without converters leaves the old ones in place, at
+      // every moment: every later conversion would fail otherwise.
+      if (!setClientCodePage(static_cast<std::uint32_t>(n))) return fail(odbcmsg::kDescOtherConnection);
       return 0;
-    }
     case 2149:
       if (n > 7) return fail(odbcmsg::kInvalidNullPointer);
       opt.DATETIMETOCHAR = static_cast<std::uint32_t>(n);

@@ -12,6 +12,7 @@ CONNECT_INFO::CONNECT_INFO(ENVIRONMENT_INFO* env)
   errList.odbcVersion3 = env->errList.odbcVersion3;
   odbcconn::installDiagnosticsHook(errList);
   rpbBits_.reserve(1);
+  publishSettings();
 }
 
 // A connection freed while its host link is open (an internal one whose

@@ -32,6 +32,7 @@ class STATEMENT_INFO;
 class stKeyword;
 class DESCRIPTOR_INFO_USER;
 struct ParameterPointers;
+struct ConnectionSettings;
 
 // A system object for one of the driver's own connections: never the
 // application's, so no attribute can hand it to another connection.
@@ -189,15 +190,22 @@ class CONNECT_INFO : public odbcComm {
   // ---- what the statement requests read and keep (odbcreq.hpp)
   ConnectionRequestState req;
   // Package requests (odbcreq_pkg.cpp), sent on the given object's data
-  // stream. 0 or the message number stored on this connection.
-  unsigned int createPkg(odbcComm& comm);
+  // stream, for the package the settings of its call name. 0 or the message
+  // number stored on this connection.
+  unsigned int createPkg(odbcComm& comm, const ConnectionSettings& settings);
   unsigned int setPkgAttribute(odbcComm& comm, std::uint16_t value);
-  unsigned int getPkgInfo(odbcComm& comm, ParameterPointers& pp);
+  unsigned int getPkgInfo(odbcComm& comm, const ConnectionSettings& settings, ParameterPointers& pp);
   // Whether the cache holds a statement with this text (false also when no
   // cache is kept); out receives copies of what the statement needs.
   bool cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& comm, PackageCacheHit& out);
-  // Whether the PKG setting asks for the package's cached statements.
-  bool wantsPackageCache() const;
+
+  // ---- the settings the calls of statements read (odbcconn_settings.cpp)
+  // The copy in force: never null, never changed once published.
+  std::shared_ptr<const ConnectionSettings> settings() const;
+  // Publishes a copy of the settings as they stand: every writer of one of
+  // them runs it before the call that wrote ends (setConnectAttr, the
+  // connect, the end of a transaction). Caller holds ownLock.
+  void publishSettings();
 
   // ---- connect, disconnect, host commands (odbcconnect*.cpp, odbchostcmd.cpp)
   // SQLConnect, SQLDriverConnect and SQLBrowseConnect once their keyword set
@@ -335,6 +343,7 @@ class CONNECT_INFO : public odbcComm {
     std::wstring text;
     bool narrowForOdbc2 = false;  // returned as narrow text to an ODBC 2 application
   };
+  // Publishes the settings once the attribute is set, whatever the outcome.
   unsigned int setConnectAttr(std::int32_t attribute, void* value, long length);
   // The value of an attribute, or a stored message id.
   unsigned int connectAttrValue(std::int32_t attribute, AttrValue& out);
@@ -482,9 +491,40 @@ class CONNECT_INFO : public odbcComm {
   std::uint32_t cursorCounter_ = 0;
   std::atomic<std::uint64_t> lastWork_{0};  // the highest ticket of work noted
   std::atomic<std::uint64_t> ended_{0};     // the highest ticket of a transaction's end
+  // Guards settings_ alone; taken last, nothing is waited for under it.
+  mutable std::mutex settingsLock_;
+  std::shared_ptr<const ConnectionSettings> settings_;
+  unsigned int applyAttribute(std::int32_t attribute, void* value, long length);
   // Taken last: nothing is waited for under it but the copy of the system
   // object a cancel makes.
   std::mutex cancelRouteLock_;
   bool linkOpenForCancel_ = false;
   std::unique_ptr<const CancelRoute> cancelRoute_;  // null on a failed copy
+};
+
+// What the calls of a connection's statements read of the connection's
+// settings, as one value: the connection replaces the whole copy under its
+// lock whenever a call on it changed one, and a statement takes the copy in
+// force as its outermost call begins (STATEMENT_INFO::callBegins) and reads
+// it to the call's end. So a statement call never reads a setting while it
+// is written, nor two settings of two different moments; a setting changed
+// while the call runs counts from the statement's next call.
+struct ConnectionSettings {
+  CONNECT_INFO::Options opt;
+  std::uint32_t accessMode = 0;      // SQL_ATTR_ACCESS_MODE
+  std::uint32_t xmlDeclaration = 7;  // attribute 2145
+  std::uint32_t clientCodePage = 0;  // the connection's (attribute 2147)
+  std::uint16_t extColInfo = 0;      // prepares ask for extended column information (attribute 2117)
+  bool secondLevelText = false;      // host errors with their second-level texts (attribute 2102)
+  bool datalinkAsType = false;       // attribute 1006
+  // What tells whether the host ends a transaction by itself.
+  std::uint32_t txnIsolation = 0;
+  std::uint16_t commitMode = 2;
+  bool forceCommit = false;
+  // The package as one pair, the name with its suffix, and what its
+  // registration asks: its cached statements, the action on a failed create.
+  std::string packageLibrary;
+  std::string packageName;
+  bool packageCacheWanted = false;
+  std::uint32_t packageErrorAction = 1;
 };

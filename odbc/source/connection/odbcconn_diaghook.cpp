@@ -18,8 +18,10 @@ class ConnectionDiagnostics final : public ERROR_LIST_INFO::ConnectionHook {
     comm.appendCommErrorText(code, text);
   }
   HostMessageSource* hostMessages(odbcComm& comm) const override { return comm.hostMessages; }
-  // Connection attribute 2102 asks for the second-level texts too.
-  bool secondLevelWanted(const CONNECT_INFO& c) const override { return c.secondLevelText || c.option2102 != 0; }
+  // Connection attribute 2102 asks for the second-level texts too. A list
+  // may be stored to without the connection's lock (a descriptor's): it
+  // reads the copy in force.
+  bool secondLevelWanted(const CONNECT_INFO& c) const override { return c.settings()->secondLevelText; }
   const std::string& dataSourceName(const CONNECT_INFO& c) const override { return c.dataSourceName; }
   const std::string& systemName(const CONNECT_INFO& c) const override { return c.systemName; }
 };

@@ -361,6 +361,8 @@ unsigned int CONNECT_INFO::guardedAttempt(const ConnectKeywords& kw) {
     keepAttributesAfterConnect();
     openCancelRoute();
   }
+  // What the connect chose, or what a failed one put back.
+  publishSettings();
   lastErrorClass = 0;
   lastReturnCode = 0;
   return rc;

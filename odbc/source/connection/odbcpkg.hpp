@@ -21,6 +21,10 @@ struct packageRegInfo {
   std::string name;         // the base name and, once completed, the suffix
   std::string suffix;       // the four characters appended last
   std::uint32_t numbers[5] = {2, 0, 1, 0, 512};
+  // What the registration's numbers ask: the second the package's cached
+  // statements, the third the action on a failed create.
+  bool cacheWanted() const { return numbers[1] != 0; }
+  std::uint32_t errorAction() const { return numbers[2]; }
   bool libraryFromAttribute = false;
   bool nameFromAttribute = false;
   std::string registration; // "%s/%s(%s),%u,%u,%u,%u,%u" as written back

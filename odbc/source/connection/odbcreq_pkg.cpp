@@ -10,16 +10,12 @@
 
 namespace {
 
-// The PKG setting's numbers: the second asks for the package's cached
-// statements, the third is the action on an error.
-constexpr std::size_t kPkgCacheNumber = 1;
-constexpr std::size_t kPkgErrorActionNumber = 2;
 constexpr std::int32_t kPackageExists = -601;
 constexpr std::int32_t kCannotCreate = -999999;
 
 }  // namespace
 
-unsigned int CONNECT_INFO::createPkg(odbcComm& comm) {
+unsigned int CONNECT_INFO::createPkg(odbcComm& comm, const ConnectionSettings& settings) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcreq.createPkg");
   if (req.packagePresent.load(std::memory_order_acquire) || !usesPackage) return rc;
@@ -29,8 +25,8 @@ unsigned int CONNECT_INFO::createPkg(odbcComm& comm) {
   // it settled once they have the queue.
   ExclusiveAccess hold(comm);
   if (req.packagePresent.load(std::memory_order_relaxed) || !usesPackage) return rc;
-  const std::string name = package.currentName();
-  const std::string& library = package.library;
+  const std::string& name = settings.packageName;
+  const std::string& library = settings.packageLibrary;
   rc = comm.beginRequest(odbcreq::kServerID, odbcreq::kCreatePackage, 0x80000000u,
                          80 + 2 * (name.size() + library.size()));
   if (rc == 0) rc = comm.addVarStrParam(0x3801, name.data(), name.size());
@@ -48,18 +44,18 @@ unsigned int CONNECT_INFO::createPkg(odbcComm& comm) {
   }
   if (reply.errorClass == 1 && reply.returnCode == kPackageExists) {
     req.packagePresent.store(true, std::memory_order_release);
-    if (!wantsPackageCache() || req.packageCacheUnavailable) {
+    if (!settings.packageCacheWanted || req.packageCacheUnavailable) {
       req.packageCacheUnavailable = true;
       return rc;
     }
     ParameterPointers info;
-    rc = getPkgInfo(comm, info);
+    rc = getPkgInfo(comm, settings, info);
     if (rc != 0) usesPackage = false;
     return rc;
   }
   if (reply.returnCode < 0) {
     usesPackage = false;
-    const std::uint32_t action = package.numbers[kPkgErrorActionNumber];
+    const std::uint32_t action = settings.packageErrorAction;
     if (action == 0) {
       rc = reply.returnCode == kCannotCreate ? odbcmsg::kPackageNotCreated : odbcmsg::kHostError;
       return errList.fail(rc);
@@ -86,14 +82,12 @@ unsigned int CONNECT_INFO::setPkgAttribute(odbcComm& comm, std::uint16_t value) 
   return 0;
 }
 
-bool CONNECT_INFO::wantsPackageCache() const { return package.numbers[kPkgCacheNumber] != 0; }
-
-unsigned int CONNECT_INFO::getPkgInfo(odbcComm& comm, ParameterPointers& pp) {
+unsigned int CONNECT_INFO::getPkgInfo(odbcComm& comm, const ConnectionSettings& settings, ParameterPointers& pp) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcreq.getPkgInfo");
   req.packageCache.reset();
-  const std::string name = package.currentName();
-  const std::string& library = package.library;
+  const std::string& name = settings.packageName;
+  const std::string& library = settings.packageLibrary;
   rc = comm.beginRequest(odbcreq::kServerID, odbcreq::kReturnPackageInfo, 0x80100000u,
                          80 + 2 * (name.size() + library.size()));
   if (rc == 0) rc = comm.addVarStrParam(0x3801, name.data(), name.size());

@@ -101,6 +101,8 @@ unsigned int CONNECT_INFO::endTransaction(unsigned int completionType) {
     }
   }
   if (void (*hook)(CONNECT_INFO&) = g_endedHook.load(std::memory_order_acquire)) hook(*this);
+  // The end may have moved the commit level, and the package's suffix with it.
+  publishSettings();
   if (cursorHold == 0) {
     const StatementsHook* hook = statementsHook.load(std::memory_order_acquire);
     if (hook != nullptr) hook->cursorsClosed(*this);

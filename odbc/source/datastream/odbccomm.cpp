@@ -35,7 +35,8 @@ void odbcComm::copyCommFrom(const odbcComm& c) {
   convHostToWide = c.convHostToWide;
   convClientToWide = c.convClientToWide;
   convWideToClient = c.convWideToClient;
-  ownCodeSet_ = c.ownCodeSet_;
+  // The connection's code set outlives the statement, its child.
+  codeSet_.store(c.codeSet_.load(std::memory_order_acquire), std::memory_order_release);
   serverLevel = c.serverLevel;
   serverFunctionalLevel = c.serverFunctionalLevel;
   compression = c.compression;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "comm/PiCoWorkOrder.hpp"
 #include "frame/odbcObject.hpp"
@@ -71,6 +72,10 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // Results: 0, 111 (cut), 6107 (w2e: substituted), 30027 (no converter),
   // 30019 (w2w without a converter) or the converter's code.
   unsigned int setConvPtrs();
+  // Takes the code page as the client's when it has the converters every
+  // later conversion needs, its converters in one step; otherwise false,
+  // and the code page and converters in use stay as they are.
+  bool setClientCodePage(std::uint32_t ccsid);
   unsigned int a2e(const void* source, void* target, std::size_t sourceBytes, std::size_t& length);
   unsigned int w2e(const void* source, void* target, std::size_t sourceBytes, std::size_t& length);
   unsigned int a2w(const void* source, void* target, std::size_t sourceBytes, std::size_t& length);
@@ -213,20 +218,35 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   unsigned int storeCommFailure(unsigned int rc);
   unsigned int convertWith(PiNlConverter* converter, const void* source, void* target, std::size_t sourceBytes,
                            std::size_t& length, std::size_t* needed);
+  // The six converters, in the order of the members above, for a client
+  // code page and the host CCSID in use.
+  void useConverters(std::uint32_t client, PiNlConverter* const (&converters)[6]);
 
-  // Narrow text through the client code page's converters to and from wide text.
+  // Narrow text through a client code page's converters to and from wide
+  // text. Never changed once made: a call on a child of the object (a
+  // descriptor the application allocated on a connection) reads it without
+  // the object's lock while an attribute may choose another code page.
   class ClientCodeSet : public odbctext::NarrowCodeSet {
    public:
-    explicit ClientCodeSet(const odbcComm& owner) : owner_(owner) {}
+    ClientCodeSet(std::uint32_t ccsid, PiNlConverter* toWide, PiNlConverter* fromWide)
+        : ccsid_(ccsid), toWide_(toWide), fromWide_(fromWide) {}
     bool decode(const char* text, std::size_t bytes, std::wstring& out, std::size_t& badOffset) const override;
     std::string encode(const wchar_t* text, std::size_t chars) const override;
     std::string name() const override;
+    bool serves(std::uint32_t ccsid, const PiNlConverter* toWide, const PiNlConverter* fromWide) const {
+      return ccsid == ccsid_ && toWide == toWide_ && fromWide == fromWide_;
+    }
 
    private:
-    const odbcComm& owner_;
+    const std::uint32_t ccsid_;
+    PiNlConverter* const toWide_;
+    PiNlConverter* const fromWide_;
   };
-  ClientCodeSet clientText_{*this};
-  bool ownCodeSet_ = false;  // the client code page is not the locale's code set
+  // The code set of the client code page in use, null where it is the
+  // locale's; each one made stays until the object goes (one a code page),
+  // so a call that took it may read it to its end.
+  std::atomic<const ClientCodeSet*> codeSet_{nullptr};
+  std::vector<std::unique_ptr<const ClientCodeSet>> codeSets_;
 
   unsigned char* reqBase_ = nullptr;
   std::unique_ptr<unsigned char[]> reqAlloc_;

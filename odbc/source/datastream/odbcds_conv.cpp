@@ -21,28 +21,62 @@ PiNlConverter* converterFor(unsigned long from, unsigned long to, bool host, PiC
   return c;
 }
 
+// Client to host, wide to host, host to client, host to wide, client to
+// wide, wide to client.
+void convertersFor(unsigned long client, unsigned long host, PiCoSystem* system, PiNlConverter* (&out)[6]) {
+  out[0] = converterFor(client, host, true, system);
+  out[1] = converterFor(odbcComm::kWideCcsid, host, true, system);
+  out[2] = converterFor(host, client, true, system);
+  out[3] = converterFor(host, odbcComm::kWideCcsid, true, system);
+  out[4] = converterFor(client, odbcComm::kWideCcsid, false, system);
+  out[5] = converterFor(odbcComm::kWideCcsid, client, false, system);
+}
+
 }  // namespace
 
 unsigned int odbcComm::setConvPtrs() {
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcds.setConvPtrs");
-  convClientToHost = converterFor(clientCodePage, hostCCSID, true, system);
-  convWideToHost = converterFor(kWideCcsid, hostCCSID, true, system);
-  convHostToClient = converterFor(hostCCSID, clientCodePage, true, system);
-  convHostToWide = converterFor(hostCCSID, kWideCcsid, true, system);
-  convClientToWide = converterFor(clientCodePage, kWideCcsid, false, system);
-  convWideToClient = converterFor(kWideCcsid, clientCodePage, false, system);
+  PiNlConverter* converters[6] = {};
+  convertersFor(clientCodePage, hostCCSID, system, converters);
+  useConverters(clientCodePage, converters);
+  return 0;
+}
+
+bool odbcComm::setClientCodePage(std::uint32_t ccsid) {
+  PiNlConverter* c[6] = {};
+  convertersFor(ccsid, hostCCSID, system, c);
+  // Client text both ways, and to and from the host once its CCSID is known.
+  if (c[4] == nullptr || c[5] == nullptr || (hostCCSID != 0 && (c[0] == nullptr || c[2] == nullptr))) return false;
+  useConverters(ccsid, c);
+  return true;
+}
+
+void odbcComm::useConverters(std::uint32_t client, PiNlConverter* const (&c)[6]) {
+  clientCodePage = client;
+  convClientToHost = c[0];
+  convWideToHost = c[1];
+  convHostToClient = c[2];
+  convHostToWide = c[3];
+  convClientToWide = c[4];
+  convWideToClient = c[5];
   hostCCSIDWire[0] = static_cast<unsigned char>(hostCCSID >> 8);
   hostCCSIDWire[1] = static_cast<unsigned char>(hostCCSID);
   // Where the locale's code set is the client code page, the C library
   // reads the locale's text as the converters would.
-  ownCodeSet_ = clientCodePage != 0 && clientCodePage != odbctext::localeCcsid() && convClientToWide != nullptr &&
-                convWideToClient != nullptr;
-  return 0;
+  const bool own = clientCodePage != 0 && clientCodePage != odbctext::localeCcsid() && convClientToWide != nullptr &&
+                   convWideToClient != nullptr;
+  const ClientCodeSet* set = nullptr;
+  for (const auto& kept : codeSets_) {
+    if (own && kept->serves(clientCodePage, convClientToWide, convWideToClient)) set = kept.get();
+  }
+  if (own && set == nullptr) {
+    codeSets_.push_back(std::make_unique<const ClientCodeSet>(clientCodePage, convClientToWide, convWideToClient));
+    set = codeSets_.back().get();
+  }
+  codeSet_.store(set, std::memory_order_release);
 }
 
-const odbctext::NarrowCodeSet* odbcComm::narrowCodeSet() const {
-  return ownCodeSet_ ? &clientText_ : nullptr;
-}
+const odbctext::NarrowCodeSet* odbcComm::narrowCodeSet() const { return codeSet_.load(std::memory_order_acquire); }
 
 bool odbcComm::ClientCodeSet::decode(const char* text, std::size_t bytes, std::wstring& out,
                                      std::size_t& badOffset) const {
@@ -53,7 +87,7 @@ bool odbcComm::ClientCodeSet::decode(const char* text, std::size_t bytes, std::w
   out.assign(bytes, L'\0');
   PiNlConversionDetail detail;
   detail.byteCountsWanted = 1;
-  const unsigned int rc = owner_.convClientToWide->convert(reinterpret_cast<const unsigned char*>(text),
+  const unsigned int rc = toWide_->convert(reinterpret_cast<const unsigned char*>(text),
                                                           reinterpret_cast<unsigned char*>(&out[0]), bytes,
                                                           bytes * sizeof(wchar_t), detail);
   const std::size_t written = detail.bytesWrittenValid ? static_cast<std::size_t>(detail.bytesWritten) : 0;
@@ -70,14 +104,14 @@ std::string odbcComm::ClientCodeSet::encode(const wchar_t* text, std::size_t cha
   out.assign(chars * 4, '\0');
   PiNlConversionDetail detail;
   detail.byteCountsWanted = 1;
-  owner_.convWideToClient->convert(reinterpret_cast<const unsigned char*>(text),
+  fromWide_->convert(reinterpret_cast<const unsigned char*>(text),
                                    reinterpret_cast<unsigned char*>(&out[0]), chars * sizeof(wchar_t), out.size(),
                                    detail);
   out.resize(detail.bytesWrittenValid ? std::min<std::size_t>(detail.bytesWritten, out.size()) : 0);
   return out;
 }
 
-std::string odbcComm::ClientCodeSet::name() const { return "CCSID " + std::to_string(owner_.clientCodePage); }
+std::string odbcComm::ClientCodeSet::name() const { return "CCSID " + std::to_string(ccsid_); }
 
 unsigned int odbcComm::convertWith(PiNlConverter* converter, const void* source, void* target,
                                    std::size_t sourceBytes, std::size_t& length, std::size_t* needed) {

@@ -173,7 +173,8 @@ class ERROR_LIST_INFO {
     virtual void appendCommErrorText(odbcComm& comm, unsigned int code, std::string& text) const = 0;
     // Where the host's message texts come from; null: no host request is made.
     virtual HostMessageSource* hostMessages(odbcComm& comm) const = 0;
-    // Whether the application asked for the host's second-level texts too.
+    // Whether the application asked for the host's second-level texts too,
+    // as the connection's settings in force say.
     virtual bool secondLevelWanted(const CONNECT_INFO& connection) const = 0;
     // The names the records show: the data source's and the system's.
     virtual const std::string& dataSourceName(const CONNECT_INFO& connection) const = 0;
@@ -198,6 +199,9 @@ class ERROR_LIST_INFO {
     virtual SQLLEN cursorRowCount(const STATEMENT_INFO& statement) const = 0;
     // The ODBC dynamic function code of the statement's SQL.
     virtual std::int32_t statementKind(const STATEMENT_INFO& statement) const = 0;
+    // Whether the host's second-level texts are wanted, as the settings the
+    // statement's call took say.
+    virtual bool secondLevelWanted(const STATEMENT_INFO& statement) const = 0;
 
    protected:
     ~StatementHook() = default;

@@ -74,7 +74,12 @@ void traceText(const char* a, const std::string& b) {
 HostErrorRetriever retrieverFor(const ERROR_LIST_INFO& list) {
   const ERROR_LIST_INFO::ConnectionHook* hook = list.connectionHook;
   HostMessageSource* source = hook != nullptr && list.comm != nullptr ? hook->hostMessages(*list.comm) : nullptr;
-  const bool secondLevel = source != nullptr && list.connection != nullptr && hook->secondLevelWanted(*list.connection);
+  bool secondLevel = false;
+  if (source != nullptr && list.statement != nullptr && list.statementHook != nullptr) {
+    secondLevel = list.statementHook->secondLevelWanted(*list.statement);
+  } else if (source != nullptr && list.connection != nullptr) {
+    secondLevel = hook->secondLevelWanted(*list.connection);
+  }
   return HostErrorRetriever(source, list.comm, secondLevel, list.odbcVersion3 != 0);
 }
 

@@ -79,7 +79,7 @@ unsigned int STATEMENT_INFO::setAttr(int attribute, void* value, long length, ER
 unsigned int STATEMENT_INFO::setAttrValue(int attribute, void* value, long length, ERROR_LIST_INFO& errors) {
   (void)length;
   const std::uint64_t n = asNumber(value);
-  const bool allowStatic = (connection->opt.DEBUG & 0x20u) == 0;
+  const bool allowStatic = (settings().opt.DEBUG & 0x20u) == 0;
   // A lock cursor fetches one row at a time: a larger rowset stays refused.
   auto lockRowsetRefused = [&] {
     return attrs.concurrency == SQL_CONCUR_LOCK && n >= 2;
@@ -93,7 +93,7 @@ unsigned int STATEMENT_INFO::setAttrValue(int attribute, void* value, long lengt
     case SQL_ATTR_CONCURRENCY:
       return done(attrs.setCursorAttr(allowStatic, state, attribute, n, errors));
     case SQL_ATTR_QUERY_TIMEOUT:
-      if (connection->opt.QUERYTIMEOUT == 0) return refuse(errors, odbcmsg::kNotSupported);
+      if (settings().opt.QUERYTIMEOUT == 0) return refuse(errors, odbcmsg::kNotSupported);
       return done(attrs.setAttr(attribute, n, errors));
     case SQL_ATTR_MAX_ROWS:
     case SQL_ATTR_NOSCAN:
@@ -150,22 +150,12 @@ unsigned int STATEMENT_INFO::setAttrValue(int attribute, void* value, long lengt
       if (n > 2) return refuse(errors, odbcmsg::kInvalidNullPointer);
       option2118 = static_cast<std::uint32_t>(n);
       return 0;
-    case 2147: {
+    case 2147:
       // A code page without converters leaves the old ones in place: every
       // later conversion would fail otherwise.
-      const std::uint32_t previous = clientCodePage;
-      clientCodePage = static_cast<std::uint32_t>(n);
-      setConvPtrs();
-      const bool usable = convClientToWide != nullptr && convWideToClient != nullptr &&
-                          (hostCCSID == 0 || (convClientToHost != nullptr && convHostToClient != nullptr));
-      if (!usable) {
-        clientCodePage = previous;
-        setConvPtrs();
-        return refuse(errors, odbcmsg::kDescOtherConnection);
-      }
+      if (!setClientCodePage(static_cast<std::uint32_t>(n))) return refuse(errors, odbcmsg::kDescOtherConnection);
       clientCCSID = clientCodePage;
       return 0;
-    }
     case 2459:
       option2459 = static_cast<std::uint32_t>(n);
       return 0;

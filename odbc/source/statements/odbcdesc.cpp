@@ -88,7 +88,7 @@ DESCRIPTOR_INFO::DESCRIPTOR_INFO(CONNECT_INFO* conn, STATEMENT_INFO* stmt, odbcR
 DESCRIPTOR_INFO::~DESCRIPTOR_INFO() = default;
 
 std::uint32_t DESCRIPTOR_INFO::clientCodePage() const {
-  return statement != nullptr ? statement->clientCodePage : connection->clientCodePage;
+  return statement != nullptr ? statement->clientCodePage : connection->settings()->clientCodePage;
 }
 
 unsigned int DESCRIPTOR_INFO::setCount(unsigned long n, ERROR_LIST_INFO& list) {

@@ -191,7 +191,7 @@ unsigned int STATEMENT_INFO::bindParam(unsigned int parameter, int ioType, int c
   if (sqlType == SQL_DATE || sqlType == SQL_TIME || sqlType == SQL_TIMESTAMP) sqlType += 82;
   if (odbcconv::internalSQLtype(static_cast<std::int16_t>(sqlType)) == 0) return fail(odbcmsg::kInvalidSqlDataType);
   if (cType == SQL_C_DEFAULT) {
-    cType = odbcconv::getDefaultCType(static_cast<std::int16_t>(sqlType), false, connection->opt.DATETIMETOCHAR);
+    cType = odbcconv::getDefaultCType(static_cast<std::int16_t>(sqlType), false, settings().opt.DATETIMETOCHAR);
   }
   if (cType == SQL_DATE || cType == SQL_TIME || cType == SQL_TIMESTAMP) cType += 82;
   if (internalCtype(static_cast<std::int16_t>(cType)) == 0) return fail(odbcmsg::kInvalidCType);

@@ -112,7 +112,8 @@ unsigned int DESCRIPTOR_INFO::getField(int record, int field, void* value, int b
     return list.fail(odbcmsg::kDescFieldInvalid);
   }
   const COLUMN_INFO& r = records[static_cast<std::size_t>(record)];
-  const CONNECT_INFO::Options& opt = connection->opt;
+  const std::shared_ptr<const ConnectionSettings> settings = odbcstmt::settingsOf(*this);
+  const CONNECT_INFO::Options& opt = settings->opt;
   const bool decFloat = isImplementation() && r.sqlType == kDecFloat;
   auto text = [&](const std::wstring& t) {
     const unsigned int rc = odbcdesc::putText(t, value, bufferLength, outLength);
@@ -122,7 +123,7 @@ unsigned int DESCRIPTOR_INFO::getField(int record, int field, void* value, int b
   auto reportedType = [&]() -> std::int16_t {
     std::int16_t t = r.type;
     if (isImplementation()) {
-      if (connection->datalinkAsType && r.sqlType == 396) {
+      if (settings->datalinkAsType && r.sqlType == 396) {
         t = -92;
       } else if (opt.EXTTYPE != 0) {
         t = r.getExtendedType();

@@ -119,7 +119,7 @@ unsigned int DESCRIPTOR_INFO::setField(int record, int field, void* value, unsig
         if (v != SQL_DATETIME) r.type = static_cast<std::int16_t>(v);
         if (r.sqlType == 0) {
           const std::int16_t c = odbcconv::getDefaultCType(static_cast<std::int16_t>(v), false,
-                                                            connection->opt.DATETIMETOCHAR);
+                                                            odbcstmt::settingsOf(*this)->opt.DATETIMETOCHAR);
           r.sqlType = odbcconv::getDefaultSQLVELKType(c);
         }
         return 0;

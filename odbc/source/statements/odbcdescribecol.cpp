@@ -55,7 +55,7 @@ unsigned int STATEMENT_INFO::describeCol(unsigned long column, wchar_t* name, sh
     return rc = errList.fail(odbcmsg::kInvalidRecordNumber);
   }
   const COLUMN_INFO& r = i.records[column];
-  const CONNECT_INFO::Options& opt = connection->opt;
+  const CONNECT_INFO::Options& opt = settings().opt;
   const std::wstring whole = r.nameText();
   nameLength = static_cast<short>(whole.size());
   if (name != nullptr && nameChars > 0) {
@@ -67,7 +67,7 @@ unsigned int STATEMENT_INFO::describeCol(unsigned long column, wchar_t* name, sh
   } else if (name != nullptr && !whole.empty()) {
     errList.vstoreError(odbcmsg::warning(odbcmsg::kStringTruncated));
   }
-  if (connection->datalinkAsType && r.sqlType == 396) {
+  if (settings().datalinkAsType && r.sqlType == 396) {
     type = -92;
   } else if (opt.EXTTYPE != 0) {
     type = r.getExtendedType();

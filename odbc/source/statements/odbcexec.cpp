@@ -158,7 +158,7 @@ unsigned int STATEMENT_INFO::execute() {
     values = paramValues.get();
     valuesLength = valueBytes;
   }
-  if (connection->opt.QUERYTIMEOUT == 2 && static_cast<std::int64_t>(req.queryTimeout) != req.timeoutSent) {
+  if (settings().opt.QUERYTIMEOUT == 2 && static_cast<std::int64_t>(req.queryTimeout) != req.timeoutSent) {
     if (isError(rc = changeSQLRPB(nullptr, 0, nullptr, 0))) return rc;
   }
   req.paramsProcessed = 0;

@@ -245,7 +245,8 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
       piece = joined.data();
       bytes = joined.size();
     }
-    const std::size_t whole = wholeCharacters(piece, bytes, cType, connection->clientCodePage);
+    // The statement's own code page: the one its conversions read the part in.
+    const std::size_t whole = wholeCharacters(piece, bytes, cType, clientCodePage);
     if (whole > 0) {
       rc = writeLocatorPiece(*this, a, p, piece, whole, a.lobWritten);
       if (isError(rc)) return rc;

@@ -167,7 +167,7 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
   const auto k = static_cast<std::uint32_t>(statementKind);
   const bool insertLike = k == sqlkind::kInsert || k == sqlkind::kMerge;
   const std::uint64_t rows = app.arraySize == 0 ? 1 : app.arraySize;
-  const bool declaredOnly = (connection->opt.DEBUG & kDebugDeclaredLengths) != 0;
+  const bool declaredOnly = (settings().opt.DEBUG & kDebugDeclaredLengths) != 0;
   const bool fromPackage = req.packageEntry != nullptr;
   std::uint64_t rowAt = 0;
   if (bytes < std::uint64_t{sent} * kFormatEntry || imp.records.count < first + sent - 1 ||

@@ -354,7 +354,7 @@ unsigned int STATEMENT_INFO::fillExtReceivingBuffer() {
       return rc;
     }
     const bool silent = singleBlockKind(req.subKind) || fetch.cursorClosed || closingCode(lastReturnCode) ||
-                        (lastReturnCode == 420 && (connection->opt.DEBUG & 0x200) != 0);
+                        (lastReturnCode == 420 && (settings().opt.DEBUG & 0x200) != 0);
     if (!silent) errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
     rc = 0;
   } else if (rc != 0) {
@@ -392,7 +392,7 @@ unsigned int STATEMENT_INFO::odbcExtFetch() {
   req.requestedRows = rowset;
   fetch.shortBlock = false;
   const std::size_t cursorLength = std::char_traits<char>::length(cursorName);
-  const std::uint32_t bitmap = (connection->opt.StradaSQLSTATES != 0 ? 0x86u : 0x84u) << 24;
+  const std::uint32_t bitmap = (settings().opt.StradaSQLSTATES != 0 ? 0x86u : 0x84u) << 24;
   rc = beginStatementRequest(odbcreq::kFetch, bitmap, 80 + 2 * cursorLength);
   updateBlockingFactor(fetch.orientation);
   if (rc == 0) {

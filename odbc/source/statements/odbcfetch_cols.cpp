@@ -136,7 +136,7 @@ unsigned int STATEMENT_INFO::goOverBoundCols(long bindOffset) {
   const std::uint32_t rowset = fetch.rowsetSize;
   const std::uint32_t left = fetch.block.rows > fetch.position ? fetch.block.rows - fetch.position : 0;
   const bool cursorSubKind = req.subKind == 1 || req.subKind == 8 || req.subKind == 9;
-  const bool oneRowAllowed = !fetch.oneRowMode || (connection->opt.DEBUG & 0x1000) != 0;
+  const bool oneRowAllowed = !fetch.oneRowMode || (settings().opt.DEBUG & 0x1000) != 0;
   const bool partial = fetch.shortBlock || (!req.scrollable && cursorSubKind && rowset > 1 && left < rowset && oneRowAllowed);
   const std::uint32_t first = partial ? std::min(left, rowset) : rowset;
   if (partial && odbctrace::on()) {
@@ -212,7 +212,7 @@ unsigned int STATEMENT_INFO::getColData(unsigned long column, COLUMN_INFO& app, 
   std::int16_t cType = app.type;
   if (cType == SQL_C_DEFAULT || cType == SQL_ARD_TYPE) {
     cType = odbcconv::getDefaultCType(cType == SQL_ARD_TYPE ? SQL_C_DEFAULT : cType, h, false,
-                                      connection->opt.DATETIMETOCHAR);
+                                      settings().opt.DATETIMETOCHAR);
   }
   app.cType = cType;
   if (cType == SQL_C_WCHAR) app.ccsid = 1202;

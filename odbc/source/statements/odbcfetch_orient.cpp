@@ -76,7 +76,7 @@ unsigned int STATEMENT_INFO::positionForFetch(std::uint32_t& absoluteRow) {
   auto absolute = [&](std::int64_t row) -> unsigned int {
     fetch.firstRowset = row == 1;
     const bool staticRows = cursorType == SQL_CURSOR_STATIC ||
-                            (cursorType == SQL_CURSOR_DYNAMIC && connection->opt.CURSORSENSITIVITY == 1 &&
+                            (cursorType == SQL_CURSOR_DYNAMIC && settings().opt.CURSORSENSITIVITY == 1 &&
                              !cursorSensitivitySet);
     if (staticRows) {
       // Beyond the 32 bits of the request no row can be there.

@@ -92,7 +92,7 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
     std::int16_t resolved = cTypeIn;
     if (resolved == SQL_ARD_TYPE) resolved = bound != nullptr ? bound->type : SQL_C_DEFAULT;
     if (resolved == SQL_C_DEFAULT) {
-      resolved = odbcconv::getDefaultCType(resolved, h, false, connection->opt.DATETIMETOCHAR);
+      resolved = odbcconv::getDefaultCType(resolved, h, false, settings().opt.DATETIMETOCHAR);
     } else if (resolved == SQL_DATE || resolved == SQL_TIME || resolved == SQL_TIMESTAMP) {
       resolved = static_cast<std::int16_t>(resolved + 82);
     } else if (internalCtype(resolved) == 0) {

@@ -85,7 +85,7 @@ unsigned int STATEMENT_INFO::prepare(const wchar_t* text, std::size_t bytes, boo
 
 bool STATEMENT_INFO::isThisStmtGoingInPackage() const {
   const auto k = static_cast<std::uint32_t>(statementKind);
-  const std::uint32_t debug = connection->opt.DEBUG;
+  const std::uint32_t debug = settings().opt.DEBUG;
   if (k == sqlkind::kCall) return false;
   if ((k == sqlkind::kInsert && (parseFlags & sqlflag::kInsertWithSelect)) || k == sqlkind::kMerge ||
       k == sqlkind::kDeclare) {
@@ -104,7 +104,7 @@ unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t* text, std::size_t byt
   const auto k = static_cast<std::uint32_t>(statementKind);
   if (k != sqlkind::kSelect) {
     const bool call = k == sqlkind::kCall;
-    if (conn.accessMode == SQL_MODE_READ_ONLY && !(call && (conn.req.allowProcCalls != 0 || internalCall))) {
+    if (settings().accessMode == SQL_MODE_READ_ONLY && !(call && (conn.req.allowProcCalls != 0 || internalCall))) {
       rc = odbcmsg::kReadOnlyRefusesStatement;
     } else if (conn.req.connType == 2 && !(call && internalCall)) {
       rc = odbcmsg::kReadOnlyRefusesStatement;
@@ -116,14 +116,14 @@ unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t* text, std::size_t byt
     }
   }
   // The package is created once per connection (its cached statements read then).
-  if (conn.usesPackage && (rc = conn.createPkg(*this)) != 0) return rc;
+  if (conn.usesPackage && (rc = conn.createPkg(*this, settings())) != 0) return rc;
   req.usesPackage = conn.usesPackage && isThisStmtGoingInPackage();
   req.packageEntry = nullptr;
   const bool select = k == sqlkind::kSelect;
   // A cached statement needs no prepare: its description comes from its
   // SQLDA (of the result columns for a SELECT, of the markers otherwise).
   PackageCacheHit hit;
-  if (req.usesPackage && conn.wantsPackageCache() && !(select && req.markerCount > 0) &&
+  if (req.usesPackage && settings().packageCacheWanted && !(select && req.markerCount > 0) &&
       conn.cachedInfo(text, bytes, *this, hit) && hit.hasSqlda) {
     rc = select ? descBldColsFromCache(hit.sqlda.data(), hit.sqlda.size())
                 : (req.markerCount > 0 ? descBldParamsFromCache(hit.sqlda.data(), hit.sqlda.size()) : 0);
@@ -182,7 +182,7 @@ unsigned int STATEMENT_INFO::prepareStmt(const wchar_t* text, std::size_t bytes,
   const auto k = static_cast<std::uint32_t>(statementKind);
   if (!IsStmtPrepAndExecType()) {
     req.requestKind = 2;
-    if (connection->opt.QUERYTIMEOUT == 2 && static_cast<std::int64_t>(req.queryTimeout) != req.timeoutSent) {
+    if (settings().opt.QUERYTIMEOUT == 2 && static_cast<std::int64_t>(req.queryTimeout) != req.timeoutSent) {
       if ((rc = changeSQLRPB(nullptr, 0, nullptr, 0)) != 0) return rc;
     }
     rc = execImmediate(text, bytes);

@@ -30,7 +30,7 @@ unsigned int STATEMENT_INFO::describeParam(unsigned int number, SQLSMALLINT& typ
     return errList.fail(odbcmsg::kInvalidDescriptorIndex);
   }
   const COLUMN_INFO& r = ipdDesc.records[number];
-  const CONNECT_INFO::Options& opt = connection->opt;
+  const CONNECT_INFO::Options& opt = settings().opt;
   type = r.type;
   size = sizeIsPrecision(type) ? static_cast<SQLULEN>(r.precision) : static_cast<SQLULEN>(r.columnLength);
   digits = r.scale;

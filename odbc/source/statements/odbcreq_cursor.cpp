@@ -68,12 +68,12 @@ void STATEMENT_INFO::updateBlockingFactor(std::uint16_t orientation) {
              forwardOnly) {
     const std::uint64_t blockBytes = static_cast<std::uint64_t>(conn.req.blockSize) * 1024;
     const std::uint64_t divisor =
-        static_cast<std::uint64_t>(lobLocatorColumns) * conn.opt.MAXFIELDLEN * 1024 + rowLength;
+        static_cast<std::uint64_t>(lobLocatorColumns) * settings().opt.MAXFIELDLEN * 1024 + rowLength;
     rows = divisor == 0 ? 1 : blockBytes / divisor;
     if (rows > kMaxBlockRows) rows = kMaxBlockRows;
     if (rows < 1) rows = 1;
     if (req.blockRowsAttribute >= 2 && req.blockRowsAttribute < rows) rows = req.blockRowsAttribute;
-    if (!(conn.opt.DEBUG & kDebugNoByteBlocks) && !req.servingCatalog) {
+    if (!(settings().opt.DEBUG & kDebugNoByteBlocks) && !req.servingCatalog) {
       bytes = (rows != 0 || 200ull * rowLength <= blockBytes) ? blockBytes : 200ull * rowLength;
       if (bytes > 0x7FFFFFFFu) bytes = 0x7FFFFFFFu;
     }
@@ -180,7 +180,7 @@ unsigned int STATEMENT_INFO::openReplyRule(bool prefetch) {
     req.rowsPerBlock = 0;
     req.blockBytes = 0;
     const bool staticRows = cursorType == SQL_CURSOR_STATIC ||
-                            (cursorType == SQL_CURSOR_DYNAMIC && connection->opt.CURSORSENSITIVITY == 1 &&
+                            (cursorType == SQL_CURSOR_DYNAMIC && settings().opt.CURSORSENSITIVITY == 1 &&
                              !cursorSensitivitySet);
     if (staticRows && sqlKind == sqlkind::kSelect && pp.sqlca != nullptr) {
       if (!odbcreq::sqlcaU32(pp.sqlca, odbcreq::kSqlcaErrd2, rowCount)) {
@@ -215,7 +215,7 @@ unsigned int STATEMENT_INFO::odbcClose(std::uint8_t reason, bool asWarning) {
   // A lazy close goes out with the next request: it asks for no reply, and
   // none is waited for; every other close asks for one and waits.
   const bool lazy = conn.req.lazyClose != 0 && !(parseFlags & sqlflag::kForUpdate) &&
-                    (isReadOnlyCursor() || callResults) && conn.txnIsolation <= SQL_TXN_READ_COMMITTED;
+                    (isReadOnlyCursor() || callResults) && settings().txnIsolation <= SQL_TXN_READ_COMMITTED;
   rc = beginStatementRequest(odbcreq::kCloseCursor, lazy ? 0u : 0x80000000u, 48);
   if (rc == 0) rc = addByteParam(0x3810, reason);
   if (rc != 0) return rc;

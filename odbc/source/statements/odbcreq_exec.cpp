@@ -40,7 +40,7 @@ unsigned int STATEMENT_INFO::prepDesc(const wchar_t* text, std::size_t bytes) {
   std::uint32_t bitmap = kReplyBitmap;
   if (sqlKind == sqlkind::kSelect) bitmap |= 0x08000000u;  // data format
   if (req.markerCount != (returnValueMarker ? 1u : 0u)) bitmap |= 0x00800000u;  // parameter-marker format
-  const bool extended = connection->req.extColInfo == 1 && req.describeExtended;
+  const bool extended = settings().extColInfo == 1 && req.describeExtended;
   if (extended) bitmap |= 0x00020000u;
   rc = beginStatementRequest(odbcreq::kPrepareDescribe, bitmap, 80 + bytes);
   if (rc == 0 && extended) rc = addByteParam(0x3829, 0xF1);

@@ -55,8 +55,8 @@ std::uint16_t odbcreq::serverCursorType(bool& scrollable, std::uint32_t sensitiv
 bool STATEMENT_INFO::isReadOnlyCursor() const {
   if (static_cast<std::uint32_t>(statementKind) != sqlkind::kSelect) return false;
   if (parseFlags & sqlflag::kForUpdate) return false;
-  return connection->accessMode == SQL_MODE_READ_ONLY || (parseFlags & sqlflag::kReadOnly) != 0 ||
-         (req.concurrency == SQL_CONCUR_READ_ONLY && connection->opt.CONCURRENCY == 0);
+  return settings().accessMode == SQL_MODE_READ_ONLY || (parseFlags & sqlflag::kReadOnly) != 0 ||
+         (req.concurrency == SQL_CONCUR_READ_ONLY && settings().opt.CONCURRENCY == 0);
 }
 
 std::uint16_t STATEMENT_INFO::calculateServerCursorTypeToUse() {
@@ -64,7 +64,7 @@ std::uint16_t STATEMENT_INFO::calculateServerCursorTypeToUse() {
   // may still say the host's cursor does not scroll.
   req.scrollable = attrs.cursorScrollable != 0;
   return odbcreq::serverCursorType(req.scrollable, req.sensitivity, cursorSensitivitySet, cursorType,
-                                   connection->opt.CURSORSENSITIVITY);
+                                   settings().opt.CURSORSENSITIVITY);
 }
 
 unsigned int STATEMENT_INFO::beginStatementRequest(std::uint16_t requestID, std::uint32_t bitmap,
@@ -81,10 +81,11 @@ unsigned int STATEMENT_INFO::addRpbCommon(bool create, const char* name, std::si
   unsigned int rc = 0;
   CONNECT_INFO& conn = *connection;
   if (req.usesPackage) {
+    // The library and the name as one pair, of the moment the call began.
+    const ConnectionSettings& set = settings();
     rc = addByteParam(0x3808, 1);
-    if (rc == 0) rc = addVarStrParam(0x3804, conn.package.library.data(), conn.package.library.size());
-    const std::string packageName = conn.package.currentName();
-    if (rc == 0) rc = addVarStrParam(0x3801, packageName.data(), packageName.size());
+    if (rc == 0) rc = addVarStrParam(0x3804, set.packageLibrary.data(), set.packageLibrary.size());
+    if (rc == 0) rc = addVarStrParam(0x3801, set.packageName.data(), set.packageName.size());
     // The option value goes out as create package sends it.
     if (rc == 0) rc = addShortParam(0x3813, conn.req.packageOption);
   } else {
@@ -101,7 +102,7 @@ unsigned int STATEMENT_INFO::addRpbCommon(bool create, const char* name, std::si
   const auto sqlKind = static_cast<std::uint32_t>(statementKind);
   if (rc == 0) rc = addShortParam(0x3812, rpbStatementType(sqlKind, parseFlags));
   if (sqlKind == sqlkind::kConnect || sqlKind == sqlkind::kDisconnect) conn.req.remoteConnection = true;
-  if (rc == 0 && conn.opt.QUERYTIMEOUT == 2 && static_cast<std::int64_t>(req.queryTimeout) != req.timeoutSent) {
+  if (rc == 0 && settings().opt.QUERYTIMEOUT == 2 && static_cast<std::int64_t>(req.queryTimeout) != req.timeoutSent) {
     rc = addLongParam(0x3817, req.queryTimeout == 0 ? 0xFFFFFFFFu : req.queryTimeout);
   }
   return rc;
@@ -114,7 +115,7 @@ unsigned int STATEMENT_INFO::createSQLRPB() {
   const std::size_t cursorLength = std::strlen(cursorName);
   rc = beginStatementRequest(odbcreq::kCreateRpb, kNoReplyBitmap, 200 + 2 * (nameLength + cursorLength));
   if (rc == 0) rc = addRpbCommon(true, req.statementName, nameLength, cursorName, cursorLength);
-  const bool timeoutInBlock = connection->opt.QUERYTIMEOUT == 2;
+  const bool timeoutInBlock = settings().opt.QUERYTIMEOUT == 2;
   if (rc == 0) rc = sendDataStream();
   if (rc != 0) return rc;
   req.cursorNameSent.assign(cursorName, cursorLength);
@@ -129,7 +130,7 @@ unsigned int STATEMENT_INFO::changeSQLRPB(const char* name, std::size_t nameLeng
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcreq.changeSQLRPB");
   rc = beginStatementRequest(odbcreq::kChangeRpb, kNoReplyBitmap, 200 + 2 * (nameLength + cursorLength));
   if (rc == 0) rc = addRpbCommon(false, name, nameLength, cursor, cursorLength);
-  const bool timeoutInBlock = connection->opt.QUERYTIMEOUT == 2;
+  const bool timeoutInBlock = settings().opt.QUERYTIMEOUT == 2;
   if (rc == 0) rc = sendDataStream();
   if (rc != 0) return rc;
   if (cursor != nullptr) req.cursorNameSent.assign(cursor, cursorLength);

@@ -24,10 +24,8 @@ STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
   if (conn->reportHostSqlStates) errList.flags |= ERROR_LIST_INFO::kHostSqlState;
   odbcstmt::installDiagnosticsHooks(*this);
   copyCommFrom(*conn);
+  takeConnectionSettings();
   applyConnectionDefaults();
-  // The conversions read the connection's options and attributes live.
-  conversionOptions = &conn->opt;
-  xmlDeclarationBits = &conn->xmlDeclaration;
   hostSystemObject = &conn->system;
   messageList = &errList;
   dateFormat = conn->opt.DFT;
@@ -49,6 +47,7 @@ STATEMENT_INFO::~STATEMENT_INFO() {
 
 void STATEMENT_INFO::callBegins() noexcept {
   if (callDepth_++ != 0) return;
+  takeConnectionSettings();
   holdDescriptors(true);
 }
 
@@ -59,12 +58,30 @@ bool STATEMENT_INFO::tryCallBegins() noexcept {
   }
   if (!holdDescriptors(false)) return false;
   callDepth_ = 1;
+  takeConnectionSettings();
   return true;
 }
 
 void STATEMENT_INFO::callEnds() noexcept {
   if (--callDepth_ != 0) return;
   letDescriptorsGo();
+}
+
+// The conversions read the options and the XML declaration of the copy.
+void STATEMENT_INFO::takeConnectionSettings() noexcept {
+  std::shared_ptr<const ConnectionSettings> now = connection->settings();
+  if (now == settings_) return;
+  settings_ = std::move(now);
+  conversionOptions = &settings_->opt;
+  xmlDeclarationBits = &settings_->xmlDeclaration;
+}
+
+void STATEMENT_INFO::takeSettingsBetweenCalls() noexcept {
+  if (callDepth_ == 0) takeConnectionSettings();
+}
+
+std::shared_ptr<const ConnectionSettings> odbcstmt::settingsOf(const DESCRIPTOR_INFO& descriptor) {
+  return descriptor.statement != nullptr ? descriptor.statement->settingsShared() : descriptor.connection->settings();
 }
 
 unsigned int STATEMENT_INFO::checkStateAndReset() {

@@ -26,6 +26,7 @@
 #include "datastream/odbcreq.hpp"
 
 class CONNECT_INFO;
+struct ConnectionSettings;
 struct szbufSQLCat;
 
 // Where a raw field of the procedure-columns raw road lies in a row, as the
@@ -77,6 +78,15 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // callBegins without waiting for a descriptor's lock: false, with nothing
   // taken, when another call holds one (SQLCancel, which never waits).
   bool tryCallBegins() noexcept;
+
+  // The connection's settings as the statement's call took them
+  // (ConnectionSettings); the conversions read them through their context.
+  const ConnectionSettings& settings() const { return *settings_; }
+  std::shared_ptr<const ConnectionSettings> settingsShared() const { return settings_; }
+  // The copy in force taken afresh, for work on the statement that runs
+  // under the connection's lock outside a call of the statement (a call
+  // under way keeps the copy it began with).
+  void takeSettingsBetweenCalls() noexcept;
 
   odbcRecursiveLock ownLock;  // shared with the implicit descriptors
   CONNECT_INFO* connection;
@@ -483,6 +493,8 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
 
   std::string savedCursorName_;  // the application's, while CRSR names stand in for a remote connection
   unsigned callDepth_ = 0;       // calls on the statement under way on the thread that holds its lock
+  std::shared_ptr<const ConnectionSettings> settings_;  // never null
+  void takeConnectionSettings() noexcept;
   // The user descriptors the call under way holds (odbcdesc_bind.cpp), in
   // the order their locks were taken, each with a reference of the call's.
   DESCRIPTOR_INFO_USER* held_[4] = {};
@@ -502,3 +514,12 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
     return d->allocType != DESCRIPTOR_INFO::kAllocUser ? *d : currentDesc(role);
   }
 };
+
+namespace odbcstmt {
+
+// The connection's settings a descriptor's field access reads: the copy its
+// statement's call took, or for a descriptor the application allocated, the
+// copy in force.
+std::shared_ptr<const ConnectionSettings> settingsOf(const DESCRIPTOR_INFO& descriptor);
+
+}  // namespace odbcstmt

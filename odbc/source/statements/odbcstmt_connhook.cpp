@@ -1,5 +1,7 @@
 // What a connection asks of its statements: an attribute set on each, one
-// freed, and what the end of a transaction and a pool reset do to them.
+// freed, and what the end of a transaction and a pool reset do to them. Each
+// runs under the connection's lock; the work on a statement runs as a call
+// of the statement's, with its descriptors held and the settings in force.
 #include "statements/odbcstmt_connhook.hpp"
 
 #include <algorithm>

@@ -32,10 +32,11 @@ class StatementDiagnostics final : public ERROR_LIST_INFO::StatementHook {
   SQLLEN cursorRowCount(const STATEMENT_INFO& s) const override {
     const bool staticCursor = s.attrs.cursorType == SQL_CURSOR_STATIC;
     const bool sensitiveDynamic = s.attrs.cursorType == SQL_CURSOR_DYNAMIC &&
-                                  s.connection->opt.CURSORSENSITIVITY == 1 && !s.cursorSensitivitySet;
+                                  s.settings().opt.CURSORSENSITIVITY == 1 && !s.cursorSensitivitySet;
     return staticCursor || sensitiveDynamic ? s.rowCountValue() : SQLLEN{-1};
   }
   std::int32_t statementKind(const STATEMENT_INFO& s) const override { return s.statementKind; }
+  bool secondLevelWanted(const STATEMENT_INFO& s) const override { return s.settings().secondLevelText; }
 };
 
 // Stateless: one serves every statement.

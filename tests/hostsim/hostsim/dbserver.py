@@ -175,6 +175,7 @@ class Database:
         self._replay_reply = None
         self.engine = sqlexec.SqlEngine()
         self.block_settings = {}  # blocks.py
+        self.package_names = None  # sqlrequests.unexpected_package
 
     def configure(self, request):
         with self.lock:
@@ -215,6 +216,8 @@ class Database:
                 self.engine.set_lock_wait(request["lock_wait_ms"])
             if "blocks" in request:
                 self.block_settings = dict(request["blocks"])
+            if "package_names" in request:
+                self.package_names = request["package_names"]
             if "sql" in request:
                 self.engine.setup(request["sql"])
             if "query" in request:
@@ -262,6 +265,12 @@ class Database:
                  expanded_length=len(data), count=struct.unpack_from(">H", template, 18)[0],
                  handles=template[8:12], codepoints=" ".join("%04X" % cp for cp, _ in params))
         fields = sqlrequests.handle(conn, request_id, template, params, self.ccsid)
+        with self.lock:
+            names = self.package_names
+        wrong = sqlrequests.unexpected_package(fields, names)
+        if wrong:
+            conn.log("package_unexpected", request=fields["name"], reason=wrong,
+                     library=fields.get("package_library"), package=fields.get("package_name"))
         if request_id == END_OF_JOB:
             conn.log("end_of_job", length=stream.header.length)
             return None

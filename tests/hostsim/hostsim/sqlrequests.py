@@ -18,6 +18,7 @@ host would run a statement with.
 Text parameters: CCSID (u16; 1200 UTF-16), a u16 length (u32 for the SQL
 text, 0x3831), the text.
 """
+import re
 import struct
 
 from . import params as param_values
@@ -36,6 +37,22 @@ _BYTE = {0x3808: "package_use", 0x3809: "open_attributes", 0x3829: "ext_col_info
 _U16 = {0x3813: "package_option", 0x3812: "statement_type", 0x380D: "cursor_type"}
 _U32 = {0x3817: "query_timeout", 0x3827: "max_rows", 0x3834: "block_bytes", 0x380C: "block_rows"}
 _TEXT = {0x3804: "package_library", 0x3801: "package_name", 0x3806: "statement_name", 0x380B: "cursor_name"}
+
+
+def unexpected_package(fields, names):
+    """Why a request names a package the test never set (None when it names
+    none, or one that was set). names: {"libraries": [...], "names": [...]},
+    the base names the client completes with a suffix of four letters or
+    digits; None checks nothing."""
+    if not names or fields is None or "package_name" not in fields:
+        return None
+    library, name = fields.get("package_library"), fields["package_name"]
+    if library not in names.get("libraries", []):
+        return "library %r was never set" % (library,)
+    for base in names.get("names", []):
+        if len(name) == len(base) + 4 and name.startswith(base) and re.fullmatch(r"[A-Z0-9]{4}", name[len(base):]):
+            return None
+    return "name %r is none set, with its suffix" % (name,)
 
 
 def _text(body, job_ccsid, long_length=False):

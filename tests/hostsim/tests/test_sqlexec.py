@@ -106,5 +106,23 @@ class PackageStatementTest(unittest.TestCase):
         self.assertIsNone(sqlexec.handle(e, second, 0x1805, template, {"rpb_handle": 8}))
 
 
+class UnexpectedPackageTest(unittest.TestCase):
+    """The host tells a package name no test set, torn or cut short."""
+
+    def test_only_names_that_were_set_pass(self):
+        names = {"libraries": ["LIBA", "QBBBBBBBBB"], "names": ["AAAAAA", "ZXYZXY"]}
+        cases = [({"package_library": "LIBA", "package_name": "AAAAAAQ9AA"}, True),
+                 ({"package_library": "QBBBBBBBBB", "package_name": "ZXYZXYAAAA"}, True),
+                 ({"package_library": "LIBA\x00BBBBB", "package_name": "AAAAAAQ9AA"}, False),
+                 ({"package_library": "L", "package_name": "AAAAAAQ9AA"}, False),
+                 ({"package_library": "LIBA", "package_name": "Q\x00ZXYZXYZX"}, False),
+                 ({"package_library": "LIBA", "package_name": "ZXYZXY"}, False),
+                 ({"package_library": "LIBA", "package_name": "AAAAAAq9AA"}, False),
+                 ({"package_library": ""}, True)]
+        for fields, passes in cases:
+            self.assertEqual(sqlrequests.unexpected_package(fields, names) is None, passes, fields)
+        self.assertIsNone(sqlrequests.unexpected_package({"package_library": "X", "package_name": "Y"}, None))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -205,6 +205,8 @@ TEST_F(Special, Utf16XmlDropsItsMarkForCharOnly) {
   const std::uint32_t size = static_cast<std::uint32_t>(value.size() - 4);
   value[2] = static_cast<unsigned char>(size >> 8);
   value[3] = static_cast<unsigned char>(size);
+  // The declaration bits the conversions read, written here as attribute 2145 would.
+  stmt().xmlDeclarationBits = &stmt().connection->xmlDeclaration;
   stmt().connection->xmlDeclaration = 7;
   COLUMN_INFO host;
   COLUMN_INFO app;

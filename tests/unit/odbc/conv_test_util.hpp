@@ -30,7 +30,12 @@ class ConvTest : public OdbcTest {
   }
 
   STATEMENT_INFO& stmt() { return *statement_; }
-  CONNECT_INFO::Options& opt() { return statement_->connection->opt; }
+  // The options the conversions read: a test on one thread writes them here
+  // and they count for its next conversion.
+  CONNECT_INFO::Options& opt() {
+    statement_->conversionOptions = &statement_->connection->opt;
+    return statement_->connection->opt;
+  }
   // The statement's records as an application reads them, then cleared.
   std::vector<Diag> takeDiags() {
     std::vector<Diag> d = diagnostics(SQL_HANDLE_STMT, stmtHandle_);

@@ -6,6 +6,7 @@
 
 #include "desc_test_util.hpp"
 #include "odbcds_reply.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace odbctest {
 namespace {
@@ -79,6 +80,7 @@ TEST_F(DescTest, AFormatWithoutColumnsLeavesNoColumnOfTheEarlierDescriptionCount
 
 TEST_F(DescTest, CharWithCcsid65535IsCharacterDataOfTheJobWhenTranslateIsOn) {
   opt().TRANSLATE = 1;
+  tqztest::settingsChanged(*stmt().connection);
   ASSERT_EQ(buildRows(hostBytes(R"({"kind":"basic","columns":[{"type":452,"length":4,"ccsid":65535,"name":"B"}]})")), 0u);
   EXPECT_EQ(stmt().impRowDesc.records[1].type, SQL_CHAR);
   EXPECT_EQ(stmt().impRowDesc.records[1].ccsid, 37);
@@ -110,6 +112,7 @@ TEST_F(DescTest, DecFloatReportsItsDigitsDisplaySizeAndTheMappedConciseType) {
     EXPECT_EQ(v, c.expected) << "record " << c.record << " field " << c.field;
   }
   opt().MAPDECIMALFLOATDESCRIBE = 3;
+  tqztest::settingsChanged(*stmt().connection);
   SQLSMALLINT concise = 0;
   unsigned long out = 0;
   ird.getField(1, SQL_DESC_CONCISE_TYPE, &concise, 2, out, stmt().errList);
@@ -153,6 +156,7 @@ TEST_F(DescTest, XmlAndType2452EntriesSetTheirFormFlags) {
 
 TEST_F(DescTest, ColumnNamesAreTrimmedNamedWhenMissingAndDelimitedOnRequest) {
   opt().DELIMITNAMES = 1;
+  tqztest::settingsChanged(*stmt().connection);
   const auto format = hostBytes(R"({"kind":"sx","columns":[
       {"type":496,"length":4,"name":"ABC1  "},{"type":496,"length":4,"name":"a b"},{"type":496,"length":4},
       {"type":496,"length":4,"name":"_X"},{"type":496,"length":4,"name":"\"Q\""}]})");

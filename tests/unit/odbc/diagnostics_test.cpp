@@ -15,6 +15,7 @@
 #include "odbcmsgids.hpp"
 #include "odbcutil.hpp"
 #include "tqzco.h"
+#include "support/odbc_settings.hpp"
 
 namespace {
 
@@ -392,6 +393,7 @@ TEST_F(Diagnostics, HostErrorsMapByClassAndSqlcode) {
   EXPECT_EQ(list().record(1)->nativeError, 0);
   // The connection's choice asks for the second-level text.
   object<CONNECT_INFO>(dbc_).secondLevelText = true;
+  tqztest::settingsChanged(object<CONNECT_INFO>(dbc_));
   list().yesclear();
   list().hostCodes = {1, -204};
   list().vstoreError(odbcmsg::kHostError);

@@ -7,6 +7,7 @@
 #include "odbcerr.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmtattr.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace odbctest {
 namespace {
@@ -75,6 +76,7 @@ TEST_F(StmtAttr, CursorTypeThroughTheEntryPointHonoursDebugAndState) {
   EXPECT_EQ(state(), "01S02");
   EXPECT_EQ(get(SQL_ATTR_CURSOR_TYPE), SQL_CURSOR_STATIC);
   opt().DEBUG = 0x20;
+  tqztest::settingsChanged(*stmt().connection);
   EXPECT_EQ(set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_KEYSET_DRIVEN), SQL_SUCCESS_WITH_INFO);
   EXPECT_EQ(get(SQL_ATTR_CURSOR_TYPE), SQL_CURSOR_DYNAMIC);
   const struct {
@@ -197,6 +199,7 @@ TEST_F(StmtAttr, UnsupportedAndInvalidValuesAreRefused) {
 // A query time-out is refused while the connection's QUERYTIMEOUT is 0.
 TEST_F(StmtAttr, QueryTimeoutFollowsTheConnectionKeyword) {
   opt().QUERYTIMEOUT = 0;
+  tqztest::settingsChanged(*stmt().connection);
   EXPECT_EQ(set(SQL_ATTR_QUERY_TIMEOUT, 5), SQL_ERROR);
   EXPECT_EQ(state(), "HYC00");
   EXPECT_EQ(get(SQL_ATTR_QUERY_TIMEOUT), 0u);

@@ -17,6 +17,7 @@
 #include "odbcconn.hpp"
 #include "odbcparse.hpp"
 #include "odbcstmt.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace {
 
@@ -421,6 +422,7 @@ TEST_F(StmtEntry, RowCountByStatementKindResultOriginAndCursorType) {
     s.attrs.cursorType = k.cursorType;
     s.cursorSensitivitySet = k.sensitivitySet;
     c.opt.CURSORSENSITIVITY = k.connectionSensitivity;
+    tqztest::settingsChanged(c);
     s.rowCount = k.rows;
     s.req.rowsAffected = k.affected;
     SQLLEN count = 12345;

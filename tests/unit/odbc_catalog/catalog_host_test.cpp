@@ -15,6 +15,7 @@
 #include "odbcapi_fetch.hpp"
 #include "odbcstring.hpp"
 #include "support/test_support.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace dstest {
 namespace {
@@ -173,6 +174,7 @@ TEST_F(CatalogTest, ColumnTypesFollowTheTypeTableAndTheOptions) {
 
   c.opt.TRANSLATE = 1;
   c.opt.MAPDECIMALFLOATDESCRIBE = 3;
+  tqztest::settingsChanged(c);
   ASSERT_EQ(columns(L"LIB1", L"TYPES", nullptr), 0u);
   rows = byColumnName();
   EXPECT_EQ(shown(rows["B"]), (Want{"1", "CHAR", "8", "8", "<NULL>", "<NULL>", "1", "<NULL>", "8"}));
@@ -204,6 +206,7 @@ TEST_F(CatalogTest, TheColumnsRequestCarriesItsFieldsInOrder) {
   EXPECT_EQ(HostSim::text(r, "short_382E"), "0002");
   EXPECT_EQ(HostSim::text(r, "table_hex"), "e36c");  // host CCSID 37
   conn().opt.REMARKS = 1;
+  tqztest::settingsChanged(conn());
   ASSERT_EQ(columns(nullptr, L"T1", nullptr), 0u);
   logged = waitRequests(2);
   EXPECT_EQ(HostSim::text(logged[1], "bitmap"), "EBF70000");
@@ -229,6 +232,7 @@ TEST_F(CatalogTest, PatternsEscapesAndMatchAllAsTheHostSeesThem) {
   EXPECT_EQ(cattest::rows(*s_).size(), 5u);
   // SEARCHPATTERN 0: a lone % is a name no object has; nothing is sent.
   conn().opt.SEARCHPATTERN = 0;
+  tqztest::settingsChanged(conn());
   ASSERT_EQ(columns(L"LIB1", L"%", nullptr), 0u);
   EXPECT_EQ(s_->rowCount, 0u);
   EXPECT_EQ(s_->ird().records.count, 18u);
@@ -281,11 +285,14 @@ TEST_F(CatalogTest, NamesWithQuotesAreFoundAndInjectionsMatchNothing) {
     ASSERT_EQ(columns(L"LIB1", hostile, nullptr), 0u);
     EXPECT_EQ(s_->rowCount, 0u);
     conn().opt.CATALOGOPTIONS |= 0x08;
+    tqztest::settingsChanged(conn());
     ASSERT_EQ(statistics(L"LIB1", hostile), 0u);
     EXPECT_EQ(s_->rowCount, 0u);
     conn().opt.CATALOGOPTIONS &= ~0x08u;
+    tqztest::settingsChanged(conn());
   }
   conn().opt.CATALOGOPTIONS |= 0x08;
+  tqztest::settingsChanged(conn());
   ASSERT_EQ(statistics(L"LIB1", L"a'b"), 0u);  // a table without indexes
   EXPECT_EQ(s_->rowCount, 0u);
   const auto logged = requests();
@@ -294,6 +301,7 @@ TEST_F(CatalogTest, NamesWithQuotesAreFoundAndInjectionsMatchNothing) {
 
 TEST_F(CatalogTest, StatisticsByTheIndexesRequestFollowIndexList) {
   conn().opt.CATALOGOPTIONS |= 0x08;
+  tqztest::settingsChanged(conn());
   ASSERT_EQ(statistics(L"LIB1", L"T1"), 0u);
   const auto logged = waitRequests(1);
   EXPECT_EQ(HostSim::text(logged[0], "codepoints"), "3801 3802 382A 380D 3825");
@@ -363,6 +371,7 @@ TEST_F(CatalogTest, SpecialColumnsFromThePrimaryKeyAndScopeSessionAsksNothing) {
 
 TEST_F(CatalogTest, DelimitedNamesOnlyWhereTheNameNeedsThem) {
   conn().opt.DELIMITNAMES = 1;
+  tqztest::settingsChanged(conn());
   ASSERT_EQ(columns(L"LIB1", L"MyTab", nullptr), 0u);
   auto rows = cattest::rows(*s_);
   ASSERT_EQ(rows.size(), 1u);
@@ -396,6 +405,7 @@ TEST_F(CatalogTest, StatisticsByTheProcedureBindsItsNamesAndUnbindsThem) {
   EXPECT_EQ(requests().size(), 0u);
   // Naming 1 writes the system separator; a failed prepare leaves no binding either.
   conn().opt.NAM = 1;
+  tqztest::settingsChanged(conn());
   database(R"("force": {"request_id": 6147, "class": 1, "rc": -204, "count": 1})");
   EXPECT_NE(statistics(L"LIB1", L"T1"), 0u);
   EXPECT_EQ(s_->apd().records.count, 0u);
@@ -425,9 +435,11 @@ TEST_F(CatalogTest, InjectionsMatchNothingUnderClientCodePage932) {
     ASSERT_EQ(columns(L"LIB1", hostile, nullptr), 0u);
     EXPECT_EQ(s_->rowCount, 0u);
     conn().opt.CATALOGOPTIONS |= 0x08;
+    tqztest::settingsChanged(conn());
     ASSERT_EQ(statistics(L"LIB1", hostile), 0u);
     EXPECT_EQ(s_->rowCount, 0u);
     conn().opt.CATALOGOPTIONS &= ~0x08u;
+    tqztest::settingsChanged(conn());
     ASSERT_EQ(statistics(L"LIB1", hostile), 0u);  // the SQL road
     ASSERT_TRUE(s_->catalogBinds);
     EXPECT_EQ(std::string(s_->catalogBinds->table), odbcString(hostile).getAnsi());
@@ -507,6 +519,7 @@ TEST_F(CatalogTest, EntryPointsAnswerAndTheFetchReadsTheRebuiltRows) {
   ASSERT_EQ(odbcapi::SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
 
   conn().opt.CATALOGOPTIONS |= 0x08;
+  tqztest::settingsChanged(conn());
   ASSERT_EQ(odbcapi::SQLStatistics(stmt, nullptr, 0, lib, SQL_NTS, t1, SQL_NTS, SQL_INDEX_ALL, 0), SQL_SUCCESS);
   rows = fetchAll(stmt, 13);
   EXPECT_EQ(rows.size(), truth.indexes.size());

@@ -19,6 +19,7 @@
 #include "support/message_files.hpp"
 #include "support/odbc_unopened.hpp"
 #include "support/test_support.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace {
 
@@ -120,10 +121,12 @@ TEST_F(TablesReplyTest, TypeNamesFollowTheCodeAndTheMask) {
 
 TEST_F(TablesReplyTest, LongCommentsUnderRemarks1AndOnlyAliasesLeaveNoRow) {
   c_->opt.REMARKS = 1;
+  tqztest::settingsChanged(*c_);
   load(std::string(R"({"request": "tables", "bitmap": "F0000000", )") + kRows + "}");
   ASSERT_EQ(odbccat::addExtraSQLTablesColumns(*s_, 64), 0u);
   EXPECT_EQ(tableRows()[1], "LIB1|T1|TABLE|text");
   c_->opt.REMARKS = 0;
+  tqztest::settingsChanged(*c_);
   load(R"({"request": "tables", "rows": [["LIB1", "A1", "A", null], ["LIB1", "A2", "A", null]]})");
   ASSERT_EQ(odbccat::addExtraSQLTablesColumns(*s_, odbccat::kTypeTable | odbccat::kTypeView), 0u);
   EXPECT_EQ(s_->rowCount, 0u);
@@ -132,6 +135,7 @@ TEST_F(TablesReplyTest, LongCommentsUnderRemarks1AndOnlyAliasesLeaveNoRow) {
 
 TEST_F(TablesReplyTest, DelimitedNamesUnderDelimitNames1) {
   c_->opt.DELIMITNAMES = 1;
+  tqztest::settingsChanged(*c_);
   load(R"({"request": "tables", "rows": [["LIB1", "MyTab", "T", null], ["LIB1", "MYTAB", "T", null]]})");
   ASSERT_EQ(odbccat::addExtraSQLTablesColumns(*s_, 64), 0u);
   EXPECT_EQ(tableRows(), (std::vector<std::string>{"LIB1|\"MyTab\"|TABLE|<NULL>", "LIB1|MYTAB|TABLE|<NULL>"}));

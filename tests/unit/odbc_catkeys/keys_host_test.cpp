@@ -12,6 +12,7 @@
 #include "odbckeys.hpp"
 #include "odbcmsgids.hpp"
 #include "support/test_support.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace dstest {
 namespace {
@@ -104,6 +105,7 @@ TEST_F(KeysTest, ForeignKeysShareTheCatalogAndAreNotDeferrable) {
 TEST_F(KeysTest, SixNameColumnsFollowDelimitNames) {
   for (int delimit : {0, 1}) {
     conn().opt.DELIMITNAMES = static_cast<std::uint16_t>(delimit);
+    tqztest::settingsChanged(conn());
     ASSERT_EQ(foreign(nullptr, nullptr, L"LIB1", L"kid"), 0u);
     const auto rows = cattest::rows(*s_);
     ASSERT_EQ(rows.size(), 1u);
@@ -134,6 +136,7 @@ TEST_F(KeysTest, NamesMadeWithQuotesLoseTheirDelimitersUnlessDelimitNamesKeepsTh
   SQLCHAR lib[] = "LIB1";
   for (int delimit : {0, 1}) {
     conn().opt.DELIMITNAMES = static_cast<std::uint16_t>(delimit);
+    tqztest::settingsChanged(conn());
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.table) + " column " + std::to_string(c.column) + " DELIMITNAMES " +
                    std::to_string(delimit));

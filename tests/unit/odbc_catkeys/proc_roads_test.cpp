@@ -11,6 +11,7 @@
 #include "odbcapi_fetch.hpp"
 #include "odbcmsgids.hpp"
 #include "support/test_support.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace dstest {
 namespace {
@@ -92,6 +93,7 @@ TEST_F(ProcRoadsTest, EachRoadAnswersTheNineteenColumns) {
   for (const Road& road : roads) {
     SCOPED_TRACE(std::to_string(road.level) + " " + std::to_string(road.options));
     conn().opt.CATALOGOPTIONS = road.options;
+    tqztest::settingsChanged(conn());
     level(road.level);
     const std::size_t calls = host.events("proccols_call").size();
     const Rows rows = columns();
@@ -113,6 +115,7 @@ TEST_F(ProcRoadsTest, EachRoadAnswersTheNineteenColumns) {
 
 TEST_F(ProcRoadsTest, TheRawRoadRewritesByTheOptions) {
   conn().opt.CATALOGOPTIONS = 3;
+  tqztest::settingsChanged(conn());
   level(14);
   using V = std::vector<std::string>;
   Rows rows = columns();
@@ -133,6 +136,7 @@ TEST_F(ProcRoadsTest, TheRawRoadRewritesByTheOptions) {
 
   conn().opt.TRANSLATE = 1;
   conn().opt.DATETIMETOCHAR = 1;
+  tqztest::settingsChanged(conn());
   rows = columns();
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[2][5] + " " + rows[2][6], "1 CHAR");
@@ -145,6 +149,7 @@ TEST_F(ProcRoadsTest, NamesAreBoundOnEveryRoad) {
     for (int functional : {14, 15}) {
       SCOPED_TRACE(std::to_string(options) + " " + std::to_string(functional));
       conn().opt.CATALOGOPTIONS = options;
+      tqztest::settingsChanged(conn());
       level(functional);
       const Rows quoted = columns("a'b");
       ASSERT_EQ(quoted.size(), 1u);
@@ -164,6 +169,7 @@ TEST_F(ProcRoadsTest, NamesAreBoundOnEveryRoad) {
 
 TEST_F(ProcRoadsTest, ABrokenRawBlockIsRefusedNotRewritten) {
   conn().opt.CATALOGOPTIONS = 3;
+  tqztest::settingsChanged(conn());
   level(14);
   for (const char* corrupt : {"rows", "indicator_size", "columns"}) {
     database(std::string(R"("blocks": {"corrupt": ")") + corrupt + R"("})");
@@ -190,6 +196,7 @@ TEST_F(ProcRoadsTest, AFailedRunLeavesNoMarkerBound) {
   statement();
   for (unsigned options : {7u, 3u}) {
     conn().opt.CATALOGOPTIONS = options;
+    tqztest::settingsChanged(conn());
     level(14);
     EXPECT_EQ(odbcapi::SQLProcedures(stmt, nullptr, 0, lib, SQL_NTS, proc, SQL_NTS), SQL_ERROR);
     EXPECT_EQ(statement().apd().records.count, 0u) << options;

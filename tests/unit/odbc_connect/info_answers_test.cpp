@@ -43,6 +43,7 @@ std::uint32_t numberAnswer(SQLHDBC dbc, SQLUSMALLINT type, SQLSMALLINT& bytes) {
 }
 
 TEST_F(ConnectTest, EveryMappedInformationTypeAnswersAndNoOtherDoes) {
+  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
   for (unsigned type = 0; type <= 10030; ++type) {
     SQLSMALLINT length = -1;
     const SQLRETURN rc = odbcapi::cow_SQLGetInfo(dbc, static_cast<SQLUSMALLINT>(type), nullptr, 0, &length);
@@ -57,6 +58,7 @@ TEST_F(ConnectTest, EveryMappedInformationTypeAnswersAndNoOtherDoes) {
 }
 
 TEST_F(ConnectTest, FixedAnswersOfTheTableKeepTheirKindAndValue) {
+  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
   struct NumberCase {
     SQLUSMALLINT type;
     SQLSMALLINT bytes;
@@ -103,6 +105,7 @@ TEST_F(ConnectTest, FixedAnswersOfTheTableKeepTheirKindAndValue) {
 }
 
 TEST_F(ConnectTest, AnswersFollowTheConnectionsSettings) {
+  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
   CONNECT_INFO& c = conn();
   struct Case {
     const char* what;
@@ -191,6 +194,7 @@ TEST_F(ConnectTest, ANegativeBufferLengthIsHY090ForTextAndIgnoredForNumbers) {
 }
 
 TEST_F(ConnectTest, TheDataSourceNameIsAnsweredWholeAndCutOnlyByTheBuffer) {
+  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
   const std::string name(40, 'D');
   conn().dataSourceName = name;
   EXPECT_EQ(narrowText(dbc, SQL_DATA_SOURCE_NAME), name);
@@ -203,6 +207,7 @@ TEST_F(ConnectTest, TheDataSourceNameIsAnsweredWholeAndCutOnlyByTheBuffer) {
 }
 
 TEST_F(ConnectTest, TheUtf16FormCountsUnitsAndNeverSplitsASurrogatePair) {
+  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
   conn().dataSourceName = "A\xF0\x9F\x98\x80" "B";  // A, U+1F600, B
   struct Case {
     SQLSMALLINT size;
@@ -227,7 +232,9 @@ TEST_F(ConnectTest, TheUtf16FormCountsUnitsAndNeverSplitsASurrogatePair) {
 }
 
 TEST_F(ConnectTest, AFailingSystemObjectCallIsAnErrorAndWritesNothing) {
+  ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
   // A handle no system object has: the C interface refuses it.
+  const unsigned long own = conn().systemHandle;
   conn().systemHandle = 0x5A5A5A5A;
   for (SQLUSMALLINT type : {SQL_SERVER_NAME, SQL_USER_NAME}) {
     for (Form form : {Form::Narrow, Form::Utf16, Form::Wide}) {
@@ -241,7 +248,49 @@ TEST_F(ConnectTest, AFailingSystemObjectCallIsAnErrorAndWritesNothing) {
       EXPECT_EQ(buffer[0], 0x55);
     }
   }
-  conn().systemHandle = 0;
+  conn().systemHandle = own;
+}
+
+// What the open connection answers is 08003 before the connect and after the
+// disconnect, never an empty text or the last connection's value; the
+// driver's fixed answers need no connection.
+TEST_F(ConnectTest, TypesTheOpenConnectionAnswersAre08003WhileItIsNotOpen) {
+  const SQLUSMALLINT fromTheConnection[] = {
+      SQL_DATA_SOURCE_NAME,       SQL_SERVER_NAME,       SQL_DATABASE_NAME,      SQL_DBMS_VER,
+      SQL_USER_NAME,              SQL_DATA_SOURCE_READ_ONLY, SQL_IDENTIFIER_CASE, SQL_IDENTIFIER_QUOTE_CHAR,
+      SQL_MAX_CATALOG_NAME_LEN,   SQL_CATALOG_NAME_SEPARATOR, SQL_MAX_STATEMENT_LEN,
+      SQL_STATIC_CURSOR_ATTRIBUTES1, SQL_STATIC_CURSOR_ATTRIBUTES2};
+  const SQLUSMALLINT fixed[] = {SQL_DBMS_NAME, SQL_DRIVER_ODBC_VER, SQL_MAX_ROW_SIZE, SQL_CURSOR_COMMIT_BEHAVIOR};
+  for (const char* when : {"before the connect", "connected", "after the disconnect"}) {
+    const bool open = std::string(when) == "connected";
+    if (open) {
+      ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS);
+    }
+    if (std::string(when) == "after the disconnect") {
+      ASSERT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS);
+    }
+    for (Form form : {Form::Narrow, Form::Utf16, Form::Wide}) {
+      for (SQLUSMALLINT type : fromTheConnection) {
+        SCOPED_TRACE(std::string(when) + " " + formName(form) + " " + std::to_string(type));
+        unsigned char buffer[256];
+        std::memset(buffer, 0x55, sizeof buffer);
+        SQLSMALLINT length = 77;
+        const SQLRETURN rc = getInfo(form, dbc, type, buffer, sizeof buffer, &length);
+        if (open) {
+          EXPECT_EQ(rc, SQL_SUCCESS);
+          continue;
+        }
+        EXPECT_EQ(rc, SQL_ERROR);
+        EXPECT_EQ(firstState(SQL_HANDLE_DBC, dbc), "08003");
+        EXPECT_EQ(length, 77);
+        EXPECT_EQ(buffer[0], 0x55);
+      }
+      for (SQLUSMALLINT type : fixed) {
+        unsigned char buffer[256];
+        EXPECT_EQ(getInfo(form, dbc, type, buffer, sizeof buffer, nullptr), SQL_SUCCESS) << when << " " << type;
+      }
+    }
+  }
 }
 
 TEST_F(ConnectTest, ServerAndUserNameComeFromTheSystemObjectOnceConnected) {

@@ -11,6 +11,7 @@
 #include "odbcapi_fetch.hpp"
 #include "odbcstmt.hpp"
 #include "odbctypeinfo.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace connecttest {
 namespace {
@@ -111,14 +112,18 @@ TEST_F(TypeInfoTest, SettingsAndTheOdbcVersionChooseTheRows) {
   open();
   CONNECT_INFO& c = conn();
   c.opt.GRAPHIC = 1;
+  tqztest::settingsChanged(c);
   EXPECT_EQ(names(rows(SQL_VARCHAR)), (std::vector<std::string>{"VARCHAR", "VARGRAPHIC"}));
   EXPECT_EQ(names(rows(SQL_LONGVARCHAR)), (std::vector<std::string>{"CLOB", "DBCLOB"}));
   c.opt.GRAPHIC = 0;
+  tqztest::settingsChanged(c);
   EXPECT_EQ(names(rows(SQL_VARCHAR)), (std::vector<std::string>{"VARCHAR"}));
   c.opt.HEXPARSEROPT = 1;
+  tqztest::settingsChanged(c);
   EXPECT_EQ(names(rows(SQL_VARBINARY)), (std::vector<std::string>{"VARBINARY"}));
   EXPECT_EQ(names(rows(SQL_BINARY)), (std::vector<std::string>{"BINARY"}));
   c.opt.HEXPARSEROPT = 0;
+  tqztest::settingsChanged(c);
   EXPECT_EQ(names(rows(SQL_BINARY)), (std::vector<std::string>{"CHAR() FOR BIT DATA"}));
   // An ODBC 3 application asking for the ODBC 2 timestamp gets nothing,
   // and the empty result's columns still answer their attributes.

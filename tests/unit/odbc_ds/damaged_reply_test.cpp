@@ -17,6 +17,7 @@
 #include "odbcapi_fetch.hpp"
 #include "odbcmsgids.hpp"
 #include "odbcstmt.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace dstest {
 namespace {
@@ -179,6 +180,7 @@ TEST_P(MissingSqlca, AReplyWithoutTheSqlcaItsRequestAskedForIsReadAsTheRequestRe
   // SQLCA with it).
   if (k.requestID == kFetchRequest) {
     conn().opt.StradaSQLSTATES = 1;
+    tqztest::settingsChanged(conn());
     conn().req.blockFetch = 0;
   }
   // Bytes 44-45 of the reply: the SQLCA's code point 0x3807 becomes 0x3F07.

@@ -2,6 +2,7 @@
 // the database server with request 0x1F00.
 #include "ds_fixture.hpp"
 #include "odbcmsgids.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace dstest {
 namespace {
@@ -26,6 +27,7 @@ class HostMessages : public DsTest {
 TEST_F(HostMessages, AnUndefinedTableBrings42S02WithTheHostsTexts) {
   connect();
   conn().secondLevelText = true;
+  tqztest::settingsChanged(conn());
   EXPECT_EQ(failingRequest(-204, "T1 in LIB1 type *FILE not found.", "Cause . . . : T1 is not there."), 30176u);
   auto asks = events("db_request", 0x1F00);
   ASSERT_EQ(asks.size(), 1u);
@@ -56,6 +58,7 @@ TEST_F(HostMessages, ASecondLevelTextThatGrowsInUtf8ArrivesWhole) {
   connect(273);
   database(R"("ccsid": 273)");
   conn().secondLevelText = true;
+  tqztest::settingsChanged(conn());
   // 600 characters of one EBCDIC byte each, 2 bytes each in UTF-8.
   std::string second;
   for (int i = 0; i < 300; ++i) second += "\xC3\xA4\xC3\xB6";  // "äö"

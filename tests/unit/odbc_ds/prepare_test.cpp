@@ -14,6 +14,7 @@
 #include "odbcparse.hpp"
 #include "odbctrcd.hpp"
 #include "support/test_support.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace dstest {
 namespace {
@@ -142,6 +143,7 @@ TEST_F(PrepareTest, ConnectionTypeRestrictsStatements) {
   EXPECT_EQ(s_->prepare(L"CALL P", 6 * sizeof(wchar_t), true), 0u) << "an internal CALL runs";
   conn().req.connType = 0;
   conn().accessMode = SQL_MODE_READ_ONLY;
+  tqztest::settingsChanged(conn());
   EXPECT_EQ(prepare(L"DELETE FROM T"), odbcmsg::kReadOnlyRefusesStatement);
   EXPECT_EQ(prepare(L"CALL P", true), odbcmsg::kReadOnlyRefusesStatement);
   conn().req.allowProcCalls = 1;
@@ -230,6 +232,7 @@ TEST_F(PrepareTest, OnePackagePerConnectionAndAnExistingOneIsUsed) {
   conn().usesPackage = true;
   conn().package.library = "PKGLIB";
   conn().package.name = "APPAAAA";
+  tqztest::settingsChanged(conn());
   ASSERT_EQ(prepare(L"INSERT INTO T (A) VALUES (?)"), 0u);
   EXPECT_TRUE(s_->req.usesPackage);
   ASSERT_EQ(prepare(L"SELECT A FROM T WHERE A = ?"), 0u);
@@ -244,7 +247,7 @@ TEST_F(PrepareTest, OnePackagePerConnectionAndAnExistingOneIsUsed) {
   conn().req.packagePresent = false;
   s_->errList.yesclear();
   conn().errList.yesclear();
-  EXPECT_EQ(conn().createPkg(conn()), 0u);
+  EXPECT_EQ(conn().createPkg(conn(), *conn().settings()), 0u);
   EXPECT_TRUE(conn().req.packagePresent);
   EXPECT_EQ(conn().errList.count(), 0);
   EXPECT_EQ(HostSim::text(host.waitForEvents("package_create", 2)[1], "exists"), "true");
@@ -255,12 +258,14 @@ TEST_F(PrepareTest, PackageThatCannotBeCreatedStopsPackageUse) {
   conn().package.library = "PKGLIB";
   conn().package.name = "APPBBBB";
   conn().package.numbers[2] = 0;
+  tqztest::settingsChanged(conn());
   database(R"("force": {"request_id": 6159, "class": 1, "rc": -999999})");
   EXPECT_EQ(prepare(L"INSERT INTO T (A) VALUES (?)"), odbcmsg::kPackageNotCreated);
   EXPECT_FALSE(conn().usesPackage);
   // Action 1 only warns; the statement goes on without the package.
   conn().usesPackage = true;
   conn().package.numbers[2] = 1;
+  tqztest::settingsChanged(conn());
   database(R"("force": {"request_id": 6159, "class": 1, "rc": -551})");
   EXPECT_EQ(prepare(L"INSERT INTO T (A) VALUES (?)"), 0u);
   EXPECT_FALSE(conn().usesPackage);
@@ -278,6 +283,7 @@ TEST_F(PrepareTest, CachedPackageStatementNeedsNoPrepare) {
   conn().package.library = "PKGLIB";
   conn().package.name = "APPCCCC";
   conn().package.numbers[1] = 1;  // use the package's cached statements
+  tqztest::settingsChanged(conn());
   const std::wstring text = L"INSERT INTO T (A, B) VALUES (?, ?)";
   ASSERT_EQ(prepare(text), 0u);
   host.waitForEvents("sql_request", 3);

@@ -11,6 +11,7 @@
 #include "odbcmsgids.hpp"
 #include "odbcparse.hpp"
 #include "odbcreq.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace dstest {
 namespace {
@@ -73,6 +74,7 @@ TEST_F(RequestTest, BlockOfAPackagedStatementNamesThePackageAndItsOption) {
   kind(sqlkind::kInsert);
   conn().package.library = "MYLIB";
   conn().package.name = "APPAAAA";
+  tqztest::settingsChanged(conn());
   conn().req.packageOption = 512;
   s_->req.usesPackage = true;
   ASSERT_EQ(s_->createSQLRPB(), 0u);
@@ -115,6 +117,7 @@ TEST_F(RequestTest, StatementTypeOfEachKind) {
 TEST_F(RequestTest, QueryTimeOutIsSentOnlyWhenItChanged) {
   kind(sqlkind::kSelect);
   conn().opt.QUERYTIMEOUT = 2;
+  tqztest::settingsChanged(conn());
   ASSERT_EQ(s_->createSQLRPB(), 0u);
   EXPECT_EQ(HostSim::number(waitDecoded("create_rpb"), "query_timeout"), 0xFFFFFFFFll) << "0 means none";
   ASSERT_EQ(s_->changeSQLRPB(nullptr, 0, nullptr, 0), 0u);
@@ -127,6 +130,7 @@ TEST_F(RequestTest, QueryTimeOutIsSentOnlyWhenItChanged) {
   EXPECT_EQ(s_->req.cursorNameSent, "NEWCUR");
   // A host that takes no query time-outs never sees one.
   conn().opt.QUERYTIMEOUT = 1;
+  tqztest::settingsChanged(conn());
   s_->req.queryTimeout = 40;
   ASSERT_EQ(s_->changeSQLRPB(nullptr, 0, nullptr, 0), 0u);
   EXPECT_EQ(HostSim::text(waitDecoded("change_rpb", 3), "query_timeout"), "");
@@ -170,6 +174,7 @@ TEST_F(RequestTest, PrepareAsksForTheFormatsTheStatementNeeds) {
   kind(sqlkind::kCall, sqlflag::kReturnValue);
   s_->returnValueMarker = true;
   conn().req.extColInfo = 1;
+  tqztest::settingsChanged(conn());
   conn().unicodeSql = true;
   ASSERT_EQ(s_->prepDesc(call.data(), call.size() * sizeof(wchar_t)), 0u);
   r = waitDecoded("prepare_describe", 2);
@@ -252,6 +257,7 @@ TEST_F(RequestTest, CloseWaitsForItsReplyOnlyWhenNotLazy) {
   EXPECT_EQ(HostSim::text(waitDecoded("close", 3), "reply"), "true");
   kind(sqlkind::kSelect);
   conn().txnIsolation = SQL_TXN_REPEATABLE_READ;
+  tqztest::settingsChanged(conn());
   ASSERT_EQ(s_->odbcClose(0xF2), 0u);
   EXPECT_EQ(HostSim::text(waitDecoded("close", 4), "reply"), "true");
   EXPECT_EQ(replies(0x180A), 3u);
@@ -389,6 +395,7 @@ TEST_F(RequestTest, BlockingOverBlockSizeFieldLengthAndLobs) {
     conn().req.blockSize = r.blockSize;
     conn().opt.MAXFIELDLEN = r.maxFieldLen;
     conn().opt.DEBUG = r.debug;
+    tqztest::settingsChanged(conn());
     s_->lobLocatorColumns = r.lobs;
     s_->rowLength = r.rowLength;
     s_->req.blockRowsAttribute = r.blockRowsAttribute;
@@ -462,8 +469,10 @@ TEST_F(RequestTest, ReadOnlyRule) {
   for (const auto& r : rows) {
     kind(r.kind, r.flags);
     conn().accessMode = r.accessMode;
+    tqztest::settingsChanged(conn());
     s_->req.concurrency = r.concurrency;
     conn().opt.CONCURRENCY = static_cast<std::uint16_t>(r.keyword);
+    tqztest::settingsChanged(conn());
     EXPECT_EQ(s_->isReadOnlyCursor(), r.readOnly) << r.kind << " " << r.flags << " " << r.accessMode;
   }
 }

@@ -7,6 +7,7 @@
 #include "fetch_fixture.hpp"
 #include "odbcapi.hpp"
 #include "odbcapi_fetch.hpp"
+#include "support/odbc_settings.hpp"
 
 namespace fetchtest {
 namespace {
@@ -54,6 +55,7 @@ TEST_F(ColumnTypeAttrTest, DescribedColumnsReportTheirDbmsTypeRow) {
   };
   for (unsigned reportTypes : {0u, 2u}) {
     conn().opt.REPORTTYPES = static_cast<std::uint16_t>(reportTypes);
+    tqztest::settingsChanged(conn());
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.column) + " REPORTTYPES " + std::to_string(reportTypes));
       const std::string name = reportTypes == 0 ? c.name : c.nameReported;
@@ -65,6 +67,7 @@ TEST_F(ColumnTypeAttrTest, DescribedColumnsReportTheirDbmsTypeRow) {
     }
   }
   conn().opt.REPORTTYPES = 0;
+  tqztest::settingsChanged(conn());
 }
 
 }  // namespace

@@ -83,13 +83,20 @@ enum class Kind {
   kSetCount,
   kAttach,
   kAlloc,
+  // The connection's settings that statements read, changed beside their
+  // calls.
+  kSetAttr,
+  kPrepare,
+  kHostError,
+  kDescText,
 };
 
 struct Action {
   Kind kind;
   On on = On::kS1;
   Desc from = Desc::kUser, to = Desc::kUser;
-  bool repeat = false;  // a copy made over and over for a while
+  std::int32_t attribute = 0;  // of SQLSetConnectAttr
+  bool repeat = false;         // a copy made over and over for a while
 };
 
 // How long a repeated call goes on: two such calls meet however their
@@ -105,7 +112,7 @@ constexpr Action cancel() { return {Kind::kCancel, On::kS1}; }
 constexpr Action copy(Desc from, Desc to) { return {Kind::kCopy, On::kS1, from, to}; }
 // The same copy back to back for a while: beside calls that take the same
 // two locks back to back, two orders of taking them would meet in a round.
-constexpr Action copies(Desc from, Desc to) { return {Kind::kCopy, On::kS1, from, to, true}; }
+constexpr Action copies(Desc from, Desc to) { return {Kind::kCopy, On::kS1, from, to, 0, true}; }
 constexpr Action freeHandle(On h) { return {Kind::kFree, h}; }
 constexpr Action disconnect() { return {Kind::kDisconnect, On::kC}; }
 // SQLEndTran(SQL_COMMIT) on C or on E.
@@ -148,6 +155,9 @@ const char* descName(Desc d) {
   return kNames[static_cast<int>(d)];
 }
 
+// The settings' actions (below) by name.
+std::string settingActionName(const Action& a);
+
 std::string nameOf(const Action& a) {
   const std::string on = handleName(a.on);
   switch (a.kind) {
@@ -167,6 +177,7 @@ std::string nameOf(const Action& a) {
     case Kind::kFree: return "SQLFreeHandle " + on;
     case Kind::kDisconnect: return "SQLDisconnect C";
     case Kind::kEndTran: return "SQLEndTran " + on;
+    case Kind::kSetAttr: case Kind::kPrepare: case Kind::kHostError: case Kind::kDescText: return settingActionName(a);
   }
   return "?";
 }
@@ -542,6 +553,109 @@ Result runBindCols(SQLHSTMT s, Buffers& b) {
   return r.answer == kOk ? r : answered(0, r.detail + " " + allDiagnostics(SQL_HANDLE_STMT, s));
 }
 
+// ---- The connection's settings that statements read, changed beside their
+// calls.
+// SQLSetConnectAttr of the attribute on C, to another value and back to the
+// connection's own, several times over (ending on its own).
+constexpr Action setAttr(std::int32_t attribute) { return {Kind::kSetAttr, On::kC, Desc::kUser, Desc::kUser, attribute}; }
+// SQLPrepare of the insert with markers, which names the package.
+constexpr Action prepareInsert(On s) { return {Kind::kPrepare, s}; }
+// SQLExecDirect of a query of a table that does not exist: the host's
+// error, stored on the statement.
+constexpr Action hostError(On s) { return {Kind::kHostError, s}; }
+// A refused SQLSetDescField on D, and its record read as narrow text: in
+// the connection's client code page.
+constexpr Action descText() { return {Kind::kDescText, On::kD}; }
+
+// The two values an attribute takes by turns (numbers, or texts where
+// text is given), the connection's own second; a value the attribute
+// refuses, where one is given, is tried after each other value.
+struct SettingValues {
+  std::int32_t attribute;
+  SQLULEN other, own;
+  const char* otherText;
+  const char* ownText;
+  SQLULEN refused = 0;
+};
+
+constexpr SettingValues kSettingValues[] = {
+    {2117, 1, 0, nullptr, nullptr},                                   // extended column information (and DEBUG)
+    {2119, 0x04, 0, nullptr, nullptr},                                // DEBUG: queries go into the package
+    {SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_ONLY, SQL_MODE_READ_WRITE, nullptr, nullptr},
+    {2109, 1, 0, nullptr, nullptr},                                   // TRIMCHAR
+    {2149, 7, 0, nullptr, nullptr},                                   // DATETIMETOCHAR
+    {2108, 1, 0, nullptr, nullptr},                                   // TRUEAUTOCOMMIT
+    {2102, 1, 0, nullptr, nullptr},                                   // second-level texts
+    {SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF, SQL_AUTOCOMMIT_ON, nullptr, nullptr},  // moves the package's suffix
+    {SQL_ATTR_RESET_CONNECTION, SQL_RESET_CONNECTION_YES, SQL_RESET_CONNECTION_YES, nullptr, nullptr},
+    {2100, 0, 0, "QBBBBBBBBB", "LIBA"},                              // package library
+    {2101, 0, 0, "ZXYZXY", "AAAAAA"},                                // package name
+    {2147, 819, 1208, nullptr, nullptr, 987654},                     // the client code page; none for 987654
+};
+
+const SettingValues& settingValues(std::int32_t attribute) {
+  for (const SettingValues& v : kSettingValues) {
+    if (v.attribute == attribute) return v;
+  }
+  return kSettingValues[0];
+}
+
+std::string settingActionName(const Action& a) {
+  const std::string on = handleName(a.on);
+  switch (a.kind) {
+    case Kind::kSetAttr: return "SQLSetConnectAttr " + std::to_string(a.attribute) + " C";
+    case Kind::kPrepare: return "prepare of the insert on " + on;
+    case Kind::kDescText: return "narrow diagnostics of D";
+    default: return "host error on " + on;
+  }
+}
+
+Result runSettingAction(const Action& a, const Handles& h) {
+  if (a.kind == Kind::kPrepare) {
+    return judge("SQLPrepare", prepare(h.of(a.on), kInsert), SQL_HANDLE_STMT, h.of(a.on));
+  }
+  if (a.kind == Kind::kHostError) {
+    SQLCHAR text[] = "SELECT ID FROM NOSUCH";
+    const SQLRETURN rc = odbcapi::SQLExecDirect(h.of(a.on), text, SQL_NTS);
+    const std::vector<Diag> records = connecttest::diagnostics(SQL_HANDLE_STMT, h.of(a.on));
+    const std::string detail = "SQLExecDirect " + rcName(rc) + " " + describe(records);
+    const bool hostsError = rc == SQL_ERROR && !records.empty() && records[0].state == "42S02";
+    return answered(hostsError ? unsigned{kOk} : 0u, detail);
+  }
+  if (a.kind == Kind::kDescText) {
+    const SQLRETURN refused = odbcapi::SQLSetDescField(h.d, 1, 9999, nullptr, 0);
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR text[512] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = odbcapi::SQLGetDiagRec(SQL_HANDLE_DESC, h.d, 1, state, &native, text, sizeof text, &length);
+    const std::string detail = "SQLSetDescField " + rcName(refused) + ", SQLGetDiagRec " + rcName(rc) + " " +
+                               reinterpret_cast<char*>(state) + " '" + reinterpret_cast<char*>(text) + "'";
+    return answered(refused == SQL_ERROR && rc == SQL_SUCCESS && wellFormedState(state) && length > 0 ? unsigned{kOk}
+                                                                                                        : 0u,
+                    detail);
+  }
+  const SettingValues& v = settingValues(a.attribute);
+  for (int i = 0; i < 8; ++i) {
+    const bool own = i % 2 == 1;
+    const char* text = own ? v.ownText : v.otherText;
+    const SQLRETURN rc =
+        text != nullptr
+            ? odbcapi::SQLSetConnectAttr(h.c, a.attribute, const_cast<char*>(text), SQL_NTS)
+            : odbcapi::SQLSetConnectAttr(h.c, a.attribute, reinterpret_cast<SQLPOINTER>(own ? v.own : v.other), 0);
+    // Autocommit turned off under CMT=0 warns that a rollback undoes nothing.
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+      return judge("SQLSetConnectAttr", rc, SQL_HANDLE_DBC, h.c, {{"25S02", kBusy}});
+    }
+    if (v.refused != 0 && !own &&
+        odbcapi::SQLSetConnectAttr(h.c, a.attribute, reinterpret_cast<SQLPOINTER>(v.refused), 0) != SQL_ERROR) {
+      return answered(0, "SQLSetConnectAttr of " + std::to_string(v.refused) + " was not refused");
+    }
+  }
+  return answered(kOk, "SQLSetConnectAttr SQL_SUCCESS");
+}
+// ---- end of the settings' actions
+
 Result run(const Action& a, const Handles& h, CancelLog& cancels) {
   switch (a.kind) {
     case Kind::kNone: return answered(0, "no call");
@@ -598,6 +712,7 @@ Result run(const Action& a, const Handles& h, CancelLog& cancels) {
     case Kind::kEndTran:
       return judge("SQLEndTran", odbcapi::SQLEndTran(typeOf(a.on), h.of(a.on), SQL_COMMIT), typeOf(a.on),
                    h.of(a.on), {{"25S02", kBusy}, {"08003", kNotOpen}});
+    case Kind::kSetAttr: case Kind::kPrepare: case Kind::kHostError: case Kind::kDescText: return runSettingAction(a, h);
   }
   return answered(0, "no such call");
 }
@@ -828,6 +943,21 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       {diagnostics(D), kOk | kInvalid, disconnect(), kOk},
       {alloc(S1), kOk | kNotOpen, disconnect(), kOk},
       {alloc(D), kOk | kNotOpen, disconnect(), kOk},
+      // Connection attributes that statements read, changed beside their
+      // calls: each call reads one value of each, never one being written.
+      {setAttr(2117), kOk, statement(S1), kOk},
+      {setAttr(2119), kOk, statement(S1), kOk},
+      {setAttr(SQL_ATTR_ACCESS_MODE), kOk, statement(S1), kOk},
+      {setAttr(2109), kOk, statement(S1), kOk},
+      {setAttr(2149), kOk, statement(S1), kOk},
+      {setAttr(2108), kOk, statement(S2), kOk},
+      {setAttr(2102), kOk, hostError(S1), kOk},
+      {setAttr(SQL_ATTR_AUTOCOMMIT), kOk, prepareInsert(S1), kOk},
+      // The reset's rollback is refused while the other call runs.
+      {setAttr(SQL_ATTR_RESET_CONNECTION), kOk | kBusy, prepareInsert(S1), kOk},
+      {setAttr(2100), kOk, prepareInsert(S1), kOk},
+      {setAttr(2101), kOk, prepareInsert(S2), kOk},
+      {setAttr(2147), kOk, descText(), kOk},
   };
   for (const Pair& p : pairs) {
     const std::string name = nameOf(p);
