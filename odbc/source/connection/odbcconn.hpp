@@ -191,7 +191,8 @@ class CONNECT_INFO : public odbcComm {
   ConnectionRequestState req;
   // Package requests (odbcreq_pkg.cpp), sent on the given object's data
   // stream, for the package the settings of its call name. 0 or the message
-  // number stored on this connection.
+  // number stored on that object's list (the statement whose call sends
+  // them: no call on a statement writes a record of the connection's).
   unsigned int createPkg(odbcComm& comm, const ConnectionSettings& settings);
   unsigned int setPkgAttribute(odbcComm& comm, std::uint16_t value);
   unsigned int getPkgInfo(odbcComm& comm, const ConnectionSettings& settings, ParameterPointers& pp);

@@ -58,12 +58,12 @@ unsigned int CONNECT_INFO::createPkg(odbcComm& comm, const ConnectionSettings& s
     const std::uint32_t action = settings.packageErrorAction;
     if (action == 0) {
       rc = reply.returnCode == kCannotCreate ? odbcmsg::kPackageNotCreated : odbcmsg::kHostError;
-      return errList.fail(rc);
+      return comm.diagnostics->fail(rc);
     }
-    if (action == 1) errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
+    if (action == 1) comm.diagnostics->vstoreError(odbcmsg::warning(odbcmsg::kHostError));
     return rc = 0;
   }
-  errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
+  comm.diagnostics->vstoreError(odbcmsg::warning(odbcmsg::kHostError));
   req.packagePresent.store(true, std::memory_order_release);
   return rc;
 }
@@ -76,9 +76,9 @@ unsigned int CONNECT_INFO::setPkgAttribute(odbcComm& comm, std::uint16_t value) 
   rc = comm.sendRcvDataStream(reply);
   if (rc != 0 || reply.errorClass == 0) return rc;
   if (reply.returnCode < 0) {
-    return errList.fail(odbcmsg::kHostError);
+    return comm.diagnostics->fail(odbcmsg::kHostError);
   }
-  errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
+  comm.diagnostics->vstoreError(odbcmsg::warning(odbcmsg::kHostError));
   return 0;
 }
 
@@ -94,7 +94,7 @@ unsigned int CONNECT_INFO::getPkgInfo(odbcComm& comm, const ConnectionSettings& 
   if (rc == 0) rc = comm.addVarStrParam(0x3804, library.data(), library.size());
   if (rc == 0) rc = comm.sendRcvDataStream(pp);
   if (rc != 0) return rc;
-  if (pp.errorClass != 0) errList.vstoreError(odbcmsg::warning(odbcmsg::kHostError));
+  if (pp.errorClass != 0) comm.diagnostics->vstoreError(odbcmsg::warning(odbcmsg::kHostError));
   if (pp.packageInfo == nullptr || pp.returnCode < 0) {
     req.packageCacheUnavailable = true;
     return rc;

@@ -420,7 +420,9 @@ TEST(RunLength, CompressorMatchesTheRecordByRecordRulesAtEveryCapacity) {
         ASSERT_EQ(ours.rc, ref.rc) << "capacity " << capacity;
         ASSERT_EQ(ours.consumed, ref.consumed) << "capacity " << capacity;
         ASSERT_EQ(ours.out, ref.out) << "capacity " << capacity;
-        if (ref.rc == TQZ_RLE_TARGET_TOO_SMALL) ASSERT_EQ(ours.needed, ref.needed) << "capacity " << capacity;
+        if (ref.rc == TQZ_RLE_TARGET_TOO_SMALL) {
+          ASSERT_EQ(ours.needed, ref.needed) << "capacity " << capacity;
+        }
       }
       const Outcome back =
           once(tqzBB_DecompressRLE, referenceCompress(in, whole, esc).out, static_cast<std::uint32_t>(in.size()), esc);

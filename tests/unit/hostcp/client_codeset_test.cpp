@@ -73,7 +73,9 @@ void expectSameAsTwoSteps(unsigned long host, const std::vector<unsigned long>& 
       EXPECT_EQ(differenceFromTwoSteps(c, shuffled, shuffled.size() + 3), "") << s << " -> " << t;
       const bool common = std::any_of(std::begin(kClientSets), std::end(kClientSets),
                                       [client](const ClientSet& cs) { return cs.ccsid == client; });
-      if (common) EXPECT_EQ(differenceFromTwoSteps(c, pairs, pairs.size()), "") << s << " -> " << t;
+      if (common) {
+        EXPECT_EQ(differenceFromTwoSteps(c, pairs, pairs.size()), "") << s << " -> " << t;
+      }
     }
   }
   std::string list;
@@ -159,7 +161,9 @@ TEST_F(ClientCodeSet, EveryByteBecomesWhatTheCodecsMakeOfItsCharacter) {
         EXPECT_EQ(out.out[b], want < 0 ? 0x7F : want) << "host byte " << b;
       }
       EXPECT_EQ(out.d.substitutionCount, bad);
-      if (bad) EXPECT_EQ(out.d.firstSubstitutionIndex, firstBad);
+      if (bad) {
+        EXPECT_EQ(out.d.firstSubstitutionIndex, firstBad);
+      }
 
       // Client to host: the first host byte of the character, else 3F.
       Result back = run(converter(cs.ccsid, host), all, 256);
@@ -174,7 +178,9 @@ TEST_F(ClientCodeSet, EveryByteBecomesWhatTheCodecsMakeOfItsCharacter) {
         EXPECT_EQ(back.out[b], want < 0 ? 0x3F : want) << "client byte " << b;
       }
       EXPECT_GE(back.d.substitutionCount, bad);
-      if (bad) EXPECT_EQ(back.d.firstSubstitutionIndex, firstBad);
+      if (bad) {
+        EXPECT_EQ(back.d.firstSubstitutionIndex, firstBad);
+      }
       iconv_close(enc);
       iconv_close(dec);
     }

@@ -74,7 +74,9 @@ TEST_F(TwoStep, SubstitutionsOfEitherStepAreReportedInSourceBytes) {
     const Bytes in = fromHex(c.in);
     Result r = run(conv, in, 64);
     EXPECT_EQ(r.rc, 6107u);
-    if (c.out != nullptr) EXPECT_EQ(hex(r.written), c.out);
+    if (c.out != nullptr) {
+      EXPECT_EQ(hex(r.written), c.out);
+    }
     EXPECT_EQ(r.d.substitutionCount, c.count);
     EXPECT_EQ(r.d.firstSubstitutionIndex, c.first);
 

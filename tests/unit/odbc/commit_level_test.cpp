@@ -78,8 +78,11 @@ TEST(CommitLevel, AnIsolationTheConnectionDoesNotKnowReadsAsNoCommitmentControl)
 
 TEST(CommitLevel, UnderCommitmentControlNoLevelIsTheHostDefault) {
   EXPECT_EQ(Level(Level::kNone).controlled(), Level(Level::kChg));
-  for (const Spelling& s : kSpellings)
-    if (s.level != Level::kNone) EXPECT_EQ(Level(s.level).controlled(), Level(s.level)) << s.name;
+  for (const Spelling& s : kSpellings) {
+    if (s.level != Level::kNone) {
+      EXPECT_EQ(Level(s.level).controlled(), Level(s.level)) << s.name;
+    }
+  }
 }
 
 // ---- the connect

@@ -483,7 +483,9 @@ TEST_F(DescTest, EntriesOfATypeTheDriverDoesNotKnowAreCharacterDataOfTheirFieldL
       EXPECT_EQ(r.type, SQL_CHAR);
       EXPECT_EQ(r.columnLength, u.length);
       EXPECT_EQ(r.iOctetLength_, static_cast<std::int64_t>(u.length));
-      if (std::string(kind) != "pm") EXPECT_EQ(desc.rowLength, u.length);
+      if (std::string(kind) != "pm") {
+        EXPECT_EQ(desc.rowLength, u.length);
+      }
       stmt().errList.yesclear();
     }
   }

@@ -343,7 +343,9 @@ TEST_F(StmtEntry, FreeStmtOptionsAndCloseCursorWithoutACursor) {
   for (SQLUSMALLINT option : {static_cast<SQLUSMALLINT>(SQL_DROP), static_cast<SQLUSMALLINT>(4),
                               static_cast<SQLUSMALLINT>(0xFFFF)}) {
     EXPECT_EQ(odbcapi::SQLFreeStmt(stmt, option), option == SQL_DROP ? SQL_SUCCESS : SQL_ERROR) << option;
-    if (option != SQL_DROP) EXPECT_EQ(diagnostics(SQL_HANDLE_STMT, stmt).at(0).state, "HY092") << option;
+    if (option != SQL_DROP) {
+      EXPECT_EQ(diagnostics(SQL_HANDLE_STMT, stmt).at(0).state, "HY092") << option;
+    }
     SQLSMALLINT columns = -1;
     EXPECT_EQ(odbcapi::SQLNumResultCols(stmt, &columns), SQL_SUCCESS) << "still allocated after " << option;
   }

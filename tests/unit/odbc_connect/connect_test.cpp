@@ -156,7 +156,9 @@ TEST_F(ConnectTest, StatementsAndDescriptorsAreMadeOnlyOnAnOpenConnection) {
       EXPECT_EQ(htoobj::inUseCount(), before);
       EXPECT_TRUE(conn().statements.empty() && conn().descriptors.empty());
     }
-    if (when == When::kBrowsing) ASSERT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS);
+    if (when == When::kBrowsing) {
+      ASSERT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS);
+    }
   }
 }
 

@@ -109,7 +109,9 @@ TEST_F(ConnectTest, NoFreedBlockHoldsThePasswordAfterConnectDisconnectAndFree) {
       EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DBC, h), SQL_SUCCESS);
       watching = false;
       EXPECT_EQ(blocksWithSecret.load(), 0) << "last such block: " << lastSize.load() << " bytes";
-      if (withOut) EXPECT_EQ(length, static_cast<SQLSMALLINT>(text.size()));
+      if (withOut) {
+        EXPECT_EQ(length, static_cast<SQLSMALLINT>(text.size()));
+      }
     }
   }
 #endif

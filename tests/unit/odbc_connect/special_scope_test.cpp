@@ -52,7 +52,9 @@ TEST_F(SpecialScope, TransactionScopeWhereTheDriverDoesNotEndTheTransaction) {
     SCOPED_TRACE(std::string(c.options) + (c.autocommit ? " autocommit" : ""));
     ASSERT_EQ(driverConnect(dbc, baseString() + c.options), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
     // Autocommit as the application sets it, and also as a new connection has it.
-    if (c.autocommit) EXPECT_EQ(scope(), c.scope);
+    if (c.autocommit) {
+      EXPECT_EQ(scope(), c.scope);
+    }
     ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
               SQL_SUCCESS)
         << firstState(SQL_HANDLE_DBC, dbc);

@@ -260,16 +260,29 @@ TEST_F(PrepareTest, PackageThatCannotBeCreatedStopsPackageUse) {
   conn().package.numbers[2] = 0;
   tqztest::settingsChanged(conn());
   database(R"("force": {"request_id": 6159, "class": 1, "rc": -999999})");
+  s_->errList.yesclear();
+  conn().errList.yesclear();
   EXPECT_EQ(prepare(L"INSERT INTO T (A) VALUES (?)"), odbcmsg::kPackageNotCreated);
   EXPECT_FALSE(conn().usesPackage);
+  // The failing statement's prepare says why, on the statement: a call on
+  // the statement writes no record of the connection's.
+  ASSERT_EQ(s_->errList.count(), 1);
+  EXPECT_EQ(s_->errList.record(1)->nativeError, static_cast<std::int32_t>(odbcmsg::kPackageNotCreated));
+  EXPECT_EQ(conn().errList.count(), 0);
   // Action 1 only warns; the statement goes on without the package.
   conn().usesPackage = true;
   conn().package.numbers[2] = 1;
   tqztest::settingsChanged(conn());
   database(R"("force": {"request_id": 6159, "class": 1, "rc": -551})");
+  s_->errList.yesclear();
   EXPECT_EQ(prepare(L"INSERT INTO T (A) VALUES (?)"), 0u);
   EXPECT_FALSE(conn().usesPackage);
   EXPECT_FALSE(s_->req.usesPackage);
+  // The warning carries the host's own code, from the reply to the request
+  // the statement sent.
+  ASSERT_EQ(s_->errList.count(), 1);
+  EXPECT_EQ(s_->errList.record(1)->nativeError, -551);
+  EXPECT_EQ(conn().errList.count(), 0);
 }
 
 }  // namespace

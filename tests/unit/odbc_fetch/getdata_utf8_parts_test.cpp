@@ -93,7 +93,9 @@ TEST_F(TextParts, EveryPartIsFullTellsTheBytesLeftAndThePartsJoinToTheValue) {
       const std::size_t held = std::min(left, room);
       ASSERT_EQ(std::string(buffer.data() + held, terminator), std::string(terminator, '\0'))
           << "part " << parts << ": terminated behind what it holds";
-      if (c.cType == SQL_C_CHAR) ASSERT_EQ(::strnlen(buffer.data(), held), held) << "part " << parts;
+      if (c.cType == SQL_C_CHAR) {
+        ASSERT_EQ(::strnlen(buffer.data(), held), held) << "part " << parts;
+      }
       EXPECT_EQ(buffer[static_cast<std::size_t>(c.part)], '#') << "nothing past the buffer";
       joined.append(buffer.data(), held);
       if (joined.size() < c.value.size()) {

@@ -68,7 +68,9 @@ TEST_F(RefusedValueTest, ARefusedValueIsToldAsRefusedNotAsReplaced) {
     EXPECT_TRUE(mentions(diags[0].text, "parameter 1 ")) << diags[0].text;
     EXPECT_TRUE(mentions(diags[0].text, "refused")) << diags[0].text;
     EXPECT_TRUE(mentions(diags[0].text, "ccsid 37.")) << diags[0].text;
-    if (!c.fromCcsid.empty()) EXPECT_TRUE(mentions(diags[0].text, "ccsid " + c.fromCcsid + " ")) << diags[0].text;
+    if (!c.fromCcsid.empty()) {
+      EXPECT_TRUE(mentions(diags[0].text, "ccsid " + c.fromCcsid + " ")) << diags[0].text;
+    }
     odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
   }
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);

@@ -174,7 +174,9 @@ TEST_P(DisconnectBesideCalls, TheDisconnectWaitsForTheRunningCallAndTheStatement
   }
   EXPECT_GT(queries + cancelled, 0) << "no query ran before a disconnect";
   EXPECT_GT(landedInACall, 0) << "no disconnect began inside a call";
-  if (!cancelling) EXPECT_EQ(cancelled, 0);
+  if (!cancelling) {
+    EXPECT_EQ(cancelled, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cancels, DisconnectBesideCalls, ::testing::Bool(),

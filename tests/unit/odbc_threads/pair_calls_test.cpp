@@ -1007,7 +1007,9 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       tb.join();
       if (three) tc.join();
       cancelsMade = cancels.total();
-      if (inserts) EXPECT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+      if (inserts) {
+        EXPECT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+      }
       const std::string left = endRound(p, h, ra, rb, rc);
       if ((ra.answer & p.allowA) == 0 || (rb.answer & p.allowB) == 0 || (three && (rc.answer & p.allowC) == 0) ||
           !left.empty()) {
