@@ -83,8 +83,8 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // (ConnectionSettings); the conversions read them through their context.
   const ConnectionSettings& settings() const { return *settings_; }
   std::shared_ptr<const ConnectionSettings> settingsShared() const { return settings_; }
-  // The copy in force taken afresh, for work on the statement that runs
-  // under the connection's lock outside a call of the statement (a call
+  // The copy in force taken afresh, for code that drives the statement
+  // outside any call of its own, with the statement's lock held (a call
   // under way keeps the copy it began with).
   void takeSettingsBetweenCalls() noexcept;
 
