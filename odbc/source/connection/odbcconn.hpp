@@ -201,8 +201,16 @@ class CONNECT_INFO : public odbcComm {
   bool cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& comm, PackageCacheHit& out);
 
   // ---- the settings the calls of statements read (odbcconn_settings.cpp)
-  // The copy in force: never null, never changed once published.
+  // The copy in force: never null, never changed once published; with the
+  // number of its publication, which grows with each.
   std::shared_ptr<const ConnectionSettings> settings() const;
+  std::shared_ptr<const ConnectionSettings> settings(std::uint64_t& publication) const;
+  // The number of the copy in force, read without the lock: a statement that
+  // holds the copy of that number needs no other, and every call of every
+  // statement asks.
+  std::uint64_t settingsPublication() const noexcept {
+    return settingsPublication_.load(std::memory_order_acquire);
+  }
   // Publishes a copy of the settings as they stand: every writer of one of
   // them runs it before the call that wrote ends (setConnectAttr, the
   // connect, the end of a transaction). Caller holds ownLock.
@@ -495,6 +503,7 @@ class CONNECT_INFO : public odbcComm {
   // Guards settings_ alone; taken last, nothing is waited for under it.
   mutable std::mutex settingsLock_;
   std::shared_ptr<const ConnectionSettings> settings_;
+  std::atomic<std::uint64_t> settingsPublication_{0};  // written under settingsLock_
   unsigned int applyAttribute(std::int32_t attribute, void* value, long length);
   // Taken last: nothing is waited for under it but the copy of the system
   // object a cancel makes.

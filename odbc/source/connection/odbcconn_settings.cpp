@@ -10,6 +10,12 @@ std::shared_ptr<const ConnectionSettings> CONNECT_INFO::settings() const {
   return settings_;
 }
 
+std::shared_ptr<const ConnectionSettings> CONNECT_INFO::settings(std::uint64_t& publication) const {
+  std::lock_guard<std::mutex> hold(settingsLock_);
+  publication = settingsPublication_.load(std::memory_order_relaxed);
+  return settings_;
+}
+
 void CONNECT_INFO::publishSettings() {
   auto copy = std::make_shared<ConnectionSettings>();
   copy->opt = opt;
@@ -31,4 +37,5 @@ void CONNECT_INFO::publishSettings() {
   // The copy it replaces goes once the last call that took it ends, never
   // under this lock.
   settings_.swap(published);
+  settingsPublication_.fetch_add(1, std::memory_order_release);
 }

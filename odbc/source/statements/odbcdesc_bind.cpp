@@ -44,19 +44,28 @@ DESCRIPTOR_INFO& STATEMENT_INFO::currentDesc(std::uint32_t attribute) {
       static_cast<DESCRIPTOR_INFO_USER*>(slot)->freed.load(std::memory_order_acquire)) {
     odbcdesc::releaseAttached(slot);
     slot = &implicitDesc(attribute);
+    noteUserSlots();
   }
   return *slot;
 }
 
 namespace {
 
+// At most four: an insertion sort.
 void sortByLock(DESCRIPTOR_INFO_USER** first, DESCRIPTOR_INFO_USER** last) {
-  std::sort(first, last, [](const DESCRIPTOR_INFO_USER* a, const DESCRIPTOR_INFO_USER* b) {
-    return lockTakenBefore(*a, *b);
-  });
+  for (DESCRIPTOR_INFO_USER** i = first; i != last; ++i) {
+    for (DESCRIPTOR_INFO_USER** j = i; j != first && lockTakenBefore(**j, **(j - 1)); --j) std::swap(*j, *(j - 1));
+  }
 }
 
 }  // namespace
+
+void STATEMENT_INFO::noteUserSlots() noexcept {
+  userSlots_ = 0;
+  for (unsigned n = 0; n < 4; ++n) {
+    if (current_[n]->allocType == DESCRIPTOR_INFO::kAllocUser) userSlots_ |= static_cast<std::uint8_t>(1u << n);
+  }
+}
 
 bool STATEMENT_INFO::holds(const DESCRIPTOR_INFO* descriptor) const noexcept {
   return std::find(held_, held_ + heldCount_, descriptor) != held_ + heldCount_;
@@ -100,6 +109,7 @@ bool STATEMENT_INFO::holdDescriptors(bool wait) noexcept {
       DESCRIPTOR_INFO*& slot = current_[role - DESCRIPTOR_INFO::kAppRow];
       if (slot != user) continue;
       slot = &implicitDesc(role);
+      noteUserSlots();
       odbcdesc::releaseAttached(user);
     }
     odbcdesc::releaseAttached(user);  // the call's, perhaps the last
@@ -141,6 +151,7 @@ unsigned int STATEMENT_INFO::attachDescriptor(int attribute, void* descHandle, D
   DESCRIPTOR_INFO* previous = slot;
   if (descHandle == nullptr) {
     slot = &implicitDesc(role);
+    noteUserSlots();
     if (previous->allocType == DESCRIPTOR_INFO::kAllocUser) odbcdesc::releaseAttached(previous);
     return 0;
   }
@@ -172,6 +183,7 @@ unsigned int STATEMENT_INFO::attachDescriptor(int attribute, void* descHandle, D
     if (resolved != previous) odbcdesc::holdAttached(resolved);
   }
   slot = resolved;
+  noteUserSlots();
   if (previous != resolved && previous->allocType == DESCRIPTOR_INFO::kAllocUser) odbcdesc::releaseAttached(previous);
   return 0;
 }

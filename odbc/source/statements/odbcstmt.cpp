@@ -45,10 +45,12 @@ STATEMENT_INFO::~STATEMENT_INFO() {
   if (rpbId != 0) connection->freeRPB(rpbId);
 }
 
+// Every call of the statement passes here: what nearly every call finds (no
+// new settings, no descriptor of the application's) costs a comparison each.
 void STATEMENT_INFO::callBegins() noexcept {
   if (callDepth_++ != 0) return;
-  takeConnectionSettings();
-  holdDescriptors(true);
+  if (connection->settingsPublication() != settingsTaken_) takeConnectionSettings();
+  if (userDescriptorAttached()) holdDescriptors(true);
 }
 
 bool STATEMENT_INFO::tryCallBegins() noexcept {
@@ -56,20 +58,22 @@ bool STATEMENT_INFO::tryCallBegins() noexcept {
     ++callDepth_;
     return true;
   }
-  if (!holdDescriptors(false)) return false;
+  if (userDescriptorAttached() && !holdDescriptors(false)) return false;
   callDepth_ = 1;
   takeConnectionSettings();
   return true;
 }
 
 void STATEMENT_INFO::callEnds() noexcept {
-  if (--callDepth_ != 0) return;
-  letDescriptorsGo();
+  if (--callDepth_ == 0 && heldCount_ != 0) letDescriptorsGo();
 }
 
 // The conversions read the options and the XML declaration of the copy.
+// Asked at every call: the copy held is kept, without the connection's
+// settings lock, while nothing was published since it was taken.
 void STATEMENT_INFO::takeConnectionSettings() noexcept {
-  std::shared_ptr<const ConnectionSettings> now = connection->settings();
+  if (settings_ != nullptr && connection->settingsPublication() == settingsTaken_) return;
+  std::shared_ptr<const ConnectionSettings> now = connection->settings(settingsTaken_);
   if (now == settings_) return;
   settings_ = std::move(now);
   conversionOptions = &settings_->opt;

@@ -494,6 +494,7 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   std::string savedCursorName_;  // the application's, while CRSR names stand in for a remote connection
   unsigned callDepth_ = 0;       // calls on the statement under way on the thread that holds its lock
   std::shared_ptr<const ConnectionSettings> settings_;  // never null
+  std::uint64_t settingsTaken_ = 0;                     // its publication's number
   void takeConnectionSettings() noexcept;
   // The user descriptors the call under way holds (odbcdesc_bind.cpp), in
   // the order their locks were taken, each with a reference of the call's.
@@ -508,6 +509,11 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // with those held (which are let go and taken again for it).
   void holdAlso(DESCRIPTOR_INFO_USER* extra) noexcept;
   void letDescriptorsGo() noexcept;
+  // Whether a current descriptor is one the application allocated: kept
+  // with current_, which every call asks.
+  bool userDescriptorAttached() const noexcept { return userSlots_ != 0; }
+  void noteUserSlots() noexcept;
+  std::uint8_t userSlots_ = 0;
   DESCRIPTOR_INFO* current_[4] = {&appRowDesc, &appParamDesc, &impRowDesc, &impParamDesc};
   DESCRIPTOR_INFO& described(std::uint32_t role) {
     DESCRIPTOR_INFO* d = current_[role - DESCRIPTOR_INFO::kAppRow];
