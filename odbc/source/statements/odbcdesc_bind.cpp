@@ -172,11 +172,11 @@ unsigned int STATEMENT_INFO::attachDescriptor(int attribute, void* descHandle, D
     // Statement before user descriptor: the one lock order. The call holds
     // it to its end, as it holds those attached already.
     auto* user = static_cast<DESCRIPTOR_INFO_USER*>(resolved);
-    std::unique_lock<odbcRecursiveLock> outsideACall;
-    if (callDepth_ > 0) {
+    std::unique_lock<odbcRecursiveLock> forTheAttach;
+    if (callDepth_ > 0 && (holds(user) || heldCount_ < sizeof held_ / sizeof held_[0])) {
       holdAlso(user);
     } else {
-      outsideACall = std::unique_lock<odbcRecursiveLock>(user->ownLock);
+      forTheAttach = std::unique_lock<odbcRecursiveLock>(user->ownLock);
     }
     if (user->freed.load(std::memory_order_acquire)) return static_cast<unsigned int>(SQL_INVALID_HANDLE);
     resolved->descKind = role;
