@@ -39,10 +39,8 @@ void BM_PutData64MBIn64KBParts(benchmark::State& state) {
   std::vector<unsigned char> part(partBytes, 0x5A);
   std::uint32_t reallocations = 0;
   for (auto _ : state) {
-    COLUMN_INFO& a = s->apd().records[1];
-    odbcexec::freeDataAtExecBuffer(a);
-    a.ulDataLen_ = 0;
-    a.flags = COLUMN_INFO::kBound | COLUMN_INFO::kDataAtExec;
+    s->dataAtExecValues.clear();
+    s->madeDataAtExecValue(1).atExec = true;
     s->statementKind = static_cast<std::int32_t>(sqlkind::kInsert);
     s->req.markerCount = 1;
     s->state = STATEMENT_INFO::kExecuted;
@@ -52,12 +50,13 @@ void BM_PutData64MBIn64KBParts(benchmark::State& state) {
     std::uint32_t capacity = 0;
     for (std::size_t sent = 0; sent < total; sent += partBytes) {
       odbcapi::SQLPutData(stmt, part.data(), static_cast<SQLLEN>(partBytes));
-      if (a.dataAtExecCapacity != capacity) {
-        capacity = a.dataAtExecCapacity;
+      const odbcexec::DataAtExecValue& v = *s->dataAtExecValue(1);
+      if (v.capacity != capacity) {
+        capacity = v.capacity;
         ++reallocations;
       }
     }
-    benchmark::DoNotOptimize(a.dataAtExecBuffer);
+    benchmark::DoNotOptimize(s->dataAtExecValue(1)->buffer);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(total));
   state.counters["reallocations"] = reallocations;

@@ -145,6 +145,21 @@ SQLRETURN SQLCopyDesc(SQLHDESC sourceHandle, SQLHDESC targetHandle) noexcept {
     ERROR_LIST_INFO& list = *target.diagnostics;
     if (list.flags & ERROR_LIST_INFO::kRecords) list.yesclear();
     list.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kNoData);
+    // A call on each, as the guard of a call on one makes it.
+    struct Calls {
+      odbcObject& from;
+      odbcObject& to;
+      Calls(odbcObject& f, odbcObject& t) : from(f), to(t) {
+        from.callBegins();
+        to.callBegins();
+      }
+      Calls(const Calls&) = delete;
+      Calls& operator=(const Calls&) = delete;
+      ~Calls() {
+        to.callEnds();
+        from.callEnds();
+      }
+    } calls{source, target};
     odbcboundary::seam(kName);
     unsigned int result = 0;
     if (source.descKind == DESCRIPTOR_INFO::kImpRow && source.statement != nullptr &&

@@ -6,8 +6,8 @@
 #include "connection/odbcconn.hpp"
 
 std::shared_ptr<const ConnectionSettings> CONNECT_INFO::settings() const {
-  std::lock_guard<std::mutex> hold(settingsLock_);
-  return settings_;
+  std::uint64_t publication = 0;
+  return settings(publication);
 }
 
 std::shared_ptr<const ConnectionSettings> CONNECT_INFO::settings(std::uint64_t& publication) const {

@@ -1,23 +1,10 @@
 // The record of a column or parameter: its owned texts, its copy (never
 // sharing what it owns) and its reset for a new description.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
 #include "odbcconv_column.hpp"
-
-namespace {
-
-// The execute code grows the data-at-execution buffer with std::realloc; a
-// record dropping it frees it the same way.
-void releaseDataAtExecBuffer(COLUMN_INFO& record) {
-  std::free(record.dataAtExecBuffer);
-  record.dataAtExecBuffer = nullptr;
-  record.dataAtExecCapacity = 0;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- texts
 
@@ -41,10 +28,6 @@ static void forgetConversionState(COLUMN_INFO& c) {
   c.toHostSourceCcsid = 0;
   c.toHostTargetCcsid = 0;
 }
-
-// The data-at-execution buffer goes with its record too: a statement freed
-// inside a data-at-execution sequence leaves nothing behind.
-COLUMN_INFO::~COLUMN_INFO() { releaseDataAtExecBuffer(*this); }
 
 COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   if (this == &other) return *this;
@@ -73,19 +56,12 @@ COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   xmlEncodingFlag2 = other.xmlEncodingFlag2;
   xmlWideKinds = other.xmlWideKinds;
   xmlBinaryKinds = other.xmlBinaryKinds;
-  releaseDataAtExecBuffer(*this);
   flags = other.flags;
-  ulDataLen_ = other.ulDataLen_;
   locator = other.locator;
-  lobWritten = other.lobWritten;
-  lobCarry = other.lobCarry;
   sendType = other.sendType;
   hostLength = other.hostLength;
   doubleByte = other.doubleByte;
   nullable = other.nullable;
-  nullGiven = other.nullGiven;
-  fOctetLenSetByDriver_ = other.fOctetLenSetByDriver_;
-  appOctetLength_ = other.appOctetLength_;
   nameUnusable = other.nameUnusable;
   std::memcpy(formFlags, other.formFlags, sizeof formFlags);
   updatableCode = other.updatableCode;
@@ -127,13 +103,9 @@ void COLUMN_INFO::clearForDescribe() {
   length = 0;
   ccsid = 0;
   flags = 0;
-  ulDataLen_ = 0;
   locator = 0;
   doubleByte = 0;
   nullable = 0;
-  nullGiven = 0;
-  fOctetLenSetByDriver_ = 0;
-  appOctetLength_ = 0;
   nameUnusable = 0;
   std::memset(formFlags, 0, sizeof formFlags);
   updatableCode = 0;

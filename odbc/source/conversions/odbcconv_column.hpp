@@ -53,18 +53,12 @@ struct COLUMN_INFO {
   static constexpr std::size_t kNameChars = 130;
   // Record flags.
   static constexpr std::uint32_t kBound = 0x02;
-  // Flags of the execute code: a data-at-execution part received, character
-  // data, a data-at-execution parameter.
-  static constexpr std::uint32_t kPartReceived = 0x08;
-  static constexpr std::uint32_t kCharacterData = 0x10;
-  static constexpr std::uint32_t kDataAtExec = 0x40;
 
   COLUMN_INFO() = default;
   // Every field but the owned texts and the conversion state (the target's
-  // are emptied) and the data-at-execution buffer (the target has none).
+  // are emptied).
   COLUMN_INFO(const COLUMN_INFO&) = delete;
   COLUMN_INFO& operator=(const COLUMN_INFO& other);
-  ~COLUMN_INFO();
 
   // ---- the record as ODBC sees it
   // Concise type: a C type on application descriptors, an ODBC SQL type on
@@ -108,28 +102,16 @@ struct COLUMN_INFO {
   std::uint8_t xmlWideKinds = 0;
   std::uint8_t xmlBinaryKinds = 0;
 
-  // ---- parameters sent in parts (the execute code owns the buffer)
-  void* dataAtExecBuffer = nullptr;
-  std::uint32_t dataAtExecCapacity = 0;
-  std::uint32_t flags = 0;               // kBound and the execute code's bits
-  std::uint32_t ulDataLen_ = 0;
+  // ---- parameters (a value sent in parts is its statement's own, not the
+  // record's: odbcexec_dae.hpp)
+  std::uint32_t flags = 0;               // kBound
   std::uint32_t locator = 0;             // LOB locator of a parameter
-  std::uint32_t lobWritten = 0;          // host units SQLPutData wrote through the locator so far
-  // The bytes of a character a part for a locator parameter ended inside of:
-  // they go with the next part, so no character is converted in halves.
-  std::vector<unsigned char> lobCarry;
   // A sent parameter: the host type and length it goes with in the marker
   // format (its offset in the row is rowOffset).
   std::int16_t sendType = 0;
   std::uint32_t hostLength = 0;
   std::uint8_t doubleByte = 0;
   std::uint8_t nullable = 0;
-  std::uint8_t nullGiven = 0;
-  std::uint8_t fOctetLenSetByDriver_ = 0;
-  // The application's octet length while the gathered length of a value sent
-  // in parts stands in iOctetLength_ (fOctetLenSetByDriver_ set); it comes
-  // back before the next execution.
-  std::int64_t appOctetLength_ = 0;
   std::uint8_t nameUnusable = 0;
   std::uint8_t formFlags[8] = {};        // XML and type-2452 forms, numbered 0 to 7
   std::uint8_t updatableCode = 0;        // host codes 240, 241, 242 or 0
@@ -180,8 +162,8 @@ struct COLUMN_INFO {
   std::wstring nameText() const { return std::wstring(name, nameLength / sizeof(wchar_t)); }
   bool hasUsableName() const { return nameUnusable == 0 && nameLength != 0; }
   // Parameters (odbcconv_column_param.cpp). setBufLen settles the octet
-  // length before values are sent: 0 or the message id posted on the list.
-  unsigned int setBufLen(ERROR_LIST_INFO& list, std::uint32_t parameter, std::uint64_t bindOffset);
+  // length of a fixed-length C type before values are sent.
+  void setBufLen();
   // Bytes between two values of a column-wise bound array of this C type.
   std::uint64_t calculateElementOffset() const;
   // Whether the CCSID is one of the host's mixed single- and double-byte ones.

@@ -49,10 +49,7 @@ SQLRETURN underConnection(const char* name, SQLHSTMT stmt, Method&& method) noex
     if (list.flags & ERROR_LIST_INFO::kRecords) list.yesclear();
     list.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kNoData);
     s.callBegins();
-    struct CallEnd {
-      STATEMENT_INFO& s;
-      ~CallEnd() { s.callEnds(); }
-    } callEnd{s};
+    const odbcstmt::CallEnd callEnd(s);
     odbcboundary::seam(name);
     const unsigned int result = std::forward<Method>(method)(s);
     return rc = odbcReturn(list, result);

@@ -87,6 +87,10 @@ DESCRIPTOR_INFO::DESCRIPTOR_INFO(CONNECT_INFO* conn, STATEMENT_INFO* stmt, odbcR
 
 DESCRIPTOR_INFO::~DESCRIPTOR_INFO() = default;
 
+void DESCRIPTOR_INFO::callBegins() noexcept {
+  if (statement != nullptr) statement->takeSettingsBetweenCalls();
+}
+
 std::uint32_t DESCRIPTOR_INFO::clientCodePage() const {
   return statement != nullptr ? statement->clientCodePage : connection->settings()->clientCodePage;
 }

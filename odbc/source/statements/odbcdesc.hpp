@@ -89,6 +89,11 @@ class DESCRIPTOR_INFO : public odbcObject {
                   ERROR_LIST_INFO* diagnostics, std::uint8_t allocType, std::uint32_t descKind);
   ~DESCRIPTOR_INFO() override;
 
+  // A call on a statement's own descriptor (its lock is the statement's)
+  // reads the connection's settings in force, as a call of the statement
+  // would; inside a call of the statement it keeps the statement's copy.
+  void callBegins() noexcept override;
+
   bool isApplication() const { return (descKind & ~1u) == kAppRow; }
   bool isImplementation() const { return !isApplication(); }
 

@@ -233,8 +233,6 @@ unsigned int STATEMENT_INFO::bindParam(unsigned int parameter, int ioType, int c
   a.parameterType = static_cast<std::uint16_t>(ioType);
   a.ccsid = static_cast<std::uint16_t>(cType == SQL_C_WCHAR ? 1202 : clientCodePage);
   a.flags |= COLUMN_INFO::kBound;
-  a.fOctetLenSetByDriver_ = 0;
-  a.ulDataLen_ = 0;
   i.type = static_cast<std::int16_t>(sqlType);
   i.dataPtr = data;
   i.columnLength = static_cast<std::uint64_t>(bufferLength);

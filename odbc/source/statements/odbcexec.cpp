@@ -65,9 +65,9 @@ unsigned int STATEMENT_INFO::odbcExecute() {
   DESCRIPTOR_INFO& app = apd();
   const std::uint64_t bindOffset = app.bindOffsetPtr != nullptr ? *app.bindOffsetPtr : 0;
   for (std::uint32_t i = std::min<std::uint64_t>(req.markerCount, app.records.count); i >= 1; --i) {
-    COLUMN_INFO& a = app.records[i];
-    if (!(a.flags & COLUMN_INFO::kDataAtExec)) continue;
-    if (isError(rc = a.setBufLen(errList, i, bindOffset))) {
+    const odbcexec::DataAtExecValue* v = dataAtExecValue(i);
+    if (v == nullptr || !v->atExec) continue;
+    if (isError(rc = settleDataAtExecLength(i, app.records[i], bindOffset))) {
       restore();
       return rc;
     }

@@ -127,20 +127,21 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
   }
   DESCRIPTOR_INFO& app = apd();
   const std::uint64_t last = std::min<std::uint64_t>(req.markerCount, app.records.count);
-  if (delayedParam >= 1 && static_cast<std::uint64_t>(delayedParam) <= last &&
-      !(app.records[static_cast<std::size_t>(delayedParam)].flags & COLUMN_INFO::kPartReceived)) {
-    return rc = errList.fail(odbcmsg::kFunctionSequence);
+  if (delayedParam >= 1 && static_cast<std::uint64_t>(delayedParam) <= last) {
+    const DataAtExecValue* current = dataAtExecValue(static_cast<std::uint32_t>(delayedParam));
+    if (current == nullptr || !current->partReceived) return rc = errList.fail(odbcmsg::kFunctionSequence);
   }
   if (delayedParam >= 1 && static_cast<std::uint64_t>(delayedParam) <= last) {
     // The parameter's last part is in: what it held back goes now, and an
     // unfinished character fails its conversion here.
     COLUMN_INFO& a = app.records[static_cast<std::size_t>(delayedParam)];
-    if (!a.lobCarry.empty() && static_cast<std::uint64_t>(delayedParam) <= ipd().records.count) {
+    DataAtExecValue& v = madeDataAtExecValue(static_cast<std::uint32_t>(delayedParam));
+    if (!v.lobCarry.empty() && static_cast<std::uint64_t>(delayedParam) <= ipd().records.count) {
       std::vector<unsigned char> rest;
-      rest.swap(a.lobCarry);
+      rest.swap(v.lobCarry);
       currentColumn = static_cast<std::uint32_t>(delayedParam);
       rc = writeLocatorPiece(*this, a, ipd().records[static_cast<std::size_t>(delayedParam)], rest.data(),
-                             rest.size(), a.lobWritten);
+                             rest.size(), v.lobWritten);
       currentColumn = kNone;
       if (isError(rc)) {
         delayedParamState = 0;
@@ -155,12 +156,14 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
     COLUMN_INFO& a = app.records[static_cast<std::size_t>(i)];
     odbcappbuf::LengthSlot len = paramOctetLengthAt(a, 0);
     if (!len) len = paramIndicatorAt(a, 0);
-    if (!(a.flags & COLUMN_INFO::kDataAtExec) && (!len || !isDataAtExec(static_cast<long>(len.get())))) continue;
+    const DataAtExecValue* asked = dataAtExecValue(static_cast<std::uint32_t>(i));
+    if (!(asked != nullptr && asked->atExec) && (!len || !isDataAtExec(static_cast<long>(len.get())))) continue;
     delayedParam = static_cast<std::int32_t>(i);
     delayedParamState = 2;
-    a.ulDataLen_ = 0;
-    a.lobWritten = 0;
-    a.lobCarry.clear();
+    DataAtExecValue& v = madeDataAtExecValue(static_cast<std::uint32_t>(i));
+    v.length = 0;
+    v.lobWritten = 0;
+    v.lobCarry.clear();
     token = a.dataPtr == nullptr ? nullptr : static_cast<unsigned char*>(a.dataPtr) + bindOffset;
     errList.flags |= ERROR_LIST_INFO::kNeedData | ERROR_LIST_INFO::kRecords;
     return rc;
@@ -168,9 +171,12 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
   // Every value is in: run the statement.
   delayedParam = -1;
   for (std::uint64_t i = last; i >= 1; --i) {
-    COLUMN_INFO& a = app.records[static_cast<std::size_t>(i)];
-    if (!(a.flags & COLUMN_INFO::kDataAtExec)) continue;
-    if (isError(rc = a.setBufLen(errList, static_cast<std::uint32_t>(i), bindOffset))) break;
+    const DataAtExecValue* v = dataAtExecValue(static_cast<std::uint32_t>(i));
+    if (v == nullptr || !v->atExec) continue;
+    if (isError(rc = settleDataAtExecLength(static_cast<std::uint32_t>(i), app.records[static_cast<std::size_t>(i)],
+                                            bindOffset))) {
+      break;
+    }
     rc = 0;
   }
   if (!isError(rc)) rc = execute();
@@ -198,6 +204,7 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
   }
   const auto number = static_cast<std::uint32_t>(delayedParam);
   COLUMN_INFO& a = app.records[number];
+  DataAtExecValue& v = madeDataAtExecValue(number);
   if (imp.records.count < number) imp.setCount(number, errList);
   COLUMN_INFO& p = imp.records[number];
   currentColumn = number;
@@ -217,19 +224,19 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
     }
     isNull = true;
   }
-  if (a.nullGiven || (isNull && (a.flags & COLUMN_INFO::kPartReceived))) {
+  if (v.nullGiven || (isNull && v.partReceived)) {
     return rc = errList.fail(odbcmsg::kPiecesNotValid, number);
   }
-  if (fixed && (a.flags & COLUMN_INFO::kPartReceived)) {
+  if (fixed && v.partReceived) {
     return rc = errList.fail(odbcmsg::kNonCharacterDataInPieces, number);
   }
   if (isNull) {
-    a.nullGiven = 1;
-    a.flags |= COLUMN_INFO::kPartReceived;
+    v.nullGiven = true;
+    v.partReceived = true;
     return rc;
   }
   if (length == SQL_NTS) length = static_cast<SQLLEN>(measuredText(data, cType));
-  if (static_cast<std::uint64_t>(a.ulDataLen_) + static_cast<std::uint64_t>(length) >= kMaxDataAtExecBytes) {
+  if (static_cast<std::uint64_t>(v.length) + static_cast<std::uint64_t>(length) >= kMaxDataAtExecBytes) {
     return rc = errList.fail(odbcmsg::kDataAtExecTooLong, number);
   }
   const auto* part = static_cast<const unsigned char*>(data);
@@ -239,8 +246,8 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
     std::vector<unsigned char> joined;
     const unsigned char* piece = part;
     std::size_t bytes = static_cast<std::size_t>(length);
-    if (!a.lobCarry.empty()) {
-      joined.swap(a.lobCarry);
+    if (!v.lobCarry.empty()) {
+      joined.swap(v.lobCarry);
       joined.insert(joined.end(), part, part + bytes);
       piece = joined.data();
       bytes = joined.size();
@@ -248,26 +255,68 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
     // The statement's own code page: the one its conversions read the part in.
     const std::size_t whole = wholeCharacters(piece, bytes, cType, clientCodePage);
     if (whole > 0) {
-      rc = writeLocatorPiece(*this, a, p, piece, whole, a.lobWritten);
+      rc = writeLocatorPiece(*this, a, p, piece, whole, v.lobWritten);
       if (isError(rc)) return rc;
     }
-    a.lobCarry.assign(piece + whole, piece + bytes);
-    a.ulDataLen_ += static_cast<std::uint32_t>(length);
+    v.lobCarry.assign(piece + whole, piece + bytes);
+    v.length += static_cast<std::uint32_t>(length);
   } else {
     const bool character = cType == SQL_C_CHAR || cType == SQL_C_WCHAR;
-    if (!appendPart(a, part, static_cast<std::uint32_t>(length), character)) {
+    if (!appendPart(v, part, static_cast<std::uint32_t>(length), character)) {
       return rc = errList.fail(odbcmsg::kOutOfMemory, number);
     }
   }
-  if (a.ulDataLen_ != 0) {
-    if (!a.fOctetLenSetByDriver_) a.appOctetLength_ = a.iOctetLength_;
-    a.iOctetLength_ = a.ulDataLen_;
-    a.fOctetLenSetByDriver_ = 1;
+  if (v.length != 0) {
+    v.lengthFromParts = true;
+    v.sendLength = v.length;
   } else {
-    traceLine("We didn't set octet length, ulDataLen_: ", a.ulDataLen_);
+    traceLine("We didn't set octet length, gathered length: ", v.length);
   }
-  a.flags |= COLUMN_INFO::kPartReceived;
+  v.partReceived = true;
   return rc;
+}
+
+DataAtExecValue* STATEMENT_INFO::dataAtExecValue(std::uint32_t parameter) {
+  return parameter < dataAtExecValues.size() ? &dataAtExecValues[parameter] : nullptr;
+}
+
+DataAtExecValue& STATEMENT_INFO::madeDataAtExecValue(std::uint32_t parameter) {
+  if (parameter >= dataAtExecValues.size()) dataAtExecValues.resize(std::size_t{parameter} + 1);
+  return dataAtExecValues[parameter];
+}
+
+unsigned int STATEMENT_INFO::settleDataAtExecLength(std::uint32_t parameter, const COLUMN_INFO& app,
+                                                    std::uint64_t bindOffset) {
+  DataAtExecValue* v = dataAtExecValue(parameter);
+  if (v == nullptr || v->nullGiven || !v->lengthFromParts) return 0;
+  if (odbcconv::isCTypeFixedLength(app.type)) return 0;
+  if (!odbccolumn::isTextCType(app.type) && app.type != SQL_C_BINARY) return 0;
+  const odbcappbuf::LengthSlot len = paramOctetLengthAt(app, 0);
+  const SQLLEN octets = len ? len.get() : SQL_NTS;
+  if (octets == SQL_NTS) {
+    // Parts written through a locator were never gathered here: the length
+    // of the value at hand is that of nothing kept.
+    v->sendLength = v->buffer == nullptr ? 0
+                                         : static_cast<std::int64_t>(odbccolumn::textLength(
+                                               v->buffer, app.type == SQL_C_WCHAR ? SQL_C_WCHAR : SQL_C_CHAR,
+                                               static_cast<std::int64_t>(v->capacity)));
+  } else if (isDataAtExec(static_cast<long>(octets)) || octets >= 0) {
+    // The value is as long as its parts, also when an octet length kept
+    // apart from the indicator that asked for them says otherwise (0
+    // included).
+    v->sendLength = v->buffer != nullptr ? v->length : 0;
+  } else {
+    const odbcappbuf::LengthSlot ind = paramIndicatorAt(app, 0);
+    if (ind && ind.get() == SQL_NULL_DATA) return 0;
+    if (odbctrace::on()) {
+      PiSvTrcData::ScopedRecord record(dTraceODBC);
+      record << (app.type == SQL_C_BINARY ? "setBufLen case C_BINARY OctetLen: " : "setBufLen case C_CHAR OctetLen: ")
+             << static_cast<long long>(octets) << " Parameter " << parameter << " bind offset " << bindOffset
+             << std::endl;
+    }
+    return errList.fail(odbcmsg::kInvalidBufferLength, parameter);
+  }
+  return 0;
 }
 
 unsigned int STATEMENT_INFO::handlePMLocator() {
@@ -283,7 +332,10 @@ unsigned int STATEMENT_INFO::handlePMLocator() {
     COLUMN_INFO& p = imp.records[static_cast<std::size_t>(i)];
     const std::uint16_t direction = p.parameterType != 0 ? p.parameterType : a.parameterType;
     if (direction == SQL_PARAM_OUTPUT || !isLocatorParameter(p)) continue;
-    if ((a.flags & COLUMN_INFO::kDataAtExec) || a.nullGiven) continue;
+    if (const DataAtExecValue* v = dataAtExecValue(static_cast<std::uint32_t>(i));
+        v != nullptr && (v->atExec || v->nullGiven)) {
+      continue;
+    }
     const odbcappbuf::LengthSlot slot = paramIndicatorAt(a, 0);
     const SQLLEN indicator = slot ? slot.get() : 0;
     if (slot && (indicator == SQL_NULL_DATA || indicator == kDefaultParam || indicator == kColumnIgnore)) continue;

@@ -1,11 +1,13 @@
 #pragma once
-// The driver-owned buffer on a parameter's application record SQLPutData appends the
-// parts of a value to. The buffer is allocated with std::malloc and grown
-// with std::realloc: whoever drops it calls freeDataAtExecBuffer.
+// A parameter's value in a statement's data-at-execution dialogue, and the
+// buffer SQLPutData appends its parts to. The value belongs to the
+// statement, not to the parameter's application record: statements may
+// share one parameter descriptor, and one statement's dialogue never reads,
+// replaces or ends another's. The buffer is allocated with std::malloc and
+// grown with std::realloc; the value frees it with itself.
 #include <cstddef>
 #include <cstdint>
-
-struct COLUMN_INFO;
+#include <vector>
 
 namespace odbcexec {
 
@@ -13,20 +15,45 @@ namespace odbcexec {
 constexpr std::uint64_t kMaxDataAtExecBytes = 0x80000000ull;
 constexpr std::uint32_t kFirstCapacity = 1024;
 
+struct DataAtExecValue {
+  DataAtExecValue() = default;
+  DataAtExecValue(DataAtExecValue&& other) noexcept;
+  DataAtExecValue& operator=(DataAtExecValue&& other) noexcept;
+  DataAtExecValue(const DataAtExecValue&) = delete;
+  DataAtExecValue& operator=(const DataAtExecValue&) = delete;
+  ~DataAtExecValue();
+
+  bool atExec = false;          // the execute found the parameter asking for data
+  bool partReceived = false;    // a part, or NULL, came for the value
+  bool nullGiven = false;       // SQLPutData gave NULL
+  // The gathered parts; text is followed by two zero bytes (a terminator of
+  // narrow or wide text) that length does not count.
+  void* buffer = nullptr;
+  std::uint32_t capacity = 0;
+  std::uint32_t length = 0;     // bytes received so far
+  // Once a part of some length came, the value's octet length is its own
+  // (sendLength: the gathered length, or the text up to its terminator when
+  // the application's octet length says SQL_NTS), not the application
+  // record's.
+  bool lengthFromParts = false;
+  std::int64_t sendLength = 0;
+  // Host units SQLPutData wrote through the parameter's LOB locator so far,
+  // and the bytes of a character the last part for it ended inside of: they
+  // go with the next part, so no character is converted in halves.
+  std::uint32_t lobWritten = 0;
+  std::vector<unsigned char> lobCarry;
+};
+
 // The capacity a buffer of `current` bytes grows to for `needed` bytes:
 // 1 KB at first, doubled until it holds, never above 2^31 bytes; `current`
 // when it holds already. 0 when `needed` exceeds 2^31.
 std::uint64_t grownCapacity(std::uint64_t current, std::uint64_t needed);
 
-// Appends a part at ulDataLen_, growing the buffer by doubling; character
-// data is followed by two zero bytes (a terminator of narrow or wide text),
-// not counted. ulDataLen_ grows by `length`. False, nothing changed, when
-// memory runs out or the total would reach 2^31 bytes. `reallocations`
-// (when given) counts each allocation made.
-bool appendPart(COLUMN_INFO& record, const unsigned char* part, std::uint32_t length, bool characterData,
+// Appends a part at `length`, growing the buffer by doubling; character
+// data is followed by two zero bytes, not counted. `length` grows by the
+// part's. False, nothing changed, when memory runs out or the total would
+// reach 2^31 bytes. `reallocations` (when given) counts each allocation made.
+bool appendPart(DataAtExecValue& value, const unsigned char* part, std::uint32_t length, bool characterData,
                 std::uint32_t* reallocations = nullptr);
-
-// Frees the buffer and zeroes its capacity.
-void freeDataAtExecBuffer(COLUMN_INFO& record);
 
 }  // namespace odbcexec

@@ -1,7 +1,6 @@
 // SQLCancel on a statement waiting for data at execution: the dialogue ends,
 // its gathered parts are dropped and the statement goes back to the state
 // the driver manager moves its own record to.
-#include "statements/odbcdesc.hpp"
 #include "statements/odbcexec_dae.hpp"
 #include "statements/odbcstmt.hpp"
 #include "frame/odbctrcd.hpp"
@@ -10,18 +9,7 @@ bool STATEMENT_INFO::awaitingData() const { return state == kExecuted && delayed
 
 void STATEMENT_INFO::endDataAtExec() {
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcexec.endDataAtExec");
-  DESCRIPTOR_INFO& app = apd();
-  for (std::uint64_t i = 1; i <= app.records.count; ++i) {
-    COLUMN_INFO& a = app.records[static_cast<std::size_t>(i)];
-    odbcexec::freeDataAtExecBuffer(a);
-    a.flags &= ~COLUMN_INFO::kPartReceived;
-    a.nullGiven = 0;
-    a.ulDataLen_ = 0;
-    a.lobWritten = 0;
-    a.lobCarry.clear();
-    if (a.fOctetLenSetByDriver_) a.iOctetLength_ = a.appOctetLength_;
-    a.fOctetLenSetByDriver_ = 0;
-  }
+  dataAtExecValues.clear();
   delayedParam = -1;
   delayedParamState = 0;
   errList.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kNeedData);

@@ -95,26 +95,14 @@ unsigned int STATEMENT_INFO::validateParameters() {
   if (app.records.count < markers) {
     return rc = errList.fail(odbcmsg::kParameterCountMismatch);
   }
+  // What a dialogue of this statement gathered before is gone; the
+  // parameter records, which other statements may share, keep no part of it.
+  dataAtExecValues.clear();
   for (std::uint32_t i = 1; i <= markers; ++i) {
-    COLUMN_INFO& a = app.records[i];
-    if (!(a.flags & COLUMN_INFO::kBound)) {
+    if (!(app.records[i].flags & COLUMN_INFO::kBound)) {
       currentColumn = i;
       return rc = errList.fail(odbcmsg::kParameterNotBound, i);
     }
-    a.nullGiven = 0;
-    a.flags &= ~(COLUMN_INFO::kPartReceived | COLUMN_INFO::kCharacterData | COLUMN_INFO::kDataAtExec);
-    if (a.fOctetLenSetByDriver_ && odbctrace::on()) {
-      PiSvTrcData::ScopedRecord record(dTraceODBC);
-      record << "Setting fOctetLenSetByDriver_ to false" << std::endl;
-    }
-    // The length gathered for a value sent in parts does not bound the
-    // application's buffer in a later execution.
-    if (a.fOctetLenSetByDriver_) a.iOctetLength_ = a.appOctetLength_;
-    a.fOctetLenSetByDriver_ = 0;
-    a.ulDataLen_ = 0;
-    std::free(a.dataAtExecBuffer);
-    a.dataAtExecBuffer = nullptr;
-    a.dataAtExecCapacity = 0;
   }
   const std::uint64_t rows = app.arraySize == 0 ? 1 : app.arraySize;
   const std::uint64_t bindOffset = app.bindOffsetPtr != nullptr ? *app.bindOffsetPtr : 0;
@@ -127,7 +115,6 @@ unsigned int STATEMENT_INFO::validateParameters() {
       if (paramRowIgnored(r)) continue;
       currentRow = static_cast<std::uint32_t>(r);
       currentColumn = i;
-      if (odbccolumn::isTextCType(a.type)) a.flags |= COLUMN_INFO::kCharacterData;
       const odbcappbuf::LengthSlot ind = paramIndicatorAt(a, r);
       const odbcappbuf::LengthSlot len = paramOctetLengthAt(a, r);
       const long indicator = ind ? static_cast<long>(ind.get()) : 0;
@@ -137,13 +124,13 @@ unsigned int STATEMENT_INFO::validateParameters() {
           traceIndicator(i, r, a.type, bindOffset, ind.address());
           return rc = errList.fail(odbcmsg::kNotSupported);
         }
-        a.flags |= COLUMN_INFO::kDataAtExec;
+        madeDataAtExecValue(i).atExec = true;
         errList.flags |= ERROR_LIST_INFO::kNeedData | ERROR_LIST_INFO::kRecords;
       } else if (!fixed && indicator <= -4 && indicator >= -99 && !isDefaultOrIgnore(indicator)) {
         traceIndicator(i, r, a.type, bindOffset, ind.address());
         return rc = errList.fail(odbcmsg::kInvalidBufferLength, i);
       }
-      if ((rc = a.setBufLen(errList, i, bindOffset)) != 0) return rc;
+      a.setBufLen();
     }
   }
   currentRow = kNone;
@@ -201,8 +188,10 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
       std::uint64_t n = declared;
       const odbcappbuf::LengthSlot slot = paramOctetLengthAt(a, 0);
       const SQLLEN octets = slot ? slot.get() : SQL_NTS;
-      if (a.flags & COLUMN_INFO::kDataAtExec) {
-        n = a.iOctetLength_ > 0 ? static_cast<std::uint64_t>(a.iOctetLength_) : 0;
+      const odbcexec::DataAtExecValue* inParts = dataAtExecValue(number);
+      if (inParts != nullptr && inParts->atExec) {
+        const std::int64_t gathered = inParts->lengthFromParts ? inParts->sendLength : a.iOctetLength_;
+        n = gathered > 0 ? static_cast<std::uint64_t>(gathered) : 0;
       } else if (octets == SQL_NTS) {
         n = odbccolumn::textLength(a.dataPtr == nullptr ? nullptr
                                             : static_cast<unsigned char*>(a.dataPtr) +
@@ -302,8 +291,10 @@ unsigned int STATEMENT_INFO::setParamValues(unsigned char* indicators, unsigned 
       if (direction == SQL_PARAM_OUTPUT) continue;
       const odbcappbuf::LengthSlot ind = paramIndicatorAt(a, r);
       const long indicator = ind ? static_cast<long>(ind.get()) : 0;
-      if (a.nullGiven || indicator == SQL_NULL_DATA || isDefaultOrIgnore(indicator)) {
-        tqz::base::putU16BE(indAt + 2 * j, static_cast<std::uint16_t>(wireIndicator(a.nullGiven ? -1 : indicator)));
+      const odbcexec::DataAtExecValue* inParts = dataAtExecValue(number);
+      const bool nullGiven = inParts != nullptr && inParts->nullGiven;
+      if (nullGiven || indicator == SQL_NULL_DATA || isDefaultOrIgnore(indicator)) {
+        tqz::base::putU16BE(indAt + 2 * j, static_cast<std::uint16_t>(wireIndicator(nullGiven ? -1 : indicator)));
         continue;
       }
       unsigned char* target = rowAt + p.rowOffset;
@@ -314,9 +305,9 @@ unsigned int STATEMENT_INFO::setParamValues(unsigned char* indicators, unsigned 
       const std::uint64_t element = app.bindType != 0 ? app.bindType : a.calculateElementOffset();
       const unsigned char* source;
       SQLLEN sourceLength;
-      if (a.flags & COLUMN_INFO::kDataAtExec) {
-        source = static_cast<const unsigned char*>(a.dataAtExecBuffer);
-        sourceLength = a.ulDataLen_;
+      if (inParts != nullptr && inParts->atExec) {
+        source = static_cast<const unsigned char*>(inParts->buffer);
+        sourceLength = inParts->length;
       } else {
         source = a.dataPtr == nullptr ? nullptr : static_cast<const unsigned char*>(a.dataPtr) + bindOffset + element * r;
         const std::uint64_t own = a.calculateElementOffset();

@@ -53,15 +53,9 @@ void STATEMENT_INFO::callBegins() noexcept {
   if (userDescriptorAttached()) holdDescriptors(true);
 }
 
-bool STATEMENT_INFO::tryCallBegins() noexcept {
-  if (callDepth_ != 0) {
-    ++callDepth_;
-    return true;
-  }
-  if (userDescriptorAttached() && !holdDescriptors(false)) return false;
-  callDepth_ = 1;
+void STATEMENT_INFO::ownStateCallBegins() noexcept {
+  if (callDepth_++ != 0) return;
   takeConnectionSettings();
-  return true;
 }
 
 void STATEMENT_INFO::callEnds() noexcept {

@@ -19,6 +19,7 @@
 #include "conversions/odbcconv_context.hpp"
 #include "statements/odbcappbuf.hpp"
 #include "statements/odbcdesc.hpp"
+#include "statements/odbcexec_dae.hpp"
 #include "frame/odbcerr.hpp"
 #include "statements/odbcfetch_lob.hpp"
 #include "statements/odbcfetch.hpp"
@@ -75,17 +76,20 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // freed before the call gives way to the implicit descriptor here.
   void callBegins() noexcept override;
   void callEnds() noexcept override;
-  // callBegins without waiting for a descriptor's lock: false, with nothing
-  // taken, when another call holds one (SQLCancel, which never waits).
-  bool tryCallBegins() noexcept;
+  // The start of a call that works on the statement's own state alone (a
+  // cancel of an idle statement): the settings in force, and no descriptor
+  // held, so another statement's call through a shared descriptor never
+  // holds it up. Ended by callEnds.
+  void ownStateCallBegins() noexcept;
 
   // The connection's settings as the statement's call took them
   // (ConnectionSettings); the conversions read them through their context.
   const ConnectionSettings& settings() const { return *settings_; }
   std::shared_ptr<const ConnectionSettings> settingsShared() const { return settings_; }
-  // The copy in force taken afresh, for code that drives the statement
-  // outside any call of its own, with the statement's lock held (a call
-  // under way keeps the copy it began with).
+  // The copy in force taken afresh, for a call that works on the statement
+  // outside any call of its own (a call on one of its implicit descriptors),
+  // with the statement's lock held: a call under way keeps the copy it
+  // began with.
   void takeSettingsBetweenCalls() noexcept;
 
   odbcRecursiveLock ownLock;  // shared with the implicit descriptors
@@ -166,8 +170,6 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // it took this statement's lock; null handle: back to the implicit one).
   // 0, -2 or a stored message id. Caller holds the statement's lock.
   unsigned int attachDescriptor(int attribute, void* handle, DESCRIPTOR_INFO* resolved);
-  // Whether the call under way holds this user descriptor.
-  bool holds(const DESCRIPTOR_INFO* descriptor) const noexcept;
   unsigned int bindParam(unsigned int parameter, int ioType, int cType, int sqlType, unsigned long columnSize,
                          int decimalDigits, void* data, long bufferLength, long* strLenOrInd);
 
@@ -255,9 +257,21 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // SQLPutData: one part of the current parameter's value.
   unsigned int putData(const void* data, SQLLEN length);
   // Whether the statement waits for SQLParamData or SQLPutData, and the end
-  // of that dialogue by SQLCancel (odbcexec_dae_cancel.cpp).
+  // of that dialogue by SQLCancel (odbcexec_dae_cancel.cpp): it works on the
+  // statement's own state alone, never on a descriptor.
   bool awaitingData() const;
   void endDataAtExec();
+  // The values of the statement's data-at-execution dialogue, by parameter
+  // number (index 0 unused; empty while no value was asked for in parts).
+  // Each execute starts with none.
+  std::vector<odbcexec::DataAtExecValue> dataAtExecValues;
+  // The value of a parameter: null when it has none (`made`: made if need be).
+  odbcexec::DataAtExecValue* dataAtExecValue(std::uint32_t parameter);
+  odbcexec::DataAtExecValue& madeDataAtExecValue(std::uint32_t parameter);
+  // The length a value sent in parts goes with, settled before it is sent:
+  // 0 or 30038 posted (an octet length that is neither SQL_NTS, a length
+  // nor a data-at-execution length, without a null indicator).
+  unsigned int settleDataAtExecLength(std::uint32_t parameter, const COLUMN_INFO& app, std::uint64_t bindOffset);
   // ---- execute and parameters (odbcexec.cpp, odbcexec_params.cpp). Each
   // returns 0 or the message id it posted.
   // SQLExecute, and SQLExecDirect after its prepare.
@@ -509,6 +523,8 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // with those held (which are let go and taken again for it).
   void holdAlso(DESCRIPTOR_INFO_USER* extra) noexcept;
   void letDescriptorsGo() noexcept;
+  // Whether the call under way holds this user descriptor.
+  bool holds(const DESCRIPTOR_INFO* descriptor) const noexcept;
   // Whether a current descriptor is one the application allocated: kept
   // with current_, which every call asks.
   bool userDescriptorAttached() const noexcept { return userSlots_ != 0; }
@@ -522,6 +538,19 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
 };
 
 namespace odbcstmt {
+
+// Ends, as it goes, a call on the statement that callBegins (or a
+// tryCallBegins that answered true) began.
+class CallEnd {
+ public:
+  explicit CallEnd(STATEMENT_INFO& s) noexcept : s_(s) {}
+  CallEnd(const CallEnd&) = delete;
+  CallEnd& operator=(const CallEnd&) = delete;
+  ~CallEnd() { s_.callEnds(); }
+
+ private:
+  STATEMENT_INFO& s_;
+};
 
 // The connection's settings a descriptor's field access reads: the copy its
 // statement's call took, or for a descriptor the application allocated, the

@@ -38,14 +38,11 @@ unsigned int releaseStatement(STATEMENT_INFO& s) {
 // A statement's lock and its call, for work the connection does on it.
 class StatementCall {
  public:
-  explicit StatementCall(STATEMENT_INFO& s) : s_(s), lock_(s.ownLock) { s_.callBegins(); }
-  StatementCall(const StatementCall&) = delete;
-  StatementCall& operator=(const StatementCall&) = delete;
-  ~StatementCall() { s_.callEnds(); }
+  explicit StatementCall(STATEMENT_INFO& s) : lock_(s.ownLock), end_(s) { s.callBegins(); }
 
  private:
-  STATEMENT_INFO& s_;
   std::lock_guard<odbcRecursiveLock> lock_;
+  CallEnd end_;
 };
 
 // Stateless, so one serves every connection.

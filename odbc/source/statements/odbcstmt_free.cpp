@@ -1,7 +1,5 @@
 // SQLFreeStmt's SQL_UNBIND and SQL_RESET_PARAMS: the application's bound
 // columns and parameters let go.
-#include <cstdlib>
-
 #include "statements/odbcstmt.hpp"
 #include "frame/odbctrcd.hpp"
 
@@ -18,13 +16,9 @@ unsigned int STATEMENT_INFO::resetParams() {
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcstmt.resetParams");
   DESCRIPTOR_INFO& params = apd();
   for (unsigned long i = 1; i <= params.records.count && i < params.records.allocated(); ++i) {
-    COLUMN_INFO& r = params.records[i];
-    r.flags = 0;
-    // The data-at-execution buffer is the C heap's (it grows with realloc).
-    std::free(r.dataAtExecBuffer);
-    r.dataAtExecBuffer = nullptr;
-    r.dataAtExecCapacity = 0;
-    r.ulDataLen_ = 0;
+    params.records[i].flags = 0;
   }
+  // What this statement's own dialogue gathered goes with the bindings.
+  dataAtExecValues.clear();
   return params.setCount(0, errList);
 }

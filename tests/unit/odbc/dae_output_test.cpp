@@ -28,7 +28,7 @@ class DaeTest : public ConvTest {
     ASSERT_EQ(stmt().bindParam(n, SQL_PARAM_INPUT, cType, sqlType, 100, 0, reinterpret_cast<void*>(0x100 * n), 0,
                                reinterpret_cast<long*>(&ind_[n])),
               0u);
-    stmt().apd().records[n].flags |= COLUMN_INFO::kDataAtExec;
+    stmt().madeDataAtExecValue(n).atExec = true;
   }
   // The statement as SQLExecute leaves it when parameter n waits for data.
   void waitingFor(int n, std::uint32_t markers = 1) {
@@ -70,11 +70,8 @@ TEST_F(DaeTest, PutDataRefusesWhatBreaksTheDialogue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    stmt().dataAtExecValues.clear();
     bindAtExec(1, c.cType, c.sqlType);
-    stmt().apd().records[1].flags &= ~COLUMN_INFO::kPartReceived;
-    stmt().apd().records[1].nullGiven = 0;
-    odbcexec::freeDataAtExecBuffer(stmt().apd().records[1]);
-    stmt().apd().records[1].ulDataLen_ = 0;
     waitingFor(c.waiting ? 1 : -1);
     if (!c.waiting) stmt().delayedParamState = 0;
     for (const auto& part : c.before) EXPECT_EQ(put(part.first, part.second), "");
@@ -89,13 +86,13 @@ TEST_F(DaeTest, ValueReachingTwoGigabytesInPartsIs22001AndKeepsWhatCame) {
   const Bytes part(16, 0xAB);
   EXPECT_EQ(put(part.data(), 16), "");
   // The seam: the buffer claims all but 8 bytes of the limit.
-  COLUMN_INFO& a = stmt().apd().records[1];
-  a.ulDataLen_ = 0x7FFFFFF8u;
+  odbcexec::DataAtExecValue& v = stmt().madeDataAtExecValue(1);
+  v.length = 0x7FFFFFF8u;
   EXPECT_EQ(put(part.data(), 8), "22001");
-  EXPECT_EQ(a.ulDataLen_, 0x7FFFFFF8u);
-  a.ulDataLen_ = 16;
+  EXPECT_EQ(v.length, 0x7FFFFFF8u);
+  v.length = 16;
   EXPECT_EQ(put(part.data(), 7), "");
-  EXPECT_EQ(a.ulDataLen_, 23u);
+  EXPECT_EQ(v.length, 23u);
 }
 
 TEST_F(DaeTest, PartsGrowTheBufferByDoublingAndKeepEveryByte) {
@@ -107,15 +104,18 @@ TEST_F(DaeTest, PartsGrowTheBufferByDoublingAndKeepEveryByte) {
     const std::string part(1000 + i, static_cast<char>('a' + i % 26));
     EXPECT_EQ(put(part.data(), SQL_NTS), "");
     expect += part;
-    const COLUMN_INFO& a = stmt().apd().records[1];
-    if (capacities.empty() || capacities.back() != a.dataAtExecCapacity) capacities.push_back(a.dataAtExecCapacity);
+    const odbcexec::DataAtExecValue& v = *stmt().dataAtExecValue(1);
+    if (capacities.empty() || capacities.back() != v.capacity) capacities.push_back(v.capacity);
   }
-  const COLUMN_INFO& a = stmt().apd().records[1];
-  ASSERT_EQ(a.ulDataLen_, expect.size());
-  EXPECT_EQ(std::string(static_cast<const char*>(a.dataAtExecBuffer), a.ulDataLen_), expect);
-  EXPECT_EQ(static_cast<const char*>(a.dataAtExecBuffer)[a.ulDataLen_], '\0');
-  EXPECT_EQ(a.iOctetLength_, static_cast<std::int64_t>(expect.size()));
-  EXPECT_EQ(a.fOctetLenSetByDriver_, 1);
+  const odbcexec::DataAtExecValue& v = *stmt().dataAtExecValue(1);
+  ASSERT_EQ(v.length, expect.size());
+  EXPECT_EQ(std::string(static_cast<const char*>(v.buffer), v.length), expect);
+  EXPECT_EQ(static_cast<const char*>(v.buffer)[v.length], '\0');
+  EXPECT_TRUE(v.lengthFromParts);
+  EXPECT_EQ(v.sendLength, static_cast<std::int64_t>(expect.size()));
+  // The application's record keeps the octet length it was bound with: a
+  // descriptor other statements share tells them nothing of this dialogue.
+  EXPECT_EQ(stmt().apd().records[1].iOctetLength_, 0);
   // 1 KB at first, then doubled: 2 KB, 4 KB, ... never the exact size.
   ASSERT_FALSE(capacities.empty());
   EXPECT_EQ(capacities.front(), 1024u);
@@ -132,11 +132,11 @@ TEST_F(DaeTest, GrownCapacityDoublesFromOneKilobyteUpToTheLimit) {
   EXPECT_EQ(odbcexec::grownCapacity(1024, 0x80000001ull), 0u);
   // 64 MB in 64 KB parts: never more than the first allocation and 16
   // doublings (the first part takes 64 KB at once: 11 in all).
-  COLUMN_INFO record;
+  odbcexec::DataAtExecValue record;
   std::uint32_t allocations = 0;
   const Bytes part(64 * 1024, 0x5A);
   for (int i = 0; i < 1024; ++i) ASSERT_TRUE(odbcexec::appendPart(record, part.data(), 65536, false, &allocations));
-  EXPECT_EQ(record.ulDataLen_, 64u << 20);
+  EXPECT_EQ(record.length, 64u << 20);
   EXPECT_LE(allocations, 17u);
   EXPECT_EQ(allocations, 11u);
 }

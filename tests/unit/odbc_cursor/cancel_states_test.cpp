@@ -2,9 +2,14 @@
 // in a data-at-execution dialogue it ends the dialogue (the parts given are
 // dropped, the statement goes back to prepared or allocated); on an open
 // cursor it closes the cursor; otherwise nothing is sent. Never a cancel
-// request to the host in these states.
+// request to the host in these states. Closing the cursor needs the
+// connection's lock, which the cancel does not wait for: while another
+// thread holds it the cancel says that nothing was done.
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "connect_fixture.hpp"
 #include "odbcapi_fetch.hpp"
@@ -93,6 +98,61 @@ TEST_F(CancelStates, AnOpenCursorIsClosedAndTheStatementRunsAgain) {
   ASSERT_EQ(odbcapi::SQLExecDirect(stmt, select, SQL_NTS), SQL_SUCCESS) << state();
   EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS) << state();
   EXPECT_TRUE(host.events("cancel").empty());
+}
+
+// Another thread holds the connection's lock, as a call on the connection
+// does while it runs (a commit, or a close on another statement waiting
+// for the host): the cancel ends a dialogue, which is the statement's own
+// state, but closes no cursor, and says so rather than answer success.
+TEST_F(CancelStates, WhileTheConnectionIsHeldACursorStaysOpenAndTheCancelSaysSo) {
+  SQLCHAR select[] = "SELECT V FROM D";
+  ASSERT_EQ(odbcapi::SQLExecDirect(stmt, select, SQL_NTS), SQL_SUCCESS) << state();
+  SQLHSTMT inDialogue = SQL_NULL_HANDLE;
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &inDialogue), SQL_SUCCESS);
+  SQLCHAR insert[] = "INSERT INTO D (V) VALUES (?)";
+  indicator = SQL_DATA_AT_EXEC;
+  ASSERT_EQ(odbcapi::SQLBindParameter(inDialogue, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, value,
+                                      sizeof value, &indicator),
+            SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLExecDirect(inDialogue, insert, SQL_NTS), SQL_NEED_DATA);
+  SQLPOINTER token = nullptr;
+  ASSERT_EQ(odbcapi::SQLParamData(inDialogue, &token), SQL_NEED_DATA);
+
+  std::mutex lock;
+  std::condition_variable changed;
+  bool held = false, letGo = false;
+  std::thread holder([&] {
+    std::lock_guard<odbcRecursiveLock> connection(conn().ownLock);
+    std::unique_lock<std::mutex> hold(lock);
+    held = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return letGo; });
+  });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return held; });
+  }
+  EXPECT_EQ(odbcapi::SQLCancel(stmt), SQL_ERROR);
+  const std::vector<Diag> records = diagnostics(SQL_HANDLE_STMT, stmt);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].state, "HY000");
+  EXPECT_EQ(records[0].native, 30224);
+  EXPECT_EQ(odbcapi::SQLCancel(inDialogue), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, inDialogue);
+  EXPECT_EQ(odbcapi::SQLParamData(inDialogue, &token), SQL_ERROR);
+  EXPECT_EQ(firstState(SQL_HANDLE_STMT, inDialogue), "HY010");
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    letGo = true;
+    changed.notify_all();
+  }
+  holder.join();
+  // The cursor stayed open: its row is still there to fetch.
+  ASSERT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS) << state();
+  EXPECT_EQ(odbcapi::SQLCancel(stmt), SQL_SUCCESS) << state();
+  EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_ERROR);
+  EXPECT_EQ(state(), "24000");
+  EXPECT_TRUE(host.events("cancel").empty());
+  odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, inDialogue);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ds_fixture.hpp"
+#include "support/odbc_unopened.hpp"
 #include "odbcmsgids.hpp"
 #include "platform/hash.hpp"
 
@@ -230,18 +231,19 @@ TEST_F(DaeCallTest, TextFillingTheGatheringBufferToItsEdgeKeepsItsTerminatorInsi
       if (wide) bytes += '\0';  // UTF-16LE of ASCII letters
     }
     ASSERT_EQ(odbcapi::SQLPutData(stmt, const_cast<char*>(bytes.data()), static_cast<SQLLEN>(unit)), SQL_SUCCESS);
-    const COLUMN_INFO& record = s_->apd().records[2];
-    ASSERT_NE(record.dataAtExecBuffer, nullptr);
-    const std::size_t total = record.dataAtExecCapacity - static_cast<std::size_t>(c.shortOf);
+    ASSERT_NE(s_->dataAtExecValue(2), nullptr);
+    const odbcexec::DataAtExecValue& record = *s_->dataAtExecValue(2);
+    ASSERT_NE(record.buffer, nullptr);
+    const std::size_t total = record.capacity - static_cast<std::size_t>(c.shortOf);
     for (std::size_t at = unit; at < total;) {
       const std::size_t n = std::min<std::size_t>(300, total - at);
       ASSERT_EQ(odbcapi::SQLPutData(stmt, const_cast<char*>(bytes.data() + at), static_cast<SQLLEN>(n)), SQL_SUCCESS)
           << state();
       at += n;
     }
-    ASSERT_EQ(record.ulDataLen_, total);
-    ASSERT_GE(record.dataAtExecCapacity, total + 2);
-    const auto* gathered = static_cast<const unsigned char*>(record.dataAtExecBuffer);
+    ASSERT_EQ(record.length, total);
+    ASSERT_GE(record.capacity, total + 2);
+    const auto* gathered = static_cast<const unsigned char*>(record.buffer);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(gathered), total), bytes.substr(0, total));
     EXPECT_EQ(gathered[total], 0);
     EXPECT_EQ(gathered[total + 1], 0);
@@ -277,6 +279,101 @@ TEST_F(DaeCallTest, DataAtExecutionOnTheIndicatorWithAZeroOctetLengthApartStores
   ASSERT_EQ(odbcapi::SQLPutData(stmt, const_cast<char*>("abc"), 3), SQL_SUCCESS) << state();
   ASSERT_EQ(odbcapi::SQLParamData(stmt, &asked), SQL_SUCCESS) << state();
   EXPECT_EQ(rows("SELECT ID, T FROM V"), R"([[1, "abc"]])");
+}
+
+// Two statements whose parameter descriptor is one the application
+// allocated, each in a data-at-execution dialogue of its own, interleaved in
+// one thread: what each put stays its own, and a dialogue the other ends or
+// cancels takes nothing with it. Every step of a case is a call on S1 or S2;
+// the rows the host then holds are read back. An empty binary part is an
+// empty value too.
+TEST_F(DaeCallTest, TwoDialoguesThroughOneSharedParameterDescriptorKeepTheirOwnParts) {
+  enum Op { kExec, kAsk, kPut, kEnd, kCancel };
+  struct Step {
+    int statement;      // 1 or 2
+    Op op;
+    const char* part;   // what kPut sends
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    const char* rows;   // what W holds afterwards
+  };
+  const std::vector<Case> cases = {
+      {"S2's whole dialogue inside S1's",
+       {{1, kExec, ""}, {1, kAsk, ""}, {1, kPut, "A1"}, {2, kExec, ""}, {2, kAsk, ""}, {2, kPut, "B2"},
+        {2, kEnd, ""}, {1, kPut, "C1"}, {1, kEnd, ""}},
+       R"([[1, "A1C1"], [2, "B2"]])"},
+      {"S1 puts nothing before S2's dialogue",
+       {{1, kExec, ""}, {1, kAsk, ""}, {2, kExec, ""}, {2, kAsk, ""}, {2, kPut, "B2"}, {2, kEnd, ""},
+        {1, kPut, "C1"}, {1, kEnd, ""}},
+       R"([[1, "C1"], [2, "B2"]])"},
+      {"S2 cancels its dialogue",
+       {{1, kExec, ""}, {1, kAsk, ""}, {1, kPut, "A1"}, {2, kExec, ""}, {2, kAsk, ""}, {2, kPut, "B2"},
+        {2, kCancel, ""}, {1, kPut, "C1"}, {1, kEnd, ""}},
+       R"([[1, "A1C1"]])"},
+      {"the two alternate part by part",
+       {{1, kExec, ""}, {2, kExec, ""}, {1, kAsk, ""}, {2, kAsk, ""}, {1, kPut, "A"}, {2, kPut, "B"},
+        {1, kPut, "1"}, {2, kPut, "2"}, {2, kEnd, ""}, {1, kEnd, ""}},
+       R"([[1, "A1"], [2, "B2"]])"},
+  };
+  SQLHDESC shared = SQL_NULL_HANDLE;
+  ASSERT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_DESC, dbc, &shared), SQL_SUCCESS);
+  SQLHSTMT other = SQL_NULL_HANDLE;
+  ASSERT_EQ(tqztest::allocOnUnopened(SQL_HANDLE_STMT, dbc, &other), SQL_SUCCESS);
+  const SQLHSTMT statements[] = {stmt, other};
+  SQLLEN ind = SQL_DATA_AT_EXEC;
+  char token = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    database(R"x("sql": ["DROP TABLE IF EXISTS W", "CREATE TABLE W (ID INTEGER, T VARCHAR(40))"])x");
+    for (int n = 0; n < 2; ++n) {
+      const SQLHSTMT h = statements[n];
+      ASSERT_EQ(odbcapi::SQLSetStmtAttr(h, SQL_ATTR_APP_PARAM_DESC, shared, 0), SQL_SUCCESS);
+      const std::string insert = "INSERT INTO W (ID, T) VALUES (" + std::to_string(n + 1) + ", ?)";
+      ASSERT_EQ(odbcapi::SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(insert.c_str())), SQL_NTS),
+                SQL_SUCCESS);
+    }
+    // Bound once, through the descriptor both statements read.
+    ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 40, 0, &token, 0, &ind),
+              SQL_SUCCESS);
+    for (const Step& step : c.steps) {
+      const SQLHSTMT h = statements[step.statement - 1];
+      SCOPED_TRACE("S" + std::to_string(step.statement) + " step " + std::to_string(static_cast<int>(step.op)));
+      SQLPOINTER asked = nullptr;
+      switch (step.op) {
+        case kExec: ASSERT_EQ(odbcapi::SQLExecute(h), SQL_NEED_DATA); break;
+        case kAsk:
+          ASSERT_EQ(odbcapi::SQLParamData(h, &asked), SQL_NEED_DATA);
+          EXPECT_EQ(asked, &token);
+          break;
+        case kPut:
+          ASSERT_EQ(odbcapi::SQLPutData(h, const_cast<char*>(step.part), SQL_NTS), SQL_SUCCESS);
+          break;
+        case kEnd: ASSERT_EQ(odbcapi::SQLParamData(h, &asked), SQL_SUCCESS); break;
+        case kCancel:
+          ASSERT_EQ(odbcapi::SQLCancel(h), SQL_SUCCESS);
+          EXPECT_EQ(odbcapi::SQLParamData(h, &asked), SQL_ERROR) << "the cancel ended the dialogue";
+          break;
+      }
+    }
+    EXPECT_EQ(rows("SELECT ID, T FROM W ORDER BY ID"), c.rows);
+  }
+  // An empty binary value sent as one empty part.
+  database(R"x("sql": ["CREATE TABLE E (ID INTEGER, B VARBINARY(10))"])x");
+  ASSERT_EQ(odbcapi::SQLSetStmtAttr(stmt, SQL_ATTR_APP_PARAM_DESC, SQL_NULL_HANDLE, 0), SQL_SUCCESS);
+  SQLCHAR insert[] = "INSERT INTO E (ID, B) VALUES (7, ?)";
+  ASSERT_EQ(odbcapi::SQLPrepare(stmt, insert, SQL_NTS), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY, 10, 0, &token, 0, &ind),
+            SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLExecute(stmt), SQL_NEED_DATA);
+  SQLPOINTER asked = nullptr;
+  ASSERT_EQ(odbcapi::SQLParamData(stmt, &asked), SQL_NEED_DATA);
+  ASSERT_EQ(odbcapi::SQLPutData(stmt, &token, 0), SQL_SUCCESS) << state();
+  ASSERT_EQ(odbcapi::SQLParamData(stmt, &asked), SQL_SUCCESS) << state();
+  EXPECT_EQ(rows("SELECT ID, length(B) FROM E"), "[[7, 0]]");
+  odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, other);
+  odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, shared);
 }
 
 TEST_F(DaeCallTest, LocatorParametersBoundWholeAreWrittenAheadOfTheExecute) {

@@ -5,6 +5,7 @@
 // the fetch made to throw inside its call boundary.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "fetch_fixture.hpp"
 #include "odbc_boundary.hpp"
@@ -123,6 +124,65 @@ TEST_F(DescribeTest, ColAttributeFieldsMatchTheSchema) {
   SQLLEN number = 0;
   EXPECT_EQ(odbcapi::SQLColAttribute(stmt, 9, SQL_DESC_TYPE, nullptr, 0, nullptr, &number), SQL_ERROR);
   EXPECT_EQ(states(), std::vector<std::string>{"07009"});
+}
+
+// A connection attribute that changes how columns are described reaches
+// the statement's own row descriptor at once, as it reaches SQLDescribeCol
+// and SQLColAttribute: a call on the descriptor between two calls of the
+// statement reads the settings in force, not those of the statement's last
+// call. 2149 (DATETIMETOCHAR) describes DATE as CHAR.
+TEST_F(DescribeTest, OwnRowDescriptorReadsTheSettingsInForceAsColAttributeDoes) {
+  SQLHDESC ird = SQL_NULL_HANDLE;
+  ASSERT_EQ(odbcapi::SQLGetStmtAttr(stmt, SQL_ATTR_IMP_ROW_DESC, &ird, 0, nullptr), SQL_SUCCESS);
+  constexpr SQLUSMALLINT kDay = 8;
+  // The three fields are SQLSMALLINT.
+  auto descField = [&](SQLSMALLINT field) {
+    SQLSMALLINT value = -99;
+    EXPECT_EQ(odbcapi::SQLGetDescField(ird, kDay, field, &value, sizeof value, nullptr), SQL_SUCCESS) << field;
+    return static_cast<SQLLEN>(value);
+  };
+  auto colAttribute = [&](SQLUSMALLINT field) {
+    SQLLEN value = -99;
+    EXPECT_EQ(odbcapi::SQLColAttribute(stmt, kDay, field, nullptr, 0, nullptr, &value), SQL_SUCCESS) << field;
+    return value;
+  };
+  auto descRecType = [&] {
+    SQLSMALLINT type = -99, subType = -99;
+    EXPECT_EQ(odbcapi::SQLGetDescRec(ird, kDay, nullptr, 0, nullptr, &type, &subType, nullptr, nullptr, nullptr,
+                                     nullptr),
+              SQL_SUCCESS);
+    return std::make_pair(static_cast<SQLLEN>(type), static_cast<SQLLEN>(subType));
+  };
+  struct Case {
+    const char* what;
+    bool odbc3;
+    SQLINTEGER attribute;
+    SQLULEN value;
+    SQLLEN intervalCode;
+    SQLLEN odbc2Concise;  // the concise type an ODBC 2 application is told (0: an ODBC 3 row)
+  };
+  const Case cases[] = {
+      {"DATETIMETOCHAR on", true, 2149, 1, 0, 0},
+      {"DATETIMETOCHAR off", true, 2149, 0, SQL_CODE_DATE, 0},
+      {"ODBC 2, DATETIMETOCHAR on", false, 2149, 1, 0, SQL_CHAR},
+      {"ODBC 2, DATETIMETOCHAR off", false, 2149, 0, SQL_CODE_DATE, SQL_TYPE_DATE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s_->errList.odbcVersion3 = c.odbc3;
+    ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, c.attribute, reinterpret_cast<SQLPOINTER>(c.value), 0), SQL_SUCCESS);
+    // The descriptor first: no call of the statement comes between the
+    // change and it.
+    const SQLLEN concise = descField(SQL_DESC_CONCISE_TYPE);
+    const SQLLEN intervalCode = descField(SQL_DESC_DATETIME_INTERVAL_CODE);
+    const std::pair<SQLLEN, SQLLEN> rec = descRecType();
+    EXPECT_EQ(intervalCode, c.intervalCode);
+    EXPECT_EQ(rec.second, intervalCode);
+    if (!c.odbc3) EXPECT_EQ(concise, c.odbc2Concise);
+    EXPECT_EQ(colAttribute(SQL_DESC_CONCISE_TYPE), concise);
+    EXPECT_EQ(descField(SQL_DESC_TYPE), rec.first);
+  }
+  s_->errList.odbcVersion3 = true;
 }
 
 TEST_F(DescribeTest, PointerFieldsAreRefusedAndNothingIsWritten) {
