@@ -5,7 +5,6 @@
 // everything else local.
 #include "frame/odbcapi.hpp"
 #include "api/odbcapi_fetch.hpp"
-#include "connection/odbcmts.hpp"
 #include "export/odbc_wideunit.hpp"
 #include "frame/odbc_entry.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -187,7 +186,13 @@ SQLRETURN SQL_API SQLBrowseConnectW(SQLHDBC dbc, SQLWCHAR* in, SQLSMALLINT inLen
 SQLRETURN SQL_API cow_SQLBrowseConnect(SQLHDBC dbc, wchar_t* in, SQLSMALLINT inLength, wchar_t* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength) {
   return odbcapi::cow_SQLBrowseConnect(dbc, in, inLength, out, outCapacity, outLength);
 }
-SQLRETURN SQL_API SQLDisconnect(SQLHDBC dbc) { return odbcapi::SQLDisconnect(dbc); }
+SQLRETURN SQL_API SQLDisconnect(SQLHDBC dbc) {
+  const SQLRETURN rc = odbcapi::SQLDisconnect(dbc);
+  // A disconnect that succeeds, with 01002 too, has freed the connection's
+  // statements and descriptors; one that fails (25000) has freed none.
+  if (SQL_SUCCEEDED(rc)) odbcexport::noteDisconnected(dbc);
+  return rc;
+}
 SQLRETURN SQL_API SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT completionType) {
   return odbcapi::SQLEndTran(handleType, handle, completionType);
 }
@@ -361,8 +366,6 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) {
   return rc;
 }
 SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT stmt) { return odbcapi::SQLCloseCursor(stmt); }
-// The core library's XA switch for a transaction manager; -5 for a null out.
-int GetXaSwitch(unsigned long first, xa_switch_t** out) { return odbcmts::GetXaSwitch(first, out); }
 
 // Binding, fetching and describing result columns.
 SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,

@@ -1,12 +1,14 @@
 // Which driver manager's SQLWCHAR a handle's W calls carry (see
 // odbc_wideunit.hpp). A table of the handles the driver handed out, with
-// the unit each took; until a handle takes the 4-byte unit, no W call looks
-// at the table.
+// the unit each took and the handles made on each; until a handle takes the
+// 4-byte unit, no W call looks at the table.
 #include "export/odbc_wideunit.hpp"
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -15,9 +17,19 @@
 namespace odbcexport {
 namespace {
 
+// A handle's entry keeps the handles made on it: a disconnect frees a
+// connection's statements and descriptors without a call for each, and a
+// driver manager that frees its own handles that way never names them
+// again.
+struct Entry {
+  bool wchar = false;
+  SQLHANDLE parent = SQL_NULL_HANDLE;
+  std::vector<SQLHANDLE> children;  // in allocation order
+};
+
 std::mutex tableLock;
-std::unordered_map<SQLHANDLE, bool>& table() {
-  static auto* handles = new std::unordered_map<SQLHANDLE, bool>;  // outlives every handle
+std::unordered_map<SQLHANDLE, Entry>& table() {
+  static auto* handles = new std::unordered_map<SQLHANDLE, Entry>;  // outlives every handle
   return *handles;
 }
 // Libraries already asked, by their load address; the answer does not change
@@ -57,10 +69,29 @@ bool libraryUsesWchar(const void* caller) {
   return wchar;
 }
 
+void forget(SQLHANDLE handle);
+
+// The handles made on an entry's handle, and theirs, leave the table.
+void forgetChildren(Entry& entry) {
+  const std::vector<SQLHANDLE> children = std::move(entry.children);
+  entry.children.clear();
+  for (SQLHANDLE child : children) forget(child);
+}
+
+// The handle leaves the table with every handle made on it, and its
+// parent's list. Freed last first, as the driver frees them, the one looked
+// for is the parent's last.
 void forget(SQLHANDLE handle) {
   const auto found = table().find(handle);
   if (found == table().end()) return;
-  if (found->second) wcharHandles.fetch_sub(1, std::memory_order_relaxed);
+  forgetChildren(found->second);
+  const auto parent = table().find(found->second.parent);
+  if (parent != table().end()) {
+    auto& siblings = parent->second.children;
+    const auto at = std::find(siblings.rbegin(), siblings.rend(), handle);
+    if (at != siblings.rend()) siblings.erase(std::next(at).base());
+  }
+  if (found->second.wchar) wcharHandles.fetch_sub(1, std::memory_order_relaxed);
   table().erase(found);
 }
 
@@ -74,15 +105,22 @@ bool callerUsesWchar(const void* caller) {
 void noteAllocated(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE handle, const void* caller) {
   if (handle == SQL_NULL_HANDLE) return;
   std::lock_guard<std::mutex> hold(tableLock);
-  bool wchar = false;
+  forget(handle);  // a handle freed without a word and handed out again
+  Entry entry;
   if (type == SQL_HANDLE_ENV) {
-    wchar = libraryUsesWchar(caller);
+    entry.wchar = libraryUsesWchar(caller);
   } else {
     const auto found = table().find(parent);
-    wchar = found != table().end() ? found->second : libraryUsesWchar(caller);
+    if (found != table().end()) {
+      entry.wchar = found->second.wchar;
+      entry.parent = parent;
+      found->second.children.push_back(handle);
+    } else {
+      entry.wchar = libraryUsesWchar(caller);
+    }
   }
-  forget(handle);  // an address freed without a word and handed out again
-  table().emplace(handle, wchar);
+  const bool wchar = entry.wchar;
+  table().emplace(handle, std::move(entry));
   if (wchar) wcharHandles.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -91,12 +129,23 @@ void noteFreed(SQLHANDLE handle) {
   forget(handle);
 }
 
+void noteDisconnected(SQLHANDLE dbc) {
+  std::lock_guard<std::mutex> hold(tableLock);
+  const auto found = table().find(dbc);
+  if (found != table().end()) forgetChildren(found->second);
+}
+
 bool wcharUnit(SQLHANDLE handle, const void* caller) {
   if (wcharHandles.load(std::memory_order_relaxed) == 0) return false;
   std::lock_guard<std::mutex> hold(tableLock);
   const auto found = table().find(handle);
-  if (found != table().end()) return found->second;
+  if (found != table().end()) return found->second.wchar;
   return libraryUsesWchar(caller);
+}
+
+std::size_t handleCount() {
+  std::lock_guard<std::mutex> hold(tableLock);
+  return table().size();
 }
 
 }  // namespace odbcexport

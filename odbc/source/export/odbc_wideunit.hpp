@@ -10,18 +10,26 @@
 // wide twin.
 #include <sql.h>
 
+#include <cstddef>
+
 namespace odbcexport {
 
 // A handle SQLAllocHandle made: an environment takes the unit of `caller`'s
 // library (the return address of the exported SQLAllocHandle), the others
 // their parent's.
 void noteAllocated(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE handle, const void* caller);
+// A handle the driver freed: it leaves the table with the handles made on it.
 void noteFreed(SQLHANDLE handle);
+// A connection whose disconnect succeeded: the statements and descriptors
+// made on it were freed with it and leave the table; the connection stays.
+void noteDisconnected(SQLHANDLE dbc);
 // True where text on `handle` is in 4-byte wchar_t. A handle the driver
 // did not hand out through SQLAllocHandle (a statement's own descriptors)
 // takes the unit of `caller`'s library.
 bool wcharUnit(SQLHANDLE handle, const void* caller);
 // The unit of a caller, as an environment would take it.
 bool callerUsesWchar(const void* caller);
+// The number of handles in the table (for the tests).
+std::size_t handleCount();
 
 }  // namespace odbcexport
