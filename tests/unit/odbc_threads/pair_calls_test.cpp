@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -252,6 +253,9 @@ class Cue {
   bool given_ = false;
 };
 
+// Whether a row copies between S1's own descriptor and D: the copy takes the
+// two locks at once, S1's first whichever of them lies lower; a rule by
+// address alone would agree with that only when D's lies above.
 bool copiesBetweenS1AndD(const Pair& p) {
   for (const Action* a : {&p.a, &p.b, &p.c}) {
     if (a->kind != Kind::kCopy) continue;
@@ -286,6 +290,33 @@ std::string rcName(SQLRETURN rc) {
     case SQL_INVALID_HANDLE: return "SQL_INVALID_HANDLE";
     default: return std::to_string(rc);
   }
+}
+
+// Where a round puts D's lock beside S1's: anywhere, or below or above it.
+enum class Side { kAny, kBelow, kAbove };
+
+// The sanitizers' allocators keep each size of block in a region of its own,
+// the smaller sizes lower: there every descriptor, smaller than a statement,
+// lies below every statement whatever a round allocates. Elsewhere a round
+// can have either order.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kDescriptorsAlwaysBelow = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kDescriptorsAlwaysBelow = true;
+#else
+constexpr bool kDescriptorsAlwaysBelow = false;
+#endif
+#else
+constexpr bool kDescriptorsAlwaysBelow = false;
+#endif
+
+// The rounds of a row that copies between S1's own descriptor and D put D
+// below S1 in two rounds out of four, above in the others, where the
+// allocator allows: each order meets each of the two threads starting late.
+Side sideOf(const Pair& p, int round) {
+  if (!copiesBetweenS1AndD(p)) return Side::kAny;
+  return kDescriptorsAlwaysBelow || round / 2 % 2 == 0 ? Side::kBelow : Side::kAbove;
 }
 
 // The handles of one round.
@@ -738,14 +769,20 @@ class PairCalls : public SharedConnection {
     host.command(R"("cmd": "database", "sql": [)" + sql + "]");
   }
 
-  // Fresh statements and descriptor; a record on each of S1, C and E.
-  Handles fresh() {
+  // Fresh statements and descriptor, D's lock on the given side of S1's; a
+  // record on each of S1, C and E.
+  Handles fresh(Side side) {
     Handles h;
     h.e = env;
     h.c = dbc;
-    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, h.c, &h.s1), SQL_SUCCESS);
-    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, h.c, &h.s2), SQL_SUCCESS);
-    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DESC, h.c, &h.d), SQL_SUCCESS);
+    if (side == Side::kAny) {
+      EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, h.c, &h.s1), SQL_SUCCESS);
+      EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, h.c, &h.s2), SQL_SUCCESS);
+      EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DESC, h.c, &h.d), SQL_SUCCESS);
+    } else {
+      placeApart(side, h);
+      EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, h.c, &h.s2), SQL_SUCCESS);
+    }
     const SQLINTEGER kinds[] = {SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC, SQL_ATTR_IMP_ROW_DESC,
                                 SQL_ATTR_IMP_PARAM_DESC};
     for (int i = 0; i < 8; ++i) {
@@ -759,6 +796,56 @@ class PairCalls : public SharedConnection {
     EXPECT_EQ(odbcapi::SQLGetEnvAttr(h.e, 12345, &attribute, 0, nullptr), SQL_ERROR);
     EXPECT_EQ(odbcapi::SQLGetDescField(h.d, 1, 12345, &attribute, 0, nullptr), SQL_ERROR);
     return h;
+  }
+
+  // Whether descriptor d's lock lies below statement s's.
+  bool lockBelow(SQLHANDLE d, SQLHANDLE s) {
+    return std::less<const odbcRecursiveLock*>()(object<odbcObject>(d, kKindDesc).lock,
+                                                 object<odbcObject>(s, kKindStmt).lock);
+  }
+
+  // S1 and D on C, D's lock on the given side of S1's, whatever the
+  // allocator's habits: one places each new object above the last, another
+  // anywhere. Descriptors and statements are made by turns until a pair lies
+  // as asked (from the top of a heap, the first descriptor lies below the
+  // first statement, the second above it); the others are freed before the
+  // round. Should none lie so, the first pair is taken and the row says so.
+  void placeApart(Side side, Handles& h) {
+    constexpr int kTries = 32;
+    std::vector<SQLHANDLE> statements, descriptors;
+    auto found = [&] {
+      for (SQLHANDLE s : statements) {
+        for (SQLHANDLE d : descriptors) {
+          if (lockBelow(d, s) == (side == Side::kBelow)) {
+            h.s1 = s;
+            h.d = d;
+            return true;
+          }
+        }
+      }
+      return false;
+    };
+    for (int n = 0; n < kTries && !found(); ++n) {
+      SQLHANDLE made = SQL_NULL_HANDLE;
+      ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DESC, h.c, &made), SQL_SUCCESS);
+      descriptors.push_back(made);
+      ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, h.c, &made), SQL_SUCCESS);
+      statements.push_back(made);
+    }
+    if (h.s1 == SQL_NULL_HANDLE) {
+      h.s1 = statements[0];
+      h.d = descriptors[0];
+    }
+    for (SQLHANDLE s : statements) {
+      if (s != h.s1) {
+        EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s), SQL_SUCCESS);
+      }
+    }
+    for (SQLHANDLE d : descriptors) {
+      if (d != h.d) {
+        EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, d), SQL_SUCCESS);
+      }
+    }
   }
 
   // D attached to S1 (and S2) as their row or parameter descriptor, a copy of
@@ -923,8 +1010,8 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       // calls on D itself: freed while a statement works through it, bound
       // through both statements while its count changes, copied over. The
       // statement's lock comes before D's in every call, whichever way a
-      // copy between S1's own descriptor and D goes, in both orders of
-      // their addresses.
+      // copy between S1's own descriptor and D goes and on whichever side
+      // of S1's lock the round puts D's (sideOf).
       {fetchBound(S1), kOk, freeHandle(D), kOk},
       {insertBound(S1), kOk, freeHandle(D), kOk},
       {bindCols(S1), kOk, freeHandle(D), kOk},
@@ -979,12 +1066,12 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
     }
     int cancelsMade = 0;
     int round = 0;
-    int userBelow = 0;  // rounds whose D had its lock below S1's own
+    int dBelow = 0, dAbove = 0;  // rounds whose D had its lock below S1's, above it
     for (const Delay& delay : kRounds) {
+      const Handles h = fresh(sideOf(p, round));
       ++round;
-      const Handles h = fresh();
       if (use != Use::kNone) attachUserDescriptor(use, reachesS2(p), h);
-      if (&object<odbcObject>(h.d, kKindDesc).lock < &object<odbcObject>(h.s1, kKindStmt).lock) ++userBelow;
+      ++(lockBelow(h.d, h.s1) ? dBelow : dAbove);
       CancelLog cancels({h.s1, h.s2}, cancelsMade);
       const bool three = p.c.kind != Kind::kNone;
       StartLine line(three ? 3 : 2);
@@ -1024,11 +1111,15 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
         break;
       }
     }
-    // Taken by address alone, S1's lock and D's would go in the order of the
-    // kinds only when D's lies above S1's: a copy between them must have met
-    // the other order too, or the row proves nothing of the order.
+    // A copy between S1's own descriptor and D must have met D's lock below
+    // S1's, where a rule by address alone would take D's first, or the row
+    // proves nothing of the order; and the other order too where the
+    // allocator can give it.
     if (copiesBetweenS1AndD(p)) {
-      EXPECT_GT(userBelow, 0) << name << ": D's lock lay above S1's in every round";
+      EXPECT_GT(dBelow, 0) << name << ": D's lock lay above S1's in every round";
+      if (!kDescriptorsAlwaysBelow) {
+        EXPECT_GT(dAbove, 0) << name << ": D's lock lay below S1's in every round";
+      }
     }
     if (inserts) {
       // The attribute outlives the connect: the next row's connection commits its own work again.
