@@ -119,16 +119,16 @@ namespace {
 // What a cancel does on a statement no call is working on, as the driver
 // manager sees it after a successful cancel: a data-at-execution dialogue
 // ends, an open cursor is closed as SQL_CLOSE closes it; anything else
-// sends nothing. Both work on the statement's own state, never on a
-// descriptor. The close takes the connection's lock, as SQLCloseCursor
-// does; when another call holds it, the cancel says that nothing was done.
-unsigned int cancelIdle(STATEMENT_INFO& s, bool connectionHeld) {
+// sends nothing. Both work on the statement's own state alone, never on a
+// descriptor or on the connection: the close request goes out as a fetch's
+// does, under the statement's lock, so no other call of the connection
+// keeps the cancel from its work.
+unsigned int cancelIdle(STATEMENT_INFO& s) {
   if (s.awaitingData()) {
     s.endDataAtExec();
     return 0;
   }
   if (s.state >= STATEMENT_INFO::kResultOpen) {
-    if (!connectionHeld) return s.errList.fail(odbcmsg::kCancelNotDone);
     const unsigned int rc = s.closeCursor(0xF1);
     return odbcmsg::isWarning(rc) ? 0 : rc;
   }
@@ -142,8 +142,8 @@ unsigned int cancelIdle(STATEMENT_INFO& s, bool connectionHeld) {
 // own and this call's shows such a call, and the host is asked to cancel it
 // over a connection of its own; so is a call that took the statement's lock
 // after the count was read. Otherwise the statement is idle and the cancel
-// does its work on it at once, whoever holds the descriptors it shares with
-// other statements.
+// does its work on it at once, whoever holds its connection or the
+// descriptors it shares with other statements.
 SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
   static const char* const kName = "odbcapi.SQLCancel";
   return odbcboundary::guarded(kName, stmt, kKindStmt, [&]() -> SQLRETURN {
@@ -158,15 +158,13 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
     odbcboundary::seam(kName);
     auto& s = static_cast<STATEMENT_INFO&>(*object);
     if (object->refCount.load() <= 2) {
-      // Neither lock is waited for, so their order cannot stall anyone.
-      std::unique_lock<odbcRecursiveLock> connection(s.connection->ownLock, std::try_to_lock);
       std::unique_lock<odbcRecursiveLock> statement(s.ownLock, std::try_to_lock);
       if (statement.owns_lock()) {
         if (s.freed.load(std::memory_order_acquire)) return rc;
         s.ownStateCallBegins();
         const odbcstmt::CallEnd callEnd(s);
         if (s.errList.flags & ERROR_LIST_INFO::kRecords) s.errList.yesclear();
-        return rc = odbcReturn(s.errList, cancelIdle(s, connection.owns_lock()));
+        return rc = odbcReturn(s.errList, cancelIdle(s));
       }
     }
     CONNECT_INFO& connection = *s.connection;

@@ -2,9 +2,8 @@
 // in a data-at-execution dialogue it ends the dialogue (the parts given are
 // dropped, the statement goes back to prepared or allocated); on an open
 // cursor it closes the cursor; otherwise nothing is sent. Never a cancel
-// request to the host in these states. Closing the cursor needs the
-// connection's lock, which the cancel does not wait for: while another
-// thread holds it the cancel says that nothing was done.
+// request to the host in these states, whatever other calls hold the
+// connection meanwhile.
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -101,10 +100,10 @@ TEST_F(CancelStates, AnOpenCursorIsClosedAndTheStatementRunsAgain) {
 }
 
 // Another thread holds the connection's lock, as a call on the connection
-// does while it runs (a commit, or a close on another statement waiting
-// for the host): the cancel ends a dialogue, which is the statement's own
-// state, but closes no cursor, and says so rather than answer success.
-TEST_F(CancelStates, WhileTheConnectionIsHeldACursorStaysOpenAndTheCancelSaysSo) {
+// does while it runs (a commit, or a close of another statement's cursor
+// waiting for the host): the cancel of an idle statement still ends its
+// dialogue and closes its cursor, both its own state, and says so.
+TEST_F(CancelStates, WhileTheConnectionIsHeldTheCancelStillEndsTheDialogueAndClosesTheCursor) {
   SQLCHAR select[] = "SELECT V FROM D";
   ASSERT_EQ(odbcapi::SQLExecDirect(stmt, select, SQL_NTS), SQL_SUCCESS) << state();
   SQLHSTMT inDialogue = SQL_NULL_HANDLE;
@@ -132,25 +131,20 @@ TEST_F(CancelStates, WhileTheConnectionIsHeldACursorStaysOpenAndTheCancelSaysSo)
     std::unique_lock<std::mutex> hold(lock);
     changed.wait(hold, [&] { return held; });
   }
-  EXPECT_EQ(odbcapi::SQLCancel(stmt), SQL_ERROR);
-  const std::vector<Diag> records = diagnostics(SQL_HANDLE_STMT, stmt);
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].state, "HY000");
-  EXPECT_EQ(records[0].native, 30224);
+  EXPECT_EQ(odbcapi::SQLCancel(stmt), SQL_SUCCESS) << state();
   EXPECT_EQ(odbcapi::SQLCancel(inDialogue), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, inDialogue);
   EXPECT_EQ(odbcapi::SQLParamData(inDialogue, &token), SQL_ERROR);
   EXPECT_EQ(firstState(SQL_HANDLE_STMT, inDialogue), "HY010");
+  EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_ERROR) << "no cursor to fetch from";
+  EXPECT_EQ(state(), "24000");
   {
     std::lock_guard<std::mutex> hold(lock);
     letGo = true;
     changed.notify_all();
   }
   holder.join();
-  // The cursor stayed open: its row is still there to fetch.
-  ASSERT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS) << state();
-  EXPECT_EQ(odbcapi::SQLCancel(stmt), SQL_SUCCESS) << state();
-  EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_ERROR);
-  EXPECT_EQ(state(), "24000");
+  ASSERT_EQ(odbcapi::SQLExecDirect(stmt, select, SQL_NTS), SQL_SUCCESS) << state();
+  EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS) << state();
   EXPECT_TRUE(host.events("cancel").empty());
   odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, inDialogue);
 }

@@ -90,6 +90,10 @@ enum class Kind {
   kPrepare,
   kHostError,
   kDescText,
+  // SQLCancel of S1, idle, which the round left in a data-at-execution
+  // dialogue or with an open cursor before the calls began.
+  kCancelDialogue,
+  kCancelCursor,
 };
 
 struct Action {
@@ -137,6 +141,12 @@ constexpr Action setCount() { return {Kind::kSetCount, On::kD}; }
 constexpr Action attach(On s) { return {Kind::kAttach, s}; }
 // SQLAllocHandle of a statement (S1) or a descriptor (D) on C.
 constexpr Action alloc(On what) { return {Kind::kAlloc, what}; }
+// SQLCancel of S1 in a data-at-execution dialogue (an insert whose first
+// value waits for its parts), then SQLPutData of that value, which must
+// find the dialogue ended (HY010); and of S1 with the query's cursor open, then the
+// query again, which must find the cursor closed. Each answers SQL_SUCCESS.
+constexpr Action cancelDialogue() { return {Kind::kCancelDialogue, On::kS1}; }
+constexpr Action cancelCursor() { return {Kind::kCancelCursor, On::kS1}; }
 constexpr Action none() { return {Kind::kNone}; }
 
 const char* handleName(On h) {
@@ -172,6 +182,8 @@ std::string nameOf(const Action& a) {
     case Kind::kStatement: return "query on " + on;
     case Kind::kDiagnostics: return "diagnostics of " + on;
     case Kind::kCancel: return "SQLCancel S1";
+    case Kind::kCancelDialogue: return "SQLCancel S1 in a data-at-execution dialogue";
+    case Kind::kCancelCursor: return "SQLCancel S1 with an open cursor";
     case Kind::kCopy:
       return std::string("SQLCopyDesc ") + descName(a.from) + "->" + descName(a.to) +
              (a.repeat ? " over and over" : "");
@@ -253,6 +265,8 @@ class Cue {
   bool given_ = false;
 };
 
+bool has(const Pair& p, Kind kind) { return p.a.kind == kind || p.b.kind == kind || p.c.kind == kind; }
+
 // Whether a row copies between S1's own descriptor and D: the copy takes the
 // two locks at once, S1's first whichever of them lies lower; a rule by
 // address alone would agree with that only when D's lies above.
@@ -279,6 +293,9 @@ struct Buffers {
   SQLLEN spareLength[kSpare] = {};
   SQLINTEGER t[kInsertRows] = {};
   SQLINTEGER i[kInsertRows] = {};
+  // S1's insert in a data-at-execution dialogue: T asked for in parts.
+  SQLINTEGER dialogueT = 0, dialogueI = 0;
+  SQLLEN dialogueIndicator = SQL_DATA_AT_EXEC;
 };
 
 std::string rcName(SQLRETURN rc) {
@@ -729,6 +746,29 @@ Result run(const Action& a, const Handles& h, CancelLog& cancels) {
       return answered(0, rcName(rc) + " " + allDiagnostics(SQL_HANDLE_STMT, h.s1) +
                              allDiagnostics(SQL_HANDLE_DBC, h.c));
     }
+    case Kind::kCancelDialogue:
+    case Kind::kCancelCursor: {
+      const SQLRETURN rc = cancels.cancel(h.s1);
+      if (rc != SQL_SUCCESS) {
+        return answered(0, "SQLCancel " + rcName(rc) + " " + allDiagnostics(SQL_HANDLE_STMT, h.s1));
+      }
+      if (a.kind == Kind::kCancelDialogue) {
+        // The value the dialogue asked for, which it would take.
+        const SQLRETURN next = odbcapi::SQLPutData(h.s1, &h.buffers->dialogueT, 0);
+        const std::vector<Diag> records = connecttest::diagnostics(SQL_HANDLE_STMT, h.s1);
+        if (next == SQL_ERROR && !records.empty() && records[0].state == "HY010") {
+          return answered(kOk, "the dialogue ended");
+        }
+        return answered(0, "SQLCancel SQL_SUCCESS, then SQLPutData " + rcName(next) + " " + describe(records));
+      }
+      const SQLRETURN again = odbcapi::SQLExecDirect(h.s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS);
+      if (again != SQL_SUCCESS) {
+        return answered(0, "SQLCancel SQL_SUCCESS, then the query " + rcName(again) + " " +
+                               allDiagnostics(SQL_HANDLE_STMT, h.s1));
+      }
+      odbcapi::SQLFreeStmt(h.s1, SQL_CLOSE);
+      return answered(kOk, "the cursor was closed");
+    }
     case Kind::kCopy: {
       auto once = [&] {
         return judge("SQLCopyDesc", odbcapi::SQLCopyDesc(h.of(a.from), h.of(a.to)), SQL_HANDLE_DESC, h.of(a.to),
@@ -846,6 +886,29 @@ class PairCalls : public SharedConnection {
         EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, d), SQL_SUCCESS);
       }
     }
+  }
+
+  // S1 with the query's cursor open, nothing fetched.
+  void openCursorOnS1(const Handles& h) {
+    EXPECT_EQ(odbcapi::SQLExecDirect(h.s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS),
+              SQL_SUCCESS)
+        << allDiagnostics(SQL_HANDLE_STMT, h.s1);
+  }
+  // S1 in the dialogue of an insert whose first value is asked for in parts,
+  // bound on S1's own parameter descriptor: SQLExecute and SQLParamData
+  // have answered SQL_NEED_DATA.
+  void beginDialogueOnS1(const Handles& h) {
+    Buffers& b = *h.buffers;
+    EXPECT_EQ(odbcapi::SQLBindParameter(h.s1, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &b.dialogueT, 0,
+                                        &b.dialogueIndicator),
+              SQL_SUCCESS);
+    EXPECT_EQ(odbcapi::SQLBindParameter(h.s1, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &b.dialogueI, 0,
+                                        nullptr),
+              SQL_SUCCESS);
+    EXPECT_EQ(prepare(h.s1, kInsert), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, h.s1);
+    EXPECT_EQ(odbcapi::SQLExecute(h.s1), SQL_NEED_DATA) << allDiagnostics(SQL_HANDLE_STMT, h.s1);
+    SQLPOINTER token = nullptr;
+    EXPECT_EQ(odbcapi::SQLParamData(h.s1, &token), SQL_NEED_DATA) << allDiagnostics(SQL_HANDLE_STMT, h.s1);
   }
 
   // D attached to S1 (and S2) as their row or parameter descriptor, a copy of
@@ -1023,6 +1086,11 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       {attach(S1), kOk, copies(ard1, user), kOk},
       {attach(S1), kOk, copies(user, ard1), kOk},
       {insertBound(S1), kOk, insertBound(S2), kOk},
+      // An idle S1 shares D with S2, whose long call holds D: a cancel of S1
+      // does its work all the same.
+      {fetchBound(S2), kOk | kCancelled, cancelDialogue(), kOk},
+      {fetchBound(S2), kOk | kCancelled, cancelCursor(), kOk},
+      {insertBound(S2), kOk | kCancelled, cancelCursor(), kOk},
       // A disconnect frees D once the calls on it have ended, and nothing is
       // made on C once it is closed.
       {fetchBound(S1), kOk | kInvalid, disconnect(), kOk},
@@ -1070,7 +1138,11 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
     for (const Delay& delay : kRounds) {
       const Handles h = fresh(sideOf(p, round));
       ++round;
+      // A cursor opens on S1's own descriptors; a dialogue begins once D is
+      // attached (nothing is bound or attached in one).
+      if (has(p, Kind::kCancelCursor)) openCursorOnS1(h);
       if (use != Use::kNone) attachUserDescriptor(use, reachesS2(p), h);
+      if (has(p, Kind::kCancelDialogue)) beginDialogueOnS1(h);
       ++(lockBelow(h.d, h.s1) ? dBelow : dAbove);
       CancelLog cancels({h.s1, h.s2}, cancelsMade);
       const bool three = p.c.kind != Kind::kNone;
