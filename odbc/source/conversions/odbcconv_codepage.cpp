@@ -160,6 +160,49 @@ const PiNlConverter* textConverter(ConversionContext& context, const COLUMN_INFO
   return usable(converter) ? converter : nullptr;
 }
 
+// Whether `s` is well-formed UTF-8: no stray continuation byte, no sequence
+// cut short or overlong, no surrogate, nothing past U+10FFFF.
+bool wellFormedUtf8(const unsigned char* s, std::uint64_t n) {
+  std::uint64_t i = 0;
+  while (i < n) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::uint64_t more = 0;
+    unsigned char low = 0x80;  // the bounds of the second byte
+    unsigned char high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      more = 2;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      more = 3;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i <= more || s[i + 1] < low || s[i + 1] > high) return false;
+    for (std::uint64_t k = 2; k <= more; ++k)
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// A parameter value refused for its characters. The converter tells of the
+// substitutes it wrote; the value is refused instead, so none of them goes
+// anywhere: say what happened, with the two CCSIDs.
+unsigned int refuseCharacters(ConversionContext& context, unsigned long from, unsigned long to) {
+  context.messageList->vstoreError(odbcmsg::kParameterNotConvertible, context.currentColumn, static_cast<int>(from),
+                                   static_cast<int>(to));
+  return context.messageList->fail(odbcmsg::kInvalidCharacterValue, context.currentColumn);
+}
+
 bool isXmlHostType(std::int16_t sqlType) {
   const int code = sqlType & ~1;
   return code == 988 || code == 2452;
@@ -441,6 +484,13 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
     hostColumn.toHostSourceCcsid = appColumn.ccsid;
     hostColumn.toHostTargetCcsid = static_cast<std::uint32_t>(targetCcsid);
   }
+  // UTF-8 into UTF-8 is a copy: no converter sees bytes that are no UTF-8,
+  // and a UTF-8 column would keep them as they are.
+  if (!xml && appColumn.ccsid == 1208 && targetCcsid == 1208 && opt.ALLOWUNSCHAR == 0 &&
+      !wellFormedUtf8(source, static_cast<std::uint64_t>(sourceLength))) {
+    outLength = 0;
+    return refuseCharacters(context, appColumn.ccsid, targetCcsid);
+  }
   ConversionMessage list;
   PiSvMessage& message = list.get();
   PiNlConversionDetail detail;
@@ -459,8 +509,16 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
     PiNlConversionDetail again;
     again.messageList = &message;
     again.byteCountsWanted = 1;
+    // Past the full point the converter still counts the characters that
+    // have no equivalent: a value that holds one is refused for that, not
+    // for its length (an ASCII client's 'é' becomes two three-byte
+    // substitutes in UTF-8, more than a field sized for the value's bytes),
+    // and a value cut under DBCSNoTruncErr takes no substitute along.
+    again.measureOnOverflow = 1;
     rc = converter->convert(source, target, kept, room, again);
     list.noteResult(rc);
+    if (rc == tqz::rc::kBufferOverflow && again.substitutionCount != 0 && opt.ALLOWUNSCHAR == 0)
+      rc = tqz::rc::kCharactersSubstituted;
     outLength = again.bytesWrittenValid ? static_cast<SQLLEN>(again.bytesWritten) : targetLength;
     if (rc == 0 && again.bytesReadValid && again.bytesWrittenValid && again.bytesWritten < room) {
       // The pad that still fits goes in behind the text (a mixed value keeps
@@ -482,11 +540,9 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
     return context.messageList->fail(odbcmsg::kParameterTooLong, context.currentColumn);
   }
   if (rc == tqz::rc::kCharactersSubstituted || rc == tqz::rc::kIncompleteDoubleByte) {
-    // The converter tells of the substitutes it wrote; the value is refused
-    // instead, so none of them goes anywhere: say what happened.
-    context.messageList->vstoreError(odbcmsg::kParameterNotConvertible, context.currentColumn,
-                                     static_cast<int>(appColumn.ccsid), static_cast<int>(targetCcsid));
-  } else if (!message.getText().empty()) {
+    return refuseCharacters(context, appColumn.ccsid, targetCcsid);
+  }
+  if (!message.getText().empty()) {
     context.messageList->vstoreError(odbcmsg::kConverterMessage, context.currentColumn, messageText(message).c_str());
   }
   return context.messageList->fail(odbcmsg::kInvalidCharacterValue, context.currentColumn);

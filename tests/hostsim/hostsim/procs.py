@@ -54,6 +54,7 @@ import re
 import struct
 
 from . import formats
+from . import hosttypes
 from . import lobout
 from . import params
 from . import sqlexec
@@ -70,9 +71,11 @@ MISREPLIES = {"no_result_data", "no_sqlca", "short_row", "bad_column_count", "ba
 
 def column_of(declared):
     """Host column description of a declared type (the engine's reading,
-    with the large-object and graphic types added)."""
+    with the large-object and graphic types added; a CLOB keeps a CCSID of
+    its own, CLOB_CCSID1208(n) as hosttypes names it)."""
     d = (declared or "").strip().upper()
-    m = re.match(r"(\w+)\s*(?:\((\d+)\s*([KM])?\))?", d)
+    base, ccsid = hosttypes.split_ccsid(d)
+    m = re.match(r"(\w+)\s*(?:\((\d+)\s*([KM])?\))?", base if lob_kind(d) == "CLOB" else d)
     name = m.group(1) if m else ""
     n = int(m.group(2)) if m and m.group(2) else 1048576
     if m and m.group(3):
@@ -80,7 +83,7 @@ def column_of(declared):
     if name == "BLOB":
         return {"type": 404, "length": n + 4, "lob_max": n, "ccsid": 65535}
     if name == "CLOB":
-        return {"type": 408, "length": n + 4, "lob_max": n, "ccsid": 37}
+        return {"type": 408, "length": n + 4, "lob_max": n, "ccsid": ccsid or 37}
     if name == "VARGRAPHIC":
         return {"type": 464, "length": 2 + 2 * n, "ccsid": 1200}
     if name == "GRAPHIC":
@@ -94,7 +97,7 @@ def column_of(declared):
 
 def lob_kind(declared):
     """'BLOB', 'CLOB' or None for a declared column type."""
-    m = re.match(r"\s*(BLOB|CLOB)\b", declared or "", re.I)
+    m = re.match(r"\s*(BLOB|CLOB)\b", hosttypes.split_ccsid(declared or "")[0], re.I)
     return m.group(1).upper() if m else None
 
 

@@ -3,6 +3,7 @@
 // widths, the BOOLEAN words.
 #include "conv_text_util.hpp"
 #include "conv_tohost_util.hpp"
+#include "odbcmsgids.hpp"
 
 namespace {
 
@@ -66,6 +67,75 @@ TEST_F(ConvToHostText, CodePageRowsEqualIconvWithTheFieldsPad) {
       s = send(cType, c.hostType, longSource.data(), longSource.size(), c.room, c.prefix);
       EXPECT_EQ(s.states.substr(0, 5), "22001") << what;
       EXPECT_TRUE(s.guardsIntact) << what;
+    }
+  }
+}
+
+TEST_F(ConvToHostText, TextTheClientsCodeSetCannotHoldIsRefusedWhateverTheColumnsCcsid) {
+  // glibc iconv from the client's code set into the column's says whether
+  // the value is text at all; 22001 is only for text that does not fit.
+  // 'é' in UTF-8 and in Latin-1 is no ASCII, nor is a lone surrogate UTF-16,
+  // whatever the column's CCSID. The rooms are those the parameter path
+  // gives: a varying field of a 1208 column as many bytes as an ASCII or
+  // UTF-8 value has, a LOB locator's piece twice its bytes and 8.
+  const std::string e = "\xC3\xA9";
+  std::string many;
+  for (int i = 0; i < 50; ++i) many += e;
+  const std::string lone("\x00\xD8" "a\x00", 4);
+  struct Case {
+    std::uint16_t clientCcsid;  // 1202: SQL_C_WCHAR, else SQL_C_CHAR
+    const char* clientCharset;
+    std::string value;
+    std::int16_t hostType;
+    std::uint16_t ccsid;
+    std::size_t prefix;
+    SQLLEN room;
+  } cases[] = {
+      {367, "ANSI_X3.4-1968", e, kHostVarchar, 1208, 2, 2},
+      {367, "ANSI_X3.4-1968", e, kHostVarchar, 1208, 2, 10},
+      {367, "ANSI_X3.4-1968", e, kHostChar, 1208, 0, 10},
+      {367, "ANSI_X3.4-1968", e, kHostLongVarchar, 1208, 2, 2},
+      {367, "ANSI_X3.4-1968", e, kHostClob, 1208, 4, 2},
+      {367, "ANSI_X3.4-1968", "\xE9", kHostVarchar, 1208, 2, 1},
+      {367, "ANSI_X3.4-1968", "Caf\xE9", kHostClob, 1208, 4, 4},
+      {367, "ANSI_X3.4-1968", many, kHostClob, 1208, 4, 2 * 100 + 8},
+      {367, "ANSI_X3.4-1968", e, kHostVarchar, 37, 2, 2},
+      {367, "ANSI_X3.4-1968", e, kHostVargraphic, 13488, 2, 4},
+      {367, "ANSI_X3.4-1968", "Cafe", kHostVarchar, 1208, 2, 4},
+      {367, "ANSI_X3.4-1968", "Cafe", kHostClob, 1208, 4, 4},
+      {367, "ANSI_X3.4-1968", "Cafe au lait", kHostVarchar, 1208, 2, 10},
+      {367, "ANSI_X3.4-1968", "Cafe au lait", kHostClob, 1208, 4, 10},
+      {1208, "UTF-8", "Caf" + e, kHostVarchar, 1208, 2, 5},
+      {1208, "UTF-8", "Caf" + e, kHostClob, 1208, 4, 5},
+      {1208, "UTF-8", e + e + e + e + e + e, kHostVarchar, 1208, 2, 10},
+      {1208, "UTF-8", "Caf\xE9", kHostVarchar, 1208, 2, 4},
+      {1208, "UTF-8", "Caf\xE9", kHostClob, 1208, 4, 4},
+      {819, "ISO-8859-1", "Caf\xE9", kHostVarchar, 1208, 2, 12},
+      {1202, "UTF-16LE", lone, kHostVarchar, 1208, 2, 4},
+      {1202, "UTF-16LE", lone, kHostClob, 1208, 4, 4},
+      {1202, "UTF-16LE", lone, kHostVarchar, 37, 2, 2},
+      {1202, "UTF-16LE", utf16le(e), kHostVarchar, 1208, 2, 2},
+  };
+  for (const Case& c : cases) {
+    const std::int16_t cType = c.clientCcsid == 1202 ? SQL_C_WCHAR : SQL_C_CHAR;
+    const char* hostCharset = c.ccsid == 1208 ? "UTF-8" : c.ccsid == 37 ? "CP037" : "UTF-16BE";
+    const std::string want = iconvOf(c.value, c.clientCharset, hostCharset);
+    const std::string what = hexOfString(c.value.substr(0, 8)) + " from " + std::to_string(c.clientCcsid) +
+                             " into " + std::to_string(c.hostType) + " " + std::to_string(c.ccsid) + " room " +
+                             std::to_string(c.room);
+    appText(app, cType, c.clientCcsid);
+    hostText(host, c.hostType, c.ccsid, static_cast<std::uint32_t>(c.room));
+    const Sent s = send(cType, c.hostType, c.value.data(), c.value.size(), c.room, c.prefix);
+    EXPECT_TRUE(s.guardsIntact) << what;
+    if (want.empty()) {
+      EXPECT_EQ(s.states.substr(0, 5), "22018") << what;
+      EXPECT_EQ(s.states.find("22001"), std::string::npos) << what << ": " << s.states;
+      EXPECT_EQ(s.firstNative, static_cast<SQLINTEGER>(odbcmsg::kParameterNotConvertible)) << what;
+    } else if (want.size() > static_cast<std::size_t>(c.room)) {
+      EXPECT_EQ(s.states.substr(0, 5), "22001") << what;
+    } else {
+      EXPECT_EQ(s.states, "") << what;
+      EXPECT_EQ(s.field.substr(2 * c.prefix, 2 * want.size()), hexOfString(want)) << what;
     }
   }
 }

@@ -13,6 +13,7 @@ namespace odbctest {
 
 constexpr std::int16_t kHostChar = 452;
 constexpr std::int16_t kHostVarchar = 448;
+constexpr std::int16_t kHostLongVarchar = 456;
 constexpr std::int16_t kHostGraphic = 468;
 constexpr std::int16_t kHostVargraphic = 464;
 constexpr std::int16_t kHostClob = 408;
@@ -25,6 +26,7 @@ constexpr std::int16_t kHostBoolean = 2436;
 struct Sent {
   unsigned int rc = 0;
   std::string states;
+  SQLINTEGER firstNative = 0;  // the first record's native error, 0 for none
   SQLLEN out = -1;
   std::string field;  // hex of the whole slot (prefix and data area)
   bool guardsIntact = true;
@@ -44,7 +46,10 @@ class ToHostTest : public ConvTest {
     Sent s;
     s.rc = odbcConvCtoSQL(stmt(), cType, hostType, source.empty() ? nullptr : source.data(), buffer.data() + kGuard,
                           static_cast<SQLLEN>(source.size()), room, app, host, s.out);
-    s.states = takeStates();
+    for (const Diag& d : takeDiags()) {
+      if (s.states.empty()) s.firstNative = d.native;
+      s.states += (s.states.empty() ? "" : ",") + d.state;
+    }
     s.field = hexOf(buffer.data() + kGuard, slot);
     for (std::size_t i = 0; i < kGuard; ++i) {
       if (buffer[i] != 0xAB || buffer[kGuard + slot + i] != 0xAB) s.guardsIntact = false;
