@@ -156,21 +156,20 @@ TEST_F(DescribeTest, OwnRowDescriptorReadsTheSettingsInForceAsColAttributeDoes) 
   struct Case {
     const char* what;
     bool odbc3;
-    SQLINTEGER attribute;
-    SQLULEN value;
+    SQLULEN value;  // of DATETIMETOCHAR
     SQLLEN intervalCode;
     SQLLEN odbc2Concise;  // the concise type an ODBC 2 application is told (0: an ODBC 3 row)
   };
   const Case cases[] = {
-      {"DATETIMETOCHAR on", true, 2149, 1, 0, 0},
-      {"DATETIMETOCHAR off", true, 2149, 0, SQL_CODE_DATE, 0},
-      {"ODBC 2, DATETIMETOCHAR on", false, 2149, 1, 0, SQL_CHAR},
-      {"ODBC 2, DATETIMETOCHAR off", false, 2149, 0, SQL_CODE_DATE, SQL_TYPE_DATE},
+      {"DATETIMETOCHAR on", true, 1, 0, 0},
+      {"DATETIMETOCHAR off", true, 0, SQL_CODE_DATE, 0},
+      {"ODBC 2, DATETIMETOCHAR on", false, 1, 0, SQL_CHAR},
+      {"ODBC 2, DATETIMETOCHAR off", false, 0, SQL_CODE_DATE, SQL_TYPE_DATE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     s_->errList.odbcVersion3 = c.odbc3;
-    ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, c.attribute, reinterpret_cast<SQLPOINTER>(c.value), 0), SQL_SUCCESS);
+    ASSERT_EQ(odbcapi::SQLSetConnectAttr(dbc, 2149, reinterpret_cast<SQLPOINTER>(c.value), 0), SQL_SUCCESS);
     // The descriptor first: no call of the statement comes between the
     // change and it.
     const SQLLEN concise = descField(SQL_DESC_CONCISE_TYPE);
