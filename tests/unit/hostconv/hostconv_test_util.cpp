@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -79,17 +80,21 @@ Bytes utf16be(const std::u16string& text) {
   return out;
 }
 
-Bytes withPrefix2(const Bytes& data, std::uint32_t announced) {
-  Bytes out{static_cast<unsigned char>(announced >> 8), static_cast<unsigned char>(announced)};
-  out.insert(out.end(), data.begin(), data.end());
+namespace {
+
+// Sized once for both parts: appending to a short prefix vector makes gcc 12
+// at -O2 see an out-of-bounds copy on a growth path that never runs.
+Bytes joined(const Bytes& head, const Bytes& tail) {
+  Bytes out(head.size() + tail.size());
+  std::copy(tail.begin(), tail.end(), std::copy(head.begin(), head.end(), out.begin()));
   return out;
 }
 
-Bytes withPrefix4(const Bytes& data, std::uint32_t announced) {
-  Bytes out = bigEndian(announced, 4);
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
-}
+}  // namespace
+
+Bytes withPrefix2(const Bytes& data, std::uint32_t announced) { return joined(bigEndian(announced, 2), data); }
+
+Bytes withPrefix4(const Bytes& data, std::uint32_t announced) { return joined(bigEndian(announced, 4), data); }
 
 Bytes bigEndian(std::uint64_t value, int width) {
   Bytes out(static_cast<std::size_t>(width));

@@ -2,6 +2,7 @@
 // SQL_C_BINARY buffers: the pieces join to Python's bytes.hex().upper(),
 // every piece is terminated within its buffer, lengths count what is left,
 // and the value is walked once.
+#include <algorithm>
 #include <cstring>
 
 #include "conv_fromhost_util.hpp"
@@ -13,8 +14,9 @@ using ConvFromHostLob = FromHostTest;
 
 // The value behind its 4-byte length prefix, as the host sends it.
 std::vector<unsigned char> withPrefix(const std::vector<unsigned char>& bytes) {
-  std::vector<unsigned char> out = bigEndian(static_cast<long long>(bytes.size()), 4);
-  out.insert(out.end(), bytes.begin(), bytes.end());
+  const std::vector<unsigned char> prefix = bigEndian(static_cast<long long>(bytes.size()), 4);
+  std::vector<unsigned char> out(prefix.size() + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), std::copy(prefix.begin(), prefix.end(), out.begin()));
   return out;
 }
 

@@ -2,6 +2,7 @@
 // prefixes, the bytes-returned counter, pad trims, SQL_NTS and trailing NULs,
 // the prefixes written for the host; and hostile prefixes, which must never
 // lead a member outside the bytes it was given.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -33,14 +34,16 @@ struct PreCase {
 
 std::vector<unsigned char> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 std::vector<unsigned char> prefixed16(int prefix, const std::string& data) {
-  std::vector<unsigned char> v = {static_cast<unsigned char>(prefix >> 8), static_cast<unsigned char>(prefix)};
-  v.insert(v.end(), data.begin(), data.end());
+  std::vector<unsigned char> v(2 + data.size());
+  v[0] = static_cast<unsigned char>(prefix >> 8);
+  v[1] = static_cast<unsigned char>(prefix);
+  std::copy(data.begin(), data.end(), v.begin() + 2);
   return v;
 }
 std::vector<unsigned char> prefixed32(std::uint32_t prefix, const std::string& data) {
-  std::vector<unsigned char> v = {static_cast<unsigned char>(prefix >> 24), static_cast<unsigned char>(prefix >> 16),
-                                  static_cast<unsigned char>(prefix >> 8), static_cast<unsigned char>(prefix)};
-  v.insert(v.end(), data.begin(), data.end());
+  std::vector<unsigned char> v(4 + data.size());
+  for (int i = 0; i < 4; ++i) v[static_cast<std::size_t>(i)] = static_cast<unsigned char>(prefix >> (24 - 8 * i));
+  std::copy(data.begin(), data.end(), v.begin() + 4);
   return v;
 }
 // 4-byte units of CCSID 1234 in the client's byte order.

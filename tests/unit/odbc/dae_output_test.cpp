@@ -4,6 +4,7 @@
 // built here (well-formed and hostile).
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -200,10 +201,10 @@ TEST_F(DaeTest, EntryPointsLetNoExceptionOut) {
 // ---- prmOutput
 
 Bytes param(std::uint16_t cp, const Bytes& body) {
-  Bytes p(6);
-  tqz::base::putU32BE(p.data(), static_cast<std::uint32_t>(body.size() + 6));
+  Bytes p(6 + body.size());
+  tqz::base::putU32BE(p.data(), static_cast<std::uint32_t>(p.size()));
   tqz::base::putU16BE(p.data() + 4, cp);
-  p.insert(p.end(), body.begin(), body.end());
+  std::copy(body.begin(), body.end(), p.begin() + 6);
   return p;
 }
 

@@ -3,6 +3,7 @@
 // the type table and the SQL fragments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,10 +85,11 @@ TEST(ArgumentLength, NegativeLengthsOtherThanNtsAreRefusedUnread) {
 }
 
 std::vector<unsigned char> textParam(std::uint16_t ccsid, std::vector<unsigned char> text) {
-  std::vector<unsigned char> p = {0, 0, 0, static_cast<unsigned char>(10 + text.size()), 0x38, 0x02,
-                                  static_cast<unsigned char>(ccsid >> 8), static_cast<unsigned char>(ccsid),
-                                  0, static_cast<unsigned char>(text.size())};
-  p.insert(p.end(), text.begin(), text.end());
+  const unsigned char head[] = {0, 0, 0, static_cast<unsigned char>(10 + text.size()), 0x38, 0x02,
+                                static_cast<unsigned char>(ccsid >> 8), static_cast<unsigned char>(ccsid),
+                                0, static_cast<unsigned char>(text.size())};
+  std::vector<unsigned char> p(sizeof head + text.size());
+  std::copy(text.begin(), text.end(), std::copy(std::begin(head), std::end(head), p.begin()));
   return p;
 }
 

@@ -1,6 +1,7 @@
 // The data-stream layer: compression of requests and replies, the reply
 // walk, the result mappings, malformed replies, exclusive access across
 // threads and an allocation failure, against the simulated host and on bytes.
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <random>
@@ -74,8 +75,8 @@ TEST(Compression, OnlyRequestsFromAKilobyteThatSaveAFifthAreCompressed) {
     if (withEscape) area[100] = 0x1B;  // an escape byte takes two
     area.insert(area.end(), 206, 0);
     area.push_back(0x41);
-    Bytes r(40, 0);
-    r.insert(r.end(), area.begin(), area.end());
+    Bytes r(40 + area.size(), 0);
+    std::copy(area.begin(), area.end(), r.begin() + 40);
     return r;
   };
   Bytes fits = exact(false);
@@ -149,10 +150,10 @@ TEST_F(DataStream, CompressedRepliesRoundTrip) {
 // ---- the reply walk, on bytes
 
 Bytes reply(std::uint16_t cls, std::int32_t rc, const Bytes& params = Bytes()) {
-  Bytes r(40, 0);
+  Bytes r(40 + params.size(), 0);
   tqz::base::putU16BE(r.data() + 34, cls);
   tqz::base::putU32BE(r.data() + 36, static_cast<std::uint32_t>(rc));
-  r.insert(r.end(), params.begin(), params.end());
+  std::copy(params.begin(), params.end(), r.begin() + 40);
   const std::uint32_t total = static_cast<std::uint32_t>(r.size());
   std::memcpy(r.data(), &total, 4);  // host order, as the queue delivers it
   return r;

@@ -3,6 +3,7 @@
 // immediate, execute, open, close and cursor positioning; and the rules
 // that need no host (read-only cursor, server cursor type, blocking,
 // prefetch, the SQLCA reader).
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -497,10 +498,10 @@ Bytes sqlcaParam(std::int32_t code, std::uint32_t rows, std::uint32_t errd4 = 0,
 }
 
 Bytes param(std::uint16_t cp, const Bytes& body) {
-  Bytes p(6);
-  tqz::base::putU32BE(p.data(), static_cast<std::uint32_t>(6 + body.size()));
+  Bytes p(6 + body.size());
+  tqz::base::putU32BE(p.data(), static_cast<std::uint32_t>(p.size()));
   tqz::base::putU16BE(p.data() + 4, cp);
-  p.insert(p.end(), body.begin(), body.end());
+  std::copy(body.begin(), body.end(), p.begin() + 6);
   return p;
 }
 
