@@ -26,7 +26,9 @@ Children allocateChildren(SQLHDBC h, bool attach) {
   EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, h, &c.first), SQL_SUCCESS);
   EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, h, &c.second), SQL_SUCCESS);
   EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_DESC, h, &c.desc), SQL_SUCCESS);
-  if (attach) EXPECT_EQ(SQLSetStmtAttr(c.first, SQL_ATTR_APP_ROW_DESC, c.desc, 0), SQL_SUCCESS);
+  if (attach) {
+    EXPECT_EQ(SQLSetStmtAttr(c.first, SQL_ATTR_APP_ROW_DESC, c.desc, 0), SQL_SUCCESS);
+  }
   return c;
 }
 

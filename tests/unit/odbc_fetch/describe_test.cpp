@@ -177,7 +177,9 @@ TEST_F(DescribeTest, OwnRowDescriptorReadsTheSettingsInForceAsColAttributeDoes) 
     const std::pair<SQLLEN, SQLLEN> rec = descRecType();
     EXPECT_EQ(intervalCode, c.intervalCode);
     EXPECT_EQ(rec.second, intervalCode);
-    if (!c.odbc3) EXPECT_EQ(concise, c.odbc2Concise);
+    if (!c.odbc3) {
+      EXPECT_EQ(concise, c.odbc2Concise);
+    }
     EXPECT_EQ(colAttribute(SQL_DESC_CONCISE_TYPE), concise);
     EXPECT_EQ(descField(SQL_DESC_TYPE), rec.first);
   }
