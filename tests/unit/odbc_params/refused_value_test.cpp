@@ -90,7 +90,9 @@ class RefusedValueTest : public ParamsTest {
     }
     if (rc == SQL_ERROR) diags = diagnostics(SQL_HANDLE_STMT, s);
     // A value that went in took the way asked for.
-    if (rc == SQL_SUCCESS) EXPECT_EQ(host.events("lob_write").size() > writesBefore, locator) << name(way);
+    if (rc == SQL_SUCCESS) {
+      EXPECT_EQ(host.events("lob_write").size() > writesBefore, locator) << name(way);
+    }
     EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_ERROR) << rc;
     odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
     return diags;
