@@ -10,6 +10,7 @@
 
 #include "base/service/PiSvMessage.hpp"
 #include "nls/PiNlConverter.hpp"
+#include "nls/unicode_units.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "odbcconv_codepage.hpp"
 #include "odbcconv_column.hpp"
@@ -163,33 +164,11 @@ const PiNlConverter* textConverter(ConversionContext& context, const COLUMN_INFO
 // Whether `s` is well-formed UTF-8: no stray continuation byte, no sequence
 // cut short or overlong, no surrogate, nothing past U+10FFFF.
 bool wellFormedUtf8(const unsigned char* s, std::uint64_t n) {
-  std::uint64_t i = 0;
-  while (i < n) {
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::uint64_t more = 0;
-    unsigned char low = 0x80;  // the bounds of the second byte
-    unsigned char high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      more = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      more = 2;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      more = 3;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i <= more || s[i + 1] < low || s[i + 1] > high) return false;
-    for (std::uint64_t k = 2; k <= more; ++k)
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-    i += more + 1;
+  for (std::uint64_t i = 0; i < n;) {
+    std::size_t used = 0;
+    const std::uint32_t v = tqz::nls::read_utf32_value_from_utf8(s + i, static_cast<std::size_t>(n - i), used);
+    if (v == tqz::nls::kInvalidValue || v == tqz::nls::kIncompleteValue) return false;
+    i += used;
   }
   return true;
 }

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "odbcconv_types.hpp"
 #include "nls/PiNlConverter.hpp"

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -95,17 +96,8 @@ void forget(SQLHANDLE handle) {
   table().erase(found);
 }
 
-}  // namespace
-
-bool callerUsesWchar(const void* caller) {
-  std::lock_guard<std::mutex> hold(tableLock);
-  return libraryUsesWchar(caller);
-}
-
-void noteAllocated(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE handle, const void* caller) {
-  if (handle == SQL_NULL_HANDLE) return;
-  std::lock_guard<std::mutex> hold(tableLock);
-  forget(handle);  // a handle freed without a word and handed out again
+// Under tableLock.
+void noteEntry(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE handle, const void* caller) {
   Entry entry;
   if (type == SQL_HANDLE_ENV) {
     entry.wchar = libraryUsesWchar(caller);
@@ -122,6 +114,26 @@ void noteAllocated(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE handle, const v
   const bool wchar = entry.wchar;
   table().emplace(handle, std::move(entry));
   if (wchar) wcharHandles.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+bool callerUsesWchar(const void* caller) {
+  std::lock_guard<std::mutex> hold(tableLock);
+  return libraryUsesWchar(caller);
+}
+
+// It runs outside the entry points' call boundary: out of memory leaves the
+// handle out of the table (its W calls then take the unit of their caller's
+// library), never an exception in the driver manager.
+void noteAllocated(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE handle, const void* caller) noexcept {
+  if (handle == SQL_NULL_HANDLE) return;
+  std::lock_guard<std::mutex> hold(tableLock);
+  forget(handle);  // a handle freed without a word and handed out again
+  try {
+    noteEntry(type, parent, handle, caller);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void noteFreed(SQLHANDLE handle) {

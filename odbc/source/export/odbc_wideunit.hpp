@@ -17,7 +17,7 @@ namespace odbcexport {
 // A handle SQLAllocHandle made: an environment takes the unit of `caller`'s
 // library (the return address of the exported SQLAllocHandle), the others
 // their parent's.
-void noteAllocated(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE handle, const void* caller);
+void noteAllocated(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE handle, const void* caller) noexcept;
 // A handle the driver freed: it leaves the table with the handles made on it.
 void noteFreed(SQLHANDLE handle);
 // A connection whose disconnect succeeded: the statements and descriptors

@@ -63,11 +63,10 @@ unsigned int STATEMENT_INFO::odbcExecute() {
     return rc = 0;
   }
   DESCRIPTOR_INFO& app = apd();
-  const std::uint64_t bindOffset = app.bindOffsetPtr != nullptr ? *app.bindOffsetPtr : 0;
   for (std::uint32_t i = std::min<std::uint64_t>(req.markerCount, app.records.count); i >= 1; --i) {
     const odbcexec::DataAtExecValue* v = dataAtExecValue(i);
     if (v == nullptr || !v->atExec) continue;
-    if (isError(rc = settleDataAtExecLength(i, app.records[i], bindOffset))) {
+    if (isError(rc = settleDataAtExecLength(i, app.records[i]))) {
       restore();
       return rc;
     }

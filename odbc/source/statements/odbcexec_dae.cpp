@@ -173,8 +173,7 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
   for (std::uint64_t i = last; i >= 1; --i) {
     const DataAtExecValue* v = dataAtExecValue(static_cast<std::uint32_t>(i));
     if (v == nullptr || !v->atExec) continue;
-    if (isError(rc = settleDataAtExecLength(static_cast<std::uint32_t>(i), app.records[static_cast<std::size_t>(i)],
-                                            bindOffset))) {
+    if (isError(rc = settleDataAtExecLength(static_cast<std::uint32_t>(i), app.records[static_cast<std::size_t>(i)]))) {
       break;
     }
     rc = 0;
@@ -285,8 +284,7 @@ DataAtExecValue& STATEMENT_INFO::madeDataAtExecValue(std::uint32_t parameter) {
   return dataAtExecValues[parameter];
 }
 
-unsigned int STATEMENT_INFO::settleDataAtExecLength(std::uint32_t parameter, const COLUMN_INFO& app,
-                                                    std::uint64_t bindOffset) {
+unsigned int STATEMENT_INFO::settleDataAtExecLength(std::uint32_t parameter, const COLUMN_INFO& app) {
   DataAtExecValue* v = dataAtExecValue(parameter);
   if (v == nullptr || v->nullGiven || !v->lengthFromParts) return 0;
   if (odbcconv::isCTypeFixedLength(app.type)) return 0;
@@ -311,8 +309,7 @@ unsigned int STATEMENT_INFO::settleDataAtExecLength(std::uint32_t parameter, con
     if (odbctrace::on()) {
       PiSvTrcData::ScopedRecord record(dTraceODBC);
       record << (app.type == SQL_C_BINARY ? "setBufLen case C_BINARY OctetLen: " : "setBufLen case C_CHAR OctetLen: ")
-             << static_cast<long long>(octets) << " Parameter " << parameter << " bind offset " << bindOffset
-             << std::endl;
+             << static_cast<long long>(octets) << " Parameter " << parameter << std::endl;
     }
     return errList.fail(odbcmsg::kInvalidBufferLength, parameter);
   }

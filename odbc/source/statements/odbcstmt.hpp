@@ -271,7 +271,7 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // The length a value sent in parts goes with, settled before it is sent:
   // 0 or 30038 posted (an octet length that is neither SQL_NTS, a length
   // nor a data-at-execution length, without a null indicator).
-  unsigned int settleDataAtExecLength(std::uint32_t parameter, const COLUMN_INFO& app, std::uint64_t bindOffset);
+  unsigned int settleDataAtExecLength(std::uint32_t parameter, const COLUMN_INFO& app);
   // ---- execute and parameters (odbcexec.cpp, odbcexec_params.cpp). Each
   // returns 0 or the message id it posted.
   // SQLExecute, and SQLExecDirect after its prepare.
@@ -539,8 +539,8 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
 
 namespace odbcstmt {
 
-// Ends, as it goes, a call on the statement that callBegins (or a
-// tryCallBegins that answered true) began.
+// Ends, as it goes, a call on the statement that callBegins (or
+// ownStateCallBegins) began.
 class CallEnd {
  public:
   explicit CallEnd(STATEMENT_INFO& s) noexcept : s_(s) {}
