@@ -42,14 +42,19 @@ std::size_t measuredText(const void* data, std::int16_t cType) {
   return std::strlen(static_cast<const char*>(data));
 }
 
-// The host type a locator value converts into, and its unit in bytes.
+// The host type a locator value converts into.
 std::int16_t lobTypeOf(std::int16_t locatorType) {
-  return locatorType == kBlobLocator ? kBlob : locatorType == kClobLocator ? kClob : kDbclob;
+  return locatorType == kType2452 ? kBlob
+         : locatorType == kBlobLocator ? kBlob
+         : locatorType == kClobLocator ? kClob
+                                       : kDbclob;
 }
 
-bool isLocatorParameter(const COLUMN_INFO& p) {
-  return isLocatorType(p.sendType) || isLocatorType(p.sqlType) || p.sqlType == kType2452;
-}
+// Whether a parameter's value goes through a LOB locator, by the host type
+// the prepare described it with: a dialogue runs before its execute builds
+// the marker format, so the type that format last sent (sendType) may be
+// another statement's, prepared on the handle before.
+bool isLocatorParameter(const COLUMN_INFO& p) { return isLocatorType(p.sqlType) || p.sqlType == kType2452; }
 
 // One piece of an application value for a locator parameter: converted into
 // the LOB's host form (its CCSID) and written through the locator at the
@@ -57,8 +62,7 @@ bool isLocatorParameter(const COLUMN_INFO& p) {
 // locator, else bytes).
 unsigned int writeLocatorPiece(STATEMENT_INFO& s, COLUMN_INFO& a, COLUMN_INFO& p, const unsigned char* data,
                                std::uint64_t bytes, std::uint32_t& hostOffset) {
-  const std::int16_t locatorType = isLocatorType(p.sendType) ? p.sendType : p.sqlType;
-  const std::int16_t lobType = locatorType == kType2452 ? kBlob : lobTypeOf(locatorType);
+  const std::int16_t lobType = lobTypeOf(p.sqlType);
   // Text may grow twice over into a double-byte or UTF-8 form.
   const std::uint64_t room = bytes * 2 + 8;
   if (room > kMaxParameterBytes) {
@@ -106,6 +110,27 @@ std::size_t wholeCharacters(const unsigned char* d, std::size_t n, SQLSMALLINT c
   const unsigned char lead = d[n - 1 - back];
   const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
   return need > back + 1 ? n - 1 - back : n;
+}
+
+// Bytes of a NUL of text in the C type (0: not text).
+std::size_t nulUnit(SQLSMALLINT cType) { return cType == SQL_C_CHAR ? 1 : cType == SQL_C_WCHAR ? 2 : 0; }
+
+bool endsInNul(const unsigned char* d, std::size_t n, std::size_t unit) {
+  return unit != 0 && n >= unit && d[n - 1] == 0 && d[n - unit] == 0;
+}
+
+// How many leading bytes of what SQLPutData has for a locator (a part, after
+// what the last one held back) may be written now: whole characters; of
+// text, not a NUL it ends with, which is the terminator its length counts
+// when the part is the value's last and a character when another follows;
+// of hexadecimal text (text into a BLOB), whole pairs of digits.
+std::size_t writableNow(const unsigned char* d, std::size_t n, SQLSMALLINT cType, std::uint32_t narrowCcsid,
+                        std::int16_t lobType) {
+  std::size_t k = wholeCharacters(d, n, cType, narrowCcsid);
+  const std::size_t unit = nulUnit(cType);
+  if (endsInNul(d, k, unit)) k -= unit;
+  if (unit != 0 && lobType == kBlob) k -= k % (2 * unit);
+  return k;
 }
 
 }  // namespace
@@ -252,9 +277,22 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
       bytes = joined.size();
     }
     // The statement's own code page: the one its conversions read the part in.
-    const std::size_t whole = wholeCharacters(piece, bytes, cType, clientCodePage);
-    if (whole > 0) {
-      rc = writeLocatorPiece(*this, a, p, piece, whole, v.lobWritten);
+    const std::size_t whole = writableNow(piece, bytes, cType, clientCodePage, lobTypeOf(p.sqlType));
+    // An empty part is written too: a value that is empty replaces what an
+    // earlier execute left behind the locator.
+    if (whole > 0 || bytes == 0) {
+      // The piece converts as a value of its own, and a NUL it ends with is
+      // a character of the value here: it gets a terminator to end it.
+      std::vector<unsigned char> terminated;
+      const unsigned char* out = piece;
+      std::size_t outBytes = whole;
+      if (endsInNul(piece, whole, nulUnit(cType))) {
+        terminated.assign(piece, piece + whole);
+        terminated.resize(whole + nulUnit(cType), 0);
+        out = terminated.data();
+        outBytes = terminated.size();
+      }
+      rc = writeLocatorPiece(*this, a, p, out, outBytes, v.lobWritten);
       if (isError(rc)) return rc;
     }
     v.lobCarry.assign(piece + whole, piece + bytes);
