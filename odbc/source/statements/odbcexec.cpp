@@ -48,16 +48,20 @@ unsigned int STATEMENT_INFO::odbcExecute() {
     req.cursorPosition = oldPosition;
     req.endOfDataPending = oldEndPending;
   };
+  // A dialogue of an earlier execute is over: this one's rows are the
+  // descriptor's as it stands.
+  delayedParamState = 0;
   chooseParamRows();
   rc = validateParameters();
   if (isError(rc)) {
     if (!(errList.flags & (ERROR_LIST_INFO::kWarningStored | ERROR_LIST_INFO::kNeedData))) restore();
-    const std::uint64_t rows = apd().arraySize == 0 ? 1 : apd().arraySize;
-    updateParmStatusArray(0, rows, false);
+    updateParmStatusArray(0, paramArraySize(), false);
     return rc;
   }
   if (errList.flags & ERROR_LIST_INFO::kNeedData) {
-    // The data-at-execution dialogue (SQLParamData, SQLPutData) goes on.
+    // The data-at-execution dialogue (SQLParamData, SQLPutData) goes on,
+    // with the array size validated now.
+    dataAtExecArraySize = paramArraySize();
     delayedParamState = 2;
     state = kExecuted;
     return rc = 0;
@@ -109,8 +113,7 @@ unsigned int STATEMENT_INFO::execute() {
   if (!IsStmtPrepAndExecType()) return rc;
   const auto k = static_cast<std::uint32_t>(statementKind);
   const bool insertLike = k == sqlkind::kInsert || k == sqlkind::kMerge;
-  DESCRIPTOR_INFO& app = apd();
-  const std::uint64_t arraySize = app.arraySize == 0 ? 1 : app.arraySize;
+  const std::uint64_t arraySize = paramArraySize();
   // Rows are chosen for INSERT and MERGE only; the catalog SELECTs run here
   // without passing through odbcExecute.
   if (!insertLike) {
@@ -255,7 +258,7 @@ unsigned int STATEMENT_INFO::buildParamData(std::vector<unsigned char>& format, 
   unsigned int rc = 0;
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcexec.buildParamData");
   const std::uint32_t sent = sentParameterCount();
-  const std::uint64_t arraySize = apd().arraySize == 0 ? 1 : apd().arraySize;
+  const std::uint64_t arraySize = paramArraySize();
   const std::uint64_t rowsToSend = paramRowsChosen ? paramRowsRun.size() : arraySize;
   rowsSent = static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsToSend, 0xFFFFFFFFu));
   if (rowsSent != rowsToSend) {
@@ -325,7 +328,7 @@ void STATEMENT_INFO::updateParmStatusArray(std::uint64_t done, std::uint64_t row
     for (std::uint64_t r = 0; r < rows; ++r) imp.arrayStatusPtr[r] = statusOf(r);
     return;
   }
-  const std::uint64_t all = apd().arraySize == 0 ? 1 : apd().arraySize;
+  const std::uint64_t all = paramArraySize();
   std::fill(imp.arrayStatusPtr, imp.arrayStatusPtr + all, static_cast<SQLUSMALLINT>(SQL_PARAM_UNUSED));
   for (std::uint64_t sent = 0; sent < paramRowsRun.size(); ++sent) imp.arrayStatusPtr[paramRowsRun[sent]] = statusOf(sent);
 }
@@ -336,7 +339,7 @@ void STATEMENT_INFO::chooseParamRows() {
   const auto k = static_cast<std::uint32_t>(statementKind);
   const DESCRIPTOR_INFO& app = apd();
   if ((k != sqlkind::kInsert && k != sqlkind::kMerge) || app.arrayStatusPtr == nullptr) return;
-  const std::uint64_t rows = std::min<std::uint64_t>(app.arraySize == 0 ? 1 : app.arraySize, 0xFFFFFFFFu);
+  const std::uint64_t rows = std::min<std::uint64_t>(paramArraySize(), 0xFFFFFFFFu);
   if (std::find(app.arrayStatusPtr, app.arrayStatusPtr + rows, SQL_PARAM_IGNORE) == app.arrayStatusPtr + rows) return;
   for (std::uint64_t r = 0; r < rows; ++r) {
     if (app.arrayStatusPtr[r] != SQL_PARAM_IGNORE) paramRowsRun.push_back(static_cast<std::uint32_t>(r));

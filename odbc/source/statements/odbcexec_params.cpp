@@ -69,6 +69,12 @@ bool valueBufferSize(std::uint64_t params, std::uint64_t rowLength, std::uint64_
 
 // ---------------------------------------------------------------- statement
 
+std::uint64_t STATEMENT_INFO::paramArraySize() {
+  if (delayedParamState == 2) return dataAtExecArraySize;
+  const SQLULEN size = apd().arraySize;
+  return size == 0 ? 1 : size;
+}
+
 odbcappbuf::LengthSlot STATEMENT_INFO::paramIndicatorAt(const COLUMN_INFO& app, std::uint64_t row) {
   DESCRIPTOR_INFO& d = apd();
   const std::uint64_t offset = d.bindOffsetPtr != nullptr ? *d.bindOffsetPtr : 0;
@@ -104,7 +110,7 @@ unsigned int STATEMENT_INFO::validateParameters() {
       return rc = errList.fail(odbcmsg::kParameterNotBound, i);
     }
   }
-  const std::uint64_t rows = app.arraySize == 0 ? 1 : app.arraySize;
+  const std::uint64_t rows = paramArraySize();
   const std::uint64_t bindOffset = app.bindOffsetPtr != nullptr ? *app.bindOffsetPtr : 0;
   for (std::uint32_t i = 1; i <= markers; ++i) {
     COLUMN_INFO& a = app.records[i];
@@ -153,7 +159,7 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
   const std::uint32_t sent = sentParameterCount();
   const auto k = static_cast<std::uint32_t>(statementKind);
   const bool insertLike = k == sqlkind::kInsert || k == sqlkind::kMerge;
-  const std::uint64_t rows = app.arraySize == 0 ? 1 : app.arraySize;
+  const std::uint64_t rows = paramArraySize();
   const bool declaredOnly = (settings().opt.DEBUG & kDebugDeclaredLengths) != 0;
   const bool fromPackage = req.packageEntry != nullptr;
   std::uint64_t rowAt = 0;

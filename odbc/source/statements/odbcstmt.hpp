@@ -265,6 +265,13 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // number (index 0 unused; empty while no value was asked for in parts).
   // Each execute starts with none.
   std::vector<odbcexec::DataAtExecValue> dataAtExecValues;
+  // The parameter array size the execute that began the dialogue validated.
+  // The dialogue ends with it: the descriptor may be shared, and another
+  // statement may set its array size meanwhile, for its own executes.
+  std::uint64_t dataAtExecArraySize = 1;
+  // The array size an execute works with: the dialogue's while one is on,
+  // else the parameter descriptor's (0 read as 1).
+  std::uint64_t paramArraySize();
   // The value of a parameter: null when it has none (`made`: made if need be).
   odbcexec::DataAtExecValue* dataAtExecValue(std::uint32_t parameter);
   odbcexec::DataAtExecValue& madeDataAtExecValue(std::uint32_t parameter);
