@@ -9,30 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "fetch_fixture.hpp"
-#include "support/test_support.hpp"
+#include "getdata_parts.hpp"
 
 namespace fetchtest {
 namespace {
 
 using tqztest::iconvText;
-
-// A text for the host's JSON command: every character beyond ASCII escaped.
-std::string jsonText(const std::string& utf8) {
-  const std::string units = iconvText(utf8, "UTF-8", "UTF-16BE");
-  std::string out;
-  for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
-    const unsigned u = static_cast<unsigned char>(units[i]) << 8 | static_cast<unsigned char>(units[i + 1]);
-    char text[8];
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else {
-      std::snprintf(text, sizeof text, "\\u%04x", u);
-      out += text;
-    }
-  }
-  return out;
-}
 
 // 930 holds no small Latin letters; 1399 does. Half-width katakana are
 // single bytes in both; each text has runs of both kinds at its ends too.
