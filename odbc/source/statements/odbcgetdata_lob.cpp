@@ -135,7 +135,7 @@ unsigned int STATEMENT_INFO::convertLobValue(std::int16_t valueType, COLUMN_INFO
                                          static_cast<SQLLEN>(value.size()), targetLength, h, app, outLength);
   const std::uint32_t present = value.size() > 4 ? static_cast<std::uint32_t>(value.size() - 4) : 0;
   // A value delivered in one piece is taken whole.
-  consumed = h.bytesReturned == COLUMN_INFO::kDeliveredWhole || h.bytesReturned > present
+  consumed = h.deliveredWhole || h.bytesReturned > present
                  ? present - std::min(skip, present)
                  : h.bytesReturned - std::min(skip, h.bytesReturned);
   h.bytesReturned = returned;
