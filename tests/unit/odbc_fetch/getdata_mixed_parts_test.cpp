@@ -80,7 +80,8 @@ TEST_F(MixedParts, PartsOfEverySizeCarryTheShiftStateAndJoinToTheValue) {
 
 // A bound CLOB takes what its buffer holds, ending on a whole character:
 // a buffer that ends inside a double-byte character (or just behind a
-// shift-out) holds the characters before it, never an error.
+// shift-out) holds the characters before it, never an error, and a buffer
+// that holds the value gets it whole.
 TEST_F(MixedParts, ABoundClobEndsOnAWholeCharacterWhereverItsBufferEnds) {
   const std::string value = kText930 + kText930 + kText930;
   for (short cType : {SQL_C_CHAR, SQL_C_WCHAR}) {
@@ -104,14 +105,14 @@ TEST_F(MixedParts, ABoundClobEndsOnAWholeCharacterWhereverItsBufferEnds) {
       ASSERT_LT(held, static_cast<std::size_t>(size)) << "terminated";
       EXPECT_EQ(buffer[static_cast<std::size_t>(size)], '#') << "nothing past the buffer";
       const std::string got(buffer.data(), held);
-      EXPECT_EQ(got, whole.substr(0, held)) << "a beginning of the value";
+      EXPECT_EQ(got, wholeCharactersThatFit(value, charset, static_cast<std::size_t>(size) - unit))
+          << "the most whole characters that fit";
       if (held < whole.size()) {
         EXPECT_EQ(r, SQL_SUCCESS_WITH_INFO);
         EXPECT_EQ(states(), std::vector<std::string>{"01004"});
-        EXPECT_FALSE(iconvText(whole.substr(held), charset, "UTF-8").empty()) << "the part ends on a whole character";
-        // Mixed text converts to no fixed width: its length is not known
-        // without converting the rest.
-        EXPECT_EQ(length, SQL_NO_TOTAL);
+        // Mixed text converts to no fixed width: its length is known only
+        // where the whole value was read for the buffer.
+        if (length != SQL_NO_TOTAL) EXPECT_EQ(length, static_cast<SQLLEN>(whole.size()));
       } else {
         EXPECT_EQ(r, SQL_SUCCESS);
         EXPECT_EQ(length, static_cast<SQLLEN>(whole.size()));

@@ -78,6 +78,21 @@ class PartsTest : public FetchTest {
   }
 };
 
+// The client's text of the most whole characters of a UTF-8 text that fit
+// in `room` bytes.
+inline std::string wholeCharactersThatFit(const std::string& utf8, const char* charset, std::size_t room) {
+  std::string fits;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::string more = fits + tqztest::iconvText(utf8.substr(i, n), "UTF-8", charset);
+    if (more.size() > room) break;
+    fits = more;
+    i += n;
+  }
+  return fits;
+}
+
 // A text for the host's JSON command: every character beyond ASCII escaped.
 inline std::string jsonText(const std::string& utf8) {
   const std::string units = tqztest::iconvText(utf8, "UTF-8", "UTF-16BE");

@@ -25,6 +25,8 @@ const std::string kShort = "abcdefghij" + repeated(kE, 20) + "xyz";
 const std::string kChar = repeated(kE, 100);  // in CHAR(300): 200 bytes in CCSID 1208, 100 in CCSID 37
 const std::string kLatin = repeated(kE, 3000);
 const std::string kWide = repeated(kWorld, 500);
+const std::string kPiece = repeated("a" + kE, 100);
+const std::string kPieceWide = repeated(kWorld, 30);
 
 struct Client {
   const char* what;
@@ -44,14 +46,17 @@ class Utf8ColumnParts : public PartsTest {
              R"x(I37 CLOB(30000), L37 CLOB(1M))", "INSERT INTO C VALUES (')x" + jsonText(kLatin) + "', '" +
              jsonText(kLatin) + "', '" + jsonText(kLatin) + "', '" + jsonText(kLatin) + R"x(')", )x"
              R"x("CREATE TABLE W (I1208 CLOB(30000) CCSID 1208, L1208 CLOB(1M) CCSID 1208)", )x"
-             R"x("INSERT INTO W VALUES (')x" + jsonText(kWide) + "', '" + jsonText(kWide) + R"x(')"])x");
+             R"x("INSERT INTO W VALUES (')x" + jsonText(kWide) + "', '" + jsonText(kWide) + R"x(')", )x"
+             R"x("CREATE TABLE P (L1208 CLOB(1M) CCSID 1208, L37 CLOB(1M), W1208 CLOB(1M) CCSID 1208)", )x"
+             R"x("INSERT INTO P VALUES (')x" + jsonText(kPiece) + "', '" + jsonText(kPiece) + "', '" +
+             jsonText(kPieceWide) + R"x(')"])x");
   }
 
   // Every column of the query's row in parts of each size: nothing on a
   // failure, else its text (the first wrong part of each column).
   void readEach(const std::wstring& query, const std::vector<std::string>& names,
                 const std::vector<std::string>& values, const std::vector<long>& parts,
-                const std::vector<Client>& clients) {
+                const std::vector<Client>& clients, bool noTotal = false) {
     for (const Client& client : clients) {
       clientCodePage(client.ccsid);
       for (short cType : {SQL_C_CHAR, SQL_C_WCHAR}) {
@@ -63,7 +68,7 @@ class Utf8ColumnParts : public PartsTest {
             const std::string value =
                 iconvText(values[i], "UTF-8", cType == SQL_C_WCHAR ? "UTF-16LE" : client.charset);
             ASSERT_FALSE(value.empty());
-            EXPECT_EQ(readParts(static_cast<unsigned long>(i + 1), cType, part, value), "")
+            EXPECT_EQ(readParts(static_cast<unsigned long>(i + 1), cType, part, value, noTotal), "")
                 << names[i] << " read by " << client.what << (cType == SQL_C_WCHAR ? " as SQL_C_WCHAR" : " as SQL_C_CHAR")
                 << " in parts of " << part << " bytes";
           }
@@ -96,6 +101,21 @@ TEST_F(Utf8ColumnParts, ClobPartsOfCcsid1208TellTheBytesStillToCome) {
   // and wide text only, an ASCII client has no place for them.
   readEach(L"SELECT I1208, L1208 FROM W", {"CLOB CCSID 1208 inline", "CLOB CCSID 1208 through a locator"},
            {kWide, kWide}, {5, 8, 101, 20000}, {kClients[0]});
+}
+
+// A value above what is read once and kept goes on in parts read from the
+// host as each is wanted: a piece of UTF-8 text that ended inside a
+// character was converted as a broken one (U+FFFD into SQL_C_WCHAR, '?' for
+// an ASCII client). The limit is lowered to reach those parts with these
+// values; where every character does not convert to the same number of
+// bytes the length still to come is SQL_NO_TOTAL.
+TEST_F(Utf8ColumnParts, ClobPartsReadFromTheHostAsTheyAreWantedEndOnWholeCharacters) {
+  odbclob::setKeptLobLimitForTesting(64);
+  readEach(L"SELECT L1208, L37 FROM P", {"CLOB CCSID 1208 read in pieces", "CLOB CCSID 37 read in pieces"},
+           {kPiece, kPiece}, {5, 8, 101}, {kClients[0], kClients[1]}, true);
+  readEach(L"SELECT W1208 FROM P", {"CLOB CCSID 1208 read in pieces"}, {kPieceWide}, {5, 8, 101}, {kClients[0]},
+           true);
+  odbclob::setKeptLobLimitForTesting(0);
 }
 
 }  // namespace
