@@ -53,14 +53,16 @@ bool textual(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_C_
 // a byte each of raw data, two hexadecimal digits a byte, a character (a
 // byte or more, or a 2-byte unit of wide text) each of text, less the
 // terminator. A text whose characters take more than that is cut by its
-// conversion, which tells how much it took.
-std::uint64_t unitsFor(std::int16_t valueType, std::int16_t cType, SQLLEN bufferLength) {
+// conversion, which tells how much it took. A part of SQLGetData may end
+// between a byte's two digits (`parts`): that byte is asked too.
+std::uint64_t unitsFor(std::int16_t valueType, std::int16_t cType, SQLLEN bufferLength, bool parts = false) {
   if (bufferLength <= 0) return 0;
   const auto b = static_cast<std::uint64_t>(bufferLength);
   if (cType == SQL_C_BINARY) return valueType == 412 ? b / 2 : b;
   const std::uint64_t characters = cType == SQL_C_WCHAR ? b / 2 : b;
   if (characters == 0) return 0;
-  return valueType == 404 ? (characters - 1) / 2 : characters - 1;
+  if (valueType == 404) return parts ? characters / 2 : (characters - 1) / 2;
+  return characters - 1;
 }
 
 // Units of a LOB left from `offset` (of `left` the host has), within the
@@ -75,13 +77,13 @@ SQLLEN clamp(std::uint64_t n) {
   return static_cast<SQLLEN>(std::min<std::uint64_t>(n, static_cast<std::uint64_t>(INT64_MAX)));
 }
 
-// Whether a buffer holds a byte of the value beyond its terminator (two
-// hexadecimal digits of a BLOB's byte): a smaller one can only be told the
-// length.
-bool roomForText(std::int16_t valueType, std::int16_t cType, SQLLEN bufferLength) {
+// Whether a part's buffer holds something of the value beyond its
+// terminator (a byte, a unit of wide text, a hexadecimal digit): a smaller
+// one can only be told the length.
+bool roomForText(std::int16_t cType, SQLLEN bufferLength) {
   if (cType == SQL_C_BINARY) return bufferLength > 0;
   const SQLLEN wide = cType == SQL_C_WCHAR ? 2 : 1;
-  return bufferLength >= wide + (valueType == 404 ? 2 : 1) * wide;
+  return bufferLength >= 2 * wide;
 }
 
 // A piece of UTF-16 text (the LOB type's form: u32 units, big-endian units)
@@ -330,7 +332,7 @@ unsigned int STATEMENT_INFO::getKeptLobData(std::int16_t valueType, COLUMN_INFO&
     return 0;
   }
   const GetDataParts parts(h);
-  if (textual(cType) && cType != SQL_C_BINARY && !roomForText(valueType, cType, length) && size != 0) {
+  if (textual(cType) && cType != SQL_C_BINARY && !roomForText(cType, length) && size != 0) {
     // No room for a character beyond the terminator: what is left is
     // measured and told, with one 01004 (the conversion's own, or ours).
     SQLLEN measured = 0;
@@ -393,7 +395,7 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
     done = 2;
     return 0;
   }
-  if (!roomForText(valueType, cType, bufferLength)) {
+  if (!roomForText(cType, bufferLength)) {
     if (terminator != 0 && bufferLength >= static_cast<long>(terminator)) std::memset(out, 0, terminator);
     if (indicator != nullptr) *indicator = restLength(*this, h, app, valueType, left, cut);
     errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
@@ -421,8 +423,8 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   bool whole = true;
   for (std::uint64_t readAhead = 1; whole && taken < left && filled < full; readAhead = 3) {
     const std::uint64_t from = position + taken;
-    const std::uint64_t room = unitsFor(valueType, cType, bufferLength - filled);
-    if (room == 0 && cType != SQL_C_BINARY) break;  // whole hexadecimal pairs left a digit's room
+    const std::uint64_t room = unitsFor(valueType, cType, bufferLength - filled, true);
+    if (room == 0 && cType != SQL_C_BINARY) break;  // room for the terminator only
     const std::uint64_t rest = (left - taken + from % unit + unit - 1) / unit;  // units
     const std::uint64_t ask = std::min<std::uint64_t>(rest, std::max<std::uint64_t>(utf8 ? 4 : 2, room * readAhead));
     if ((rc = readLobValue(locator, static_cast<std::uint32_t>(from / unit), static_cast<std::uint32_t>(ask),
