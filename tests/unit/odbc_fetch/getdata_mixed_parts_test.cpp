@@ -112,7 +112,9 @@ TEST_F(MixedParts, ABoundClobEndsOnAWholeCharacterWhereverItsBufferEnds) {
         EXPECT_EQ(states(), std::vector<std::string>{"01004"});
         // Mixed text converts to no fixed width: its length is known only
         // where the whole value was read for the buffer.
-        if (length != SQL_NO_TOTAL) EXPECT_EQ(length, static_cast<SQLLEN>(whole.size()));
+        if (length != SQL_NO_TOTAL) {
+          EXPECT_EQ(length, static_cast<SQLLEN>(whole.size()));
+        }
       } else {
         EXPECT_EQ(r, SQL_SUCCESS);
         EXPECT_EQ(length, static_cast<SQLLEN>(whole.size()));
