@@ -194,8 +194,9 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
   if (textual(cType)) {
     // A character of UTF-8 or mixed text may take more bytes of the value
     // than of the buffer: enough of them for a buffer full of characters.
-    units = std::min<std::uint64_t>(
-        units, unitsFor(valueType, cType, bufferLength) * hostBytesPerCharacter(*this, h, app, valueType));
+    const std::uint64_t characters = unitsFor(valueType, cType, bufferLength);
+    const std::uint64_t each = hostBytesPerCharacter(*this, h, app, valueType);
+    if (characters < units / each) units = characters * each;
   } else if (std::uint64_t{length} * unit > odbclob::keptLobLimit()) {
     return errList.fail(odbcmsg::kNotSupported);
   }
