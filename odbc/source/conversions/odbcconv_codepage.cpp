@@ -275,7 +275,11 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   detail.messageList = nullptr;
   list.noteResult(rc);
 
-  if (detail.requiredLengthValid) {
+  // A cut conversion that was not asked to measure tells no total: the
+  // same-code-set copies report the length of the part they copied as the
+  // one required.
+  const bool totalTold = detail.requiredLengthValid && (rc != tqz::rc::kBufferOverflow || detail.measureOnOverflow != 0);
+  if (totalTold) {
     outLength = headLeft + static_cast<SQLLEN>(detail.requiredLength);
   } else if (rc == 0 && detail.bytesWrittenValid) {
     outLength = headLeft + static_cast<SQLLEN>(detail.bytesWritten);  // all of it fitted

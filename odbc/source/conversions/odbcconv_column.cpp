@@ -51,6 +51,7 @@ COLUMN_INFO& COLUMN_INFO::operator=(const COLUMN_INFO& other) {
   length = other.length;
   ccsid = other.ccsid;
   bytesReturned = other.bytesReturned;
+  deliveredWhole = other.deliveredWhole;
   trimFlags = other.trimFlags;
   xmlEncodingFlag1 = other.xmlEncodingFlag1;
   xmlEncodingFlag2 = other.xmlEncodingFlag2;

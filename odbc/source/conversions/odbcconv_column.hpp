@@ -91,10 +91,14 @@ struct COLUMN_INFO {
   std::int16_t scale = 0;                // SQL_DESC_SCALE
   std::uint32_t length = 0;              // bytes of the value in the host's data
   std::uint16_t ccsid = 0;
-  // Bytes of the current value already handed out piecewise; 9999 after a
-  // value delivered in one piece. The statement layer zeroes it per value.
+  // Bytes of the current value already handed out piecewise. The statement
+  // layer zeroes it per value.
   std::uint32_t bytesReturned = 0;
-  static constexpr std::uint32_t kDeliveredWhole = 9999;
+  // Set by a conversion that took the value whole, in one piece (a number,
+  // a date or a time, text read as one): the counter is left as it stands,
+  // so no count of bytes can be taken for this mark. Every host-to-C
+  // conversion clears it first.
+  bool deliveredWhole = false;
   std::uint8_t trimFlags = 0;            // bit 0: trim the trailing pad of host CHAR data
   std::uint8_t xmlEncodingFlag1 = 0;
   std::uint8_t xmlEncodingFlag2 = 0;

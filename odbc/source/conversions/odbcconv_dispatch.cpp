@@ -50,6 +50,7 @@ unsigned int odbcConvSQLtoC(ConversionContext& context, ConversionRoute route, s
   const int row = route.row;
   const int column = route.column;
   const SQLLEN length = effectiveTargetLength(context, row, cType, targetLength, hostColumn, appColumn);
+  hostColumn.deliveredWhole = false;  // until a step takes this value whole
   arrayPreConvertSQLVELK[static_cast<std::size_t>(row)](context, source, sourceLength, hostColumn);
   const unsigned int result = arraySQLtoC[static_cast<std::size_t>(row * kCColumns + column)](
       context, source, target, sourceLength, length, hostColumn, appColumn, outLength);

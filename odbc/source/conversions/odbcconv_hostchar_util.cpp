@@ -138,27 +138,46 @@ unsigned int hexTextToC(ConversionContext& context, const unsigned char* source,
                         unsigned char* target, SQLLEN targetLength, bool wide, COLUMN_INFO& hostColumn,
                         SQLLEN& outLength) {
   const std::size_t unit = wide ? 2 : 1;
-  const std::size_t m = sourceLength > 0 ? static_cast<std::size_t>(sourceLength) : 0;
-  const std::size_t slots =
-      target != nullptr && targetLength > 0 ? static_cast<std::size_t>(targetLength) / unit : 0;
-  std::size_t pairs = slots > 0 ? (slots - 1) / 2 : 0;
-  if (pairs > m) pairs = m;
-  auto put = [&](std::size_t at, char c) {
-    if (wide) {
-      const std::uint16_t u = static_cast<unsigned char>(c);
-      std::memcpy(target + 2 * at, &u, 2);
-    } else {
-      target[at] = static_cast<unsigned char>(c);
-    }
-  };
-  for (std::size_t i = 0; i < pairs; ++i) {
-    put(2 * i, kHexDigits[source[i] >> 4]);
-    put(2 * i + 1, kHexDigits[source[i] & 15]);
+  const std::size_t m = source != nullptr && sourceLength > 0 ? static_cast<std::size_t>(sourceLength) : 0;
+  COLUMN_INFO::TextRest& rest = hostColumn.textRest;
+  const unsigned char* const end = m > 0 ? source + m : nullptr;
+  // The last part ended after the first digit of the byte at the counter.
+  const std::size_t first = hostColumn.fillParts && m > 0 && rest.cut == unit &&
+                                    rest.from == hostColumn.bytesReturned && rest.end == end
+                                ? 1
+                                : 0;
+  const std::size_t digits = 2 * m - first;
+  outLength = static_cast<SQLLEN>(digits * unit);
+  const std::size_t slots = target != nullptr && targetLength > 0 ? static_cast<std::size_t>(targetLength) / unit : 0;
+  if (slots == 0) {
+    if (digits > 0) context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kValueTruncated));
+    return 0;
   }
-  if (slots > 0) put(2 * pairs, '\0');
-  outLength = static_cast<SQLLEN>(2 * m * unit);
-  hostColumn.bytesReturned += static_cast<std::uint32_t>(pairs);
-  if (pairs < m) context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kValueTruncated));
+  std::size_t room = slots - 1;
+  if (!hostColumn.fillParts) room -= room % 2;
+  const std::size_t n = room < digits ? room : digits;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t d = first + i;
+    const unsigned char b = source[d / 2];
+    const auto c = static_cast<unsigned char>(kHexDigits[(d % 2 == 0 ? b >> 4 : b) & 0x0F]);
+    if (wide) {
+      const std::uint16_t u = c;
+      std::memcpy(target + 2 * i, &u, 2);
+    } else {
+      target[i] = c;
+    }
+  }
+  std::memset(target + n * unit, 0, unit);
+  const std::size_t through = first + n;  // digits out, from the first byte of the source
+  const std::uint64_t returned = std::uint64_t{hostColumn.bytesReturned} + through / 2;
+  hostColumn.bytesReturned = returned > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(returned);
+  if (hostColumn.fillParts) {
+    rest = through % 2 != 0 ? COLUMN_INFO::TextRest{hostColumn.bytesReturned, end,
+                                                     static_cast<std::int64_t>((digits - n) * unit),
+                                                     static_cast<std::uint32_t>(unit), 0}
+                            : COLUMN_INFO::TextRest{};
+  }
+  if (n < digits) context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kValueTruncated));
   return 0;
 }
 

@@ -14,12 +14,16 @@ struct ConversionContext;
 
 namespace odbcconv {
 
-// Binary host text (CCSID 65535, binary XML) as uppercase hexadecimal pairs,
-// bytes (SQL_C_CHAR) or 16-bit units in the client's byte order (`wide`).
-// Whole pairs only and always a terminator where one fits: a target of n
-// characters takes min((n - 1) / 2, m) pairs. outLength is the whole text's
-// length (2m characters); a cut posts 01004 (30016). The column's counter
-// advances by the source bytes written, so the next call resumes behind them.
+// Binary host data (BLOB, CCSID 65535 text, binary XML) as uppercase
+// hexadecimal digits, two a byte, bytes (SQL_C_CHAR) or 16-bit units in the
+// client's byte order (`wide`), always with a terminator where one fits. A
+// bound value takes whole pairs: a target of n characters takes
+// min((n - 1) / 2, m) bytes. A part of SQLGetData (the column's fillParts)
+// is full: it may end between a byte's two digits (COLUMN_INFO::textRest
+// then holds one digit's bytes as its cut), and the next part begins with
+// the second one. outLength is the length of the digits still to come; a
+// cut posts 01004 (30016). The column's counter advances by the source
+// bytes whose digits are all out, so the next call resumes behind them.
 unsigned int hexTextToC(ConversionContext& context, const unsigned char* source, SQLLEN sourceLength,
                         unsigned char* target, SQLLEN targetLength, bool wide, COLUMN_INFO& hostColumn,
                         SQLLEN& outLength);

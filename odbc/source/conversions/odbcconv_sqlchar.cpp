@@ -19,7 +19,7 @@ namespace {
 unsigned int charNumber(ConversionContext& context, const unsigned char* source, unsigned char* target,
                         SQLLEN sourceLength, SQLLEN targetLength, COLUMN_INFO& hostColumn,
                         const COLUMN_INFO& appColumn, std::int16_t cType) {
-  hostColumn.bytesReturned = COLUMN_INFO::kDeliveredWhole;
+  hostColumn.deliveredWhole = true;
   WorkText text;
   if (const unsigned int rc = text.fromChar(context, source, sourceLength, hostColumn)) return rc;
   return textToNumber(context, text, cType, target, targetLength, appColumn);
@@ -28,7 +28,7 @@ unsigned int charNumber(ConversionContext& context, const unsigned char* source,
 unsigned int graphicNumber(ConversionContext& context, const unsigned char* source, unsigned char* target,
                            SQLLEN sourceLength, SQLLEN targetLength, COLUMN_INFO& hostColumn,
                            const COLUMN_INFO& appColumn, std::int16_t cType) {
-  hostColumn.bytesReturned = COLUMN_INFO::kDeliveredWhole;
+  hostColumn.deliveredWhole = true;
   WorkText text;
   if (const unsigned int rc = text.fromGraphic(context, source, sourceLength, hostColumn)) return rc;
   return textToNumber(context, text, cType, target, targetLength, appColumn);
@@ -181,7 +181,7 @@ unsigned int odbcConv_SQLVELK_CHAR_to_C_BINARY(ODBCCONV_FROMHOST_ARGS) {
 
 unsigned int odbcConv_SQLVELK_CHAR_to_C_TYPE_DATE(ODBCCONV_FROMHOST_ARGS) {
   constexpr std::size_t kDateChars = 11;
-  hostColumn.bytesReturned = COLUMN_INFO::kDeliveredWhole;
+  hostColumn.deliveredWhole = true;
   WorkText text;
   if (const unsigned int rc = text.fromChar(context, source, sourceLength, hostColumn, kDateChars)) return rc;
   return odbcconv::textToDateTime(context, text, SQL_C_TYPE_DATE, context.dateFormat, target, targetLength);
@@ -189,13 +189,13 @@ unsigned int odbcConv_SQLVELK_CHAR_to_C_TYPE_DATE(ODBCCONV_FROMHOST_ARGS) {
 
 // Host character text of a time reads as a host TIME value does.
 unsigned int odbcConv_SQLVELK_CHAR_to_C_TYPE_TIME(ODBCCONV_FROMHOST_ARGS) {
-  hostColumn.bytesReturned = COLUMN_INFO::kDeliveredWhole;
+  hostColumn.deliveredWhole = true;
   return odbcConv_SQLVELK_TIME_to_C_TYPE_TIME(context, source, target, sourceLength, targetLength, hostColumn,
                                               appColumn, outLength);
 }
 
 unsigned int odbcConv_SQLVELK_CHAR_to_C_TYPE_TIMESTAMP(ODBCCONV_FROMHOST_ARGS) {
-  hostColumn.bytesReturned = COLUMN_INFO::kDeliveredWhole;
+  hostColumn.deliveredWhole = true;
   WorkText text;
   if (const unsigned int rc = text.fromChar(context, source, sourceLength, hostColumn)) return rc;
   return odbcconv::textToDateTime(context, text, SQL_C_TYPE_TIMESTAMP, 0, target, targetLength);
@@ -232,7 +232,7 @@ namespace {
 unsigned int graphicDateTime(ConversionContext& context, const unsigned char* source, unsigned char* target,
                              SQLLEN sourceLength, SQLLEN targetLength, COLUMN_INFO& hostColumn, std::int16_t cType,
                              unsigned int format) {
-  hostColumn.bytesReturned = COLUMN_INFO::kDeliveredWhole;
+  hostColumn.deliveredWhole = true;
   WorkText text;
   if (const unsigned int rc = text.fromGraphic(context, source, sourceLength, hostColumn)) return rc;
   return odbcconv::textToDateTime(context, text, cType, format, target, targetLength);

@@ -74,10 +74,14 @@ unsigned int booleanText(ConversionContext& context, const unsigned char* source
   // The words are EBCDIC text; a column described as binary reads them in 37.
   const std::uint16_t saved = hostColumn.ccsid;
   if (hostColumn.ccsid == 0 || hostColumn.ccsid == kBinaryCcsid) hostColumn.ccsid = 37;
+  const std::uint32_t returned = hostColumn.bytesReturned;
   const unsigned int rc = convertToClientCodePage(context, word.text, target, word.length, targetLength, hostColumn,
                                                             appColumn, outLength, 0, 1);
   hostColumn.ccsid = saved;
-  hostColumn.bytesReturned = COLUMN_INFO::kDeliveredWhole;  // one byte, delivered in one piece
+  // One byte, delivered in one piece: what the word's conversion counted is
+  // no byte of the value.
+  hostColumn.bytesReturned = returned;
+  hostColumn.deliveredWhole = true;
   return rc;
 }
 

@@ -52,7 +52,7 @@ void takePrefixed(const unsigned char*& source, SQLLEN& length, int prefixSize, 
   length = static_cast<SQLLEN>(rest < room ? rest : room);
 }
 
-void markDeliveredWhole(COLUMN_INFO& column) { column.bytesReturned = COLUMN_INFO::kDeliveredWhole; }
+void markDeliveredWhole(COLUMN_INFO& column) { column.deliveredWhole = true; }
 
 // Trailing pad of host CHAR data: the 4-byte blank of CCSID 1234 (in the
 // client's byte order), else the ASCII blank for UTF-8 and client-code-page

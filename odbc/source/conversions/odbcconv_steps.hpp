@@ -6,7 +6,8 @@
 // prefix and skip the bytes an earlier piecewise call already returned (the
 // host column's bytes-returned counter); host CHAR and GRAPHIC trim trailing
 // pad characters when asked to; fixed-length rows mark the value as
-// delivered in one piece (counter 9999). Whatever a prefix or the counter
+// delivered in one piece (COLUMN_INFO::deliveredWhole; the counter keeps
+// counting bytes). Whatever a prefix or the counter
 // says, the source that comes out lies inside the bytes that came in: a
 // negative prefix or a counter at or past the value's end leaves no data.
 //

@@ -2,6 +2,7 @@
 #include "statements/odbcfetch_lob.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/util/byte_order.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -10,6 +11,17 @@
 #include "frame/odbctrcd.hpp"
 
 namespace odbclob {
+
+namespace {
+constexpr std::uint64_t kKeptLobLimit = std::uint64_t{15} << 20;
+std::atomic<std::uint64_t> keptLimit{kKeptLobLimit};
+}  // namespace
+
+std::uint64_t keptLobLimit() noexcept { return keptLimit.load(std::memory_order_relaxed); }
+
+void setKeptLobLimitForTesting(std::uint64_t bytes) noexcept {
+  keptLimit.store(bytes != 0 ? bytes : kKeptLobLimit, std::memory_order_relaxed);
+}
 
 unsigned int readLobReply(const ParameterPointers& reply, std::size_t askedBytes, LobChunk& out) {
   out = LobChunk{};

@@ -22,6 +22,13 @@ struct LobChunk {
   std::size_t bytes = 0;
 };
 
+// The most bytes of a LOB's value SQLGetData reads once and keeps for the
+// following parts (15 MiB; half of it for SQL_C_WCHAR); a larger value goes
+// on in parts read from the host as each is wanted. Tests lower it to reach
+// those parts with small values; 0 sets it back.
+std::uint64_t keptLobLimit() noexcept;
+void setKeptLobLimitForTesting(std::uint64_t bytes) noexcept;
+
 // 0, or 30187 when the reply has no LOB data, or data that breaks its
 // parameter or exceeds what was asked (askedBytes).
 unsigned int readLobReply(const ParameterPointers& reply, std::size_t askedBytes, LobChunk& out);

@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr std::uint64_t kKeptLobLimit = std::uint64_t{15} << 20;
-
 // The LOB type whose value a locator type stands for; 0 for none.
 std::int16_t valueTypeOf(std::int16_t locatorType) {
   switch (locatorType) {
@@ -55,14 +53,16 @@ bool textual(std::int16_t cType) { return cType == SQL_C_CHAR || cType == SQL_C_
 // a byte each of raw data, two hexadecimal digits a byte, a character (a
 // byte or more, or a 2-byte unit of wide text) each of text, less the
 // terminator. A text whose characters take more than that is cut by its
-// conversion, which tells how much it took.
-std::uint64_t unitsFor(std::int16_t valueType, std::int16_t cType, SQLLEN bufferLength) {
+// conversion, which tells how much it took. A part of SQLGetData may end
+// between a byte's two digits (`parts`): that byte is asked too.
+std::uint64_t unitsFor(std::int16_t valueType, std::int16_t cType, SQLLEN bufferLength, bool parts = false) {
   if (bufferLength <= 0) return 0;
   const auto b = static_cast<std::uint64_t>(bufferLength);
   if (cType == SQL_C_BINARY) return valueType == 412 ? b / 2 : b;
   const std::uint64_t characters = cType == SQL_C_WCHAR ? b / 2 : b;
   if (characters == 0) return 0;
-  return valueType == 404 ? (characters - 1) / 2 : characters - 1;
+  if (valueType == 404) return parts ? characters / 2 : (characters - 1) / 2;
+  return characters - 1;
 }
 
 // Units of a LOB left from `offset` (of `left` the host has), within the
@@ -77,13 +77,13 @@ SQLLEN clamp(std::uint64_t n) {
   return static_cast<SQLLEN>(std::min<std::uint64_t>(n, static_cast<std::uint64_t>(INT64_MAX)));
 }
 
-// Whether a buffer holds a byte of the value beyond its terminator (two
-// hexadecimal digits of a BLOB's byte): a smaller one can only be told the
-// length.
-bool roomForText(std::int16_t valueType, std::int16_t cType, SQLLEN bufferLength) {
+// Whether a part's buffer holds something of the value beyond its
+// terminator (a byte, a unit of wide text, a hexadecimal digit): a smaller
+// one can only be told the length.
+bool roomForText(std::int16_t cType, SQLLEN bufferLength) {
   if (cType == SQL_C_BINARY) return bufferLength > 0;
   const SQLLEN wide = cType == SQL_C_WCHAR ? 2 : 1;
-  return bufferLength >= wide + (valueType == 404 ? 2 : 1) * wide;
+  return bufferLength >= 2 * wide;
 }
 
 // A piece of UTF-16 text (the LOB type's form: u32 units, big-endian units)
@@ -107,6 +107,34 @@ void keepDoubleBytesWhole(std::vector<unsigned char>& piece, std::uint32_t shift
   if (wholeMixedLength(piece.data() + 4, n, shift) == n) return;
   piece.resize(piece.size() - 1);
   tqz::base::putU32BE(piece.data(), tqz::base::getU32BE(piece.data()) - 1);
+}
+
+// A piece of UTF-8 text (the CLOB's form: a u32 length, the bytes) that
+// ends inside a character gives that character's bytes back to the next
+// piece, so the character is converted whole, not as a broken one.
+void keepUtf8Whole(std::vector<unsigned char>& piece) {
+  if (piece.size() <= 4 + 1) return;
+  const unsigned char* const text = piece.data() + 4;
+  const std::size_t n = piece.size() - 4;
+  std::size_t follow = 0;  // continuation bytes at the end
+  while (follow < 3 && follow < n && (text[n - 1 - follow] & 0xC0) == 0x80) ++follow;
+  if (follow == n) return;
+  const unsigned char lead = text[n - 1 - follow];
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  // Complete, or broken whatever follows it: the piece stays as it is.
+  if (length <= follow + 1 || follow + 1 == n) return;
+  piece.resize(piece.size() - (follow + 1));
+  tqz::base::putU32BE(piece.data(), tqz::base::getU32BE(piece.data()) - static_cast<std::uint32_t>(follow + 1));
+}
+
+// Bytes of a LOB's value one character of the client's text may take at
+// most: up to four of UTF-8 text, and of mixed text a double-byte character
+// with the shift bytes around it; one of any other text (a DBCLOB counts
+// characters), and of raw bytes or hexadecimal digits.
+std::uint64_t hostBytesPerCharacter(ConversionContext& context, const COLUMN_INFO& h, const COLUMN_INFO& app,
+                                    std::int16_t valueType) {
+  if (valueType != 408 || (app.cType != SQL_C_CHAR && app.cType != SQL_C_WCHAR)) return 1;
+  return h.ccsid == 1208 || mixedHostText(context, h, app) ? 4 : 1;
 }
 
 // The length of the client's data that `hostBytes` bytes of a LOB's value
@@ -135,7 +163,7 @@ unsigned int STATEMENT_INFO::convertLobValue(std::int16_t valueType, COLUMN_INFO
                                          static_cast<SQLLEN>(value.size()), targetLength, h, app, outLength);
   const std::uint32_t present = value.size() > 4 ? static_cast<std::uint32_t>(value.size() - 4) : 0;
   // A value delivered in one piece is taken whole.
-  consumed = h.bytesReturned == COLUMN_INFO::kDeliveredWhole || h.bytesReturned > present
+  consumed = h.deliveredWhole || h.bytesReturned > present
                  ? present - std::min(skip, present)
                  : h.bytesReturned - std::min(skip, h.bytesReturned);
   h.bytesReturned = returned;
@@ -164,12 +192,19 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
   // whole, as far as it may be kept.
   std::uint64_t units = length;
   if (textual(cType)) {
-    units = std::min<std::uint64_t>(units, unitsFor(valueType, cType, bufferLength));
-  } else if (std::uint64_t{length} * unit > kKeptLobLimit) {
+    // A character of UTF-8 or mixed text may take more bytes of the value
+    // than of the buffer: enough of them for a buffer full of characters.
+    const std::uint64_t characters = unitsFor(valueType, cType, bufferLength);
+    const std::uint64_t each = hostBytesPerCharacter(*this, h, app, valueType);
+    if (characters < units / each) units = characters * each;
+  } else if (std::uint64_t{length} * unit > odbclob::keptLobLimit()) {
     return errList.fail(odbcmsg::kNotSupported);
   }
   if ((rc = readLobValue(locator, 0, static_cast<std::uint32_t>(units), lobPiece)) != 0) return rc;
-  if (units < length && valueType == 408 && mixedHostText(*this, h, app)) keepDoubleBytesWhole(lobPiece, 0);
+  if (units < length && valueType == 408 && cType != SQL_C_BINARY) {
+    if (mixedHostText(*this, h, app)) keepDoubleBytesWhole(lobPiece, 0);
+    if (h.ccsid == 1208) keepUtf8Whole(lobPiece);
+  }
   const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;
   errList.flags = static_cast<std::uint8_t>(errList.flags & ~ERROR_LIST_INFO::kWarningStored);
   std::uint32_t consumed = 0;
@@ -181,8 +216,9 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
   outLength = out;
   if (consumed < std::uint64_t{length} * unit) {
     // Only a part of the value is in the buffer: the whole one's length, as
-    // far as it is known without reading and converting the rest.
-    outLength = restLength(*this, h, app, valueType, std::uint64_t{length} * unit, 0);
+    // the conversion measured it when it had the whole value, else as far as
+    // it is known without reading and converting the rest.
+    if (units < length || out < 0) outLength = restLength(*this, h, app, valueType, std::uint64_t{length} * unit, 0);
     if (!warned) errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
     return odbcmsg::warning(odbcmsg::kLobTruncated);
   }
@@ -223,7 +259,8 @@ unsigned int STATEMENT_INFO::getLobData(std::uint32_t column, COLUMN_INFO& h, CO
     if (valueType != 0 && (!raw || (tiny && impRowDesc.records.count == 1))) {
       if ((rc = fetchRtvLOBData(locator, 0, 0)) != 0) return rc;
       const auto length = static_cast<std::uint32_t>(withinMaxLength(*this, lobChunk.length, 0, unit));
-      const std::uint64_t limit = cType == SQL_C_WCHAR ? kKeptLobLimit / 2 : kKeptLobLimit;
+      const std::uint64_t kept = odbclob::keptLobLimit();
+      const std::uint64_t limit = cType == SQL_C_WCHAR ? kept / 2 : kept;
       if (std::uint64_t{length} * unit <= limit) {
         if ((rc = readLobValue(locator, 0, length, fetch.lobValue)) != 0) return rc;
         fetch.lobKept = true;
@@ -296,7 +333,7 @@ unsigned int STATEMENT_INFO::getKeptLobData(std::int16_t valueType, COLUMN_INFO&
     return 0;
   }
   const GetDataParts parts(h);
-  if (textual(cType) && cType != SQL_C_BINARY && !roomForText(valueType, cType, length) && size != 0) {
+  if (textual(cType) && cType != SQL_C_BINARY && !roomForText(cType, length) && size != 0) {
     // No room for a character beyond the terminator: what is left is
     // measured and told, with one 01004 (the conversion's own, or ours).
     SQLLEN measured = 0;
@@ -359,7 +396,7 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
     done = 2;
     return 0;
   }
-  if (!roomForText(valueType, cType, bufferLength)) {
+  if (!roomForText(cType, bufferLength)) {
     if (terminator != 0 && bufferLength >= static_cast<long>(terminator)) std::memset(out, 0, terminator);
     if (indicator != nullptr) *indicator = restLength(*this, h, app, valueType, left, cut);
     errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
@@ -377,6 +414,8 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   // Mixed text: a piece ends on a whole double-byte character and the next
   // one goes on in the shift state it ended in.
   const bool mixed = valueType == 408 && mixedHostText(*this, h, app);
+  // UTF-8 text: a piece ends on a whole character (of up to four bytes).
+  const bool utf8 = valueType == 408 && cType != SQL_C_BINARY && h.ccsid == 1208;
   std::uint64_t taken = 0;  // bytes of the host's value
   SQLLEN filled = 0;
   const SQLLEN full = cType == SQL_C_BINARY ? bufferLength : (bufferLength - terminator) / terminator * terminator;
@@ -385,16 +424,17 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   bool whole = true;
   for (std::uint64_t readAhead = 1; whole && taken < left && filled < full; readAhead = 3) {
     const std::uint64_t from = position + taken;
-    const std::uint64_t room = unitsFor(valueType, cType, bufferLength - filled);
-    if (room == 0 && cType != SQL_C_BINARY) break;  // whole hexadecimal pairs left a digit's room
+    const std::uint64_t room = unitsFor(valueType, cType, bufferLength - filled, true);
+    if (room == 0 && cType != SQL_C_BINARY) break;  // room for the terminator only
     const std::uint64_t rest = (left - taken + from % unit + unit - 1) / unit;  // units
-    const std::uint64_t ask = std::min<std::uint64_t>(rest, std::max<std::uint64_t>(2, room * readAhead));
+    const std::uint64_t ask = std::min<std::uint64_t>(rest, std::max<std::uint64_t>(utf8 ? 4 : 2, room * readAhead));
     if ((rc = readLobValue(locator, static_cast<std::uint32_t>(from / unit), static_cast<std::uint32_t>(ask),
                            lobPiece)) != 0) {
       break;
     }
     if (ask < rest && pairs) keepPairsWhole(lobPiece);
     if (ask < rest && mixed) keepDoubleBytesWhole(lobPiece, shiftNow);
+    if (ask < rest && utf8) keepUtf8Whole(lobPiece);
     const auto skip = static_cast<std::uint32_t>(from % unit);
     const unsigned char* const pieceEnd = lobPiece.data() + lobPiece.size();
     h.textRest = COLUMN_INFO::TextRest{skip, pieceEnd, -1, cutNow, shiftNow};

@@ -475,7 +475,8 @@ TEST_F(ConvDispatch, SameWidthIntegersAreByteSwappedAndGetTheirFixedLengths) {
                              c.bigEndian.data(), target, n, c.cLength, host, app, out),
               0u);
     EXPECT_EQ(out, c.cLength);
-    EXPECT_EQ(host.bytesReturned, COLUMN_INFO::kDeliveredWhole) << "fixed rows are delivered in one piece";
+    EXPECT_TRUE(host.deliveredWhole) << "fixed rows are delivered in one piece";
+    EXPECT_EQ(host.bytesReturned, 0u) << "the counter counts bytes only";
     std::uint64_t expected = 0;
     for (unsigned char b : c.bigEndian) expected = (expected << 8) | b;
     std::uint64_t got = 0;
@@ -551,7 +552,7 @@ TEST_F(ConvDispatch, DecFloatColumnFetchedAsWideTextSetsThePrecisionOfTheApplica
   SQLLEN out = 0;
   odbcConvSQLtoC(stmt(), 996, SQL_C_WCHAR, source, target, 8, sizeof target, host, app, out);
   EXPECT_EQ(app.precision, 16);
-  EXPECT_EQ(host.bytesReturned, COLUMN_INFO::kDeliveredWhole);
+  EXPECT_TRUE(host.deliveredWhole);
   takeDiags();
 }
 

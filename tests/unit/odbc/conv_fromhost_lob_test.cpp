@@ -1,11 +1,14 @@
 // Host BLOB values fetched piece by piece into SQL_C_CHAR, SQL_C_WCHAR and
 // SQL_C_BINARY buffers: the pieces join to Python's bytes.hex().upper(),
 // every piece is terminated within its buffer, lengths count what is left,
-// and the value is walked once.
+// and the value is walked once. A bound buffer takes whole bytes (two
+// digits each); a part of SQLGetData is full and may end between a byte's
+// two digits.
 #include <algorithm>
 #include <cstring>
 
 #include "conv_fromhost_util.hpp"
+#include "odbcconv_codepage.hpp"
 
 namespace {
 
@@ -59,6 +62,42 @@ TEST_F(ConvFromHostLob, HexPiecesJoinToTheWholeValue) {
         }
         EXPECT_EQ(joined, want) << what;
         EXPECT_EQ(host.bytesReturned, value.size()) << what;
+      }
+    }
+  }
+}
+
+TEST_F(ConvFromHostLob, GetDataPartsAreFullAndGoOnBetweenTheTwoDigitsOfAByte) {
+  const auto lines = oracleLines("blobs");
+  ASSERT_FALSE(lines.empty());
+  for (const auto& line : lines) {
+    const std::vector<unsigned char> value = withPrefix(bytesOfHex(line[0]));
+    const std::string& want = line[1];
+    for (const std::int16_t cType : {SQL_C_CHAR, SQL_C_WCHAR}) {
+      const std::size_t unit = cType == SQL_C_WCHAR ? 2 : 1;
+      for (const std::size_t n : {2, 3, 4, 5, 7}) {
+        const SQLLEN size = static_cast<SQLLEN>(n * unit);
+        const std::string what = line[0] + " C type " + std::to_string(cType) + " n=" + std::to_string(size);
+        const GetDataParts parts(host);
+        host.bytesReturned = 0;
+        host.textRest = COLUMN_INFO::TextRest{};
+        std::string joined;
+        for (std::size_t call = 0; call <= want.size() && joined.size() < want.size(); ++call) {
+          std::vector<unsigned char> target(n * unit + 4, 0xA5);
+          SQLLEN out = 0;
+          ASSERT_EQ(odbcConvSQLtoC(stmt(), kHostBlob, cType, value.data(), target.data(),
+                                   static_cast<SQLLEN>(value.size()), size, host, app, out),
+                    0u);
+          const std::size_t left = want.size() - joined.size();
+          EXPECT_EQ(out, static_cast<SQLLEN>(left * unit)) << what << " call " << call;
+          const std::size_t held = std::min(left, n - 1);
+          for (std::size_t i = 0; i < held; ++i) joined += static_cast<char>(target[i * unit]);
+          EXPECT_EQ(target[held * unit], 0) << "terminated behind the digits: " << what;
+          EXPECT_EQ(target[n * unit], 0xA5) << "nothing past the buffer: " << what;
+          EXPECT_EQ(takeStates(), joined.size() < want.size() ? "01004" : "") << what << " call " << call;
+        }
+        EXPECT_EQ(joined, want) << what;
+        EXPECT_EQ(host.bytesReturned, value.size() - 4) << what;
       }
     }
   }

@@ -141,7 +141,8 @@ TEST_F(ConvFromHostNumber, BehavioursByRowAndColumn) {
       {kHostSmallint, 7, 2, SQL_C_DOUBLE, 8, "", "0.070000000000000007"},  // 0.07, correctly rounded
       {kHostSmallint, 100, 2, SQL_C_CHAR, 20, "", "1.00"},
       {kHostInteger, -1, 3, SQL_C_CHAR, 20, "", "-.001"},
-      {kHostInteger, 0, 3, SQL_C_CHAR, 20, "", "0"},
+      {kHostInteger, 0, 3, SQL_C_CHAR, 20, "", "0"},  // zero has no fraction digits
+      {kHostInteger, 0, 3, SQL_C_WCHAR, 20, "", "0"},
       // Fraction digits cut from text: 01004; whole digits never.
       {kHostSmallint, 12345, 2, SQL_C_CHAR, 6, "01004", "123.4"},
       {kHostSmallint, 12345, 2, SQL_C_CHAR, 4, "01004", "123"},

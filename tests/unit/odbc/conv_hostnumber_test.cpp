@@ -69,7 +69,7 @@ class HostNumber : public TextConvTest {
     p.rc = odbcConvSQLtoC(stmt(), f.hostType, cType, value.empty() ? nullptr : value.data(),
                           static_cast<unsigned char*>(target), static_cast<SQLLEN>(value.size()), n, host, a, p.out);
     p.states = takeStates();
-    EXPECT_EQ(host.bytesReturned, COLUMN_INFO::kDeliveredWhole) << "a number is delivered in one piece";
+    EXPECT_TRUE(host.deliveredWhole) << "a number is delivered in one piece";
     return p;
   }
 

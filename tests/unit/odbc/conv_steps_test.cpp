@@ -30,6 +30,7 @@ struct PreCase {
   SQLLEN offset;  // of the source from the first byte
   SQLLEN length;
   std::uint32_t returnedAfter;
+  bool whole = false;  // marked delivered in one piece
 };
 
 std::vector<unsigned char> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
@@ -73,9 +74,9 @@ TEST_F(ConvSteps, PreStepsPrepareTheSourceAsDocumented) {
       {"DBCLOB counts characters", odbcConv_PreConvert_SQLVELK_DBCLOB, prefixed32(2, "aabb"), 8, 1, 37, 0, 0, 0, 5, 3, 1},
       {"DBCLOB count whose double passes 32 bits", odbcConv_PreConvert_SQLVELK_DBCLOB, prefixed32(0x80000001u, "aabb"), 8, 0, 37, 0, 0, 0, 4, 4, 0},
       // Fixed-length values: delivered in one piece.
-      {"INTEGER", odbcConv_PreConvert_SQLVELK_INTEGER, {0, 0, 0, 1}, 4, 0, 37, 0, 0, 0, 0, 4, 9999},
-      {"TIMESTAMP", odbcConv_PreConvert_SQLVELK_TIMESTAMP, bytesOf("2024-01-01-00.00.00.000000"), 26, 0, 37, 0, 0, 0, 0, 26, 9999},
-      {"DECFLOAT", odbcConv_PreConvert_SQLVELK_DECFLOAT, std::vector<unsigned char>(8, 0), 8, 3, 37, 0, 0, 0, 0, 8, 9999},
+      {"INTEGER", odbcConv_PreConvert_SQLVELK_INTEGER, {0, 0, 0, 1}, 4, 0, 37, 0, 0, 0, 0, 4, 0, true},
+      {"TIMESTAMP", odbcConv_PreConvert_SQLVELK_TIMESTAMP, bytesOf("2024-01-01-00.00.00.000000"), 26, 0, 37, 0, 0, 0, 0, 26, 0, true},
+      {"DECFLOAT", odbcConv_PreConvert_SQLVELK_DECFLOAT, std::vector<unsigned char>(8, 0), 8, 3, 37, 0, 0, 0, 0, 8, 3, true},
       // CHAR and BINARY: skip what was returned.
       {"CHAR 3 of 5 returned", odbcConv_PreConvert_SQLVELK_CHAR, bytesOf("abcde"), 5, 3, 37, 0, 0, 0, 3, 2, 3},
       {"CHAR counter 9999", odbcConv_PreConvert_SQLVELK_CHAR, bytesOf("abcde"), 5, 9999, 37, 0, 0, 0, 5, 0, 9999},
@@ -133,6 +134,7 @@ TEST_F(ConvSteps, PreStepsPrepareTheSourceAsDocumented) {
     EXPECT_EQ(source - buffer.data(), c.offset) << c.what;
     EXPECT_EQ(length, c.length) << c.what;
     EXPECT_EQ(column.bytesReturned, c.returnedAfter) << c.what;
+    EXPECT_EQ(column.deliveredWhole, c.whole) << c.what;
     EXPECT_EQ(takeStates(), "") << c.what;
   }
 }

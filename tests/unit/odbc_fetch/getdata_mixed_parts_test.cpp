@@ -9,30 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "fetch_fixture.hpp"
-#include "support/test_support.hpp"
+#include "getdata_parts.hpp"
 
 namespace fetchtest {
 namespace {
 
 using tqztest::iconvText;
-
-// A text for the host's JSON command: every character beyond ASCII escaped.
-std::string jsonText(const std::string& utf8) {
-  const std::string units = iconvText(utf8, "UTF-8", "UTF-16BE");
-  std::string out;
-  for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
-    const unsigned u = static_cast<unsigned char>(units[i]) << 8 | static_cast<unsigned char>(units[i + 1]);
-    char text[8];
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else {
-      std::snprintf(text, sizeof text, "\\u%04x", u);
-      out += text;
-    }
-  }
-  return out;
-}
 
 // 930 holds no small Latin letters; 1399 does. Half-width katakana are
 // single bytes in both; each text has runs of both kinds at its ends too.
@@ -98,7 +80,8 @@ TEST_F(MixedParts, PartsOfEverySizeCarryTheShiftStateAndJoinToTheValue) {
 
 // A bound CLOB takes what its buffer holds, ending on a whole character:
 // a buffer that ends inside a double-byte character (or just behind a
-// shift-out) holds the characters before it, never an error.
+// shift-out) holds the characters before it, never an error, and a buffer
+// that holds the value gets it whole.
 TEST_F(MixedParts, ABoundClobEndsOnAWholeCharacterWhereverItsBufferEnds) {
   const std::string value = kText930 + kText930 + kText930;
   for (short cType : {SQL_C_CHAR, SQL_C_WCHAR}) {
@@ -122,14 +105,16 @@ TEST_F(MixedParts, ABoundClobEndsOnAWholeCharacterWhereverItsBufferEnds) {
       ASSERT_LT(held, static_cast<std::size_t>(size)) << "terminated";
       EXPECT_EQ(buffer[static_cast<std::size_t>(size)], '#') << "nothing past the buffer";
       const std::string got(buffer.data(), held);
-      EXPECT_EQ(got, whole.substr(0, held)) << "a beginning of the value";
+      EXPECT_EQ(got, wholeCharactersThatFit(value, charset, static_cast<std::size_t>(size) - unit))
+          << "the most whole characters that fit";
       if (held < whole.size()) {
         EXPECT_EQ(r, SQL_SUCCESS_WITH_INFO);
         EXPECT_EQ(states(), std::vector<std::string>{"01004"});
-        EXPECT_FALSE(iconvText(whole.substr(held), charset, "UTF-8").empty()) << "the part ends on a whole character";
-        // Mixed text converts to no fixed width: its length is not known
-        // without converting the rest.
-        EXPECT_EQ(length, SQL_NO_TOTAL);
+        // Mixed text converts to no fixed width: its length is known only
+        // where the whole value was read for the buffer.
+        if (length != SQL_NO_TOTAL) {
+          EXPECT_EQ(length, static_cast<SQLLEN>(whole.size()));
+        }
       } else {
         EXPECT_EQ(r, SQL_SUCCESS);
         EXPECT_EQ(length, static_cast<SQLLEN>(whole.size()));
