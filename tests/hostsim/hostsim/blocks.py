@@ -23,8 +23,8 @@ Values, big-endian: INTEGER, SMALLINT, BIGINT; FLOAT/DOUBLE (IEEE); DECIMAL
 packed (sign nibble C or D); NUMERIC zoned (last zone D when negative);
 CHAR blank-padded and VARCHAR (u16 length) in the column's CCSID; DATE
 "YYYY-MM-DD", TIME "HH.MM.SS", TIMESTAMP "YYYY-MM-DD-HH.MM.SS.ffffff" in
-CCSID 37; the binary, graphic and inline LOB types as rowvalues.py lays
-them out.
+CCSID 37, with all four digits of a year below 1000 (keptvalues.py); the
+binary, graphic and inline LOB types as rowvalues.py lays them out.
 
 Settings ({"cmd": "database", "blocks": {...}}): "max_rows" caps the rows
 of every block (a host that sends short blocks), "variable" sends variable
@@ -46,6 +46,7 @@ import struct
 from . import catviews_tables
 from . import formats
 from . import jobs
+from . import keptvalues
 from . import lob
 from . import openparams
 from . import rowvalues
@@ -108,9 +109,9 @@ def encode(col, value):
     if t == 452:
         return _text(value, col)[:width].ljust(width, " ".encode(formats.codec(col.get("ccsid") or 37)))
     if t == 384:
-        return str(value)[:10].encode("cp037")
+        return keptvalues.date_text(value).encode("cp037")
     if t == 388:
-        return str(value).replace(":", ".")[:8].encode("cp037")
+        return keptvalues.time_text(value).encode("cp037")
     if t == 392:
         return sqlexec._fmt(sqlexec._parse_ts(value)).encode("cp037")
     raw = _text(value, col)[:width - 2]

@@ -143,9 +143,9 @@ def _host_type(declared):
         return "SMALLINT", 2, 5, 0, 10, 0
     if name == "BIGINT":
         return "BIGINT", 8, 19, 0, 10, 0
-    if name in ("DECIMAL", "NUMERIC", "DEC"):
+    if name in ("DECIMAL", "NUMERIC", "DEC", "DECIMALTEXT", "NUMERICTEXT"):
         p = a or 5
-        return ("DECIMAL" if name != "NUMERIC" else "NUMERIC"), p // 2 + 1, p, b or 0, 10, 0
+        return ("NUMERIC" if name.startswith("NUMERIC") else "DECIMAL"), p // 2 + 1, p, b or 0, 10, 0
     if name == "FLOAT":
         p = a or 53
         return "FLOAT", 8 if p > 24 else 4, p, 0, 2, 0

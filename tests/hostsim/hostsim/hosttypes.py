@@ -39,7 +39,10 @@ characters as a plain number (CLOB(1M) becomes CLOB(1048576)); a multi-word
 name becomes its one-word form (DOUBLE PRECISION: DOUBLE); a CCSID other
 than the type's default rides in the name (CHAR(10) CCSID 1208:
 CHAR_CCSID1208(10); FOR BIT DATA is CCSID 65535), which split_ccsid()
-reads back for the descriptions.
+reads back for the descriptions. A DECIMAL or NUMERIC of more than 15
+digits is DECIMALTEXT(p,s) or NUMERICTEXT(p,s) with the collation
+TQZ_DECIMAL: SQLite keeps its values as exact text and compares them as
+numbers (keptvalues.py).
 
 Setup (the tables a test finds on the host) reads the host's types the
 same way and leaves any other column as it stands, for SQLite to take or
@@ -49,6 +52,8 @@ CHARUTF8, DECIMALTEXT, ...).
 """
 import codecs
 import re
+
+from . import keptvalues
 
 MAX_LOB = (1 << 31) - 1
 
@@ -243,7 +248,12 @@ def _column(definition, follows):
             break
     if ccsid is not None and ccsid != _DEFAULT_CCSID.get(kind):
         sqlite_name += "_CCSID%d" % ccsid
-    declared = sqlite_name + ("(%s)" % args if args is not None else "")
+    collate = ""
+    if kind == "decimal" and args is not None and int(args.split(",")[0]) > keptvalues.EXACT_DIGITS:
+        # A REAL would keep 15 of its digits: exact text, compared as a number.
+        sqlite_name = ("NUMERIC" if type_name == "NUMERIC" else "DECIMAL") + "TEXT"
+        collate = " COLLATE " + keptvalues.DECIMAL_COLLATION
+    declared = sqlite_name + ("(%s)" % args if args is not None else "") + collate
     return definition[:start] + declared + rest
 
 

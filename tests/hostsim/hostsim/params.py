@@ -27,9 +27,10 @@ request, and the SQLCA's SQLERRD(3) holds the rows done before it.
 Column types beyond the engine's own mapping (`column_type`):
 VARGRAPHIC(n) and NVARCHAR(n) are VARGRAPHIC of n characters in CCSID
 1200, GRAPHIC(n) and NCHAR(n) GRAPHIC, VARBINARY(n) and BINARY(n) their
-host types, BLOB and CLOB of 1 MB; DECIMALTEXT(p,s) is a DECIMAL(p,s)
-whose values SQLite keeps as exact text (a DECIMAL column would round them
-to 15 digits).
+host types, BLOB and CLOB of 1 MB; DECIMALTEXT(p,s) and NUMERICTEXT(p,s)
+are a DECIMAL(p,s) and a NUMERIC(p,s) whose values SQLite keeps as exact
+text (a DECIMAL column would round them to 15 digits; hosttypes.py makes
+every DECIMAL and NUMERIC of more than 15 digits one of them).
 """
 import decimal
 import re
@@ -94,6 +95,9 @@ def column_type(declared):
     if name == "DECIMALTEXT":
         p, s = int(a or 5), int(b or 0)
         return {"type": 484, "length": p // 2 + 1, "precision": p, "scale": s}
+    if name == "NUMERICTEXT":
+        p, s = int(a or 5), int(b or 0)
+        return {"type": 488, "length": p, "precision": p, "scale": s}
     return None
 
 

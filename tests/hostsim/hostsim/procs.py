@@ -379,7 +379,7 @@ def _sqlca(code, state, token, errd1, errd2, rows=0):
 
 def _ts_text(value):
     if isinstance(value, datetime.datetime):
-        return value.strftime("%Y-%m-%d-%H.%M.%S.%f")
+        return sqlexec._fmt(value)  # pylint: disable=protected-access
     return value
 
 

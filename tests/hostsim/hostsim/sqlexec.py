@@ -14,8 +14,10 @@ work with Python's datetime.
 Descriptions: a SELECT's data format (0x380C, basic) comes from the
 declared types of a temporary view over the statement (markers as NULL);
 the parameter-marker format (0x3813, SX) gives each marker the type of the
-column it meets (INSERT ... (c1, c2) VALUES (?, ?), or c op ?), else
-VARCHAR(254).
+column it meets (INSERT ... (c1, c2) VALUES (?, ?), or c op ?; an INSERT's
+or UPDATE's columns are those of its own table, quoted names as they
+stand), else VARCHAR(254). Literals of more than 15 digits, dates and
+years below 1000 are kept as the host keeps them (keptvalues.py).
 
 SQLCA (0x3807, 142 bytes from the LL, when bitmap byte 0 bit 0x02 asks):
 "SQLCA   " in CCSID 37, length 136, SQLCODE (i32 at 18), SQLERRML and
@@ -56,6 +58,7 @@ import time
 from . import catviews_tables
 from . import formats
 from . import hosttypes
+from . import keptvalues
 from . import lobresults
 from . import mixedcodecs
 from . import params
@@ -115,7 +118,9 @@ def _parse_ts(text):
 
 
 def _fmt(ts):
-    return ts.strftime("%Y-%m-%d-%H.%M.%S.%f")
+    # strftime's %Y writes year 1 as "1": the host writes all four digits.
+    return "%04d-%02d-%02d-%02d.%02d.%02d.%06d" % (ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second,
+                                                   ts.microsecond)
 
 
 def _add_months(ts, n):
@@ -153,7 +158,9 @@ def translate(sql):
         sql = hosttypes.host_columns(sql)
     except hosttypes.Refused as refused:
         raise HostError(refused.code, refused.state, refused.token) from None
-    s = re.sub(r"(?i)\b(FROM|INTO|UPDATE|JOIN|TABLE)\s+[A-Za-z_][\w$#@]*[/.]([A-Za-z_][\w$#@]*)", r"\1 \2", sql)
+    sql = keptvalues.exact_literals(sql)
+    s = re.sub(r"(?i)\b(FROM|INTO|UPDATE|JOIN|TABLE)\s+[A-Za-z_][\w$#@]*[/.]([A-Za-z_][\w$#@]*|\"(?:[^\"]|\"\")*\")",
+               r"\1 \2", sql)
     s = re.sub(r"(?is)\s+FOR\s+FETCH\s+ONLY(\s+WITH\s+NC)?\s*$", " ", s)
     s = re.sub(r"strip\(((?:[^()]|\([^()]*\))*?), t\)", r"rtrim(\1)", s)
     s = re.sub(r"timestampdiff\((-?\d+), char\(timestamp\(((?:[^()]|\([^()]*\))*)\) - "
@@ -240,7 +247,7 @@ def _date_part(part):
 
 def _date_text(value):
     """A date value as the host shows it (CAST(x AS DATE), DATE(x))."""
-    return _parse_ts(value).strftime("%Y-%m-%d")
+    return _fmt(_parse_ts(value))[:10]
 
 
 def _locate(needle, haystack, start=1):
@@ -297,6 +304,7 @@ def add_functions(db, rdb=lambda: "HOSTDB", user=lambda: "QUSER"):
     db.create_function("database", 0, rdb)
     db.create_function("user", 0, user)
     db.create_function("tqz_sleep", 1, _sleep)
+    keptvalues.add_to(db)
 
 
 class SqlEngine:
@@ -391,7 +399,7 @@ class SqlEngine:
         (CLOB(1M), CCSID 1208), and other names left for SQLite."""
         with self.lock:
             for sql in statements:
-                self.db.execute(hosttypes.host_columns(sql, setup=True))
+                self.db.execute(keptvalues.exact_literals(hosttypes.host_columns(sql, setup=True)))
 
     # ---- descriptions
 
@@ -448,16 +456,20 @@ class SqlEngine:
         return out
 
     def _table_columns(self, table, db=None):
+        """(name, declared type) of each column of the table, from the first
+        library that has it."""
         db, lock = self._on(db)
         with lock:
             for _, schema, _ in db.execute("PRAGMA database_list").fetchall():
-                names = [r[1] for r in db.execute("PRAGMA %s.table_info(%s)" % (_quoted(schema), _quoted(table)))]
-                if names:
-                    return names
+                info = db.execute("PRAGMA %s.table_info(%s)" % (_quoted(schema), _quoted(table))).fetchall()
+                if info:
+                    return [(r[1], r[2]) for r in info]
         return []
 
     def markers(self, sql, db=None):
-        """Each marker's description: the column it meets, else VARCHAR."""
+        """Each marker's description: the column it meets, else VARCHAR. The
+        columns an INSERT or UPDATE names are those of its own table; a
+        quoted name keeps its case, another is read in upper case."""
         from . import catalog  # the catalog procedures describe their own parameters
         described = catalog.procedure_markers(sql)
         if described is None and getattr(self, "catnames", None) is not None:
@@ -465,26 +477,36 @@ class SqlEngine:
         if described is not None:
             return [dict(_column_type(t), direction="I", nullable=True) for t in described]
         types = self._column_types(db)
+        target = _TARGET.match(sql)
+        own = self._table_columns(_host_name(target.group(1)), db) if target else []
+
+        def declared(name):
+            for exact in (True, False):
+                for column, column_type in own:
+                    if column == name if exact else column.upper() == name.upper():
+                        return column_type
+            return types.get(name.upper())
+
         met = []
-        m = re.search(r"(?is)INSERT\s+INTO\s+[\w$#@/.]+\s*\(([^)]*)\)\s*VALUES\s*\(([^)]*)\)", sql)
-        bare = re.search(r"(?is)INSERT\s+INTO\s+(?:[\w$#@]+[/.])?([\w$#@]+)\s*VALUES\s*\(([^)]*)\)", sql)
+        m = re.search(r'(?is)INSERT\s+INTO\s+(?:(?:%s)\s*[/.]\s*)?(?:%s)\s*\(((?:[^)"]|"(?:[^"]|"")*")*)\)\s*'
+                      r"VALUES\s*\(([^)]*)\)" % (_NAME, _NAME), sql)
+        bare = re.search(r"(?is)INSERT\s+INTO\s+(?:(?:%s)\s*[/.]\s*)?(?:%s)\s*VALUES\s*\(([^)]*)\)" % (_NAME, _NAME),
+                         sql)
         if m:
-            names = [c.strip().upper() for c in m.group(1).split(",")]
+            names = [_host_name(c) for c in re.findall(_NAME, m.group(1))]
             values = [v.strip() for v in m.group(2).split(",")]
             met = [names[i] if i < len(names) else None for i, v in enumerate(values) if v == "?"]
         elif bare:
             # Without a column list the values meet the table's columns in order.
-            table = bare.group(1).upper()
-            names = [name.upper() for name in self._table_columns(table, db)]
-            values = [v.strip() for v in bare.group(2).split(",")]
-            met = [table + "." + names[i] if i < len(names) else None for i, v in enumerate(values) if v == "?"]
+            values = [v.strip() for v in bare.group(1).split(",")]
+            met = [own[i][0] if i < len(own) else None for i, v in enumerate(values) if v == "?"]
         else:
             for q in re.finditer(r"\?", sql):
-                before = re.search(r"([\w$#@]+)\s*(?:=|<>|<=|>=|<|>|LIKE)\s*$", sql[:q.start()], re.I)
-                met.append(before.group(1).upper() if before else None)
+                before = re.search(r"(%s)\s*(?:=|<>|<=|>=|<|>|LIKE)\s*$" % _NAME, sql[:q.start()], re.I)
+                met.append(_host_name(before.group(1)) if before else None)
         cols = []
         for name in met:
-            col = params.marker_column(_column_type(types.get(name) if name else "VARCHAR(254)"))
+            col = params.marker_column(_column_type(declared(name) if name else "VARCHAR(254)"))
             col["direction"] = "I"
             col["nullable"] = True
             cols.append(col)
@@ -515,8 +537,11 @@ class SqlEngine:
                     m = _LIMIT.search(str(exc))
                     if m is None:
                         raise
-                    # A marker's value: the host names it a parameter's conversion error.
-                    raise HostError(-302, m.group(2), m.group(3)) from None
+                    # A marker's value: the host names it a parameter's conversion
+                    # error, but for a date string that is none.
+                    code = int(m.group(1))
+                    code = code if code in (keptvalues.DATE_SYNTAX, keptvalues.DATE_VALUE) else -302
+                    raise HostError(code, m.group(2), m.group(3)) from None
                 self.last_changes = db.execute("SELECT changes()").fetchone()[0]
             finally:
                 if commit and db.in_transaction:
@@ -555,8 +580,18 @@ def current_schema(db):
             db.execute('SELECT 1 FROM "%s".sqlite_master LIMIT 1' % name.replace('"', '""')).fetchall()
 
 
+_NAME = r'"(?:[^"]|"")*"|[\w$#@]+'
 _TARGET = re.compile(r"(?is)\s*(?:INSERT(?:\s+OR\s+\w+)?\s+INTO|REPLACE\s+INTO|UPDATE)\s+"
                      r"(?:[A-Za-z_][\w$#@]*[/.])?(\"[^\"]+\"|[A-Za-z_][\w$#@]*)")
+
+
+def _host_name(name):
+    """A name as the host reads it: a quoted one as it stands, another in
+    upper case."""
+    name = name.strip()
+    if len(name) > 1 and name.startswith('"') and name.endswith('"'):
+        return name[1:-1].replace('""', '"')
+    return name.upper()
 _INTEGER_RANGES = {"SMALLINT": 1 << 15, "INTEGER": 1 << 31, "INT": 1 << 31, "BIGINT": 1 << 63}
 
 
@@ -565,7 +600,8 @@ def _limit_checks(declared):
     this declared type can hold, as the host refuses a value that does not
     fit: a string longer than its length (trailing blanks aside), a number
     with more integer digits than its precision, a number out of its
-    integer's range, text in a number column."""
+    integer's range, text in a number column, text in a DATE column that
+    is no date (keptvalues.py)."""
     declared, ccsid = hosttypes.split_ccsid(declared)
     m = re.match(r"\s*(\w+)\s*(?:\((\d+)(?:\s*,\s*(\d+))?\))?", (declared or "").upper())
     if not m:
@@ -588,10 +624,12 @@ def _limit_checks(declared):
         limit = _INTEGER_RANGES[name]
         return [(text_number, -420, "22018"),
                 ("v < -%d OR v > %d" % (limit, limit - 1), -406, "22003")]
-    if name in ("DECIMAL", "DEC", "NUMERIC", "DECIMALTEXT"):
-        p, scale = int(a or 5), int(b or 0)
-        checks = [] if name == "DECIMALTEXT" else [(text_number, -420, "22018")]
-        return checks + [("abs(CAST(v AS REAL)) >= 1e%d" % (p - scale), -406, "22003")]
+    if name in ("DECIMAL", "DEC", "NUMERIC", "DECIMALTEXT", "NUMERICTEXT"):
+        fault = "tqz_decimal_fault(v, %d, %d) = " % (int(a or 5), int(b or 0))
+        return [(fault + "-420", -420, "22018"), (fault + "-406", -406, "22003")]
+    if name == "DATE":
+        return [("tqz_date_fault(v) = %d" % code, code, "22007") for code in (keptvalues.DATE_SYNTAX,
+                                                                              keptvalues.DATE_VALUE)]
     return []
 
 
@@ -659,7 +697,9 @@ class HostError(Exception):
     """An error the host itself finds (a value that does not fit its column,
     a value it cannot convert): its SQLCODE, SQLSTATE and token."""
 
-    FIRST = {-302: "Conversion error on host variable or parameter %s.",
+    FIRST = {-180: "Syntax of date, time, or timestamp value not valid (%s).",
+             -181: "Value in date, time, or timestamp string not valid (%s).",
+             -302: "Conversion error on host variable or parameter %s.",
              -404: "Value for column or variable %s too long.",
              -406: "Conversion error on assignment to column %s.",
              -420: "Character in CAST argument not valid for column %s.",

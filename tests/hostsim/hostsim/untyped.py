@@ -114,7 +114,7 @@ def type_of(expr, columns):
             return "INTEGER"
         if name == "BIGINT":
             return "BIGINT"
-        if name in ("DECIMAL", "DEC", "NUMERIC", "DECIMALTEXT"):
+        if name in ("DECIMAL", "DEC", "NUMERIC", "DECIMALTEXT", "NUMERICTEXT"):
             return "DECIMAL(31,%d)" % (s if function == "SUM" else 31 - p + s)
         if name in ("DOUBLE", "FLOAT", "REAL"):
             return "DOUBLE"
