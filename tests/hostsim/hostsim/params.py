@@ -45,7 +45,8 @@ HOST_NAMES = {384: "DATE", 388: "TIME", 392: "TIMESTAMP", 404: "BLOB", 408: "CLO
               996: "DECFLOAT", 2436: "BOOLEAN"}
 DIRECTIONS = {0xF0: "in", 0xC9: "in", 0xF2: "inout", 0xC2: "inout", 0xF1: "out", 0xD6: "out"}
 DEFAULT, IGNORE = -5, -7
-# Host decimals run to 63 digits.
+# Host decimals run to 63 digits. Every operation on them names this
+# context: the thread's own (28 digits by default) would round them.
 CONTEXT = decimal.Context(prec=80)
 
 
@@ -144,7 +145,7 @@ def _packed(raw, scale):
     if sign < 10:
         raise ParamError("packed decimal without a sign nibble: %s" % raw.hex())
     value = decimal.Decimal(int(digits)).scaleb(-scale, context=CONTEXT)
-    return -value if sign in (0xB, 0xD) else value
+    return CONTEXT.minus(value) if sign in (0xB, 0xD) else value
 
 
 def _zoned(raw, scale):
@@ -154,7 +155,7 @@ def _zoned(raw, scale):
             raise ParamError("zoned decimal with a digit above 9: %s" % raw.hex())
         digits += str(b & 15)
     value = decimal.Decimal(int(digits)).scaleb(-scale, context=CONTEXT)
-    return -value if (raw[-1] >> 4) in (0xB, 0xD) else value
+    return CONTEXT.minus(value) if (raw[-1] >> 4) in (0xB, 0xD) else value
 
 
 def _decimal_text(value, scale):

@@ -109,15 +109,21 @@ def _text_codec(ccsid):
     return sqlrequests.CODECS.get(ccsid, "cp037")
 
 
+def _scaled(value, scale):
+    """The digits of a decimal field: value x 10^scale, fraction dropped."""
+    return decimal.Decimal(value).scaleb(scale, context=params.CONTEXT).to_integral_value(
+        rounding=decimal.ROUND_DOWN, context=params.CONTEXT)
+
+
 def pack_decimal(value, precision, scale, length):
-    q = decimal.Decimal(value).scaleb(scale).to_integral_value(rounding=decimal.ROUND_DOWN)
+    q = _scaled(value, scale)
     digits = str(abs(int(q))).rjust(length * 2 - 1, "0")[-(length * 2 - 1):]
     nibbles = [int(c) for c in digits] + [0xD if q < 0 else 0xF]
     return bytes((nibbles[i] << 4) | nibbles[i + 1] for i in range(0, len(nibbles), 2))
 
 
 def zoned_decimal(value, scale, length):
-    q = decimal.Decimal(value).scaleb(scale).to_integral_value(rounding=decimal.ROUND_DOWN)
+    q = _scaled(value, scale)
     digits = str(abs(int(q))).rjust(length, "0")[-length:]
     out = bytearray(0xF0 | int(c) for c in digits)
     out[-1] = (0xD0 if q < 0 else 0xF0) | (out[-1] & 0x0F)
@@ -416,7 +422,8 @@ def run_call(procs, engine, conn, fields, template, want_sqlca):
         else:
             args.append(_literal(arg))
     outputs = {}
-    result = BODIES[proc["body"]](proc, args, outputs)
+    with decimal.localcontext(params.CONTEXT):  # a body's sums keep all the digits of a host decimal
+        result = BODIES[proc["body"]](proc, args, outputs)
     conn.log("procedure_run", name=call[0], arguments=repr(args), outputs=repr(outputs),
              result=repr({k: v for k, v in result.items()}))
     if "signal" in result:

@@ -12,19 +12,11 @@ import unittest
 
 from hostsim import blocks, params, procs, sqlexec
 from tests.test_blocks import FakeConn
-from tests.test_params import packed
+from tests.test_params import packed, zoned
 from tests.test_procs import pm_format, value_buffer
 
 EXECUTE_IMMEDIATE, EXECUTE = 0x1806, 0x1805
 WITH_SQLCA = bytes([0x82]) + bytes(19)
-
-
-def zoned(value, precision, scale):
-    digits = str(abs(int(value.scaleb(scale)))).rjust(precision, "0")
-    out = bytearray(0xF0 | int(c) for c in digits)
-    if value < 0:
-        out[-1] = 0xD0 | (out[-1] & 15)
-    return bytes(out)
 
 
 def immediate(engine, conn, sql):
@@ -129,9 +121,6 @@ class ExactDecimalsTest(unittest.TestCase):
     }
 
     def setUp(self):
-        self.context = decimal.localcontext(decimal.Context(prec=80))
-        self.context.__enter__()
-        self.addCleanup(self.context.__exit__, None, None, None)
         self.e = sqlexec.SqlEngine()
         self.e.setup(["CREATE TABLE X (K INTEGER, D DECIMAL(31,5), N NUMERIC(31,0), B DECIMAL(63,10), "
                       "S DECIMAL(9,2))"])

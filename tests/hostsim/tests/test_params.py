@@ -21,32 +21,52 @@ def fmt(entries, row_length=None):
     return bytes(body)
 
 
+# The tests' own arithmetic carries its context: the host's code runs under
+# the default one (28 digits), as it does in the host's threads.
+WIDE = decimal.Context(prec=80)
+
+
 def packed(value, precision, scale):
-    digits = str(abs(int(value.scaleb(scale)))).rjust(precision, "0")
+    digits = str(abs(int(value.scaleb(scale, context=WIDE)))).rjust(precision, "0")
     if len(digits) % 2 == 0:
         digits = "0" + digits
     nibbles = [int(c) for c in digits] + [0xD if value < 0 else 0xC]
     return bytes(nibbles[i] << 4 | nibbles[i + 1] for i in range(0, len(nibbles), 2))
 
 
-class Params(unittest.TestCase):
-    def setUp(self):
-        # 31-digit values need more than the default 28 digits.
-        self.context = decimal.localcontext(decimal.Context(prec=80))
-        self.context.__enter__()
-        self.addCleanup(self.context.__exit__, None, None, None)
+def zoned(value, precision, scale):
+    digits = str(abs(int(value.scaleb(scale, context=WIDE)))).rjust(precision, "0")
+    out = bytearray(0xF0 | int(c) for c in digits)
+    if value < 0:
+        out[-1] = 0xD0 | (out[-1] & 15)
+    return bytes(out)
 
+
+class Params(unittest.TestCase):
     def test_packed_and_zoned_decimals_read_as_python_computes_them(self):
         for text, p, s in [("-1234.50", 9, 2), ("12345678901234567890123456.12345", 31, 5), ("0", 5, 0)]:
             v = decimal.Decimal(text)
             raw = packed(v, p, s)
             got = params.decode_value({"type": 484, "length": len(raw), "scale": s, "precision": p, "ccsid": 0}, raw)
             self.assertEqual(decimal.Decimal(got), v)
-            zoned = bytes(0xF0 | int(c) for c in str(abs(int(v.scaleb(s)))).rjust(p, "0"))
-            if v < 0:
-                zoned = zoned[:-1] + bytes([0xD0 | (zoned[-1] & 15)])
-            got = params.decode_value({"type": 488, "length": p, "scale": s, "precision": p, "ccsid": 0}, zoned)
+            got = params.decode_value({"type": 488, "length": p, "scale": s, "precision": p, "ccsid": 0},
+                                      zoned(v, p, s))
             self.assertEqual(decimal.Decimal(got), v)
+
+    def test_decimals_of_either_sign_keep_all_their_digits(self):
+        # DECIMAL and NUMERIC(31, s): n significant digits, at most s of them
+        # after the point; the stored text is the value with s places.
+        for n in (15, 16, 28, 29, 30, 31):
+            digits = ("1234567890" * 4)[:n]
+            for s in (0, 5, 31):
+                whole = digits[:n - s] if n > s else "0"
+                text = whole + ("." + digits[max(n - s, 0):] if s else "")
+                for sign in ("", "-"):
+                    v = decimal.Decimal(sign + text)
+                    want = str(v.quantize(decimal.Decimal(1).scaleb(-s), context=WIDE))
+                    for word, length, encode in ((484, 16, packed), (488, 31, zoned)):
+                        entry = {"type": word, "length": length, "scale": s, "precision": 31, "ccsid": 0}
+                        self.assertEqual(params.decode_value(entry, encode(v, 31, s)), want, (word, sign + text))
 
     def test_a_buffer_of_two_rows_reads_values_nulls_and_defaults(self):
         f, row_length = params.decode_format(fmt([(497, 4, 0, 0, 0), (449, 12, 0, 0, 37)]))

@@ -50,6 +50,13 @@ class CodecTest(unittest.TestCase):
                  ({"type": 480, "length": 8}, 0.5, struct.pack(">d", 0.5)),
                  ({"type": 484, "length": 4, "precision": 7, "scale": 2}, "-123.45", bytes.fromhex("0012345D")),
                  ({"type": 488, "length": 5, "scale": 1}, "12.3", bytes.fromhex("F0F0F1F2F3")),
+                 # 31 digits, beyond the 28 of Python's default context.
+                 ({"type": 484, "length": 16, "precision": 31, "scale": 5}, "-12345678901234567890123456.12345",
+                  bytes.fromhex("1234567890123456789012345612345D")),
+                 ({"type": 484, "length": 16, "precision": 31, "scale": 0}, "1234567890123456789012345678901",
+                  bytes.fromhex("1234567890123456789012345678901F")),
+                 ({"type": 488, "length": 31, "scale": 0}, "-1234567890123456789012345678901",
+                  bytes(0xF0 | int(c) for c in "123456789012345678901234567890") + b"\xD1"),
                  ({"type": 448, "length": 12, "ccsid": 37}, "é x", struct.pack(">H", 3) + "é x".encode("cp037")),
                  ({"type": 464, "length": 10, "ccsid": 1200}, "中\U0001F600",
                   struct.pack(">H", 3) + "中\U0001F600".encode("utf-16-be")),
@@ -144,6 +151,18 @@ class CallTest(unittest.TestCase):
         sqlca = body[ll:]
         self.assertEqual(struct.unpack_from(">IH", sqlca), (142, 0x3807))
         self.assertEqual(struct.unpack_from(">ii", sqlca, 102), (3, 0))
+
+    def test_a_body_adds_31_digit_decimals_exactly(self):
+        self.procs.configure({"name": "D", "params": [["IN", "DECIMAL(31,0)"], ["INOUT", "DECIMAL(31,0)"]],
+                              "body": "inc"})
+        entries = [(485, 16, 0, 31, 0, 0xF0), (485, 16, 0, 31, 0, 0xF2)]
+        cls, rc, body = self.prepare_and_run("CALL D(?, ?)", entries, [0, 0],
+                                             [bytes.fromhex("0000000000000000000000000000001F"),
+                                              bytes.fromhex("1234567890123456789012345678901D")])
+        self.assertEqual((cls, rc), (0, 0))
+        ll = struct.unpack_from(">I", body)[0]
+        row = body[26 + 2 * 2:ll]  # behind the header and two indicators
+        self.assertEqual(row, bytes(16) + bytes.fromhex("1234567890123456789012345678900D"))
 
     def test_signal_answers_minus_438_with_the_state_in_the_sqlca(self):
         self.procs.configure({"name": "S", "params": [], "body": "signal", "state": "75001", "text": "NO"})
