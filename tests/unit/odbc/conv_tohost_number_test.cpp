@@ -9,7 +9,6 @@
 namespace {
 
 using namespace odbctest;
-using ConvToHostNumber = ToHostTest;
 
 std::vector<std::vector<std::string>> oracle(const std::string& kind) {
   std::istringstream out(tqztest::runPython("tests/unit/odbc/oracles/conv_tohost_oracle.py", {kind}));
@@ -42,6 +41,30 @@ Want wantOf(const std::string& field) {
   return {field, ""};
 }
 
+class ConvToHostNumber : public ToHostTest {
+ protected:
+  // The text into packed and zoned (precision, scale): the field, or
+  // untouched when refused.
+  void expectDecimals(std::int16_t cType, const std::string& source, std::int16_t precision, std::int16_t scale,
+                      const std::string& packedWant, const std::string& zonedWant, const std::string& what) {
+    const struct {
+      std::int16_t hostType;
+      SQLLEN bytes;
+      const std::string& want;
+    } decimals[] = {{kHostPacked, precision / 2 + 1, packedWant}, {kHostZoned, precision, zonedWant}};
+    for (const auto& d : decimals) {
+      const Want w = wantOf(d.want);
+      host = COLUMN_INFO{};
+      host.precision = precision;
+      host.scale = scale;
+      const Sent s = send(cType, d.hostType, source.data(), source.size(), d.bytes);
+      EXPECT_EQ(s.states, w.state) << what << " into " << d.hostType;
+      EXPECT_EQ(s.field, w.value.empty() ? untouched(static_cast<std::size_t>(d.bytes)) : w.value)
+          << what << " into " << d.hostType;
+    }
+  }
+};
+
 TEST_F(ConvToHostNumber, NumericTextMatchesPythonInEveryNumberField) {
   const auto lines = oracle("numbers");
   ASSERT_GT(lines.size(), 30u);
@@ -71,22 +94,7 @@ TEST_F(ConvToHostNumber, NumericTextMatchesPythonInEveryNumberField) {
           EXPECT_EQ(s.field, untouched(static_cast<std::size_t>(i.width))) << what;
         }
       }
-      // Packed and zoned (15, 2): the field, or untouched when refused.
-      const struct {
-        std::int16_t hostType;
-        SQLLEN bytes;
-        const std::string& want;
-      } decimals[] = {{kHostPacked, 8, l[4]}, {kHostZoned, 15, l[5]}};
-      for (const auto& d : decimals) {
-        const Want w = wantOf(d.want);
-        host = COLUMN_INFO{};
-        host.precision = 15;
-        host.scale = 2;
-        const Sent s = send(cType, d.hostType, source.data(), source.size(), d.bytes);
-        EXPECT_EQ(s.states, w.state) << what << " into " << d.hostType;
-        EXPECT_EQ(s.field, w.value.empty() ? untouched(static_cast<std::size_t>(d.bytes)) : w.value)
-            << what << " into " << d.hostType;
-      }
+      expectDecimals(cType, source, 15, 2, l[4], l[5], what);
       // FLOAT of 4 and 8 bytes.
       const struct {
         SQLLEN bytes;
@@ -100,6 +108,24 @@ TEST_F(ConvToHostNumber, NumericTextMatchesPythonInEveryNumberField) {
         EXPECT_EQ(s.field, w.value.empty() ? untouched(static_cast<std::size_t>(f.bytes)) : w.value)
             << what << " into FLOAT(" << f.bytes << ")";
       }
+    }
+  }
+}
+
+// DECIMAL and NUMERIC(31, s) of 15 to 32 significant digits, either sign,
+// plain and with an exponent: every digit that fits the field arrives, as
+// Python's decimal places it; a value that does not fit is cut or refused
+// alike whatever its sign.
+TEST_F(ConvToHostNumber, DecimalsOfUpTo31DigitsKeepEveryDigitOfEitherSign) {
+  const auto lines = oracle("decimals31");
+  ASSERT_GT(lines.size(), 90u);
+  for (const auto& l : lines) {
+    const std::string text = textOfHex(l[0]);
+    for (std::int16_t cType : {std::int16_t{SQL_C_CHAR}, std::int16_t{SQL_C_WCHAR}}) {
+      const std::string source = cType == SQL_C_CHAR ? text : iconvOf(text, "UTF-8", "UTF-16LE");
+      appText(app, cType, cType == SQL_C_CHAR ? 1208 : 1202);
+      expectDecimals(cType, source, 31, static_cast<std::int16_t>(std::stoi(l[1])), l[2], l[3],
+                     "'" + text + "' scale " + l[1] + " C " + std::to_string(cType));
     }
   }
 }

@@ -19,6 +19,12 @@ One case a line, fields separated by blanks:
               value:22001 when a fraction was dropped, else the value;
               decimals: host bytes, or the state; floats: struct.pack('>f'/'>d',
               float(text)) as hex, or 22003 beyond range)
+  decimals31  text-hex scale packed-31-s zoned-31-s stored
+              (n = 15, 16, 28, 29, 30, 31 and 32 significant digits, at
+              most s of them after the point, s = 0, 5, 31, either sign,
+              plain and with an exponent; the fields as in numbers; stored:
+              the value with s places as the host keeps it, "-" when the
+              driver refuses it)
 """
 import decimal
 import struct
@@ -113,15 +119,19 @@ def zoned(v, precision, negative):
     return out + ("d" if negative else "f") + digits[-1]
 
 
-def decimal_case(text, d, encode):
+WIDE = decimal.Context(prec=500, Emax=999999, Emin=-999999)
+
+
+def decimal_case(text, d, encode, precision=15, scale=2):
     if d is None:  # blank or empty text too: no number
         return "22018"
-    scaled = (d * 100).to_integral_value(rounding=decimal.ROUND_DOWN)
-    if abs(scaled) >= 10 ** 15:
+    exact = d.scaleb(scale, context=WIDE)
+    scaled = exact.to_integral_value(rounding=decimal.ROUND_DOWN, context=WIDE)
+    if abs(scaled) >= 10 ** precision:
         return "22003"
     # A negative value that comes to zero keeps its negative sign.
-    hexed = encode(int(scaled), 15, scaled.is_signed())
-    return hexed + (":22001" if scaled != d * 100 else "")
+    hexed = encode(int(scaled), precision, scaled.is_signed())
+    return hexed + (":22001" if scaled != exact else "")
 
 
 def float_case(text, d, fmt):
@@ -157,8 +167,30 @@ def numbers():
               float_case(text, d, ">d"))
 
 
+def decimals31():
+    # (digits, integer digits): what fits, then 32 digits with one fraction
+    # digit too many (cut, 22001) and with one integer digit too many (22003).
+    shapes = [(n, lambda s, n=n: max(n - s, 0)) for n in (15, 16, 28, 29, 30, 31)]
+    shapes += [(32, lambda s: 31 - s), (32, lambda s: 32 - s)]
+    for n, integer_digits in shapes:
+        digits = ("1234567890" * 4)[:n]
+        for s in (0, 5, 31):
+            k = integer_digits(s)
+            plain = (digits[:k] or "0") + ("." + digits[k:] if k < n else "")
+            for sign in ("", "-"):
+                d = decimal.Decimal(sign + plain)
+                for text in (sign + plain, "{:E}".format(d)):
+                    packed_field = decimal_case(text, d, packed, 31, s)
+                    stored = "-"
+                    if ":" not in packed_field and not packed_field.startswith("22"):
+                        kept = d.quantize(decimal.Decimal(1).scaleb(-s), rounding=decimal.ROUND_DOWN, context=WIDE)
+                        stored = str(kept) if s else str(int(kept))
+                    print(text.encode().hex(), s, packed_field, decimal_case(text, d, zoned, 31, s), stored)
+
+
 def main():
-    {"dates": dates, "times": times, "timestamps": timestamps, "numbers": numbers}[sys.argv[1]]()
+    {"dates": dates, "times": times, "timestamps": timestamps, "numbers": numbers,
+     "decimals31": decimals31}[sys.argv[1]]()
 
 
 if __name__ == "__main__":
