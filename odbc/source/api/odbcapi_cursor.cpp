@@ -1,5 +1,6 @@
 // SQLGetCursorName and SQLSetCursorName in their three forms, SQLCancel,
 // SQLMoreResults and SQLSetPos.
+#include <chrono>
 #include <cwchar>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include "api/odbcapi_forms.hpp"
 #include "frame/odbcapi.hpp"
 #include "connection/odbcconn.hpp"
+#include "connection/odbcconn_cancel.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"
 #include "frame/odbctext.hpp"
@@ -121,9 +123,8 @@ namespace {
 // ends, an open cursor is closed as SQL_CLOSE closes it; anything else
 // sends nothing. Both work on the statement's own state alone, never on a
 // descriptor or on the connection: the close request goes out as a fetch's
-// does, under the statement's lock, so no other call of the connection
-// keeps the cancel from its work.
-unsigned int cancelIdle(STATEMENT_INFO& s) {
+// does, under the statement's lock, through the connection's work queue.
+unsigned int idleWork(STATEMENT_INFO& s) {
   if (s.awaitingData()) {
     s.endDataAtExec();
     return 0;
@@ -135,15 +136,40 @@ unsigned int cancelIdle(STATEMENT_INFO& s) {
   return 0;
 }
 
+// The idle statement's work as a call of its own, with the statement's
+// lock held; its requests are the cancel's, which no other cancel asks the
+// host to end.
+SQLRETURN cancelIdle(STATEMENT_INFO& s) {
+  s.requestWatch.idleCancelBegins();
+  struct Ends {
+    RequestWatch& watch;
+    ~Ends() { watch.idleCancelEnds(); }
+  } ends{s.requestWatch};
+  s.ownStateCallBegins();
+  const odbcstmt::CallEnd callEnd(s);
+  if (s.errList.flags & ERROR_LIST_INFO::kRecords) s.errList.yesclear();
+  return odbcReturn(s.errList, idleWork(s));
+}
+
+// How long a cancel waiting for the statement's lock waits at a time for a
+// request of the statement to take the queue, before it tries the lock
+// again.
+constexpr std::chrono::milliseconds kLockRetry{2};
+
 }  // namespace
 
-// No object lock is waited for: the call in progress on the statement holds
-// it while it waits for the host. A reference count above the statement's
-// own and this call's shows such a call, and the host is asked to cancel it
-// over a connection of its own; so is a call that took the statement's lock
-// after the count was read. Otherwise the statement is idle and the cancel
-// does its work on it at once, whoever holds its connection or the
-// descriptors it shares with other statements.
+// The host is asked to cancel only a request of the statement's own, while
+// it holds the connection's work queue: sent and not yet answered, or about
+// to go (RequestWatch). Otherwise the cancel waits for the statement's
+// lock, holding none, trying it again now and then and watching meanwhile
+// for a request of the statement to take the queue: a call on the
+// statement holds its lock to its end, and so does work of the whole
+// connection that takes it (an attribute set on every statement, waiting
+// for a descriptor another statement's call holds). Once it has the lock no
+// call is working on the statement, and the cancel does an idle
+// statement's work. A cancel that meets another cancel's work answers
+// without effect. The cancel's reference keeps the statement until it
+// ends: one freed meanwhile is found so once its lock is had.
 SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
   static const char* const kName = "odbcapi.SQLCancel";
   return odbcboundary::guarded(kName, stmt, kKindStmt, [&]() -> SQLRETURN {
@@ -157,18 +183,26 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
     } release{object};
     odbcboundary::seam(kName);
     auto& s = static_cast<STATEMENT_INFO&>(*object);
-    if (object->refCount.load() <= 2) {
+    HostJobCancel host(*s.connection);
+    for (RequestWatch::Seen seen = s.requestWatch.seen();; seen = s.requestWatch.awaitRequest(kLockRetry)) {
+      if (seen == RequestWatch::Seen::kIdleCancel) return rc = SQL_SUCCESS;
+      if (seen == RequestWatch::Seen::kAtHost) {
+        const HostJobCancel::Link link = host.open();
+        if (link == HostJobCancel::Link::kNoLink) return rc = SQL_SUCCESS;  // nothing runs on the host
+        if (link == HostJobCancel::Link::kFailed) return rc = SQL_ERROR;
+        // The request may have been answered while the internal connection
+        // opened: the cancel then goes only to a request that holds the
+        // queue now.
+        if (s.requestWatch.seen() == RequestWatch::Seen::kAtHost) {
+          return rc = host.send() != 0 ? SQL_ERROR : SQL_SUCCESS;
+        }
+      }
       std::unique_lock<odbcRecursiveLock> statement(s.ownLock, std::try_to_lock);
       if (statement.owns_lock()) {
         if (s.freed.load(std::memory_order_acquire)) return rc;
-        s.ownStateCallBegins();
-        const odbcstmt::CallEnd callEnd(s);
-        if (s.errList.flags & ERROR_LIST_INFO::kRecords) s.errList.yesclear();
-        return rc = odbcReturn(s.errList, cancelIdle(s));
+        return rc = cancelIdle(s);
       }
     }
-    CONNECT_INFO& connection = *s.connection;
-    return rc = connection.cancel() != 0 ? SQL_ERROR : SQL_SUCCESS;
   });
 }
 

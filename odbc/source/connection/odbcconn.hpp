@@ -273,12 +273,11 @@ class CONNECT_INFO : public odbcComm {
   // handle-table lock.
   unsigned int freeStmtHandles();
   unsigned int disconnectFinish();
-  // Cancels the request the connection's host job is running, over an
-  // internal connection of its own (odbcconn_cancel.cpp). Runs without the
-  // connection's lock, while another thread may be connecting, changing
-  // attributes or disconnecting: it reads nothing of the connection but its
-  // cancel route. 0 or a message id stored on this connection.
-  unsigned int cancel();
+  // A cancel of the request the connection's host job is running goes over
+  // an internal connection of its own (HostJobCancel, odbcconn_cancel.hpp).
+  // It runs without the connection's lock, while another thread may be
+  // connecting, changing attributes or disconnecting: it reads nothing of
+  // the connection but its cancel route.
   // What a cancel needs of the connection, taken as the connect completes
   // (openCancelRoute) and dropped before the host link closes
   // (closeCancelRoute), both under the route's own lock; a cancel takes a

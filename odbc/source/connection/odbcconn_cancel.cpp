@@ -35,58 +35,70 @@ CONNECT_INFO* resolveConnection(SQLHDBC dbc) {
 }  // namespace
 
 ScopeCancel::ScopeCancel(const CONNECT_INFO::CancelRoute& route, unsigned long systemCopy) {
-  if (odbcInternalConnect(env_, dbc_, route, systemCopy) != SQL_SUCCESS) {
-    result_ = odbcmsg::kOperationFailed;
-    return;
-  }
+  std::memcpy(serverJob_, route.serverJob, sizeof serverJob_);
+  if (odbcInternalConnect(env_, dbc_, route, systemCopy) != SQL_SUCCESS) connectResult_ = odbcmsg::kOperationFailed;
+}
+
+ScopeCancel::~ScopeCancel() {
+  if (connectResult_ == 0) odbcInternalDisconnect(env_, dbc_);
+}
+
+unsigned int ScopeCancel::send() {
+  if (connectResult_ != 0) return connectResult_;
   CONNECT_INFO* internal = resolveConnection(dbc_);
-  if (internal == nullptr) {
-    result_ = odbcmsg::kOperationFailed;
-    return;
-  }
+  if (internal == nullptr) return odbcmsg::kOperationFailed;
+  unsigned int rc = 0;
   {
     std::lock_guard<odbcRecursiveLock> hold(internal->ownLock);
-    result_ = internal->beginRequest(odbcreq::kServerID, kCancelRequest, 0x80000000u, 80);
-    if (result_ == 0) {
-      result_ = internal->addVarStrParamNoXLate(kJobIdentifier, route.serverJob, kJobIdentifierLength);
-    }
-    if (result_ == 0) {
+    rc = internal->beginRequest(odbcreq::kServerID, kCancelRequest, 0x80000000u, 80);
+    if (rc == 0) rc = internal->addVarStrParamNoXLate(kJobIdentifier, serverJob_, kJobIdentifierLength);
+    if (rc == 0) {
       ParameterPointers reply;
-      result_ = internal->sendRcvDataStream(reply);
-      if (result_ == 0 && reply.errorClass != 0 && reply.returnCode < 0) result_ = odbcmsg::kOperationFailed;
+      rc = internal->sendRcvDataStream(reply);
+      if (rc == 0 && reply.errorClass != 0 && reply.returnCode < 0) rc = odbcmsg::kOperationFailed;
     }
   }
   odbcObject::release(internal);
+  return rc;
 }
 
-ScopeCancel::~ScopeCancel() { odbcInternalDisconnect(env_, dbc_); }
-
-unsigned int CONNECT_INFO::cancel() {
-  unsigned int rc = 0;
-  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.cancel");
-  CancelRoute route;
+HostJobCancel::Link HostJobCancel::open() {
+  if (scope_ != nullptr) return Link::kOpen;
+  CONNECT_INFO::CancelRoute route;
   unsigned long systemCopy = 0;
-  const RouteTaken taken = takeCancelRoute(route, systemCopy);
-  if (taken == RouteTaken::kNoLink) return rc;  // nothing runs on the host for this connection
-  if (taken == RouteTaken::kTaken) {
+  const CONNECT_INFO::RouteTaken taken = connection_.takeCancelRoute(route, systemCopy);
+  if (taken == CONNECT_INFO::RouteTaken::kNoLink) return Link::kNoLink;
+  if (taken == CONNECT_INFO::RouteTaken::kTaken) {
     // The copy of the system object goes to the internal connection, which
     // deletes it with itself.
-    ScopeCancel scope(route, systemCopy);
-    rc = scope.result();
-  } else {
-    rc = odbcmsg::kOperationFailed;
+    try {
+      scope_ = std::make_unique<ScopeCancel>(route, systemCopy);
+    } catch (const std::bad_alloc&) {
+      tqzCO_DeleteSystem(systemCopy);
+    }
+    if (scope_ != nullptr && scope_->connectResult() == 0) return Link::kOpen;
+    scope_.reset();
   }
-  // The details stay on the internal connection: a host error stored here
-  // would ask this connection's job for its texts while the cancelled call
-  // is still waiting on it. The record goes on under the connection's lock,
-  // as other threads read and clear its list under it; SQLCancel holds no
-  // other lock here, and whoever holds this one holds it for one call.
-  if (rc != 0) {
-    std::lock_guard<odbcRecursiveLock> hold(ownLock);
-    errList.vstoreError(odbcmsg::kOperationFailed);
-    rc = odbcmsg::kOperationFailed;
-  }
-  return rc;
+  failed();
+  return Link::kFailed;
+}
+
+unsigned int HostJobCancel::send() {
+  unsigned int rc = 0;
+  PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.cancel");
+  rc = scope_ != nullptr ? scope_->send() : odbcmsg::kOperationFailed;
+  return rc = rc != 0 ? failed() : 0;
+}
+
+// The details stay on the internal connection: a host error stored on the
+// cancelled connection would ask its job for its texts while the cancelled
+// call is still waiting on it. The record goes on under the connection's
+// lock, as other threads read and clear its list under it; the cancel holds
+// no other lock here, and whoever holds this one holds it for one call.
+unsigned int HostJobCancel::failed() {
+  std::lock_guard<odbcRecursiveLock> hold(connection_.ownLock);
+  connection_.errList.vstoreError(odbcmsg::kOperationFailed);
+  return odbcmsg::kOperationFailed;
 }
 
 CONNECT_INFO::RouteTaken CONNECT_INFO::takeCancelRoute(CancelRoute& route, unsigned long& systemCopy) {

@@ -3,6 +3,8 @@
 // second connection of this driver, opened for the cancel alone.
 #include <sql.h>
 
+#include <memory>
+
 #include "connection/odbcconn.hpp"
 
 // A private ODBC connection inside the driver over a connection's cancel
@@ -15,10 +17,10 @@ SQLRETURN odbcInternalConnect(SQLHENV& env, SQLHDBC& dbc, const CONNECT_INFO::Ca
                               unsigned long systemCopy);
 SQLRETURN odbcInternalDisconnect(SQLHENV& env, SQLHDBC& dbc);
 
-// Opens the internal connection over the parent's cancel route (with the
-// copy of its system object, which the internal connection then owns) and
-// sends the cancel request for the parent's job on it. The destructor
-// closes the internal connection again.
+// The internal connection over the parent's cancel route (with the copy
+// of its system object, which the internal connection then owns), opened by
+// the constructor; send() sends the cancel request for the parent's job on
+// it. The destructor closes the internal connection again.
 class ScopeCancel {
  public:
   ScopeCancel(const CONNECT_INFO::CancelRoute& route, unsigned long systemCopy);
@@ -26,12 +28,44 @@ class ScopeCancel {
   ScopeCancel& operator=(const ScopeCancel&) = delete;
   ~ScopeCancel();
 
-  // 0, or 30306 when the internal connect or the host refused, or the
-  // exchange's code.
-  unsigned int result() const { return result_; }
+  // 0, or 30306 when the internal connect failed.
+  unsigned int connectResult() const { return connectResult_; }
+  // 0, or 30306 when the host refused, or the exchange's code.
+  unsigned int send();
 
  private:
   SQLHENV env_ = SQL_NULL_HENV;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
-  unsigned int result_ = 0;
+  unsigned int connectResult_ = 0;
+  unsigned char serverJob_[sizeof CONNECT_INFO::CancelRoute::serverJob] = {};
+};
+
+// A cancel of a connection's host job in two steps: the internal connection
+// is opened first (the slow part), and the request goes when the caller
+// asks, so the caller can look right before it whether what it cancels is
+// still at the host. The internal connection stays open for the object's
+// life. Nothing of the connection is read but its cancel route; its lock is
+// taken only to store a failure, with no other lock held, so the caller
+// holds none either.
+class HostJobCancel {
+ public:
+  enum class Link { kOpen, kNoLink, kFailed };
+
+  explicit HostJobCancel(CONNECT_INFO& connection) noexcept : connection_(connection) {}
+  HostJobCancel(const HostJobCancel&) = delete;
+  HostJobCancel& operator=(const HostJobCancel&) = delete;
+
+  // The internal connection, opened unless it is: kNoLink when the
+  // connection has no link to the host (nothing of it runs there); kFailed
+  // with 30306 stored on the connection.
+  Link open();
+  // The cancel request over the open internal connection: 0, or 30306
+  // stored on the connection.
+  unsigned int send();
+
+ private:
+  unsigned int failed();
+
+  CONNECT_INFO& connection_;
+  std::unique_ptr<ScopeCancel> scope_;
 };

@@ -4,10 +4,13 @@
 // at a time in a buffer of its own, and the work order the database server's
 // queue sends and completes. The object is itself that work order: the core
 // library calls isReceiveDone and recvbs on it while it reads the reply.
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +27,38 @@ class PiNlConverter;
 class odbcRqDs;
 class odbcRpDs;
 struct ParameterPointers;
+
+// What a cancel of an object's requests reads, holding no object lock:
+// whether a request of the object holds the connection's queue, from the
+// taking of the queue for its send to the end of its reply's parse (it is
+// at the host, or about to go), and whether a cancel is doing an idle
+// statement's work on the object (whose requests are then that cancel's
+// own). Under a small lock of its own, taken last (a request marks the
+// watch holding the queue and its statement's lock) and held for nothing
+// else.
+class RequestWatch {
+ public:
+  enum class Seen { kIdle, kAtHost, kIdleCancel };
+  // The request's hold of the queue begins and ends; a cancel waiting for
+  // one is woken.
+  void requestHoldsQueue() noexcept;
+  void requestDone() noexcept;
+  // An idle statement's cancel begins and ends its work on the object.
+  void idleCancelBegins() noexcept;
+  void idleCancelEnds() noexcept;
+  Seen seen() noexcept;
+  // What seen() gives once a request holds the queue, or once `limit` has
+  // passed.
+  Seen awaitRequest(std::chrono::milliseconds limit) noexcept;
+
+ private:
+  Seen seenHeld() const noexcept;
+
+  std::mutex lock_;
+  std::condition_variable requestTaken_;
+  bool atHost_ = false;
+  bool idleCancel_ = false;
+};
 
 class odbcComm : public odbcObject, public PiCoWorkOrder {
  public:
@@ -159,6 +194,9 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // ---- the work order
   bool isReceiveDone() override;
   PiCoBufferList* recvbs(const ds_header& header) override;
+
+  // Whether a request of this object is at the host, as a cancel sees it.
+  RequestWatch requestWatch;
 
   // Where host message texts come from; null until the connection is
   // attached to a server (no host request is made then).

@@ -15,13 +15,26 @@ class ExclusiveAccess {
   }
   ~ExclusiveAccess() {
     if (queue_ == nullptr) return;
+    if (request_) comm_.requestWatch.requestDone();
     --comm_.exclusiveHeld;
     queue_->releaseExclusiveAccess();
   }
   ExclusiveAccess(const ExclusiveAccess&) = delete;
   ExclusiveAccess& operator=(const ExclusiveAccess&) = delete;
 
+  // From here to the end of the hold, the hold is that of a request of the
+  // object's own, about to go and then at the host until its reply is
+  // parsed: a cancel of the object may be sent to the host meanwhile. The
+  // mark goes before the queue does, so a cancel never takes another
+  // object's request for it.
+  void holdsRequest() noexcept {
+    if (queue_ == nullptr || request_) return;
+    request_ = true;
+    comm_.requestWatch.requestHoldsQueue();
+  }
+
  private:
   odbcComm& comm_;
   PiCoServerWorkQueue* queue_;
+  bool request_ = false;
 };

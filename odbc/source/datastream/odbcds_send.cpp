@@ -38,6 +38,45 @@ std::atomic<void (*)(odbcComm&)> g_ticketTakenHook{nullptr};
 
 }  // namespace
 
+void RequestWatch::requestHoldsQueue() noexcept {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    atHost_ = true;
+  }
+  requestTaken_.notify_all();
+}
+
+void RequestWatch::requestDone() noexcept {
+  std::lock_guard<std::mutex> hold(lock_);
+  atHost_ = false;
+}
+
+void RequestWatch::idleCancelBegins() noexcept {
+  std::lock_guard<std::mutex> hold(lock_);
+  idleCancel_ = true;
+}
+
+void RequestWatch::idleCancelEnds() noexcept {
+  std::lock_guard<std::mutex> hold(lock_);
+  idleCancel_ = false;
+}
+
+RequestWatch::Seen RequestWatch::seenHeld() const noexcept {
+  if (idleCancel_) return Seen::kIdleCancel;
+  return atHost_ ? Seen::kAtHost : Seen::kIdle;
+}
+
+RequestWatch::Seen RequestWatch::seen() noexcept {
+  std::lock_guard<std::mutex> hold(lock_);
+  return seenHeld();
+}
+
+RequestWatch::Seen RequestWatch::awaitRequest(std::chrono::milliseconds limit) noexcept {
+  std::unique_lock<std::mutex> hold(lock_);
+  requestTaken_.wait_for(hold, limit, [&] { return atHost_; });
+  return seenHeld();
+}
+
 void odbcComm::setTicketTakenHookForTesting(void (*hook)(odbcComm&)) noexcept {
   g_ticketTakenHook.store(hook, std::memory_order_release);
 }
@@ -79,6 +118,7 @@ unsigned int odbcComm::send(std::optional<ExclusiveAccess>& held) {
     reqCapacity_ = 0;
     return rc = storeCommFailure(kNotConnected);
   }
+  held->holdsRequest();
   takeTicket();
   if (compression) {
     if (reqBase_[20] & 0x80) reqBase_[21] |= 0x04;
@@ -142,6 +182,7 @@ unsigned int odbcComm::sendrecv(odbcRqDs& request, odbcRpDs& reply) {
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcds.sendrecv");
   if (queue == nullptr || !isConnected()) return rc = storeCommFailure(kNotConnected);
   ExclusiveAccess hold(*this);
+  hold.holdsRequest();
   takeTicket();
   tqz::comm::WaitBound bound;
   boundByQueryTimeout(bound, replyWaitSeconds);

@@ -8,18 +8,27 @@
              statement executes again with its value bound whole
      cursor  an open cursor is cancelled between fetches; the same SELECT
              then runs again on the statement
+     busy    an open cursor is cancelled while another thread calls
+             SQLNumResultCols on the statement over and over, in rounds:
+             the same SELECT then runs again, and at the end a query on a
+             second statement of the connection; printed as one line,
+             "busy <rounds> <cancels failed> <executes failed> <other
+             statement's rc>", each failure's records as "diag busy ..."
      freed   SQLCancel on a statement handle that was freed
 
-   Every cancel here runs on the statement's own thread, and every record is
-   read after SQLCancel returned: in unixODBC 2.3.11 a cancel from another
-   thread that meets the statement's own thread reading or clearing its
-   records double-frees the driver manager's records (docs/driver.md,
+   The cancels of the dae and cursor scenes run on the statement's own
+   thread. Every record is read after SQLCancel returned, and none is there
+   while the busy scene's threads meet: in unixODBC 2.3.11 a cancel from
+   another thread that meets the statement's own thread reading or clearing
+   its records double-frees the driver manager's records (docs/driver.md,
    Cancel). */
 #include <sql.h>
 #include <sqlext.h>
 #include <locale.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 static void report(const char* step, SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h) {
   printf("rc %s %d\n", step, (int)rc);
@@ -32,6 +41,71 @@ static void report(const char* step, SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h
     if (!SQL_SUCCEEDED(SQLGetDiagRec(type, h, i, state, &native, text, sizeof text, &length))) break;
     printf("diag %s %s\n", step, (char*)state);
   }
+}
+
+/* The other thread of the busy scene: short calls that send nothing to the
+   host, until told to stop. */
+struct Spinner {
+  SQLHSTMT stmt;
+  int stop;
+  int calls;
+};
+
+static void* spin(void* arg) {
+  struct Spinner* s = (struct Spinner*)arg;
+  while (!__atomic_load_n(&s->stop, __ATOMIC_ACQUIRE)) {
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(s->stmt, &columns);
+    __atomic_add_fetch(&s->calls, 1, __ATOMIC_RELEASE);
+  }
+  return NULL;
+}
+
+static void busy(SQLHDBC dbc, SQLHSTMT stmt) {
+  enum { kRounds = 30 };
+  SQLCHAR* select = (SQLCHAR*)"SELECT V FROM C";
+  int cancelsFailed = 0, executesFailed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SQLRETURN rc = SQLExecDirect(stmt, select, SQL_NTS);
+    if (rc != SQL_SUCCESS) {
+      ++executesFailed;
+      report("busy.exec", rc, SQL_HANDLE_STMT, stmt);
+      SQLFreeStmt(stmt, SQL_CLOSE);
+      continue;
+    }
+    struct Spinner spinner = {stmt, 0, 0};
+    pthread_t thread;
+    if (pthread_create(&thread, NULL, spin, &spinner) != 0) return;
+    while (__atomic_load_n(&spinner.calls, __ATOMIC_ACQUIRE) == 0) {
+    }
+    const struct timespec pause = {0, 100000L * (round % 5)};
+    nanosleep(&pause, NULL);
+    rc = SQLCancel(stmt);
+    __atomic_store_n(&spinner.stop, 1, __ATOMIC_RELEASE);
+    pthread_join(thread, NULL);
+    if (rc != SQL_SUCCESS) {
+      ++cancelsFailed;
+      report("busy.cancel", rc, SQL_HANDLE_STMT, stmt);
+      SQLFreeStmt(stmt, SQL_CLOSE);
+    }
+  }
+  SQLRETURN rc = SQLExecDirect(stmt, select, SQL_NTS);
+  if (rc != SQL_SUCCESS) {
+    ++executesFailed;
+    report("busy.exec", rc, SQL_HANDLE_STMT, stmt);
+  }
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  SQLHSTMT other;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &other);
+  SQLRETURN otherRc = SQLExecDirect(other, select, SQL_NTS);
+  if (SQL_SUCCEEDED(otherRc)) {
+    while (SQL_SUCCEEDED(otherRc = SQLFetch(other))) {
+    }
+    if (otherRc == SQL_NO_DATA) otherRc = SQL_SUCCESS;
+  }
+  if (otherRc != SQL_SUCCESS) report("busy.other", otherRc, SQL_HANDLE_STMT, other);
+  SQLFreeHandle(SQL_HANDLE_STMT, other);
+  printf("busy %d %d %d %d\n", kRounds, cancelsFailed, executesFailed, (int)otherRc);
 }
 
 int main(int argc, char** argv) {
@@ -76,6 +150,9 @@ int main(int argc, char** argv) {
   v[0] = '\0';
   report("cursor.getdata", SQLGetData(stmt, 1, SQL_C_CHAR, v, sizeof v, &vi), SQL_HANDLE_STMT, stmt);
   printf("value %s\n", v);
+  SQLFreeStmt(stmt, SQL_CLOSE);
+
+  busy(dbc, stmt);
 
   /* freed */
   report("freed.free", SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_HANDLE_DBC, dbc);

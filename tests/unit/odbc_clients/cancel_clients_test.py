@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """SQLCancel through unixODBC's driver manager (cancel_client.c) against the
 simulated host: a cancelled data-at-execution dialogue, a cancelled open
-cursor and a freed handle. The driver manager keeps its own record of each
+cursor (alone, and beside another thread's short calls on the statement)
+and a freed handle. The driver manager keeps its own record of each
 statement's state, so these show whether the driver moved along with it.
 What the table holds afterwards is read from the host's SQLite."""
 import os
@@ -71,6 +72,10 @@ class CancelClients(unittest.TestCase):
         self.assertEqual(rc["cursor.exec_again"], 0, text)
         self.assertEqual(rc["cursor.fetch_again"], 0, text)
         self.assertIn("value whole", lines, text)
+        # Beside another thread's SQLNumResultCols: every cancel succeeds, the
+        # statement runs again each time, and so does the other statement.
+        busy = [line.split()[1:] for line in lines if line.startswith("busy ")]
+        self.assertEqual(busy, [["30", "0", "0", "0"]], text)
         # A freed handle.
         self.assertEqual(rc["freed.free"], 0, text)
         self.assertEqual(rc["freed.cancel"], -2, text)

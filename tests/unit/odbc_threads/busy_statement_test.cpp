@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "connect_fixture.hpp"
 #include "odbcapi_fetch.hpp"
@@ -69,9 +70,10 @@ class BusyStatement : public ConnectTest {
     SQLRETURN rc = SQL_SUCCESS;
     std::wstring state;
   };
-  Outcome runLong(const char* sql = kLongDelete) {
+  Outcome runLong(const char* sql = kLongDelete, const std::function<void()>& held = [] {}) {
     int resolved = 0;
     LockDownObj holding(stmt, kKindStmt, resolved);
+    held();
     Outcome out;
     out.rc = execDirect(stmt, sql);
     wchar_t state[6] = {};
@@ -153,6 +155,38 @@ TEST_F(BusyStatement, ACallWaitingForItsLockStallsNoOtherCallAndSQLCancelEndsThe
   EXPECT_EQ(read.get(), 2);
   EXPECT_EQ(allocate.get(), SQL_SUCCESS);
   EXPECT_EQ(host.events("cancelled").size(), 1u);
+}
+
+// Two statements of one connection: while the host runs the first's long
+// statement, the second's call waits for the connection's queue to send
+// its own. A cancel of the second waits until its request goes, and ends
+// that one: the first statement's runs to its end.
+TEST_F(BusyStatement, ACancelOfAStatementWaitingForTheQueueEndsItsOwnRequestOnly) {
+  Watchdog watchdog("the queued-cancel test", std::chrono::seconds(60));
+  SQLHSTMT first = SQL_NULL_HANDLE;
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &first), SQL_SUCCESS);
+  auto running = std::async(std::launch::async, [&] {
+    const SQLRETURN rc = execDirect(first, kShortDelete);
+    return std::make_pair(rc, firstState(SQL_HANDLE_STMT, first));
+  });
+  ASSERT_TRUE(hostRunsTheLongStatement()) << "the host never got the long statement";
+  std::promise<void> holding;
+  auto queued = std::async(std::launch::async, [&] {
+    const Outcome out = runLong(kShortDelete, [&] { holding.set_value(); });
+    return out;
+  });
+  holding.get_future().wait();
+  const SQLRETURN cancelled = odbcapi::SQLCancel(stmt);
+  EXPECT_EQ(cancelled, SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
+  ASSERT_TRUE(readyWithin(running, milliseconds(20000)));
+  ASSERT_TRUE(readyWithin(queued, milliseconds(20000)));
+  const auto [firstRc, firstStateText] = running.get();
+  EXPECT_TRUE(firstRc == SQL_SUCCESS || firstRc == SQL_NO_DATA) << firstRc << " " << firstStateText;
+  const Outcome outcome = queued.get();
+  EXPECT_EQ(outcome.rc, SQL_ERROR);
+  EXPECT_EQ(outcome.state, L"HY008");
+  EXPECT_EQ(host.events("cancel").size(), 1u);
+  odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, first);
 }
 
 // A cancel that cannot reach the host (its own connection to the database
@@ -263,6 +297,9 @@ TEST_F(FreedWhileWaiting, TheWaitingCallAnswersInvalidHandleAndTheObjectGoesWith
       {"SQLFreeHandle", SQL_HANDLE_STMT,
        [](const Handles& h) { return odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, h.stmt); }},
       {"SQLCloseCursor", SQL_HANDLE_STMT, [](const Handles& h) { return odbcapi::SQLCloseCursor(h.stmt); }},
+      // The call in progress sends nothing: the cancel waits for it, to do
+      // an idle statement's work.
+      {"SQLCancel", SQL_HANDLE_STMT, [](const Handles& h) { return odbcapi::SQLCancel(h.stmt); }},
       {"SQLGetDescField on the statement's own descriptor", SQL_HANDLE_STMT,
        [](const Handles& h) {
          SQLSMALLINT count = 0;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,11 @@ constexpr int kLobRows = 10;
 constexpr int kLobColumns = 6;
 constexpr const char* kLobQuery = "SELECT ID, C, V, ID, V, ID FROM RL ORDER BY ID";
 constexpr int kInsertRows = 1000;
+// Deletes nothing, after about half a second's sleep on the host (a
+// millisecond a row of C).
+constexpr const char* kLongDelete =
+    "DELETE FROM W WHERE T IN (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 500) "
+    "SELECT MAX(X) FROM C WHERE TQZ_SLEEP(1) = 0)";
 
 // What a call answered; a row of the table allows a set of them for each of
 // its two calls. 0 is an answer no row allows.
@@ -94,6 +100,13 @@ enum class Kind {
   // dialogue or with an open cursor before the calls began.
   kCancelDialogue,
   kCancelCursor,
+  kCancelOpen,
+  // What holds an idle S1 without a request of S1's: a long call of S2's
+  // through D, work of the whole connection that waits for D under S1's
+  // lock, another thread's short calls on S1.
+  kLongQuery,
+  kSetMaxRows,
+  kShortCalls,
 };
 
 struct Action {
@@ -147,6 +160,18 @@ constexpr Action alloc(On what) { return {Kind::kAlloc, what}; }
 // query again, which must find the cursor closed. Each answers SQL_SUCCESS.
 constexpr Action cancelDialogue() { return {Kind::kCancelDialogue, On::kS1}; }
 constexpr Action cancelCursor() { return {Kind::kCancelCursor, On::kS1}; }
+// SQLCancel of S1 with the query's cursor open, nothing after: the round
+// runs the query on S1 again once the calls are over.
+constexpr Action cancelOpen() { return {Kind::kCancelOpen, On::kS1}; }
+// SQLExecDirect of a DELETE the host takes about half a second over, on S2
+// with D attached: the call holds D all the while.
+constexpr Action longQuery() { return {Kind::kLongQuery, On::kS2}; }
+// SQLSetConnectAttr(SQL_ATTR_MAX_ROWS, 0) on C, which sets it on each of C's
+// statements under the statement's lock, with its descriptors held.
+constexpr Action setMaxRows() { return {Kind::kSetMaxRows, On::kC}; }
+// SQLNumResultCols of the statement over and over, until the cancel beside
+// it is back (ShortCallsEnd).
+constexpr Action shortCalls(On s) { return {Kind::kShortCalls, s}; }
 constexpr Action none() { return {Kind::kNone}; }
 
 const char* handleName(On h) {
@@ -184,6 +209,10 @@ std::string nameOf(const Action& a) {
     case Kind::kCancel: return "SQLCancel S1";
     case Kind::kCancelDialogue: return "SQLCancel S1 in a data-at-execution dialogue";
     case Kind::kCancelCursor: return "SQLCancel S1 with an open cursor";
+    case Kind::kCancelOpen: return "SQLCancel S1 with an open cursor, nothing after";
+    case Kind::kLongQuery: return "long query on " + on + " holding D";
+    case Kind::kSetMaxRows: return "SQLSetConnectAttr(C, SQL_ATTR_MAX_ROWS)";
+    case Kind::kShortCalls: return "SQLNumResultCols on " + on + " over and over";
     case Kind::kCopy:
       return std::string("SQLCopyDesc ") + descName(a.from) + "->" + descName(a.to) +
              (a.repeat ? " over and over" : "");
@@ -218,7 +247,8 @@ Use useOf(const Action& a) {
     case Kind::kFetchBound:
     case Kind::kBindCols:
     case Kind::kSetCount:
-    case Kind::kAttach: return Use::kRow;
+    case Kind::kAttach:
+    case Kind::kLongQuery: return Use::kRow;
     case Kind::kInsertBound: return Use::kParam;
     default: return Use::kNone;
   }
@@ -258,6 +288,10 @@ class Cue {
     std::unique_lock<std::mutex> hold(lock_);
     cv_.wait(hold, [&] { return given_; });
   }
+  bool given() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return given_;
+  }
 
  private:
   std::mutex lock_;
@@ -265,7 +299,45 @@ class Cue {
   bool given_ = false;
 };
 
+// Short calls on S1 beside a cancel of S1 go on until the cancel is back,
+// and end before the cancel reads what S1 answers next: each of them
+// clears S1's records.
+struct ShortCallsEnd {
+  bool running = false;  // set before the round's calls begin
+  Cue asked, ended;
+  // On the cancel's thread, once it is back.
+  void awaitEnd() {
+    if (!running) return;
+    asked.give();
+    ended.wait();
+  }
+};
+
 bool has(const Pair& p, Kind kind) { return p.a.kind == kind || p.b.kind == kind || p.c.kind == kind; }
+
+// Whether a row cancels S1 while none of its calls sends a request of S1's:
+// the cancel then meets S1 idle, or held by a call that sends nothing, and
+// has nothing to ask the host to cancel.
+bool cancelsIdleS1(const Pair& p) {
+  bool cancels = false;
+  for (const Action* a : {&p.a, &p.b, &p.c}) {
+    switch (a->kind) {
+      case Kind::kCancel:
+      case Kind::kCancelDialogue:
+      case Kind::kCancelCursor:
+      case Kind::kCancelOpen: cancels = true; break;
+      case Kind::kStatement:
+      case Kind::kFetchBound:
+      case Kind::kInsertBound:
+      case Kind::kPrepare:
+      case Kind::kHostError:
+        if (a->on == On::kS1) return false;
+        break;
+      default: break;
+    }
+  }
+  return cancels;
+}
 
 // Whether a row copies between S1's own descriptor and D: the copy takes the
 // two locks at once, S1's first whichever of them lies lower; a rule by
@@ -345,6 +417,7 @@ struct Handles {
   SQLHDESC own[8] = {};  // S1's ARD, APD, IRD, IPD, then S2's
   std::shared_ptr<Buffers> buffers = std::make_shared<Buffers>();
   std::shared_ptr<Cue> cue = std::make_shared<Cue>();
+  std::shared_ptr<ShortCallsEnd> shortCalls = std::make_shared<ShortCallsEnd>();
 
   SQLHANDLE of(On h) const {
     switch (h) {
@@ -542,6 +615,15 @@ Result runFetchBound(SQLHSTMT s, Buffers& b, SQLULEN& fetched, const CancelLog& 
   rc = odbcapi::SQLFreeStmt(s, SQL_CLOSE);
   if (rc != SQL_SUCCESS) return failed("SQLFreeStmt(SQL_CLOSE)", rc, mark);
   return answered(kOk, "all rows read");
+}
+
+// The long DELETE, which finds nothing to delete.
+Result runLongQuery(SQLHSTMT s, const CancelLog& cancels) {
+  const QuerySteps t(s, cancels);
+  const int mark = t.mark();
+  const SQLRETURN rc = odbcapi::SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kLongDelete)), SQL_NTS);
+  if (rc == SQL_SUCCESS || rc == SQL_NO_DATA) return answered(kOk, "the long query ran to its end");
+  return t.failed("SQLExecDirect", rc, mark);
 }
 
 // The insert prepared, then run with the cue: its rows' values are read
@@ -749,6 +831,7 @@ Result run(const Action& a, const Handles& h, CancelLog& cancels) {
     case Kind::kCancelDialogue:
     case Kind::kCancelCursor: {
       const SQLRETURN rc = cancels.cancel(h.s1);
+      h.shortCalls->awaitEnd();
       if (rc != SQL_SUCCESS) {
         return answered(0, "SQLCancel " + rcName(rc) + " " + allDiagnostics(SQL_HANDLE_STMT, h.s1));
       }
@@ -768,6 +851,28 @@ Result run(const Action& a, const Handles& h, CancelLog& cancels) {
       }
       odbcapi::SQLFreeStmt(h.s1, SQL_CLOSE);
       return answered(kOk, "the cursor was closed");
+    }
+    case Kind::kCancelOpen: {
+      const SQLRETURN rc = cancels.cancel(h.s1);
+      if (rc == SQL_SUCCESS) return answered(kOk, "SQL_SUCCESS");
+      if (rc == SQL_INVALID_HANDLE) return answered(kInvalid, "SQL_INVALID_HANDLE");
+      return answered(0, "SQLCancel " + rcName(rc) + " " + allDiagnostics(SQL_HANDLE_STMT, h.s1));
+    }
+    case Kind::kLongQuery: return runLongQuery(h.of(a.on), cancels);
+    case Kind::kSetMaxRows:
+      return judge("SQLSetConnectAttr(SQL_ATTR_MAX_ROWS)",
+                   odbcapi::SQLSetConnectAttr(h.c, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(0), 0),
+                   SQL_HANDLE_DBC, h.c);
+    case Kind::kShortCalls: {
+      Result r;
+      do {
+        r = repeated("SQLNumResultCols", 1, [&](int) {
+          SQLSMALLINT columns = 0;
+          return odbcapi::SQLNumResultCols(h.of(a.on), &columns);
+        });
+      } while (r.answer == kOk && !h.shortCalls->asked.given());
+      h.shortCalls->ended.give();
+      return r;
     }
     case Kind::kCopy: {
       auto once = [&] {
@@ -795,6 +900,8 @@ struct Delay {
 };
 constexpr Delay kRounds[] = {{0, 0},    {0, 0},      {0, 50},     {50, 0},     {0, 300},    {300, 0},
                              {0, 1000}, {1000, 0},   {0, 3000},   {3000, 0},   {0, 15000},  {15000, 0}};
+// The rounds of a row whose calls queue behind a long query.
+constexpr int kQueuedRounds = 3;
 
 class PairCalls : public SharedConnection {
  protected:
@@ -886,6 +993,55 @@ class PairCalls : public SharedConnection {
         EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, d), SQL_SUCCESS);
       }
     }
+  }
+
+  // Where the host's log ends now, and the cancels it logged from there on
+  // (whole lines only): the log of the whole table is long to read again.
+  std::streamoff logEnd() const {
+    std::ifstream log(host.logPath(), std::ios::binary | std::ios::ate);
+    return log ? static_cast<std::streamoff>(log.tellg()) : 0;
+  }
+  int cancelsSince(std::streamoff from) const {
+    std::ifstream log(host.logPath(), std::ios::binary);
+    log.seekg(from);
+    int n = 0;
+    for (std::string line; std::getline(log, line);) {
+      if (!log.eof() && line.find("\"event\": \"cancel\"") != std::string::npos) ++n;
+    }
+    return n;
+  }
+
+  // Until the object has at least n references (for a few seconds at most).
+  static void awaitReferences(const odbcObject& o, std::uint32_t n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (o.refCount.load() < n && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  // What a cancel of S1 left where no request of S1's ran: the host was
+  // asked to cancel nothing, the connection's next query (on a statement
+  // of its own) runs to its end, and S1, where the round opened its
+  // cursor, runs the query again. Empty when all is well.
+  std::string afterIdleCancel(const Pair& p, const Handles& h, std::streamoff logBefore) {
+    std::string wrong;
+    if (const int sent = cancelsSince(logBefore); sent != 0) {
+      wrong += "the host was sent " + std::to_string(sent) + " cancels; ";
+    }
+    if (has(p, Kind::kDisconnect)) return wrong;
+    SQLHSTMT next = SQL_NULL_HANDLE;
+    if (odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, h.c, &next) != SQL_SUCCESS) return wrong + "no next statement; ";
+    const Result r = runStatement(next, CancelLog({}));
+    if (r.answer != kOk) wrong += "the connection's next query: " + r.detail + "; ";
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, next);
+    if (has(p, Kind::kCancelOpen) && !has(p, Kind::kFree)) {
+      SQLCHAR* text = reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery));
+      if (odbcapi::SQLExecDirect(h.s1, text, SQL_NTS) != SQL_SUCCESS) {
+        wrong += "S1's query after the cancel: " + allDiagnostics(SQL_HANDLE_STMT, h.s1);
+      }
+      odbcapi::SQLFreeStmt(h.s1, SQL_CLOSE);
+    }
+    return wrong;
   }
 
   // S1 with the query's cursor open, nothing fetched.
@@ -1007,7 +1163,7 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       {statement(S1), kOk, diagnostics(C), kOk},
       {statement(S1), kOk, diagnostics(E), kOk},
       {statement(S1), kOk | kCancelled, cancel(), kOk},
-      {statement(S2), kOk | kCancelled, cancel(), kOk},
+      {statement(S2), kOk, cancel(), kOk},
       {statement(S1), kOk, copy(ard2, ard1), kOk | kSequence},
       {statement(S1), kOk, copy(ird1, ard2), kOk | kUnprepared | kSequence},
       {statement(S1), kOk, copy(ard1, user), kOk | kSequence},
@@ -1032,7 +1188,7 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       {diagnostics(S1), kOk, endTran(E), kOk | kBusy},
       {diagnostics(C), kOk, endTran(E), kOk | kBusy},
       {diagnostics(E), kOk, endTran(E), kOk | kBusy},
-      // SQLCancel of S1, idle here.
+      // SQLCancel of S1, idle here: the host is asked to cancel nothing.
       {cancel(), kOk, cancel(), kOk},
       {cancel(), kOk, copy(ard1, ard2), kOk},
       {cancel(), kOk | kInvalid, freeHandle(S1), kOk},
@@ -1088,9 +1244,18 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       {insertBound(S1), kOk, insertBound(S2), kOk},
       // An idle S1 shares D with S2, whose long call holds D: a cancel of S1
       // does its work all the same.
-      {fetchBound(S2), kOk | kCancelled, cancelDialogue(), kOk},
-      {fetchBound(S2), kOk | kCancelled, cancelCursor(), kOk},
-      {insertBound(S2), kOk | kCancelled, cancelCursor(), kOk},
+      {fetchBound(S2), kOk, cancelDialogue(), kOk},
+      {fetchBound(S2), kOk, cancelCursor(), kOk},
+      {insertBound(S2), kOk, cancelCursor(), kOk},
+      // The same while work of the whole connection holds S1's lock, waiting
+      // for D behind S2's long query: the cancel acts once it has S1.
+      {longQuery(), kOk, setMaxRows(), kOk, cancelCursor(), kOk},
+      {longQuery(), kOk, setMaxRows(), kOk, cancelDialogue(), kOk},
+      // Beside short calls of another thread on S1, and beside a second
+      // cancel whose close may be at the host.
+      {shortCalls(S1), kOk, cancelCursor(), kOk},
+      {shortCalls(S1), kOk, cancelDialogue(), kOk},
+      {cancelOpen(), kOk, cancelOpen(), kOk},
       // A disconnect frees D once the calls on it have ended, and nothing is
       // made on C once it is closed.
       {fetchBound(S1), kOk | kInvalid, disconnect(), kOk},
@@ -1135,14 +1300,19 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
     int cancelsMade = 0;
     int round = 0;
     int dBelow = 0, dAbove = 0;  // rounds whose D had its lock below S1's, above it
+    // A long query on S2 leads and the others queue behind it on D in turn:
+    // the calls' order is set, so a few rounds show it.
+    const bool queued = p.a.kind == Kind::kLongQuery;
     for (const Delay& delay : kRounds) {
+      if (queued && round == kQueuedRounds) break;
       const Handles h = fresh(sideOf(p, round));
       ++round;
       // A cursor opens on S1's own descriptors; a dialogue begins once D is
       // attached (nothing is bound or attached in one).
-      if (has(p, Kind::kCancelCursor)) openCursorOnS1(h);
+      if (has(p, Kind::kCancelCursor) || has(p, Kind::kCancelOpen)) openCursorOnS1(h);
       if (use != Use::kNone) attachUserDescriptor(use, reachesS2(p), h);
       if (has(p, Kind::kCancelDialogue)) beginDialogueOnS1(h);
+      h.shortCalls->running = has(p, Kind::kShortCalls);
       ++(lockBelow(h.d, h.s1) ? dBelow : dAbove);
       CancelLog cancels({h.s1, h.s2}, cancelsMade);
       const bool three = p.c.kind != Kind::kNone;
@@ -1150,10 +1320,17 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       Result ra, rb, rc = answered(kOk, "");
       // A long call through D leads: the others start once it is there.
       const bool led = p.a.kind == Kind::kFetchBound || p.a.kind == Kind::kInsertBound;
+      // Each call that holds D, or waits for it, holds a reference of D's:
+      // the second call starts once the long query holds D, the third once
+      // the second waits for D too.
+      const odbcObject& dObject = object<odbcObject>(h.d, kKindDesc);
+      const std::uint32_t dAttached = dObject.refCount.load();
+      const std::streamoff logBefore = logEnd();
       auto side = [&](const Action& a, int late, Result& out) {
         return std::thread([&, late] {
           line.arriveAndWait();
           if (led && &a != &p.a) h.cue->wait();
+          if (queued && &a != &p.a) awaitReferences(dObject, dAttached + (&a == &p.b ? 1 : 2));
           if (late > 0) std::this_thread::sleep_for(microseconds(late));
           out = run(a, h, cancels);
           if (&a == &p.a) h.cue->give();
@@ -1166,10 +1343,11 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       tb.join();
       if (three) tc.join();
       cancelsMade = cancels.total();
+      const std::string idle = cancelsIdleS1(p) ? afterIdleCancel(p, h, logBefore) : "";
       if (inserts) {
         EXPECT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK), SQL_SUCCESS);
       }
-      const std::string left = endRound(p, h, ra, rb, rc);
+      const std::string left = endRound(p, h, ra, rb, rc) + idle;
       if ((ra.answer & p.allowA) == 0 || (rb.answer & p.allowB) == 0 || (three && (rc.answer & p.allowC) == 0) ||
           !left.empty()) {
         ADD_FAILURE() << name << ", round " << round << ":\n  " << nameOf(p.a) << ": " << answerNames(ra.answer)
