@@ -99,4 +99,20 @@ std::string iconvText(const std::string& in, const char* from, const char* to) {
   return out;
 }
 
+std::string jsonText(const std::string& utf8) {
+  const std::string units = iconvText(utf8, "UTF-8", "UTF-16BE");
+  std::string out;
+  for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
+    const unsigned u = static_cast<unsigned char>(units[i]) << 8 | static_cast<unsigned char>(units[i + 1]);
+    if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\') {
+      out += static_cast<char>(u);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", u);
+      out += escape;
+    }
+  }
+  return out;
+}
+
 }  // namespace tqztest

@@ -32,4 +32,10 @@ void writeFile(const std::string& path, const std::string& bytes);
 // an oracle of code-page conversions. Empty when iconv refuses any of it.
 std::string iconvText(const std::string& in, const char* from, const char* to);
 
+// UTF-8 text as the body of a JSON string for the simulated host's control
+// commands: printable ASCII as it is, everything else (quotes, backslashes,
+// control characters, every character beyond ASCII: a surrogate pair beyond
+// the BMP) as \u escapes.
+std::string jsonText(const std::string& utf8);
+
 }  // namespace tqztest

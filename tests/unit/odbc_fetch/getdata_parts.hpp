@@ -5,7 +5,6 @@
 // units of wide text), carries 01004 and the length still to come before
 // it, and is terminated; the last part is SQL_SUCCESS; then SQL_NO_DATA.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,21 +92,6 @@ inline std::string wholeCharactersThatFit(const std::string& utf8, const char* c
   return fits;
 }
 
-// A text for the host's JSON command: every character beyond ASCII escaped.
-inline std::string jsonText(const std::string& utf8) {
-  const std::string units = tqztest::iconvText(utf8, "UTF-8", "UTF-16BE");
-  std::string out;
-  for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
-    const unsigned u = static_cast<unsigned char>(units[i]) << 8 | static_cast<unsigned char>(units[i + 1]);
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else {
-      char text[8];
-      std::snprintf(text, sizeof text, "\\u%04x", u);
-      out += text;
-    }
-  }
-  return out;
-}
+using tqztest::jsonText;
 
 }  // namespace fetchtest

@@ -19,6 +19,7 @@
 
 #include "odbcapi_fetch.hpp"
 #include "params_fixture.hpp"
+#include "support/test_support.hpp"
 
 namespace roundtrip {
 
@@ -197,23 +198,7 @@ inline std::optional<std::string> applicationBytes(const Column& column, const s
   return data;
 }
 
-// A JSON string of UTF-8 text, every character beyond ASCII as \u escapes
-// (a surrogate pair beyond the BMP).
-inline std::string jsonText(const std::string& utf8) {
-  const std::string units = utf16(utf8);
-  std::string out;
-  for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
-    const unsigned u = static_cast<unsigned char>(units[i]) | static_cast<unsigned char>(units[i + 1]) << 8;
-    if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\') {
-      out += static_cast<char>(u);
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", u);
-      out += escape;
-    }
-  }
-  return out;
-}
+using tqztest::jsonText;
 
 // The SQL literal of a value, as the host's own set-up statements take it.
 inline std::string literal(const Column& column, const std::string& data) {
