@@ -388,6 +388,15 @@ std::uint64_t wholeMixedLength(const unsigned char* text, std::uint64_t length, 
   return i == length ? length : length - 1;
 }
 
+std::uint64_t wholeUtf8Length(const unsigned char* text, std::uint64_t length) {
+  std::uint64_t follow = 0;  // continuation bytes at the end
+  while (follow < length && follow < 3 && (text[length - 1 - follow] & 0xC0) == 0x80) ++follow;
+  if (follow == length) return length;
+  const unsigned char lead = text[length - 1 - follow];
+  const std::uint64_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return need > follow + 1 ? length - 1 - follow : length;
+}
+
 bool mixedHostText(ConversionContext& context, const COLUMN_INFO& hostColumn, const COLUMN_INFO& appColumn) {
   if (appColumn.cType != SQL_C_CHAR && appColumn.cType != SQL_C_WCHAR) return false;
   if (hostColumn.ccsid == 65535) return false;

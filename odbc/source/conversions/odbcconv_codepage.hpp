@@ -34,6 +34,11 @@ bool mixedHostText(ConversionContext& context, const COLUMN_INFO& hostColumn, co
 // hold whole characters: `length`, or one less when the text ends with the
 // first byte of a double-byte character.
 std::uint64_t wholeMixedLength(const unsigned char* text, std::uint64_t length, std::uint32_t shift);
+// The first bytes of UTF-8 text that leave no sequence open at their end:
+// `length`, or less by the bytes of a character the text ends inside of;
+// `length` when no lead byte is in reach of its last three bytes (not ours
+// to judge: the conversion tells what the bytes are).
+std::uint64_t wholeUtf8Length(const unsigned char* text, std::uint64_t length);
 // The conversions of its lifetime are parts of SQLGetData on the column (see
 // COLUMN_INFO::fillParts).
 class GetDataParts {

@@ -11,6 +11,7 @@
 #include "base/util/byte_order.hpp"
 #include "connection/odbcconn.hpp"
 #include "conversions/odbcconv.hpp"
+#include "conversions/odbcconv_codepage.hpp"
 #include "conversions/odbcconv_types.hpp"
 #include "statements/odbcexec.hpp"
 #include "statements/odbcexec_dae.hpp"
@@ -104,12 +105,7 @@ std::size_t wholeCharacters(const unsigned char* d, std::size_t n, SQLSMALLINT c
     return k;
   }
   if (cType != SQL_C_CHAR || narrowCcsid != 1208) return n;
-  std::size_t back = 0;
-  while (back < n && back < 3 && (d[n - 1 - back] & 0xC0) == 0x80) ++back;
-  if (back == n) return n;  // no lead byte in reach: not ours to judge
-  const unsigned char lead = d[n - 1 - back];
-  const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return need > back + 1 ? n - 1 - back : n;
+  return static_cast<std::size_t>(wholeUtf8Length(d, n));
 }
 
 // Bytes of a NUL of text in the C type (0: not text).

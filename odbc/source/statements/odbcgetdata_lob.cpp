@@ -114,17 +114,13 @@ void keepDoubleBytesWhole(std::vector<unsigned char>& piece, std::uint32_t shift
 // piece, so the character is converted whole, not as a broken one.
 void keepUtf8Whole(std::vector<unsigned char>& piece) {
   if (piece.size() <= 4 + 1) return;
-  const unsigned char* const text = piece.data() + 4;
-  const std::size_t n = piece.size() - 4;
-  std::size_t follow = 0;  // continuation bytes at the end
-  while (follow < 3 && follow < n && (text[n - 1 - follow] & 0xC0) == 0x80) ++follow;
-  if (follow == n) return;
-  const unsigned char lead = text[n - 1 - follow];
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  // Complete, or broken whatever follows it: the piece stays as it is.
-  if (length <= follow + 1 || follow + 1 == n) return;
-  piece.resize(piece.size() - (follow + 1));
-  tqz::base::putU32BE(piece.data(), tqz::base::getU32BE(piece.data()) - static_cast<std::uint32_t>(follow + 1));
+  const std::uint64_t n = piece.size() - 4;
+  const std::uint64_t whole = wholeUtf8Length(piece.data() + 4, n);
+  // Whole, or one broken character alone (whatever follows it): the piece
+  // stays as it is.
+  if (whole == n || whole == 0) return;
+  piece.resize(piece.size() - (n - whole));
+  tqz::base::putU32BE(piece.data(), tqz::base::getU32BE(piece.data()) - static_cast<std::uint32_t>(n - whole));
 }
 
 // Bytes of a LOB's value one character of the client's text may take at
