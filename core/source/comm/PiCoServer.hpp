@@ -37,6 +37,9 @@ class TQZ_EXPORT PiCoServerWorkQueue {
   // The send mutex: held by a client from before enq until it has parsed
   // the reply.
   void requestExclusiveAccess();
+  // requestExclusiveAccess for at most `milliseconds`: false when another
+  // client held the mutex all that while.
+  bool tryExclusiveAccessFor(unsigned long milliseconds);
   void releaseExclusiveAccess();
   unsigned long setServerData(void* data, unsigned long size);
   void* getServerData(unsigned long* size);
@@ -85,6 +88,9 @@ class TQZ_EXPORT PiCoServer : public PiCoServerWorkQueue {
   unsigned long deqAbort(PiCoWorkOrderBase& order);
   std::uint32_t getCorrelationID() { return ++correlation_; }
   void requestExclusiveAccess() { sendMutex_.lock(); }
+  bool tryExclusiveAccessFor(unsigned long milliseconds) {
+    return sendMutex_.try_lock_for(std::chrono::milliseconds(milliseconds));
+  }
   void releaseExclusiveAccess() { sendMutex_.unlock(); }
   unsigned long setServerData(void* data, unsigned long size);
   void* getServerData(unsigned long* size);

@@ -48,7 +48,7 @@ SQLRETURN getCursorName(const char* function, Form form, SQLHSTMT stmt, void* bu
       s.errList.vstoreError(odbcmsg::warning(odbcmsg::kStringTruncated));
     }
     return rc;
-  });
+  }, odbcentry::Cancel::kNever);
 }
 
 // The twin's locking: the connection's lock, then the statement's, so no
@@ -119,27 +119,14 @@ SQLRETURN SQLSetCursorNameW(SQLHSTMT stmt, SQLWCHAR* name, SQLSMALLINT nameLengt
 namespace {
 
 // What a cancel does on a statement no call is working on, as the driver
-// manager sees it after a successful cancel: a data-at-execution dialogue
-// ends, an open cursor is closed as SQL_CLOSE closes it; anything else
-// sends nothing. Both work on the statement's own state alone, never on a
-// descriptor or on the connection: the close request goes out as a fetch's
-// does, under the statement's lock, through the connection's work queue.
-unsigned int idleWork(STATEMENT_INFO& s) {
-  if (s.awaitingData()) {
-    s.endDataAtExec();
-    return 0;
-  }
-  if (s.state >= STATEMENT_INFO::kResultOpen) {
-    const unsigned int rc = s.closeCursor(0xF1);
-    return odbcmsg::isWarning(rc) ? 0 : rc;
-  }
-  return 0;
-}
-
-// The idle statement's work as a call of its own, with the statement's
-// lock held; its requests are the cancel's, which no other cancel asks the
-// host to end.
-SQLRETURN cancelIdle(STATEMENT_INFO& s) {
+// manager sees it after a successful cancel (STATEMENT_INFO::endOwnWork: a
+// dialogue ends, a cursor closes), as a call of its own with the
+// statement's lock held; its requests are the cancel's, which no other
+// cancel asks the host to end. The records of a call the cancel ended (or
+// met running) stay for that call's caller to read; with nothing to end,
+// nothing is touched.
+SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel) {
+  if (!s.holdsOwnWork()) return SQL_SUCCESS;
   s.requestWatch.idleCancelBegins();
   struct Ends {
     RequestWatch& watch;
@@ -147,27 +134,30 @@ SQLRETURN cancelIdle(STATEMENT_INFO& s) {
   } ends{s.requestWatch};
   s.ownStateCallBegins();
   const odbcstmt::CallEnd callEnd(s);
-  if (s.errList.flags & ERROR_LIST_INFO::kRecords) s.errList.yesclear();
-  return odbcReturn(s.errList, idleWork(s));
+  if (cancel.target == 0 && (s.errList.flags & ERROR_LIST_INFO::kRecords)) s.errList.yesclear();
+  return odbcReturn(s.errList, s.endOwnWork());
 }
 
 // How long a cancel waiting for the statement's lock waits at a time for a
-// request of the statement to take the queue, before it tries the lock
-// again.
+// change of its calls, before it tries the lock again.
 constexpr std::chrono::milliseconds kLockRetry{2};
 
 }  // namespace
 
-// The host is asked to cancel only a request of the statement's own, while
-// it holds the connection's work queue: sent and not yet answered, or about
-// to go (RequestWatch). Otherwise the cancel waits for the statement's
-// lock, holding none, trying it again now and then and watching meanwhile
-// for a request of the statement to take the queue: a call on the
-// statement holds its lock to its end, and so does work of the whole
-// connection that takes it (an attribute set on every statement, waiting
-// for a descriptor another statement's call holds). Once it has the lock no
-// call is working on the statement, and the cancel does an idle
-// statement's work. A cancel that meets another cancel's work answers
+// A cancel acts on the call of the statement running when it is made, never
+// on one that comes after it (RequestWatch). A call ODBC lets it end is
+// ended: at the host, with the host's cancel, while the call's request is
+// there; before anything more of it goes while it is still in the driver
+// (waiting for the connection's work queue, or working toward a request),
+// where it answers HY008 at once. Then, and once a running call it could
+// not end is over, the cancel does the idle statement's work, as the driver
+// manager expects of a successful cancel: it waits for the statement's
+// lock, holding none, trying it now and then, and ends a dialogue or closes
+// a cursor, unless a call running when the cancel was made (or one after
+// it) left it. With no call running but calls waiting for the statement
+// (behind the connection's work that holds it), the cancel is back at
+// once: each of them answers HY008 once it has the statement, the first
+// doing the idle work. A cancel that meets another cancel's work answers
 // without effect. The cancel's reference keeps the statement until it
 // ends: one freed meanwhile is found so once its lock is had.
 SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
@@ -183,24 +173,33 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
     } release{object};
     odbcboundary::seam(kName);
     auto& s = static_cast<STATEMENT_INFO&>(*object);
+    RequestWatch& watch = s.requestWatch;
+    const RequestWatch::Cancel cancel = watch.cancelBegins();
     HostJobCancel host(*s.connection);
-    for (RequestWatch::Seen seen = s.requestWatch.seen();; seen = s.requestWatch.awaitRequest(kLockRetry)) {
-      if (seen == RequestWatch::Seen::kIdleCancel) return rc = SQL_SUCCESS;
-      if (seen == RequestWatch::Seen::kAtHost) {
-        const HostJobCancel::Link link = host.open();
-        if (link == HostJobCancel::Link::kNoLink) return rc = SQL_SUCCESS;  // nothing runs on the host
-        if (link == HostJobCancel::Link::kFailed) return rc = SQL_ERROR;
-        // The request may have been answered while the internal connection
-        // opened: the cancel then goes only to a request that holds the
-        // queue now.
-        if (s.requestWatch.seen() == RequestWatch::Seen::kAtHost) {
-          return rc = host.send() != 0 ? SQL_ERROR : SQL_SUCCESS;
+    for (RequestWatch::Seen seen = watch.seen(cancel);; seen = watch.awaitChange(cancel, kLockRetry)) {
+      switch (seen) {
+        case RequestWatch::Seen::kIdleCancel:
+        case RequestWatch::Seen::kLeftToCalls:
+        case RequestWatch::Seen::kGiveUp: return rc = SQL_SUCCESS;
+        case RequestWatch::Seen::kWait: continue;
+        case RequestWatch::Seen::kAtHost: {
+          const HostJobCancel::Link link = host.open();
+          if (link == HostJobCancel::Link::kNoLink) return rc = SQL_SUCCESS;  // nothing runs on the host
+          if (link == HostJobCancel::Link::kFailed) return rc = SQL_ERROR;
+          // The request may have been answered while the internal connection
+          // opened: the cancel then goes only to a request that is there now.
+          if (watch.seen(cancel) == RequestWatch::Seen::kAtHost) {
+            return rc = host.send() != 0 ? SQL_ERROR : SQL_SUCCESS;
+          }
+          continue;
         }
+        case RequestWatch::Seen::kIdle: break;
       }
       std::unique_lock<odbcRecursiveLock> statement(s.ownLock, std::try_to_lock);
       if (statement.owns_lock()) {
         if (s.freed.load(std::memory_order_acquire)) return rc;
-        return rc = cancelIdle(s);
+        if (watch.workProtectedFrom(cancel)) return rc = SQL_SUCCESS;
+        return rc = cancelIdle(s, cancel);
       }
     }
   });

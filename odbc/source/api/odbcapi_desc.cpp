@@ -258,7 +258,7 @@ SQLRETURN attachStatementDescriptor(SQLHSTMT statement, SQLINTEGER attribute, SQ
           stmt.attachDescriptor(attribute, descriptor, static_cast<DESCRIPTOR_INFO*>(resolved));
       invalid = result == static_cast<unsigned int>(SQL_INVALID_HANDLE);
       return invalid ? 0u : result;
-    });
+    }, odbcentry::Cancel::kNever);
     return invalid ? SQLRETURN{SQL_INVALID_HANDLE} : rc;
   });
 }

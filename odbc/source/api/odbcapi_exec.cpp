@@ -22,7 +22,7 @@ SQLRETURN bindParameter(const char* name, SQLHSTMT stmt, SQLUSMALLINT parameter,
     }
     return s.bindParam(parameter, ioType, cType, sqlType, static_cast<unsigned long>(columnSize), decimalDigits,
                        data, static_cast<long>(bufferLength), reinterpret_cast<long*>(strLenOrInd));
-  });
+  }, odbcentry::Cancel::kNever);
 }
 
 }  // namespace

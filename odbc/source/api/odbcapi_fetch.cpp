@@ -117,7 +117,7 @@ SQLRETURN SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT targetType,
       return s.ard().bindCol(column, targetType, target, static_cast<long>(bufferLength),
                              reinterpret_cast<long*>(indicator), static_cast<unsigned long>(s.ird().records.count),
                              s.errList);
-    });
+    }, odbcentry::Cancel::kNever);
   });
 }
 

@@ -128,7 +128,7 @@ SQLRETURN SQLRowCount(SQLHSTMT stmt, SQLLEN* count) noexcept {
     if (count == nullptr) return store(s.errList, odbcmsg::kInvalidNullPointer);
     *count = rowCountOf(s);
     return 0;
-  });
+  }, odbcentry::Cancel::kNever);
 }
 
 SQLRETURN SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) noexcept {
@@ -136,18 +136,21 @@ SQLRETURN SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) noexcept {
     case SQL_CLOSE:
       return closeStatement("odbcapi.SQLFreeStmt", stmt, false);
     case SQL_UNBIND:
-      return odbcentry::call("odbcapi.SQLFreeStmt", stmt, kKindStmt,
-                             [&](odbcObject& object) { return static_cast<STATEMENT_INFO&>(object).unbind(); });
+      return odbcentry::call(
+          "odbcapi.SQLFreeStmt", stmt, kKindStmt,
+          [&](odbcObject& object) { return static_cast<STATEMENT_INFO&>(object).unbind(); }, odbcentry::Cancel::kNever);
     case SQL_RESET_PARAMS:
-      return odbcentry::call("odbcapi.SQLFreeStmt", stmt, kKindStmt,
-                             [&](odbcObject& object) { return static_cast<STATEMENT_INFO&>(object).resetParams(); });
+      return odbcentry::call(
+          "odbcapi.SQLFreeStmt", stmt, kKindStmt,
+          [&](odbcObject& object) { return static_cast<STATEMENT_INFO&>(object).resetParams(); },
+          odbcentry::Cancel::kNever);
     case SQL_DROP:
       // Statements are freed by SQLFreeHandle.
       return SQL_SUCCESS;
     default:
       return odbcentry::call("odbcapi.SQLFreeStmt", stmt, kKindStmt, [&](odbcObject& object) {
         return store(static_cast<STATEMENT_INFO&>(object).errList, odbcmsg::kInvalidAttribute);
-      });
+      }, odbcentry::Cancel::kNever);
   }
 }
 

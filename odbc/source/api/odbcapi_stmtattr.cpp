@@ -18,7 +18,7 @@ SQLRETURN setStmtAttr(const char* name, SQLHSTMT stmt, SQLINTEGER attribute, SQL
   return odbcentry::call(name, stmt, kKindStmt, [&](odbcObject& object) {
     auto& s = static_cast<STATEMENT_INFO&>(object);
     return s.setAttr(attribute, value, length, s.errList);
-  });
+  }, odbcentry::Cancel::kNever);
 }
 
 SQLRETURN getStmtAttr(const char* name, SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value,
@@ -28,7 +28,7 @@ SQLRETURN getStmtAttr(const char* name, SQLHSTMT stmt, SQLINTEGER attribute, SQL
     const unsigned int rc = static_cast<STATEMENT_INFO&>(object).getAttr(attribute, value, bufferLength, outLength);
     if (length != nullptr && !(rc != 0 && !odbcmsg::isWarning(rc))) *length = static_cast<SQLINTEGER>(outLength);
     return rc;
-  });
+  }, odbcentry::Cancel::kNever);
 }
 
 }  // namespace

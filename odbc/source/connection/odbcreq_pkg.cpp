@@ -24,6 +24,7 @@ unsigned int CONNECT_INFO::createPkg(odbcComm& comm, const ConnectionSettings& s
   // saw no package: only the first to get here creates it, the others find
   // it settled once they have the queue.
   ExclusiveAccess hold(comm);
+  if (hold.cancelled()) return rc = comm.refuseCancelled();
   if (req.packagePresent.load(std::memory_order_relaxed) || !usesPackage) return rc;
   const std::string& name = settings.packageName;
   const std::string& library = settings.packageLibrary;
@@ -131,7 +132,8 @@ bool CONNECT_INFO::cachedInfo(const wchar_t* text, std::size_t bytes, odbcComm& 
   // reading it again (return package information replaces it); what the
   // statement needs leaves as a copy.
   ExclusiveAccess hold(comm);
-  if (!req.packageCache || req.packageCacheUnavailable) return false;
+  // A cancelled call finds nothing here; its request is refused in turn.
+  if (hold.cancelled() || !req.packageCache || req.packageCacheUnavailable) return false;
   const std::size_t chars = bytes / sizeof(wchar_t);
   std::vector<unsigned char> form;
   if (req.packageCache->unicode()) {

@@ -4,18 +4,16 @@
 // at a time in a buffer of its own, and the work order the database server's
 // queue sends and completes. The object is itself that work order: the core
 // library calls isReceiveDone and recvbs on it while it reads the reply.
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "comm/PiCoWorkOrder.hpp"
+#include "datastream/odbcreqwatch.hpp"
 #include "frame/odbcObject.hpp"
 #include "frame/odbctext.hpp"
 
@@ -27,38 +25,6 @@ class PiNlConverter;
 class odbcRqDs;
 class odbcRpDs;
 struct ParameterPointers;
-
-// What a cancel of an object's requests reads, holding no object lock:
-// whether a request of the object holds the connection's queue, from the
-// taking of the queue for its send to the end of its reply's parse (it is
-// at the host, or about to go), and whether a cancel is doing an idle
-// statement's work on the object (whose requests are then that cancel's
-// own). Under a small lock of its own, taken last (a request marks the
-// watch holding the queue and its statement's lock) and held for nothing
-// else.
-class RequestWatch {
- public:
-  enum class Seen { kIdle, kAtHost, kIdleCancel };
-  // The request's hold of the queue begins and ends; a cancel waiting for
-  // one is woken.
-  void requestHoldsQueue() noexcept;
-  void requestDone() noexcept;
-  // An idle statement's cancel begins and ends its work on the object.
-  void idleCancelBegins() noexcept;
-  void idleCancelEnds() noexcept;
-  Seen seen() noexcept;
-  // What seen() gives once a request holds the queue, or once `limit` has
-  // passed.
-  Seen awaitRequest(std::chrono::milliseconds limit) noexcept;
-
- private:
-  Seen seenHeld() const noexcept;
-
-  std::mutex lock_;
-  std::condition_variable requestTaken_;
-  bool atHost_ = false;
-  bool idleCancel_ = false;
-};
 
 class odbcComm : public odbcObject, public PiCoWorkOrder {
  public:
@@ -88,6 +54,9 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   bool isConnected();
   // Marks the connection (and this object) as no longer usable.
   void markDisconnected();
+  // A cancel ended the running call before its request went: 30071 (HY008)
+  // is stored and returned; nothing was sent.
+  unsigned int refuseCancelled();
   // A reply the driver cannot trust: 30187 is stored and the connection is
   // marked unusable, as for a reply that broke the layout; returns 30187.
   unsigned int refuseMalformedReply();
@@ -195,7 +164,7 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   bool isReceiveDone() override;
   PiCoBufferList* recvbs(const ds_header& header) override;
 
-  // Whether a request of this object is at the host, as a cancel sees it.
+  // The object's calls and requests as a cancel sees them.
   RequestWatch requestWatch;
 
   // Where host message texts come from; null until the connection is

@@ -3,18 +3,27 @@
 // lives: no other statement of the connection sends in between. Guards nest
 // (the queue's lock is recursive), so work that spans several exchanges
 // holds one around them all; released also when an exception passes.
+//
+// A call of the object's that a cancel may end waits for the queue in
+// short slices and gives the wait up once a cancel has ended it: the guard
+// then holds nothing and is cancelled(), and the caller sends nothing.
 #include "comm/PiCoServer.hpp"
 #include "datastream/odbccomm.hpp"
 
 class ExclusiveAccess {
  public:
+  // How long a cancellable wait for the queue sleeps before it looks
+  // whether a cancel ended its call.
+  static constexpr unsigned long kCancelLookMs = 5;
+
   explicit ExclusiveAccess(odbcComm& comm) : comm_(comm), queue_(comm.queue) {
     if (queue_ == nullptr) return;
-    queue_->requestExclusiveAccess();
+    if (!queue_->tryExclusiveAccessFor(0) && !waitForQueue()) return;
+    held_ = true;
     ++comm_.exclusiveHeld;
   }
   ~ExclusiveAccess() {
-    if (queue_ == nullptr) return;
+    if (!held_) return;
     if (request_) comm_.requestWatch.requestDone();
     --comm_.exclusiveHeld;
     queue_->releaseExclusiveAccess();
@@ -22,19 +31,52 @@ class ExclusiveAccess {
   ExclusiveAccess(const ExclusiveAccess&) = delete;
   ExclusiveAccess& operator=(const ExclusiveAccess&) = delete;
 
+  // A cancel ended the call while it waited for the queue: nothing is held.
+  bool cancelled() const { return cancelled_; }
+
   // From here to the end of the hold, the hold is that of a request of the
   // object's own, about to go and then at the host until its reply is
   // parsed: a cancel of the object may be sent to the host meanwhile. The
   // mark goes before the queue does, so a cancel never takes another
-  // object's request for it.
-  void holdsRequest() noexcept {
-    if (queue_ == nullptr || request_) return;
+  // object's request for it. False when a cancel has ended the call before
+  // the request went: nothing may be sent then.
+  bool holdsRequest() noexcept {
+    if (cancelled_) return false;
+    if (!held_ || request_) return true;
+    if (!comm_.requestWatch.requestHoldsQueue()) {
+      cancelled_ = true;
+      return false;
+    }
     request_ = true;
-    comm_.requestWatch.requestHoldsQueue();
+    return true;
   }
 
  private:
+  bool waitForQueue() {
+    RequestWatch& watch = comm_.requestWatch;
+    switch (watch.queueWaitBegins()) {
+      case RequestWatch::QueueWait::kPlain:
+        queue_->requestExclusiveAccess();
+        return true;
+      case RequestWatch::QueueWait::kCancelled:
+        cancelled_ = true;
+        return false;
+      case RequestWatch::QueueWait::kWatched:
+        break;
+    }
+    while (!queue_->tryExclusiveAccessFor(kCancelLookMs)) {
+      if (!watch.queueWaitGoesOn()) {
+        cancelled_ = true;
+        return false;
+      }
+    }
+    watch.queueWaitEnds();
+    return true;
+  }
+
   odbcComm& comm_;
   PiCoServerWorkQueue* queue_;
+  bool held_ = false;
   bool request_ = false;
+  bool cancelled_ = false;
 };

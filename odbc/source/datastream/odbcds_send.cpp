@@ -38,45 +38,6 @@ std::atomic<void (*)(odbcComm&)> g_ticketTakenHook{nullptr};
 
 }  // namespace
 
-void RequestWatch::requestHoldsQueue() noexcept {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    atHost_ = true;
-  }
-  requestTaken_.notify_all();
-}
-
-void RequestWatch::requestDone() noexcept {
-  std::lock_guard<std::mutex> hold(lock_);
-  atHost_ = false;
-}
-
-void RequestWatch::idleCancelBegins() noexcept {
-  std::lock_guard<std::mutex> hold(lock_);
-  idleCancel_ = true;
-}
-
-void RequestWatch::idleCancelEnds() noexcept {
-  std::lock_guard<std::mutex> hold(lock_);
-  idleCancel_ = false;
-}
-
-RequestWatch::Seen RequestWatch::seenHeld() const noexcept {
-  if (idleCancel_) return Seen::kIdleCancel;
-  return atHost_ ? Seen::kAtHost : Seen::kIdle;
-}
-
-RequestWatch::Seen RequestWatch::seen() noexcept {
-  std::lock_guard<std::mutex> hold(lock_);
-  return seenHeld();
-}
-
-RequestWatch::Seen RequestWatch::awaitRequest(std::chrono::milliseconds limit) noexcept {
-  std::unique_lock<std::mutex> hold(lock_);
-  requestTaken_.wait_for(hold, limit, [&] { return atHost_; });
-  return seenHeld();
-}
-
 void odbcComm::setTicketTakenHookForTesting(void (*hook)(odbcComm&)) noexcept {
   g_ticketTakenHook.store(hook, std::memory_order_release);
 }
@@ -89,6 +50,11 @@ void odbcComm::takeTicket() {
 // Any failure of the connection itself (a core-library code: the queue has
 // dropped the socket after a failed read) and a reply that broke the layout
 // leave the connection unusable: later calls report 08S01.
+unsigned int odbcComm::refuseCancelled() {
+  if (diagnostics != nullptr) diagnostics->vstoreError(odbcmsg::kOperationCancelled);
+  return odbcmsg::kOperationCancelled;
+}
+
 unsigned int odbcComm::storeCommFailure(unsigned int rc) {
   if (rc < odbcmsg::kFirstDriverMessage || rc == odbcmsg::kMalformedReply) markDisconnected();
   if (diagnostics != nullptr) diagnostics->vstoreError(rc);
@@ -112,13 +78,13 @@ unsigned int odbcComm::send(std::optional<ExclusiveAccess>& held) {
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcds.sendDataStream");
   held.emplace(*this);
   if (reqBase_ == nullptr) return rc = odbcmsg::kFunctionSequence;
-  if (queue == nullptr || !isConnected()) {
+  const bool linked = queue != nullptr && isConnected();
+  if (!linked || !held->holdsRequest()) {
     reqAlloc_.reset();
     reqBase_ = cursor_ = nullptr;
     reqCapacity_ = 0;
-    return rc = storeCommFailure(kNotConnected);
+    return rc = linked ? refuseCancelled() : storeCommFailure(kNotConnected);
   }
-  held->holdsRequest();
   takeTicket();
   if (compression) {
     if (reqBase_[20] & 0x80) reqBase_[21] |= 0x04;
@@ -182,7 +148,7 @@ unsigned int odbcComm::sendrecv(odbcRqDs& request, odbcRpDs& reply) {
   odbctrace::Scope trace(PiSvDTrace::UInt, &rc, "odbcds.sendrecv");
   if (queue == nullptr || !isConnected()) return rc = storeCommFailure(kNotConnected);
   ExclusiveAccess hold(*this);
-  hold.holdsRequest();
+  if (!hold.holdsRequest()) return rc = refuseCancelled();
   takeTicket();
   tqz::comm::WaitBound bound;
   boundByQueryTimeout(bound, replyWaitSeconds);

@@ -19,6 +19,24 @@ class NarrowCodeSet;
 // The kind of a handle object: the ODBC handle type it answers to.
 enum odbcKind : unsigned char { kKindNone = 0, kKindEnv = 1, kKindDbc = 2, kKindStmt = 3, kKindDesc = 4 };
 
+// One call made through a handle, from before it waits for the object's
+// lock to its end, as the object counts it for a cancel (callEnters,
+// callRuns, callEnds below); the object writes it, the call's guard keeps it.
+struct odbcCallEntry {
+  std::uint64_t number = 0;  // 0: the object does not count its calls
+  // False for a call ODBC never ends with HY008 (closing, freeing,
+  // attributes, bindings): it runs whatever a cancel says.
+  bool cancellable = false;
+  bool waiting = false;  // counted among the calls waiting for the object
+  bool ran = false;
+  // Ended by a cancel, the call does that cancel's work on the idle object
+  // (callDone).
+  bool endsWork = false;
+  bool hadWork = false;  // the object's own, when the call began
+  std::uint64_t outer = 0;  // the call it runs inside, on the same thread
+  bool outerCancellable = false;
+};
+
 class odbcObject {
  public:
   odbcObject(odbcKind objectKind, odbcObject* parentObject, odbcRecursiveLock* objectLock,
@@ -54,6 +72,19 @@ class odbcObject {
   // statement: the descriptors it was given) is taken here.
   virtual void callBegins() noexcept {}
   virtual void callEnds() noexcept {}
+
+  // A call through the object's handle comes in (before it waits for the
+  // object's lock), runs once callBegins is done (false: a cancel made
+  // while it waited ended it, and it does nothing but answer HY008), and
+  // ends (before callEnds, with the lock held where it ran). Objects whose
+  // calls a cancel never reaches count nothing.
+  // callDone follows the call's work (or, for a call a cancel ended before
+  // it ran, its HY008): the object ends there what the cancel left to it.
+  // locked: the call had the lock at once, and runs from here on.
+  virtual void callEnters(odbcCallEntry& /*entry*/, bool /*cancellable*/, bool /*locked*/) noexcept {}
+  virtual bool callRuns(odbcCallEntry& /*entry*/) noexcept { return true; }
+  virtual void callDone(odbcCallEntry& /*entry*/) {}
+  virtual void callLeaves(odbcCallEntry& /*entry*/) noexcept {}
 
   std::atomic<std::uint32_t> refCount{1};
   odbcObject* parent;

@@ -128,10 +128,11 @@ bool htoobj::stillResolves(std::uint64_t handle, const odbcObject* object) {
   return resolveIn(s, handle, object->kind, rc) == object;
 }
 
-odbcObject* htoobj::referenceAndLock(std::uint64_t handle, odbcKind kind) {
+odbcObject* htoobj::referenceAndLock(std::uint64_t handle, odbcKind kind, odbcCallEntry* entry, bool cancellable) {
   // Every call passes here: the statics are found once, not per call.
   static TableStatics& s = statics();
   odbcObject* object = nullptr;
+  bool locked = false;
   {
     std::lock_guard<odbcRecursiveLock> table(s.fast);
     int rc = 0;
@@ -140,17 +141,20 @@ odbcObject* htoobj::referenceAndLock(std::uint64_t handle, odbcKind kind) {
     object->addref();
     // Free at once, as it nearly always is: nothing freed the handle since
     // it resolved, since freeing needs the table.
-    if (object->lock->try_lock()) return object;
+    locked = object->lock->try_lock();
   }
+  if (entry != nullptr) object->callEnters(*entry, cancellable, locked);
+  if (locked) return object;
   object->lock->lock();
   if (stillResolves(handle, object)) return object;
+  if (entry != nullptr) object->callLeaves(*entry);
   object->lock->unlock();
   odbcObject::release(object);  // may be the last reference: the object goes here
   return nullptr;
 }
 
-LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool call) {
-  object_ = htoobj::referenceAndLock(handleValue(handle), kind);
+LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool call, bool cancellable) {
+  object_ = htoobj::referenceAndLock(handleValue(handle), kind, call ? &entry_ : nullptr, cancellable);
   if (object_ == nullptr) {
     rc = SQL_INVALID_HANDLE;
     return;
@@ -166,11 +170,15 @@ LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool call) {
   }
   object_->callBegins();
   call_ = true;
+  cancelled_ = !object_->callRuns(entry_);
 }
 
 LockDownObj::~LockDownObj() {
   if (object_ == nullptr) return;
-  if (call_) object_->callEnds();
+  if (call_) {
+    object_->callLeaves(entry_);
+    object_->callEnds();
+  }
   codeSet_.reset();
   object_->lock->unlock();
   odbcObject::release(object_);

@@ -69,8 +69,11 @@ class htoobj {
   // reference kept the memory). Takes the table lock for the look-up.
   static bool stillResolves(std::uint64_t handle, const odbcObject* object);
   // reference(), then the object's lock; null (nothing held) when the handle
-  // does not resolve, before the wait or after it.
-  static odbcObject* referenceAndLock(std::uint64_t handle, odbcKind kind);
+  // does not resolve, before the wait or after it. With an entry, the call
+  // is counted in by the object (odbcObject::callEnters) before it waits,
+  // and counted out again when it finds the handle freed.
+  static odbcObject* referenceAndLock(std::uint64_t handle, odbcKind kind, odbcCallEntry* entry = nullptr,
+                                      bool cancellable = false);
 
   // The placeholder object: what a handle that does not resolve stands for.
   static odbcObject& placeholder();
@@ -95,24 +98,35 @@ inline SQLHANDLE toHandle(std::uint64_t value) {
 // references the object and its ancestors, locks the object once the table
 // lock is let go (htoobj::referenceAndLock), clears its diagnostics from the
 // previous call and begins the object's call (odbcObject::callBegins). The
-// destructor ends the call, unlocks and drops the references. A guard of
+// call is counted by the object from before its wait for the lock
+// (odbcObject::callEnters); one a cancel ended meanwhile is cancelled() and
+// must do nothing but answer HY008. The destructor ends the call, unlocks
+// and drops the references. A guard of
 // the diagnostics alone (call false: reading them, or storing one an
 // escaped exception left) does neither. rc is set to -2 when the handle does
 // not resolve, or no longer does once the object's lock is had; the guard
 // then holds nothing.
 class LockDownObj {
  public:
-  LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool call = true);
+  // cancellable: the call is one ODBC may end with HY008.
+  LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool call = true, bool cancellable = true);
   LockDownObj(const LockDownObj&) = delete;
   LockDownObj& operator=(const LockDownObj&) = delete;
   ~LockDownObj();
 
   odbcObject* object() const { return object_; }
   bool valid() const { return object_ != nullptr; }
+  bool cancelled() const { return cancelled_; }
+  // After the call's work: what a cancel that ended the call left to it.
+  void callDone() {
+    if (call_) object_->callDone(entry_);
+  }
 
  private:
   odbcObject* object_ = nullptr;
   bool call_ = false;
+  bool cancelled_ = false;
+  odbcCallEntry entry_;
   // The object's narrow code set for the call; constructed after object_
   // is set and released before the object is.
   std::optional<odbctext::ScopedCodeSet> codeSet_;

@@ -86,11 +86,13 @@ bool STATEMENT_INFO::holdDescriptors(bool wait) noexcept {
   for (unsigned n = 0; n < count; ++n) odbcdesc::holdAttached(users[n]);
   unsigned locked = 0;
   for (; locked < count; ++locked) {
-    if (wait) {
-      users[locked]->ownLock.lock();
-    } else if (!users[locked]->ownLock.try_lock()) {
-      break;
-    }
+    if (users[locked]->ownLock.try_lock()) continue;
+    if (!wait) break;
+    // Behind another statement's call: a cancel of this one's call need
+    // not wait for that to end it (it ends once it has the descriptor).
+    requestWatch.lockWaitBegins();
+    users[locked]->ownLock.lock();
+    requestWatch.lockWaitEnds();
   }
   if (locked < count) {
     while (locked > 0) users[--locked]->ownLock.unlock();

@@ -1,8 +1,9 @@
-// SQLCancel on a statement waiting for data at execution: the dialogue ends,
-// its gathered parts are dropped and the statement goes back to the state
-// the driver manager moves its own record to.
+// SQLCancel on an idle statement: a dialogue of data at execution ends (its
+// gathered parts dropped, the statement back in the state the driver manager
+// moves its own record to), or the open cursor closes.
 #include "statements/odbcexec_dae.hpp"
 #include "statements/odbcstmt.hpp"
+#include "frame/odbcmsgids.hpp"
 #include "frame/odbctrcd.hpp"
 
 bool STATEMENT_INFO::awaitingData() const { return state == kExecuted && delayedParamState == 2; }
@@ -18,4 +19,19 @@ void STATEMENT_INFO::endDataAtExec() {
   // A statement SQLPrepare prepared stays prepared; one SQLExecDirect ran is
   // back where it started.
   state = req.execDirect ? kAllocated : kPrepared;
+}
+
+// Both work on the statement's own state alone, never on a descriptor or on
+// the connection: the close request goes out as a fetch's does, under the
+// statement's lock, through the connection's work queue.
+unsigned int STATEMENT_INFO::endOwnWork() {
+  if (awaitingData()) {
+    endDataAtExec();
+    return 0;
+  }
+  if (state >= kResultOpen) {
+    const unsigned int rc = closeCursor(0xF1);
+    return odbcmsg::isWarning(rc) ? 0 : rc;
+  }
+  return 0;
 }

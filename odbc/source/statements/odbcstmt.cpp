@@ -62,6 +62,35 @@ void STATEMENT_INFO::callEnds() noexcept {
   if (--callDepth_ == 0 && heldCount_ != 0) letDescriptorsGo();
 }
 
+// A cancel reads the statement's calls through its watch (RequestWatch).
+void STATEMENT_INFO::callEnters(odbcCallEntry& entry, bool cancellable, bool locked) noexcept {
+  requestWatch.callEnters(entry, cancellable, locked);
+}
+
+bool STATEMENT_INFO::callRuns(odbcCallEntry& entry) noexcept {
+  entry.hadWork = holdsOwnWork();
+  return requestWatch.callRuns(entry);
+}
+
+// A call a cancel ended leaves the statement as the cancel of an idle one
+// would, as the driver manager takes it to be: marked as a cancel's own
+// work, so that a second cancel never asks the host to end the close.
+void STATEMENT_INFO::callDone(odbcCallEntry& entry) {
+  if (!requestWatch.callCancelled(entry) || !entry.endsWork) return;
+  requestWatch.idleCancelBegins();
+  struct Ends {
+    RequestWatch& watch;
+    ~Ends() { watch.idleCancelEnds(); }
+  } ends{requestWatch};
+  endOwnWork();
+}
+
+void STATEMENT_INFO::callLeaves(odbcCallEntry& entry) noexcept {
+  requestWatch.callEnds(entry, entry.ran && !entry.hadWork && holdsOwnWork());
+}
+
+bool STATEMENT_INFO::holdsOwnWork() const noexcept { return state >= kResultOpen || awaitingData(); }
+
 // The conversions read the options and the XML declaration of the copy.
 // Asked at every call: the copy held is kept, without the connection's
 // settings lock, while nothing was published since it was taken.

@@ -81,6 +81,18 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // held, so another statement's call through a shared descriptor never
   // holds it up. Ended by callEnds.
   void ownStateCallBegins() noexcept;
+  // The calls through the statement's handle, counted for a cancel; what a
+  // call leaves (holdsOwnWork) a cancel made while it ran leaves alone.
+  void callEnters(odbcCallEntry& entry, bool cancellable, bool locked) noexcept override;
+  bool callRuns(odbcCallEntry& entry) noexcept override;
+  void callDone(odbcCallEntry& entry) override;
+  void callLeaves(odbcCallEntry& entry) noexcept override;
+  // An open cursor or a data-at-execution dialogue: what a cancel of the
+  // idle statement ends (endOwnWork, with the statement's lock held: the
+  // dialogue's end, or the cursor's close as SQL_CLOSE closes it; 0 or the
+  // close's failure).
+  bool holdsOwnWork() const noexcept;
+  unsigned int endOwnWork();
 
   // The connection's settings as the statement's call took them
   // (ConnectionSettings); the conversions read them through their context.

@@ -18,6 +18,7 @@
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/os/picoos.hpp"
+#include "base/os/recursive_lock.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -156,6 +157,39 @@ TEST(Locks, SameThreadTakesLockAgainOtherThreadWaits) {
   pthread_mutex_unlock(&bare);
   pthread_mutex_unlock(&bare);
   pthread_mutex_destroy(&bare);
+}
+
+// The timed take of the hot-path lock: the owner takes it again at once,
+// another thread gives up when its time is over and gets it once the owner
+// lets go, and an unlock that woke nobody (the waiter gone) leaves it
+// usable.
+TEST(Locks, RecursiveLockTakenForAWhileGivesUpOrGetsItWhenLetGo) {
+  PiCoRecursiveLock lock;
+  lock.lock();
+  EXPECT_TRUE(lock.try_lock_for(std::chrono::milliseconds(0))) << "the owner takes its lock again";
+  lock.unlock();
+  auto otherTakes = [&lock](std::chrono::milliseconds limit) {
+    bool took = false;
+    std::thread other([&] {
+      took = lock.try_lock_for(limit);
+      if (took) lock.unlock();
+    });
+    other.join();
+    return took;
+  };
+  EXPECT_FALSE(otherTakes(std::chrono::milliseconds(20)));
+  std::atomic<bool> took{false};
+  std::thread waiter([&] {
+    took = lock.try_lock_for(std::chrono::seconds(20));
+    if (took) lock.unlock();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  lock.unlock();
+  waiter.join();
+  EXPECT_TRUE(took) << "the waiter was not woken when the lock was let go";
+  EXPECT_TRUE(otherTakes(std::chrono::milliseconds(0)));
+  lock.lock();
+  lock.unlock();
 }
 
 TEST_F(OsTest, MissingLibraryOrSymbolGives4024AndOneTraceLine) {

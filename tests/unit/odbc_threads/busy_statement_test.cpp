@@ -96,11 +96,13 @@ class BusyStatement : public ConnectTest {
     return rows;
   }
 
-  // Waits until the host runs the sleeping statement.
-  bool hostRunsTheLongStatement() {
+  // Waits until the host runs the sleeping statement (the `after`th request
+  // of the host's log or a later one).
+  bool hostRunsTheLongStatement(std::size_t after = 0) {
     return host.waitFor([&] {
-      for (const auto& line : events("sql_request")) {
-        if (line.find("TQZ_SLEEP") != std::string::npos) return true;
+      const std::vector<std::string> requests = events("sql_request");
+      for (std::size_t n = after; n < requests.size(); ++n) {
+        if (requests[n].find("TQZ_SLEEP") != std::string::npos) return true;
       }
       return false;
     });
@@ -158,35 +160,154 @@ TEST_F(BusyStatement, ACallWaitingForItsLockStallsNoOtherCallAndSQLCancelEndsThe
 }
 
 // Two statements of one connection: while the host runs the first's long
-// statement, the second's call waits for the connection's queue to send
-// its own. A cancel of the second waits until its request goes, and ends
-// that one: the first statement's runs to its end.
-TEST_F(BusyStatement, ACancelOfAStatementWaitingForTheQueueEndsItsOwnRequestOnly) {
+// statement, the second's call waits for the connection's queue to send its
+// own. A cancel of the second ends that call where it waits: SQLCancel is
+// back while the first statement still runs, the call answers HY008, nothing
+// of it reaches the host (no insert stored, no host cancel), and the first
+// statement and the connection's next query run to their end.
+TEST_F(BusyStatement, ACancelOfACallWaitingForTheQueueEndsItBeforeItsRequestGoes) {
   Watchdog watchdog("the queued-cancel test", std::chrono::seconds(60));
   SQLHSTMT first = SQL_NULL_HANDLE;
   ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &first), SQL_SUCCESS);
-  auto running = std::async(std::launch::async, [&] {
-    const SQLRETURN rc = execDirect(first, kShortDelete);
-    return std::make_pair(rc, firstState(SQL_HANDLE_STMT, first));
-  });
-  ASSERT_TRUE(hostRunsTheLongStatement()) << "the host never got the long statement";
-  std::promise<void> holding;
-  auto queued = std::async(std::launch::async, [&] {
-    const Outcome out = runLong(kShortDelete, [&] { holding.set_value(); });
-    return out;
-  });
-  holding.get_future().wait();
-  const SQLRETURN cancelled = odbcapi::SQLCancel(stmt);
-  EXPECT_EQ(cancelled, SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
-  ASSERT_TRUE(readyWithin(running, milliseconds(20000)));
-  ASSERT_TRUE(readyWithin(queued, milliseconds(20000)));
-  const auto [firstRc, firstStateText] = running.get();
-  EXPECT_TRUE(firstRc == SQL_SUCCESS || firstRc == SQL_NO_DATA) << firstRc << " " << firstStateText;
-  const Outcome outcome = queued.get();
-  EXPECT_EQ(outcome.rc, SQL_ERROR);
-  EXPECT_EQ(outcome.state, L"HY008");
-  EXPECT_EQ(host.events("cancel").size(), 1u);
+  for (const char* queuedSql : {"SELECT V FROM SLOW WHERE V < 4242", "INSERT INTO SLOW VALUES (4242)"}) {
+    SCOPED_TRACE(queuedSql);
+    const std::size_t requestsBefore = host.events("sql_request").size();
+    auto running = std::async(std::launch::async, [&] {
+      const SQLRETURN rc = execDirect(first, kShortDelete);
+      return std::make_pair(rc, firstState(SQL_HANDLE_STMT, first));
+    });
+    ASSERT_TRUE(hostRunsTheLongStatement(requestsBefore)) << "the host never got the long statement";
+    auto queued = std::async(std::launch::async, [&] {
+      const SQLRETURN rc = execDirect(stmt, queuedSql);
+      return std::make_pair(rc, firstState(SQL_HANDLE_STMT, stmt));
+    });
+    // The queued call has long reached the queue: the host runs the first
+    // statement for a second and a half.
+    std::this_thread::sleep_for(milliseconds(300));
+    const SQLRETURN cancelled = odbcapi::SQLCancel(stmt);
+    const bool firstRanOn = !readyWithin(running, milliseconds(0));
+    EXPECT_EQ(cancelled, SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
+    EXPECT_TRUE(firstRanOn) << "SQLCancel waited for the first statement's end";
+    ASSERT_TRUE(readyWithin(queued, milliseconds(20000)));
+    const bool queuedEndedFirst = !readyWithin(running, milliseconds(0));
+    ASSERT_TRUE(readyWithin(running, milliseconds(20000)));
+    const auto [queuedRc, queuedState] = queued.get();
+    EXPECT_EQ(queuedRc, SQL_ERROR);
+    EXPECT_EQ(queuedState, "HY008");
+    EXPECT_TRUE(queuedEndedFirst) << "the cancelled call waited for the first statement's end";
+    const auto [firstRc, firstStateText] = running.get();
+    EXPECT_TRUE(firstRc == SQL_SUCCESS || firstRc == SQL_NO_DATA) << firstRc << " " << firstStateText;
+
+    EXPECT_TRUE(host.events("cancel").empty()) << "the host was asked to cancel";
+    for (const auto& line : events("sql_request")) {
+      EXPECT_EQ(line.find("4242"), std::string::npos) << "the cancelled call's request reached the host: " << line;
+    }
+    EXPECT_EQ(readOnOther(), 2);
+    // The statement's next call, and the connection's next query, run.
+    ASSERT_EQ(execDirect(stmt, "SELECT V FROM SLOW"), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, stmt);
+    int rows = 0;
+    while (SQL_SUCCEEDED(odbcapi::SQLFetch(stmt))) ++rows;
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(odbcapi::SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+  }
   odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, first);
+}
+
+// A call that a cancel ends while it waits for the queue leaves its
+// statement as the cancel of an idle one would, as the driver manager takes
+// it to be after a successful cancel: a fetch of a cursor that reads a row
+// a request closes the cursor, and the last SQLParamData of a dialogue ends
+// the dialogue (nothing stored). Either way the statement then runs again.
+TEST_F(BusyStatement, ACallCancelledInTheQueueEndsTheCursorOrDialogueItWorkedOn) {
+  Watchdog watchdog("the cancelled-work test", std::chrono::seconds(90));
+  // Every fetch a request of its own.
+  SQLHDBC rowAtATime = newConnection();
+  ASSERT_EQ(driverConnect(rowAtATime, baseString() + "CMT=0;BLOCKFETCH=0;PREFETCH=0;"), SQL_SUCCESS)
+      << firstState(SQL_HANDLE_DBC, rowAtATime);
+  SQLHSTMT first = SQL_NULL_HANDLE, s1 = SQL_NULL_HANDLE;
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, rowAtATime, &first), SQL_SUCCESS);
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, rowAtATime, &s1), SQL_SUCCESS);
+  SQLINTEGER value = 4343;
+  SQLLEN atExec = SQL_DATA_AT_EXEC;
+  ASSERT_EQ(odbcapi::SQLBindParameter(s1, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &value, 0, &atExec),
+            SQL_SUCCESS);
+
+  struct Case {
+    const char* name;
+    std::function<void()> before;      // leaves S1 with its work open
+    std::function<SQLRETURN()> queued;  // the call that waits for the queue
+    bool hostCloses;                   // the end of the work is a request: the cursor's close
+    std::function<void()> after;       // checks the work is ended and S1 runs again
+  };
+  const Case cases[] = {
+      {"a fetch of an open cursor",
+       [&] {
+         ASSERT_EQ(execDirect(s1, "SELECT V FROM SLOW ORDER BY V"), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s1);
+         ASSERT_EQ(odbcapi::SQLFetch(s1), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s1);
+       },
+       [&] { return odbcapi::SQLFetch(s1); },
+       true,
+       [&] {
+         EXPECT_EQ(odbcapi::SQLFetch(s1), SQL_ERROR);
+         EXPECT_EQ(firstState(SQL_HANDLE_STMT, s1), "24000") << "the cursor stayed open";
+         ASSERT_EQ(execDirect(s1, "SELECT V FROM SLOW ORDER BY V"), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s1);
+         int rows = 0;
+         while (SQL_SUCCEEDED(odbcapi::SQLFetch(s1))) ++rows;
+         EXPECT_EQ(rows, 2);
+         EXPECT_EQ(odbcapi::SQLFreeStmt(s1, SQL_CLOSE), SQL_SUCCESS);
+       }},
+      {"the end of a data-at-execution dialogue",
+       [&] {
+         ASSERT_EQ(execDirect(s1, "INSERT INTO SLOW VALUES (?)"), SQL_NEED_DATA) << firstState(SQL_HANDLE_STMT, s1);
+         SQLPOINTER token = nullptr;
+         ASSERT_EQ(odbcapi::SQLParamData(s1, &token), SQL_NEED_DATA) << firstState(SQL_HANDLE_STMT, s1);
+         ASSERT_EQ(odbcapi::SQLPutData(s1, &value, 0), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s1);
+       },
+       [&] {
+         SQLPOINTER token = nullptr;
+         return odbcapi::SQLParamData(s1, &token);
+       },
+       false,
+       [&] {
+         EXPECT_EQ(odbcapi::SQLPutData(s1, &value, 0), SQL_ERROR);
+         EXPECT_EQ(firstState(SQL_HANDLE_STMT, s1), "HY010") << "the dialogue went on";
+         EXPECT_EQ(readOnOther(), 2) << "the cancelled insert stored its row";
+         ASSERT_EQ(execDirect(s1, "SELECT V FROM SLOW"), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s1);
+         EXPECT_EQ(odbcapi::SQLFreeStmt(s1, SQL_CLOSE), SQL_SUCCESS);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    const std::size_t requestsBefore = host.events("sql_request").size();
+    auto running = std::async(std::launch::async, [&] { return execDirect(first, kShortDelete); });
+    ASSERT_TRUE(hostRunsTheLongStatement(requestsBefore)) << "the host never got the long statement";
+    auto queued = std::async(std::launch::async, [&] {
+      const SQLRETURN rc = c.queued();
+      return std::make_pair(rc, firstState(SQL_HANDLE_STMT, s1));
+    });
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(odbcapi::SQLCancel(s1), SQL_SUCCESS);
+    EXPECT_FALSE(readyWithin(running, milliseconds(0))) << "SQLCancel waited for the first statement's end";
+    ASSERT_TRUE(readyWithin(queued, milliseconds(20000)));
+    ASSERT_TRUE(readyWithin(running, milliseconds(20000)));
+    const auto [queuedRc, queuedState] = queued.get();
+    EXPECT_EQ(queuedRc, SQL_ERROR);
+    EXPECT_EQ(queuedState, "HY008");
+    const SQLRETURN firstRc = running.get();
+    EXPECT_TRUE(SQL_SUCCEEDED(firstRc) || firstRc == SQL_NO_DATA) << firstRc;
+    std::size_t closes = 0;
+    const std::vector<std::string> requests = events("sql_request");
+    for (std::size_t n = requestsBefore; n < requests.size(); ++n) {
+      if (requests[n].find("\"name\": \"close\"") != std::string::npos) ++closes;
+    }
+    EXPECT_EQ(closes, c.hostCloses ? 1u : 0u) << "the host's cursor was closed so many times";
+    c.after();
+  }
+  EXPECT_TRUE(host.events("cancel").empty()) << "the host was asked to cancel";
+  odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, first);
+  odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s1);
+  odbcapi::SQLDisconnect(rowAtATime);
 }
 
 // A cancel that cannot reach the host (its own connection to the database

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "odbcapi_fetch.hpp"
+#include "odbcstmt.hpp"
 #include "shared_connection.hpp"
 #include "watchdog.hpp"
 
@@ -37,10 +38,10 @@ constexpr int kLobRows = 10;
 constexpr int kLobColumns = 6;
 constexpr const char* kLobQuery = "SELECT ID, C, V, ID, V, ID FROM RL ORDER BY ID";
 constexpr int kInsertRows = 1000;
-// Deletes nothing, after about half a second's sleep on the host (a
-// millisecond a row of C).
+// Deletes nothing, after about a third of a second's sleep on the host (a
+// millisecond a row of C), as W is never empty.
 constexpr const char* kLongDelete =
-    "DELETE FROM W WHERE T IN (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 500) "
+    "DELETE FROM W WHERE T IN (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 300) "
     "SELECT MAX(X) FROM C WHERE TQZ_SLEEP(1) = 0)";
 
 // What a call answered; a row of the table allows a set of them for each of
@@ -107,6 +108,11 @@ enum class Kind {
   kLongQuery,
   kSetMaxRows,
   kShortCalls,
+  // A call of S1 (which has no D) waiting for the connection's work queue
+  // behind S2's long query, and the cancel of that call.
+  kQueuedSelect,
+  kQueuedInsert,
+  kCancelQueued,
 };
 
 struct Action {
@@ -172,6 +178,16 @@ constexpr Action setMaxRows() { return {Kind::kSetMaxRows, On::kC}; }
 // SQLNumResultCols of the statement over and over, until the cancel beside
 // it is back (ShortCallsEnd).
 constexpr Action shortCalls(On s) { return {Kind::kShortCalls, s}; }
+// SQLExecDirect on S1 of a query, or of an insert, whose text no other call
+// sends (kQueuedMark): behind S2's long query it waits for the work queue.
+constexpr Action queuedSelect() { return {Kind::kQueuedSelect, On::kS1}; }
+constexpr Action queuedInsert() { return {Kind::kQueuedInsert, On::kS1}; }
+// SQLCancel of S1 once S1's call waits (for the queue, or for D): it must
+// be back while S2's long query still runs.
+constexpr Action cancelQueued() { return {Kind::kCancelQueued, On::kS1}; }
+constexpr const char* kQueuedMark = "4242";
+constexpr const char* kQueuedSelectText = "SELECT ID, V FROM R WHERE ID < 4242";
+constexpr const char* kQueuedInsertText = "INSERT INTO W VALUES (4242, 4242)";
 constexpr Action none() { return {Kind::kNone}; }
 
 const char* handleName(On h) {
@@ -213,6 +229,9 @@ std::string nameOf(const Action& a) {
     case Kind::kLongQuery: return "long query on " + on + " holding D";
     case Kind::kSetMaxRows: return "SQLSetConnectAttr(C, SQL_ATTR_MAX_ROWS)";
     case Kind::kShortCalls: return "SQLNumResultCols on " + on + " over and over";
+    case Kind::kQueuedSelect: return "query on S1 behind the queue";
+    case Kind::kQueuedInsert: return "insert on S1 behind the queue";
+    case Kind::kCancelQueued: return "SQLCancel S1 while its call waits";
     case Kind::kCopy:
       return std::string("SQLCopyDesc ") + descName(a.from) + "->" + descName(a.to) +
              (a.repeat ? " over and over" : "");
@@ -325,7 +344,8 @@ bool cancelsIdleS1(const Pair& p) {
       case Kind::kCancel:
       case Kind::kCancelDialogue:
       case Kind::kCancelCursor:
-      case Kind::kCancelOpen: cancels = true; break;
+      case Kind::kCancelOpen:
+      case Kind::kCancelQueued: cancels = true; break;
       case Kind::kStatement:
       case Kind::kFetchBound:
       case Kind::kInsertBound:
@@ -418,6 +438,8 @@ struct Handles {
   std::shared_ptr<Buffers> buffers = std::make_shared<Buffers>();
   std::shared_ptr<Cue> cue = std::make_shared<Cue>();
   std::shared_ptr<ShortCallsEnd> shortCalls = std::make_shared<ShortCallsEnd>();
+  // Set once the round's leading call (a long query) is back.
+  std::shared_ptr<std::atomic<bool>> leadEnded = std::make_shared<std::atomic<bool>>(false);
 
   SQLHANDLE of(On h) const {
     switch (h) {
@@ -859,6 +881,20 @@ Result run(const Action& a, const Handles& h, CancelLog& cancels) {
       return answered(0, "SQLCancel " + rcName(rc) + " " + allDiagnostics(SQL_HANDLE_STMT, h.s1));
     }
     case Kind::kLongQuery: return runLongQuery(h.of(a.on), cancels);
+    case Kind::kQueuedSelect:
+    case Kind::kQueuedInsert: {
+      const char* text = a.kind == Kind::kQueuedSelect ? kQueuedSelectText : kQueuedInsertText;
+      const SQLRETURN rc = odbcapi::SQLExecDirect(h.s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS);
+      Result r = judge("SQLExecDirect", rc, SQL_HANDLE_STMT, h.s1, {{"HY008", kCancelled}});
+      if (rc == SQL_SUCCESS) odbcapi::SQLFreeStmt(h.s1, SQL_CLOSE);
+      return r;
+    }
+    case Kind::kCancelQueued: {
+      const SQLRETURN rc = cancels.cancel(h.s1);
+      if (h.leadEnded->load()) return answered(0, "SQLCancel waited for S2's long query to end");
+      if (rc == SQL_SUCCESS) return answered(kOk, "SQL_SUCCESS while S2's query ran");
+      return answered(0, "SQLCancel " + rcName(rc) + " " + allDiagnostics(SQL_HANDLE_STMT, h.s1));
+    }
     case Kind::kSetMaxRows:
       return judge("SQLSetConnectAttr(SQL_ATTR_MAX_ROWS)",
                    odbcapi::SQLSetConnectAttr(h.c, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(0), 0),
@@ -871,6 +907,7 @@ Result run(const Action& a, const Handles& h, CancelLog& cancels) {
           return odbcapi::SQLNumResultCols(h.of(a.on), &columns);
         });
       } while (r.answer == kOk && !h.shortCalls->asked.given());
+      if (r.answer != kOk) r.detail += " " + allDiagnostics(SQL_HANDLE_STMT, h.of(a.on));
       h.shortCalls->ended.give();
       return r;
     }
@@ -909,7 +946,9 @@ class PairCalls : public SharedConnection {
     SharedConnection::SetUp();
     // RL: ID 1 to kLobRows, C and V as valueOf(ID) has them; C is a LOB the
     // host hands out by locator.
-    std::string sql = R"x("CREATE TABLE RL (ID INTEGER, C CLOB(100000), V VARCHAR(40))")x";
+    // W holds a row the long query looks at (on an empty table it would be
+    // over at once), and keeps it.
+    std::string sql = R"x("INSERT INTO W VALUES (-1, -1)", "CREATE TABLE RL (ID INTEGER, C CLOB(100000), V VARCHAR(40))")x";
     for (int id = 1; id <= kLobRows; ++id) {
       sql += ", \"INSERT INTO RL VALUES (" + std::to_string(id) + ", '" + valueOf(id) + "', '" + valueOf(id) + "')\"";
     }
@@ -1011,6 +1050,61 @@ class PairCalls : public SharedConnection {
     return n;
   }
 
+  // The requests of the host's log from `from` on whose text holds `text`.
+  int requestsSince(std::streamoff from, const std::string& text) const {
+    std::ifstream log(host.logPath(), std::ios::binary);
+    log.seekg(from);
+    int n = 0;
+    for (std::string line; std::getline(log, line);) {
+      if (!log.eof() && line.find("\"event\": \"sql_request\"") != std::string::npos &&
+          line.find(text) != std::string::npos) {
+        ++n;
+      }
+    }
+    return n;
+  }
+
+  // Until the host's log has a request whose text holds `text` from `from`
+  // on, for a few seconds at most.
+  void awaitRequest(std::streamoff from, const std::string& text) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (requestsSince(from, text) == 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  // Until S1's call waits for the connection's queue (or a lock), for a few
+  // seconds at most.
+  void awaitQueuedCall(SQLHSTMT s1) {
+    RequestWatch& watch = object<STATEMENT_INFO>(s1, kKindStmt).requestWatch;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!watch.callWaits() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+  }
+
+  // What a cancel of S1's call that waited behind S2's long query left:
+  // nothing of the call reached the host, and the insert stored no row.
+  // Empty when all is well.
+  std::string afterQueuedCancel(const Pair& p, const Handles& h, std::streamoff logBefore) {
+    std::string wrong;
+    const char* text = has(p, Kind::kQueuedSelect) ? kQueuedSelectText
+                       : has(p, Kind::kQueuedInsert) ? kQueuedInsertText
+                                                      : kQuery;
+    if (const int sent = requestsSince(logBefore, text); sent != 0) {
+      wrong += "S1's cancelled call reached the host " + std::to_string(sent) + " times; ";
+    }
+    if (const int sent = cancelsSince(logBefore); sent != 0 && !cancelsIdleS1(p)) {
+      wrong += "the host was sent " + std::to_string(sent) + " cancels; ";
+    }
+    const int mark = std::stoi(kQueuedMark);
+    if (has(p, Kind::kQueuedInsert) && pairsInW(h.c).count({mark, mark}) != 0) {
+      wrong += "the cancelled insert stored its row; ";
+    }
+    return wrong;
+  }
+
   // Until the object has at least n references (for a few seconds at most).
   static void awaitReferences(const odbcObject& o, std::uint32_t n) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -1071,7 +1165,8 @@ class PairCalls : public SharedConnection {
   // what S1's own binds, and each statement's own binding the same buffers:
   // whichever descriptor a call meets (one copied over D included), the rows
   // land in the round's buffers.
-  void attachUserDescriptor(Use use, bool toS2, const Handles& h) {
+  // A row whose S1 queues behind S2 without D leaves D to S2 alone.
+  void attachUserDescriptor(Use use, bool toS1, bool toS2, const Handles& h) {
     Buffers& b = *h.buffers;
     for (int n = 0; n < kInsertRows; ++n) {
       b.t[n] = 1000 + n;
@@ -1094,7 +1189,9 @@ class PairCalls : public SharedConnection {
     const int own = use == Use::kRow ? 0 : 1;
     EXPECT_EQ(odbcapi::SQLCopyDesc(h.own[own], h.d), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DESC, h.d);
     const SQLINTEGER role = use == Use::kRow ? SQL_ATTR_APP_ROW_DESC : SQL_ATTR_APP_PARAM_DESC;
-    EXPECT_EQ(odbcapi::SQLSetStmtAttr(h.s1, role, h.d, 0), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, h.s1);
+    if (toS1) {
+      EXPECT_EQ(odbcapi::SQLSetStmtAttr(h.s1, role, h.d, 0), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, h.s1);
+    }
     if (toS2) {
       EXPECT_EQ(odbcapi::SQLSetStmtAttr(h.s2, role, h.d, 0), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_STMT, h.s2);
     }
@@ -1254,6 +1351,12 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       // Beside short calls of another thread on S1, and beside a second
       // cancel whose close may be at the host.
       {shortCalls(S1), kOk, cancelCursor(), kOk},
+      // A call of S1 waiting behind S2's long query, for the connection's
+      // work queue or for D, which S2's call holds: a cancel of S1 is back
+      // at once and the call answers HY008 without anything of it sent.
+      {longQuery(), kOk, queuedSelect(), kCancelled, cancelQueued(), kOk},
+      {longQuery(), kOk, queuedInsert(), kCancelled, cancelQueued(), kOk},
+      {longQuery(), kOk, statement(S1), kCancelled, cancelQueued(), kOk},
       {shortCalls(S1), kOk, cancelDialogue(), kOk},
       {cancelOpen(), kOk, cancelOpen(), kOk},
       // A disconnect frees D once the calls on it have ended, and nothing is
@@ -1310,7 +1413,8 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       // A cursor opens on S1's own descriptors; a dialogue begins once D is
       // attached (nothing is bound or attached in one).
       if (has(p, Kind::kCancelCursor) || has(p, Kind::kCancelOpen)) openCursorOnS1(h);
-      if (use != Use::kNone) attachUserDescriptor(use, reachesS2(p), h);
+      const bool s1Queues = has(p, Kind::kQueuedSelect) || has(p, Kind::kQueuedInsert);
+      if (use != Use::kNone) attachUserDescriptor(use, !s1Queues, reachesS2(p), h);
       if (has(p, Kind::kCancelDialogue)) beginDialogueOnS1(h);
       h.shortCalls->running = has(p, Kind::kShortCalls);
       ++(lockBelow(h.d, h.s1) ? dBelow : dAbove);
@@ -1330,10 +1434,24 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
         return std::thread([&, late] {
           line.arriveAndWait();
           if (led && &a != &p.a) h.cue->wait();
-          if (queued && &a != &p.a) awaitReferences(dObject, dAttached + (&a == &p.b ? 1 : 2));
+          if (queued && &a != &p.a) {
+            // Behind the queue, S1's call holds no reference of D's: it
+            // starts once the host runs S2's query, and the cancel once the
+            // call waits.
+            if (s1Queues && a.kind == Kind::kCancelQueued) {
+              awaitQueuedCall(h.s1);
+            } else if (s1Queues) {
+              awaitRequest(logBefore, "TQZ_SLEEP");
+            } else {
+              awaitReferences(dObject, dAttached + (&a == &p.b ? 1 : 2));
+            }
+          }
           if (late > 0) std::this_thread::sleep_for(microseconds(late));
           out = run(a, h, cancels);
-          if (&a == &p.a) h.cue->give();
+          if (&a == &p.a) {
+            h.leadEnded->store(true);
+            h.cue->give();
+          }
         });
       };
       std::thread ta = side(p.a, delay.a, ra);
@@ -1343,11 +1461,12 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       tb.join();
       if (three) tc.join();
       cancelsMade = cancels.total();
+      const std::string queuedLeft = has(p, Kind::kCancelQueued) ? afterQueuedCancel(p, h, logBefore) : "";
       const std::string idle = cancelsIdleS1(p) ? afterIdleCancel(p, h, logBefore) : "";
       if (inserts) {
         EXPECT_EQ(odbcapi::SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK), SQL_SUCCESS);
       }
-      const std::string left = endRound(p, h, ra, rb, rc) + idle;
+      const std::string left = endRound(p, h, ra, rb, rc) + queuedLeft + idle;
       if ((ra.answer & p.allowA) == 0 || (rb.answer & p.allowB) == 0 || (three && (rc.answer & p.allowC) == 0) ||
           !left.empty()) {
         ADD_FAILURE() << name << ", round " << round << ":\n  " << nameOf(p.a) << ": " << answerNames(ra.answer)

@@ -22,7 +22,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -61,6 +64,16 @@ class PiCoRecursiveLock {
     return true;
   }
 
+  // As lock(), but gives up once `limit` has passed without the lock: a
+  // waiter that must also watch for something else waits in such slices.
+  bool try_lock_for(std::chrono::nanoseconds limit) noexcept {
+    if (try_lock()) return true;
+    if (limit <= std::chrono::nanoseconds::zero() || !lockContendedFor(limit)) return false;
+    owner_.store(selfId(), std::memory_order_relaxed);
+    count_ = 1;
+    return true;
+  }
+
   void unlock() noexcept {
     if (--count_ != 0) return;
     owner_.store(0, std::memory_order_relaxed);
@@ -92,6 +105,25 @@ class PiCoRecursiveLock {
       syscall(SYS_futex, word(), FUTEX_WAIT_PRIVATE, kWaiters, nullptr, nullptr, 0);
       seen = state_.exchange(kWaiters, std::memory_order_acquire);
     }
+  }
+
+  // lockContended with an end: false once `limit` has passed, the word left
+  // marked "with waiters" (the next unlock then wakes a sleeper that may be
+  // gone, which costs only the call).
+  __attribute__((noinline)) bool lockContendedFor(std::chrono::nanoseconds limit) noexcept {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int seen = state_.exchange(kWaiters, std::memory_order_acquire);
+    while (seen != kFree) {
+      const auto left = end - std::chrono::steady_clock::now();
+      if (left <= std::chrono::nanoseconds::zero()) return false;
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+      timespec wait{};
+      wait.tv_sec = static_cast<time_t>(seconds.count());
+      wait.tv_nsec = static_cast<long>((left - seconds).count());
+      syscall(SYS_futex, word(), FUTEX_WAIT_PRIVATE, kWaiters, &wait, nullptr, 0);
+      seen = state_.exchange(kWaiters, std::memory_order_acquire);
+    }
+    return true;
   }
 
   __attribute__((noinline)) void wake() noexcept {
