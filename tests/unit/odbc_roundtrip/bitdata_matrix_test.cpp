@@ -86,29 +86,24 @@ class BitDataReads : public RoundTripTest {
   // One fetch into a bound buffer of `length` bytes: the value whole, or cut
   // to whole bytes (whole pairs of digits) with 01004 and its whole length.
   static std::string readBound(SQLHSTMT s, SQLSMALLINT cType, const Expected& e, long length) {
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 8, '#');
-    SQLLEN indicator = 12345;
-    if (odbcapi::SQLBindCol(s, 1, cType, buffer.data(), length, &indicator) != SQL_SUCCESS) {
-      return "SQLBindCol failed: " + states(SQL_HANDLE_STMT, s);
-    }
-    const SQLRETURN r = odbcapi::SQLFetch(s);
-    const std::string diag = states(SQL_HANDLE_STMT, s);
-    odbcapi::SQLFreeStmt(s, SQL_UNBIND);
-    if (!SQL_SUCCEEDED(r)) return "SQLFetch answered " + std::to_string(r) + " " + diag;
-    if (std::string(buffer.data() + length, 8) != std::string(8, '#')) return "written past its buffer";
-    if (indicator != static_cast<SQLLEN>(e.bytes.size())) {
-      return "length " + std::to_string(indicator) + ", the value has " + std::to_string(e.bytes.size());
+    const BoundRead got = fetchBound(s, cType, length);
+    if (!got.problem.empty()) return got.problem;
+    if (got.indicator != static_cast<SQLLEN>(e.bytes.size())) {
+      return "length " + std::to_string(got.indicator) + ", the value has " + std::to_string(e.bytes.size());
     }
     std::size_t held = std::min(roomIn(length, e), e.bytes.size());
     if (e.digit != 0) held -= held % (2 * e.digit);
     const bool cut = held < e.bytes.size();
-    if (cut != (r == SQL_SUCCESS_WITH_INFO && diag.find("01004") != std::string::npos)) {
-      return std::string(cut ? "cut without 01004" : "answered for a value its buffer holds") + " (" + diag + ")";
+    if (cut != (got.rc == SQL_SUCCESS_WITH_INFO && got.diag.find("01004") != std::string::npos)) {
+      return std::string(cut ? "cut without 01004" : "answered for a value its buffer holds") + " (" + got.diag +
+             ")";
     }
-    if (std::string(buffer.data(), held) != e.bytes.substr(0, held)) {
+    if (std::string(got.buffer.data(), held) != e.bytes.substr(0, held)) {
       return "the " + std::to_string(held) + " bytes handed out differ from the value's";
     }
-    if (std::string(buffer.data() + held, e.terminator) != std::string(e.terminator, '\0')) return "no terminator";
+    if (std::string(got.buffer.data() + held, e.terminator) != std::string(e.terminator, '\0')) {
+      return "no terminator";
+    }
     return "";
   }
 
