@@ -21,7 +21,8 @@ a zero prefix or a zeroed field).
 
 Values, big-endian: INTEGER, SMALLINT, BIGINT; FLOAT/DOUBLE (IEEE); DECIMAL
 packed (sign nibble C or D); NUMERIC zoned (last zone D when negative);
-CHAR blank-padded and VARCHAR (u16 length) in the column's CCSID; DATE
+CHAR blank-padded and VARCHAR (u16 length) in the column's CCSID (text FOR
+BIT DATA, CCSID 65535, as the bytes stored, a CHAR padded with 0x40); DATE
 "YYYY-MM-DD", TIME "HH.MM.SS", TIMESTAMP "YYYY-MM-DD-HH.MM.SS.ffffff" in
 CCSID 37, with all four digits of a year below 1000 (keptvalues.py); the
 binary, graphic and inline LOB types as rowvalues.py lays them out.
@@ -80,7 +81,7 @@ def _zoned(value, precision, scale, length):
 
 
 def _text(value, col):
-    return str(value).encode(formats.codec(col.get("ccsid") or 37), errors="replace")
+    return formats.text_bytes(value, col.get("ccsid") or 37)
 
 
 def encode(col, value):
@@ -92,7 +93,10 @@ def encode(col, value):
     if t in rowvalues.HANDLED:
         return rowvalues.encode(col, value)
     if t in formats.LOCATORS:
-        data = bytes(value) if isinstance(value, (bytes, bytearray, memoryview)) else _text(value, col)
+        binary = isinstance(value, (bytes, bytearray, memoryview))
+        if t == 960 and not binary:
+            raise ValueError("text in a BLOB column")  # no host's BLOB holds one
+        data = bytes(value) if binary else _text(value, col)
         return struct.pack(">I", lob.keep(data, col.get("ccsid") or 37, t == 968))
     if t == 496:
         return struct.pack(">i", int(value))
@@ -107,7 +111,7 @@ def encode(col, value):
     if t == 488:
         return _zoned(value, col["precision"], col["scale"], width)
     if t == 452:
-        return _text(value, col)[:width].ljust(width, " ".encode(formats.codec(col.get("ccsid") or 37)))
+        return _text(value, col)[:width].ljust(width, _text(" ", col))
     if t == 384:
         return keptvalues.date_text(value).encode("cp037")
     if t == 388:

@@ -288,6 +288,26 @@ def build_reply_params(fields, rows, cc, mode=None):
     return bytes(fmt) + bytes(data)
 
 
+def read_rows(read):
+    """(rows, 0) of a catalog request's reading of SQLite, or ([], the
+    SQLCODE) of the database's error that ended it: a cancel interrupts
+    SQLite (-952), a view whose table was dropped names an object that is
+    not there. The host answers it and the job goes on."""
+    try:
+        return read(), 0
+    except sqlite3.Error as exc:
+        from . import sqlexec  # the statement engine imports this module
+        return [], sqlexec.error_of(exc)[0]
+
+
+def ended_reply(conn, stream, name, code, fields):
+    """The class 1 reply of a catalog request the database's error ended,
+    logged as the request with `ended`."""
+    conn.log("catalog_request", request_id=stream.header.request_id, name=name, layout_ok=True, problems="",
+             ended=code, **fields)
+    return Catalog._reply(stream, 1, code, b"")  # pylint: disable=protected-access
+
+
 class Catalog:
     def __init__(self, host):
         self.host = host
@@ -385,18 +405,9 @@ class Catalog:
             pattern = values.get(flag) == 0xF1 if request_id == COLUMNS else False
             return texts[key], pattern
 
-        rows, ended = [], 0
-        try:
-            rows = self._rows(request_id, problems, values, wanted)
-        except sqlite3.Error as exc:
-            # A cancel interrupts SQLite, a view whose table was dropped names
-            # an object that is not there: the request ends as the host's error.
-            from . import sqlexec  # the statement engine imports this module
-            ended = sqlexec.error_of(exc)[0]
+        rows, ended = read_rows(lambda: self._rows(request_id, problems, values, wanted))
         if ended:
-            conn.log("catalog_request", request_id=request_id, name=NAMES.get(request_id, "unknown"),
-                     layout_ok=True, problems="", ended=ended, **fields)
-            return self._reply(stream, 1, ended, b"")
+            return ended_reply(conn, stream, NAMES.get(request_id, "unknown"), ended, fields)
         conn.log("catalog_request", request_id=request_id, name=NAMES.get(request_id, "unknown"),
                  layout_ok=not problems, problems="; ".join(problems), rows=len(rows), **fields)
         cls, rc, body = (1, -104, b"") if problems else (0, 0, b"")

@@ -167,13 +167,15 @@ class Keys:
             lib = texts.get(side + "_library")
             return ((lib, False) if lib is not None else None), (texts[side + "_table"], False)
 
-        rows = []
-        if not problems:
-            if request_id == PRIMARY:
-                lib = texts.get("pk_library")
-                rows = self.primary_rows((lib, False) if lib is not None else None, (texts["pk_table"], False))
-            else:
-                rows = self.foreign_rows(wanted("pk"), wanted("fk"))
+        rows, ended = [], 0
+        if not problems and request_id == PRIMARY:
+            lib = texts.get("pk_library")
+            rows, ended = catalog.read_rows(lambda: self.primary_rows((lib, False) if lib is not None else None,
+                                                                      (texts["pk_table"], False)))
+        elif not problems:
+            rows, ended = catalog.read_rows(lambda: self.foreign_rows(wanted("pk"), wanted("fk")))
+        if ended:
+            return catalog.ended_reply(conn, stream, name, ended, fields)
         conn.log("catalog_request", request_id=request_id, name=name, layout_ok=not problems,
                  problems="; ".join(problems), rows=len(rows), **fields)
         cls, rc, body = (1, -104, b"") if problems else (0, 0, b"")

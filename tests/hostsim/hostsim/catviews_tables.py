@@ -174,21 +174,25 @@ class CatViews:
             problems.append("no bitmap")
         if request_id == TABLES and "selection" not in values:
             problems.append("no selection")
-        rows, chosen = [], {}
+        rows, chosen, ended = [], {}, 0
         if not problems:
             job = self.host.database.ccsid
             if request_id == LIBRARIES:
-                rows = self._library_rows(texts.get("library"), values.get("library_flag") == 0xF1)
+                rows, ended = catalog.read_rows(lambda: self._library_rows(texts.get("library"),
+                                                                           values.get("library_flag") == 0xF1))
                 table = {0: lambda: catalog.Field("char", 10, job), 1: lambda: catalog.Field("varchar", 50, job)}
             else:
-                rows = self._table_rows(self._wanted(texts, values, "library"), self._wanted(texts, values, "table"),
-                                        values["selection"])
+                rows, ended = catalog.read_rows(lambda: self._table_rows(self._wanted(texts, values, "library"),
+                                                                         self._wanted(texts, values, "table"),
+                                                                         values["selection"]))
                 table = {0: lambda: catalog.Field("varchar", 128, job),
                          1: lambda: catalog.Field("varchar", 2000, job, nullable=True),
                          2: lambda: catalog.Field("varchar", 128, job), 3: lambda: catalog.Field("char", 1, job),
                          5: lambda: catalog.Field("varchar", 50, job, nullable=True)}
             chosen = {b: (table[b]() if b in table else catalog.Field("int", 4))
                       for b in catalog.bits_of(values["bitmap"])}
+        if ended:
+            return catalog.ended_reply(conn, stream, name, ended, fields)
         conn.log("catalog_request", request_id=request_id, name=name, layout_ok=not problems,
                  problems="; ".join(problems), rows=len(rows), **fields)
         cls, rc, body = (1, -104, b"") if problems else (0, 0, b"")

@@ -299,12 +299,17 @@ class Database:
             try:
                 answered = self._statement(conn, request_id, template, fields, params)
             except Exception as exc:  # noqa: BLE001 - a host answers, its job goes on
-                # A fault of this simulation, not of the client: answered as
-                # the host's system error and logged, never a lost connection.
-                import traceback
-                conn.log("host_fault", request_id=request_id, error=repr(exc), trace=traceback.format_exc())
-                answered = 1, -901, (sqlexec.sqlca(-901, "58004", type(exc).__name__)
-                                     if template[0] & 0x02 else b"")
+                if sqlexec.interrupted(exc):
+                    # A cancel that meets SQLite on any road of a request
+                    # ends the request as it ends a statement.
+                    answered = sqlexec.failed(conn, exc, template[0] & 0x02)
+                else:
+                    # A fault of this simulation, not of the client: answered as
+                    # the host's system error and logged, never a lost connection.
+                    import traceback
+                    conn.log("host_fault", request_id=request_id, error=repr(exc), trace=traceback.format_exc())
+                    answered = 1, -901, (sqlexec.sqlca(-901, "58004", type(exc).__name__)
+                                         if template[0] & 0x02 else b"")
             if answered is not None:
                 cls, rc, body = answered
         omit = conn.state.pop("omit_sqlca", False)  # a misreply that leaves it out on purpose

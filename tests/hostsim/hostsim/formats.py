@@ -28,6 +28,7 @@ import struct
 import sys
 
 LOCATORS = (960, 964, 968)
+BIT_DATA = 65535  # the CCSID of text FOR BIT DATA
 
 
 def codec(ccsid):
@@ -42,6 +43,16 @@ def codec(ccsid):
 
 def encode(text, ccsid=37):
     return text.encode(codec(ccsid))
+
+
+def text_bytes(value, ccsid):
+    """A character column's value as the bytes of its CCSID. Text FOR BIT
+    DATA (CCSID 65535) is bytes, sent as they were stored; a character
+    literal stored in such a column is the bytes its text had in the job's
+    CCSID (37), as the host keeps it without converting."""
+    if ccsid == BIT_DATA:
+        return bytes(value) if isinstance(value, (bytes, bytearray, memoryview)) else str(value).encode("cp037")
+    return str(value).encode(codec(ccsid), errors="replace")
 
 
 def param(cp, body):

@@ -51,6 +51,7 @@ text in its CCSID (CLOB).
 import datetime
 import decimal
 import re
+import sqlite3
 import struct
 
 from . import formats
@@ -109,6 +110,12 @@ def _text_codec(ccsid):
     return sqlrequests.CODECS.get(ccsid, "cp037")
 
 
+def _char_bytes(value, ccsid):
+    if ccsid == formats.BIT_DATA:
+        return formats.text_bytes(value, ccsid)
+    return str(value).encode(_text_codec(ccsid))
+
+
 def _scaled(value, scale):
     """The digits of a decimal field: value x 10^scale, fraction dropped."""
     return decimal.Decimal(value).scaleb(scale, context=params.CONTEXT).to_integral_value(
@@ -156,10 +163,10 @@ def encode_value(entry, value):
     if t == 488:
         return zoned_decimal(value, entry["scale"], length)
     if t in (452, 384, 388, 392):
-        raw = str(value).encode(_text_codec(ccsid))[:length]
+        raw = _char_bytes(value, ccsid)[:length]
         return raw.ljust(length, " ".encode(_text_codec(ccsid)))
     if t in (448, 456):
-        raw = str(value).encode(_text_codec(ccsid))[:max(length - 2, 0)]
+        raw = _char_bytes(value, ccsid)[:max(length - 2, 0)]
         return struct.pack(">H", len(raw)) + raw
     if t in (464, 472):
         raw = str(value).encode("utf-16-be")[:max(length - 2, 0) & ~1]
@@ -502,11 +509,13 @@ def handle(engine, conn, request_id, template, fields, params):
         cols = describe_call(procs, sql)
         if cols is not None and getattr(engine, "catnames", None) is not None:
             cols = engine.catnames.call_markers(sql, cols)  # catnames.py: names under a Unicode job
+        if cols is None and fields.get("pm_format") and procs.lob_markers == "locator":
+            try:
+                cols = _lob_markers(engine, conn, sql, procs.lob_markers)
+            except sqlite3.Error as exc:  # a cancel's interrupt, a table that is not there
+                return sqlexec.failed(conn, exc, want_sqlca)
         if cols is None:
-            locators = fields.get("pm_format") and procs.lob_markers == "locator"
-            cols = _lob_markers(engine, conn, sql, procs.lob_markers) if locators else None
-            if cols is None:
-                return None
+            return None
         conn.state.setdefault("prepared", {})[fields["rpb_handle"]] = sql
         body = formats.sx_format(cols, cp=0x3813) if fields.get("pm_format") else b""
         return 0, 0, body + (sqlexec.sqlca() if want_sqlca else b"")
@@ -531,20 +540,23 @@ def handle(engine, conn, request_id, template, fields, params):
 
 def _lob_markers(engine, conn, sql, mode):
     """The markers of a statement with a BLOB or CLOB column among the
-    columns they meet, those described as locators (mode "locator") or as
-    BLOB and CLOB values sent inline ("inline"); None without one."""
-    cols = engine.markers(sql)
-    declared = engine._column_types()  # pylint: disable=protected-access
-    met = _met_columns(sql)
-    if len(met) != len(cols) or not any(lob_kind(declared.get(name or "")) for name in met):
+    columns they meet (in the table the statement names, as every marker's
+    description), those described as locators (mode "locator") or as BLOB
+    and CLOB values sent inline ("inline"); None without one."""
+    db = engine.session(conn)
+    met = engine.met_columns(sql, db)
+    if not any(lob_kind(declared) for _, declared in met):
         return None
+    cols = engine.markers(sql, db)
+    if len(met) != len(cols):
+        return None  # a catalog procedure's markers, described by their parameters
     out = []
-    for col, name in zip(cols, met):
-        kind = lob_kind(declared.get(name or ""))
+    for col, (_, declared) in zip(cols, met):
+        kind = lob_kind(declared)
         if kind is None:
             out.append(col)
             continue
-        lob = column_of(declared[name])
+        lob = column_of(declared)
         ccsid = lob.get("ccsid", 37)
         if mode == "inline":
             out.append(dict(lob, nullable=True, direction="I"))
@@ -552,19 +564,6 @@ def _lob_markers(engine, conn, sql, mode):
         out.append({"type": LOCATOR_BLOB if kind == "BLOB" else LOCATOR_CLOB, "length": 4, "ccsid": ccsid,
                     "lob_max": lob["lob_max"], "locator": new_locator(conn, kind, ccsid), "nullable": True,
                     "direction": "I"})
-    return out
-
-
-def _met_columns(sql):
-    m = re.search(r"(?is)INSERT\s+INTO\s+[\w$#@/.]+\s*\(([^)]*)\)\s*VALUES\s*\(([^)]*)\)", sql)
-    if m:
-        names = [c.strip().upper() for c in m.group(1).split(",")]
-        values = [v.strip() for v in m.group(2).split(",")]
-        return [names[i] if i < len(names) else None for i, v in enumerate(values) if v == "?"]
-    out = []
-    for q in re.finditer(r"\?", sql):
-        before = re.search(r"([\w$#@]+)\s*(?:=|<>|<=|>=|<|>|LIKE)\s*$", sql[:q.start()], re.I)
-        out.append(before.group(1).upper() if before else None)
     return out
 
 

@@ -4,7 +4,8 @@ host's own layout (blocks.encode asks here first):
 - BINARY (912): the bytes, padded with 0x00 to the field's width;
 - VARBINARY (908): u16 length in bytes, the bytes;
 - BLOB (404): u32 length in bytes, the bytes;
-- CLOB (408): u32 length in bytes, the text in the column's CCSID;
+- CLOB (408): u32 length in bytes, the text in the column's CCSID (the
+  bytes stored for CCSID 65535);
 - GRAPHIC (468): UTF-16BE (CCSID 1200 or 13488), padded with U+0020 to the
   field's width;
 - VARGRAPHIC (464): u16 length in 2-byte units, UTF-16BE;
@@ -62,7 +63,8 @@ def encode(col, value):
         raw = _bytes(value)[:width - 4]
         return struct.pack(">I", len(raw)) + raw
     if t == CLOB:
-        raw = _str(value).encode(formats.codec(col.get("ccsid") or 37), errors="replace")[:width - 4]
+        ccsid = col.get("ccsid") or 37
+        raw = formats.text_bytes(value if ccsid == formats.BIT_DATA else _str(value), ccsid)[:width - 4]
         return struct.pack(">I", len(raw)) + raw
     if t == GRAPHIC:
         raw = _units(value, width)

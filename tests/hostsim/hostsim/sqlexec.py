@@ -14,8 +14,9 @@ work with Python's datetime.
 Descriptions: a SELECT's data format (0x380C, basic) comes from the
 declared types of a temporary view over the statement (markers as NULL);
 the parameter-marker format (0x3813, SX) gives each marker the type of the
-column it meets (INSERT ... (c1, c2) VALUES (?, ?), or c op ?; an INSERT's
-or UPDATE's columns are those of its own table, quoted names as they
+column it meets (INSERT ... (c1, c2) VALUES (?, ?), or c op ?; an INSERT's,
+UPDATE's or DELETE's columns are those of its own table, a qualified
+column's those of the table that qualifies it, quoted names as they
 stand), else VARCHAR(254). Literals of more than 15 digits, dates and
 years below 1000 are kept as the host keeps them (keptvalues.py).
 
@@ -467,27 +468,43 @@ class SqlEngine:
         return []
 
     def markers(self, sql, db=None):
-        """Each marker's description: the column it meets, else VARCHAR. The
-        columns an INSERT or UPDATE names are those of its own table; a
-        quoted name keeps its case, another is read in upper case."""
+        """Each marker's description: the column it meets (met_columns),
+        else VARCHAR."""
         from . import catalog  # the catalog procedures describe their own parameters
         described = catalog.procedure_markers(sql)
         if described is None and getattr(self, "catnames", None) is not None:
             described = self.catnames.marker_types(sql)  # catnames.py: names under a Unicode job
         if described is not None:
             return [dict(_column_type(t), direction="I", nullable=True) for t in described]
-        types = self._column_types(db)
-        target = _TARGET.match(sql)
-        own = self._table_columns(_host_name(target.group(1)), db) if target else []
+        cols = []
+        for _, declared in self.met_columns(sql, db):
+            col = params.marker_column(_column_type(declared or "VARCHAR(254)"))
+            col["direction"] = "I"
+            col["nullable"] = True
+            cols.append(col)
+        return cols
 
-        def declared(name):
+    def met_columns(self, sql, db=None):
+        """(name, declared type) of the column each marker meets, (None,
+        None) for a marker that meets none: an INSERT's column list, or
+        without one the table's columns in order; else the column a marker
+        is assigned to or compared with. A name is that of the table that
+        qualifies it or that the statement names (INSERT, UPDATE, DELETE),
+        before any other table's with the same name; a quoted name keeps
+        its case, another is read in upper case."""
+        named = _NAMED.match(sql)
+        own = self._table_columns(_host_name(named.group(1)), db) if named else []
+        others = []
+
+        def declared(name, columns):
             for exact in (True, False):
-                for column, column_type in own:
+                for column, column_type in columns:
                     if column == name if exact else column.upper() == name.upper():
                         return column_type
-            return types.get(name.upper())
+            if not others:
+                others.append(self._column_types(db))
+            return others[0].get(name.upper())
 
-        met = []
         m = re.search(r'(?is)INSERT\s+INTO\s+(?:(?:%s)\s*[/.]\s*)?(?:%s)\s*\(((?:[^)"]|"(?:[^"]|"")*")*)\)\s*'
                       r"VALUES\s*\(([^)]*)\)" % (_NAME, _NAME), sql)
         bare = re.search(r"(?is)INSERT\s+INTO\s+(?:(?:%s)\s*[/.]\s*)?(?:%s)\s*VALUES\s*\(([^)]*)\)" % (_NAME, _NAME),
@@ -496,21 +513,22 @@ class SqlEngine:
             names = [_host_name(c) for c in re.findall(_NAME, m.group(1))]
             values = [v.strip() for v in m.group(2).split(",")]
             met = [names[i] if i < len(names) else None for i, v in enumerate(values) if v == "?"]
-        elif bare:
+            return [(name, declared(name, own) if name else None) for name in met]
+        if bare:
             # Without a column list the values meet the table's columns in order.
             values = [v.strip() for v in bare.group(1).split(",")]
-            met = [own[i][0] if i < len(own) else None for i, v in enumerate(values) if v == "?"]
-        else:
-            for q in re.finditer(r"\?", sql):
-                before = re.search(r"(%s)\s*(?:=|<>|<=|>=|<|>|LIKE)\s*$" % _NAME, sql[:q.start()], re.I)
-                met.append(_host_name(before.group(1)) if before else None)
-        cols = []
-        for name in met:
-            col = params.marker_column(_column_type(declared(name) if name else "VARCHAR(254)"))
-            col["direction"] = "I"
-            col["nullable"] = True
-            cols.append(col)
-        return cols
+            return [own[i] if i < len(own) else (None, None) for i, v in enumerate(values) if v == "?"]
+        out = []
+        for q in re.finditer(r"\?", sql):
+            before = re.search(r"(?:(%s)\s*\.\s*)?(%s)\s*(?:=|<>|<=|>=|<|>|LIKE)\s*$" % (_NAME, _NAME),
+                               sql[:q.start()], re.I)
+            if before is None:
+                out.append((None, None))
+                continue
+            name = _host_name(before.group(2))
+            qualified = self._table_columns(_host_name(before.group(1)), db) if before.group(1) else []
+            out.append((name, declared(name, qualified or own)))
+        return out
 
     def query(self, sql):
         """Rows of a query for a test; bytes as hexadecimal text."""
@@ -581,8 +599,11 @@ def current_schema(db):
 
 
 _NAME = r'"(?:[^"]|"")*"|[\w$#@]+'
-_TARGET = re.compile(r"(?is)\s*(?:INSERT(?:\s+OR\s+\w+)?\s+INTO|REPLACE\s+INTO|UPDATE)\s+"
-                     r"(?:[A-Za-z_][\w$#@]*[/.])?(\"[^\"]+\"|[A-Za-z_][\w$#@]*)")
+# An optionally library-qualified table name after a statement's verb.
+_TABLE = r"\s+(?:[A-Za-z_][\w$#@]*[/.])?(\"[^\"]+\"|[A-Za-z_][\w$#@]*)"
+_TARGET = re.compile(r"(?is)\s*(?:INSERT(?:\s+OR\s+\w+)?\s+INTO|REPLACE\s+INTO|UPDATE)" + _TABLE)
+# The table a statement names, whose columns its markers meet first.
+_NAMED = re.compile(r"(?is)\s*(?:INSERT(?:\s+OR\s+\w+)?\s+INTO|REPLACE\s+INTO|UPDATE|DELETE\s+FROM)" + _TABLE)
 
 
 def _host_name(name):
@@ -817,11 +838,22 @@ def handle(engine, conn, request_id, template, fields):
                 return 1, 100, sqlca(100, "02000", "", 0) if want_sqlca else b""
             return 0, 0, sqlca(0, "00000", "", rows) if want_sqlca else b""
     except (sqlite3.Error, ValueError, HostError) as exc:
-        code, state, token, message_id, first, second = error_of(exc)
-        conn.state["error_texts"] = (message_id, first, second)
-        conn.log("sql_error", sqlite=str(exc), sqlcode=code, sqlstate=state)
-        return 1, code, sqlca(code, state, token) if want_sqlca else b""
+        return failed(conn, exc, want_sqlca)
     return None
+
+
+def failed(conn, exc, want_sqlca):
+    """(class, return code, body) of a statement request the database's
+    error ended (a cancel's interrupt: -952), its texts kept for 0x1F00."""
+    code, state, token, message_id, first, second = error_of(exc)
+    conn.state["error_texts"] = (message_id, first, second)
+    conn.log("sql_error", sqlite=str(exc), sqlcode=code, sqlstate=state)
+    return 1, code, sqlca(code, state, token) if want_sqlca else b""
+
+
+def interrupted(exc):
+    """Whether SQLite stopped because a cancel met the statement."""
+    return isinstance(exc, sqlite3.OperationalError) and "interrupted" in str(exc)
 
 
 def _explain(engine, sql, db=None):

@@ -60,7 +60,9 @@ class CodecTest(unittest.TestCase):
                  ({"type": 448, "length": 12, "ccsid": 37}, "é x", struct.pack(">H", 3) + "é x".encode("cp037")),
                  ({"type": 464, "length": 10, "ccsid": 1200}, "中\U0001F600",
                   struct.pack(">H", 3) + "中\U0001F600".encode("utf-16-be")),
-                 ({"type": 404, "length": 20, "ccsid": 65535}, b"\x00\xff", struct.pack(">I", 2) + b"\x00\xff")]
+                 ({"type": 404, "length": 20, "ccsid": 65535}, b"\x00\xff", struct.pack(">I", 2) + b"\x00\xff"),
+                 # Text FOR BIT DATA: the bytes themselves.
+                 ({"type": 448, "length": 8, "ccsid": 65535}, b"\x00\xc1\xff", struct.pack(">H", 3) + b"\x00\xc1\xff")]
         for entry, value, wire in cases:
             entry = dict({"scale": 0, "precision": 0, "ccsid": 0}, **entry)
             self.assertEqual(procs.encode_value(entry, value), wire, entry)
@@ -111,6 +113,31 @@ class LobMarkerTest(unittest.TestCase):
         engine.setup(["INSERT INTO L VALUES (1, x'00ff', 'abc')"])
         rows = procs.query(engine, {"sql": "SELECT ID, B, C FROM L"})["rows"]
         self.assertEqual(rows, [[1, {"hex": "00ff"}, "abc"]])
+
+    def test_lob_markers_are_described_from_the_table_the_statement_names(self):
+        engine = sqlexec.SqlEngine()
+        # N and O, made first, have columns of the names L and P have, of
+        # other types.
+        engine.setup(["CREATE TABLE N (C INTEGER, K BLOB(1M))", "CREATE TABLE O (X BLOB(1M))",
+                      "CREATE TABLE L (K INTEGER, C BLOB(2M), D CLOB(1K))",
+                      "CREATE TABLE P (K INTEGER, X VARCHAR(8))"])
+        conn = FakeConn()
+        # The types under locators and inline; None: no LOB among the markers.
+        cases = [
+            ("UPDATE L SET C = ? WHERE K = ?", [960, 496], [404, 496]),
+            ("INSERT INTO L VALUES (?, ?, ?)", [496, 960, 964], [496, 404, 408]),
+            ("INSERT INTO MYLIB/L (D, C) VALUES (?, ?)", [964, 960], [408, 404]),
+            ("UPDATE L SET D = ?, K = ? WHERE C IS NOT NULL", [964, 496], [408, 496]),
+            ("UPDATE P SET X = ? WHERE K = ?", None, None),
+            ("UPDATE P SET K = 1 WHERE X = ?", None, None),
+            ("DELETE FROM P WHERE X = ?", None, None),
+            ("INSERT INTO P VALUES (?, ?)", None, None),
+            ("UPDATE N SET K = ? WHERE C = ?", [960, 496], [404, 496]),
+        ]
+        for sql, locators, inline in cases:
+            for mode, want in (("locator", locators), ("inline", inline)):
+                cols = procs._lob_markers(engine, conn, sql, mode)
+                self.assertEqual(cols and [c["type"] for c in cols], want, (sql, mode))
 
 
 class CallTest(unittest.TestCase):

@@ -265,6 +265,55 @@ class CancelTest(HostTest):
         self.assertEqual(a.send(fetch)[0], (1, -501))  # the cursor is gone
         self.assertEqual(a.rows("SELECT A FROM R WHERE A = 3")[1], [3])  # the job goes on
 
+    def test_a_cancel_that_meets_a_catalog_request_or_a_prepare_is_a_952_and_the_job_goes_on(self):
+        self.host.database.configure({"sql": ["CREATE TABLE T (A INTEGER PRIMARY KEY, B BLOB(1M))"]})
+        self.host.controls["procedure"]({"lob_markers": "locator"})
+        engine = self.host.database.engine
+        # The cancel meets the first step of SQLite the request takes.
+        engine.set_progress_handler(engine.progress_handler[0], 1)
+
+        def catalog_request(request_id, params):
+            template = bytearray(20)
+            template[0] = 0x8C
+            struct.pack_into(">HHH", template, 8, 1, 1, 0)
+            struct.pack_into(">H", template, 18, len(dbserver.items(params)))
+            return framing.build(0xE006, request_id, bytes(template), params, correlation=b"\1\0\0\0")
+
+        def name(cp, value):
+            raw = value.encode("cp037")
+            return dbserver.item(cp, struct.pack(">HH", 37, len(raw)) + raw)
+
+        def word(cp, value, size):
+            return dbserver.item(cp, value.to_bytes(size, "big"))
+
+        cases = [
+            ("columns", columns_request().raw),
+            ("primary keys", catalog_request(0x180A, name(0x3810, "T") + word(0x3827, 0xBC000000, 4) +
+                                             word(0x382A, 0xF0, 1))),
+            ("foreign keys", catalog_request(0x1809, name(0x3813, "T") + word(0x3826, 0xBBF80000, 4) +
+                                             word(0x382A, 0xF0, 1))),
+            ("tables", catalog_request(0x1804, name(0x3802, "T") + word(0x3817, 0xF0, 1) +
+                                       word(0x3821, 0xB4000000, 4) + word(0x3809, 1, 2))),
+            ("libraries", catalog_request(0x1800, word(0x381D, 0xC0000000, 4))),
+            ("prepare and describe", request(PREPARE, text("SELECT A FROM T"), bitmap=0x88000000, rpb=3)),
+            ("prepare and describe of LOB markers", request(PREPARE, text("UPDATE T SET B = ? WHERE A = ?"),
+                                                           bitmap=0x82800000, rpb=3)),
+            # The open describes the SELECT of the procedure the CALL before it ran.
+            ("open of a procedure's result set", request(OPEN, bitmap=0x88000000, rpb=3),
+             request(0x1806, text("CALL P1"), rpb=3)),
+        ]
+        self.host.controls["procedures"]({"define": {"P1": "SELECT A FROM T"}})
+        for what, raw, *before in cases:
+            c = self.connect()
+            job = self.job(c)
+            for earlier in before:
+                c.ok(earlier)
+            self.cancel(job)
+            self.assertEqual(c.send(raw)[0], (1, -952), what)
+            # The job goes on: its next request is answered.
+            self.assertEqual(c.send(request(PREPARE, text("SELECT A FROM T"), bitmap=0x88000000, rpb=4))[0],
+                             (0, 0), what)
+
 
 if __name__ == "__main__":
     unittest.main()

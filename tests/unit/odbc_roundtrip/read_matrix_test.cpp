@@ -262,16 +262,12 @@ class RoundTripReads : public RoundTripTest {
     std::size_t room = m.how == Read::Bound ? size : size / 2;
     if (t.wide) room &= ~static_cast<std::size_t>(1);
     const long length = static_cast<long>(std::max<std::size_t>(room + t.terminator, 1));
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 8, '#');
-    SQLLEN indicator = 12345;
-    if (odbcapi::SQLBindCol(s, 1, t.cType, buffer.data(), length, &indicator) != SQL_SUCCESS) {
-      return "SQLBindCol failed: " + states(SQL_HANDLE_STMT, s);
-    }
-    const SQLRETURN r = odbcapi::SQLFetch(s);
-    const std::string diag = states(SQL_HANDLE_STMT, s);
-    odbcapi::SQLFreeStmt(s, SQL_UNBIND);
-    if (!SQL_SUCCEEDED(r)) return "SQLFetch answered " + std::to_string(r) + " " + diag;
-    if (std::string(buffer.data() + length, 8) != std::string(8, '#')) return "written past its buffer";
+    const BoundRead got = fetchBound(s, t.cType, length);
+    if (!got.problem.empty()) return got.problem;
+    const std::vector<char>& buffer = got.buffer;
+    const SQLLEN indicator = got.indicator;
+    const SQLRETURN r = got.rc;
+    const std::string& diag = got.diag;
     const std::size_t held = heldBefore(buffer, roomIn(length, t), size, t);
     if (size <= roomIn(length, t)) {
       if (r != SQL_SUCCESS) return "answered " + diag + " for a value its buffer holds";

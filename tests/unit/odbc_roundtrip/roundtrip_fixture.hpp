@@ -274,4 +274,32 @@ inline std::string states(SQLSMALLINT type, SQLHANDLE handle) {
   return out.empty() ? "no record" : out;
 }
 
+// One fetch into a buffer of `length` bytes bound for this row alone, with
+// guard bytes behind it.
+struct BoundRead {
+  std::vector<char> buffer;
+  SQLLEN indicator = 12345;
+  SQLRETURN rc = SQL_ERROR;
+  std::string diag;
+  std::string problem;  // the bind or the fetch failed, or it wrote past its buffer
+};
+
+inline BoundRead fetchBound(SQLHSTMT s, SQLSMALLINT cType, long length) {
+  BoundRead out;
+  out.buffer.assign(static_cast<std::size_t>(length) + 8, '#');
+  if (odbcapi::SQLBindCol(s, 1, cType, out.buffer.data(), length, &out.indicator) != SQL_SUCCESS) {
+    out.problem = "SQLBindCol failed: " + states(SQL_HANDLE_STMT, s);
+    return out;
+  }
+  out.rc = odbcapi::SQLFetch(s);
+  out.diag = states(SQL_HANDLE_STMT, s);
+  odbcapi::SQLFreeStmt(s, SQL_UNBIND);
+  if (!SQL_SUCCEEDED(out.rc)) {
+    out.problem = "SQLFetch answered " + std::to_string(out.rc) + " " + out.diag;
+  } else if (std::string(out.buffer.data() + length, 8) != std::string(8, '#')) {
+    out.problem = "written past its buffer";
+  }
+  return out;
+}
+
 }  // namespace roundtrip
