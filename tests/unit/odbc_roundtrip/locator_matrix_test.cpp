@@ -11,6 +11,14 @@
 // first, or cancels it, no row is stored, SQLParamData answers 22018 as the
 // gathered value's conversion does, and the statement runs again. What the
 // table holds is read from the host itself.
+//
+// Reading: DBCLOB values (UTF-16, characters beyond U+FFFF among them) of a
+// DBCLOB(1M), which the host hands out through locators, and of a
+// DBCLOB(16K), which comes with the rows, bound as SQL_C_BINARY (raw host
+// bytes, cut at any byte), SQL_C_WCHAR and SQL_C_CHAR (cut on whole
+// characters, never inside a surrogate pair) into buffers of every small
+// size, each compared with what iconv computes from the value: the bytes,
+// the length told and the 01004 of a cut, nothing written past the buffer.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -143,6 +151,154 @@ TEST_F(LocatorMatrix, APartRefusedThroughALocatorFailsTheValueAsItsGatheredParts
   for (SQLINTEGER k : goodKeys) {
     const auto it = held.find(k);
     if (it == held.end() || it->second != "ok") fault("key " + std::to_string(k), "the value after it is not stored");
+  }
+}
+
+// ---- DBCLOBs bound through a locator ----
+
+struct GraphicColumn {
+  const char* label;
+  const char* table;
+  const char* key;
+  const char* name;
+  const char* declared;
+  bool locator;
+};
+
+const GraphicColumn kGraphicColumns[] = {{"DBCLOB(1M) by locator", "RT_GM", "K_GM", "V_GM", "DBCLOB(1M)", true},
+                                         {"DBCLOB(16K) inline", "RT_GL", "K_GL", "V_GL", "DBCLOB(16K)", false}};
+
+// What a buffer of `length` bytes bound as `cType` must hold of a DBCLOB
+// value (UTF-8 here): the bytes before any terminator, whether it is cut.
+struct Expected {
+  std::string bytes;
+  std::size_t whole = 0;  // the value's length in the C type
+  bool cut = false;
+  std::size_t terminator = 0;
+};
+
+Expected expected(const std::string& text, SQLSMALLINT cType, long length) {
+  Expected e;
+  std::string all;
+  if (cType == SQL_C_BINARY) {
+    all = iconvert("UTF-16BE", "UTF-8", text);
+  } else if (cType == SQL_C_WCHAR) {
+    all = utf16(text);
+    e.terminator = 2;
+  } else {
+    all = text;
+    e.terminator = 1;
+  }
+  e.whole = all.size();
+  const std::size_t room =
+      static_cast<std::size_t>(length) < e.terminator ? 0 : static_cast<std::size_t>(length) - e.terminator;
+  std::size_t take = std::min(room, all.size());
+  if (cType == SQL_C_WCHAR) {
+    take &= ~static_cast<std::size_t>(1);
+    // Never the first unit of a pair without the second.
+    if (take < all.size() && take >= 2) {
+      const unsigned unit = static_cast<unsigned char>(all[take - 2]) | static_cast<unsigned char>(all[take - 1]) << 8;
+      if (unit >= 0xD800 && unit <= 0xDBFF) take -= 2;
+    }
+  } else if (cType == SQL_C_CHAR) {
+    while (take < all.size() && take > 0 && (static_cast<unsigned char>(all[take]) & 0xC0) == 0x80) --take;
+  }
+  e.bytes = all.substr(0, take);
+  e.cut = take < all.size();
+  return e;
+}
+
+TEST_F(LocatorMatrix, ADbclobBoundThroughALocatorIsCutAsTheSameValueInline) {
+  std::vector<Value> values = {{"empty", ""},
+                               {"'ab'", "ab"},
+                               {"'\xF0\x9F\x98\x80'", kGrin},
+                               {"'a\xF0\x9F\x98\x80" "b'", "a" + kGrin + "b"},
+                               {"'\xE4\xB8\xAD\xF0\x9F\x98\x80" "a'", kZhong + kGrin + "a"},
+                               {"'ab\xE4\xB8\xAD' x 10", cycle({"a", "b", kZhong}, 30)},
+                               {"'a\xF0\x9F\x98\x80' x 10", cycle({"a", kGrin}, 20)}};
+  std::string inserts;
+  for (const GraphicColumn& g : kGraphicColumns) {
+    inserts += std::string(inserts.empty() ? "" : ", ") + "\"CREATE TABLE " + g.table + " (" + g.key + " INTEGER, " +
+               g.name + " " + g.declared + ")\"";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      inserts += std::string(", \"INSERT INTO ") + g.table + " VALUES (" + std::to_string(i + 1) + ", '" +
+                 jsonText(values[i].data) + "')\"";
+    }
+  }
+  database("\"sql\": [" + inserts + "]");
+  struct Read {
+    Client client;
+    SQLSMALLINT cType;
+    std::vector<long> lengths;
+  };
+  // Odd lengths cut raw bytes inside a unit and wide text between the
+  // bytes of one; 4, 6 and 8 bytes of wide text end inside pairs.
+  const Read reads[] = {{Client::Ascii, SQL_C_BINARY, {1, 2, 3, 4, 5, 6, 7, 9, 64}},
+                        {Client::Ascii, SQL_C_WCHAR, {2, 3, 4, 5, 6, 7, 8, 10, 12, 64}},
+                        {Client::Utf8, SQL_C_CHAR, {1, 2, 3, 4, 5, 6, 8, 64}},
+                        {Client::Ascii, SQL_C_CHAR, {1, 2, 3, 64}}};
+  for (const GraphicColumn& g : kGraphicColumns) {
+    for (const Read& r : reads) {
+      for (long length : r.lengths) {
+        const std::string where = std::string(g.label) + " / " + name(r.client) + " / " + cTypeName(r.cType) +
+                                  " bound into " + std::to_string(length) + " bytes";
+        SQLHSTMT s = SQL_NULL_HANDLE;
+        ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, connection(r.client), &s), SQL_SUCCESS);
+        std::string keys;
+        std::vector<const Value*> rows;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          // An ASCII client reads only ASCII text narrow.
+          if (r.cType == SQL_C_CHAR && r.client == Client::Ascii && !isAscii(values[i].data)) continue;
+          keys += (keys.empty() ? "" : ", ") + std::to_string(i + 1);
+          rows.push_back(&values[i]);
+        }
+        std::vector<char> buffer(static_cast<std::size_t>(length) + 8);
+        SQLLEN indicator = 0;
+        ASSERT_EQ(odbcapi::SQLBindCol(s, 1, r.cType, buffer.data(), length, &indicator), SQL_SUCCESS);
+        const std::string sql = std::string("SELECT ") + g.name + " FROM " + g.table + " WHERE " + g.key + " IN (" +
+                                keys + ") ORDER BY " + g.key;
+        if (execDirect(s, sql) != SQL_SUCCESS) {
+          fault(where, "the query answered " + states(SQL_HANDLE_STMT, s));
+          odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+          continue;
+        }
+        for (const Value* v : rows) {
+          const std::string cell = where + " / " + v->label;
+          std::fill(buffer.begin(), buffer.end(), '#');
+          indicator = 12345;
+          const SQLRETURN rc = odbcapi::SQLFetch(s);
+          const std::string told = states(SQL_HANDLE_STMT, s);
+          const Expected e = expected(v->data, r.cType, length);
+          if (!SQL_SUCCEEDED(rc)) {
+            fault(cell, "SQLFetch answered " + std::to_string(rc) + " " + told);
+            continue;
+          }
+          if (std::string(buffer.data() + length, 8) != std::string(8, '#')) fault(cell, "written past its buffer");
+          std::string problem;
+          if (e.cut != (rc == SQL_SUCCESS_WITH_INFO && told.find("01004") != std::string::npos)) {
+            problem += (e.cut ? "cut without 01004 (" : "not cut, answered (") + told + "); ";
+          }
+          // Narrow text through a locator may not know the whole length of
+          // a cut value without reading the rest of it (SQL_NO_TOTAL).
+          const bool noTotal = g.locator && r.cType == SQL_C_CHAR && e.cut && indicator == SQL_NO_TOTAL;
+          if (indicator != static_cast<SQLLEN>(e.whole) && !noTotal) {
+            problem += "length " + std::to_string(indicator) + ", the value has " + std::to_string(e.whole) + "; ";
+          }
+          const bool roomForTerminator = static_cast<std::size_t>(length) >= e.bytes.size() + e.terminator;
+          const std::string want = e.bytes + (roomForTerminator ? std::string(e.terminator, '\0') : std::string());
+          const std::string got(buffer.data(), std::min(want.size(), static_cast<std::size_t>(length)));
+          if (got != want) {
+            problem += "holds " + hexOf(got.substr(0, 24)) + ", expected " + hexOf(want.substr(0, 24)) + "; ";
+          }
+          if (r.cType == SQL_C_BINARY && want.size() < static_cast<std::size_t>(length) &&
+              buffer[want.size()] != '#') {
+            problem += "wrote past the value's bytes; ";
+          }
+          if (!problem.empty()) fault(cell, problem);
+        }
+        odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+      }
+    }
   }
 }
 
