@@ -134,6 +134,11 @@ class ERROR_LIST_INFO {
   // Deletes every record; clears flags 0x01 to 0x10 and the return code.
   void yesclear() noexcept;
 
+  // Stores again, as they were (text, state, row and column), records the
+  // list held for an earlier call, as errors of this one: a refusal that a
+  // later call tells again.
+  void retell(const std::vector<ERROR_INFO>& told) noexcept;
+
   // The link was dropped after a reply not in its form that this list had
   // already reported (30187): those records become 08S01 and say that the
   // driver closed the connection, as records stored after the drop do.
@@ -233,6 +238,7 @@ class ERROR_LIST_INFO {
   void storeDriverMessage(ERROR_INFO& record, std::string& text, unsigned int id, const ErrInsert* inserts,
                           std::size_t count);
   void markLinkDropped(ERROR_INFO& record, std::string& text);
+  void insertInOrder(std::unique_ptr<ERROR_INFO> record);
 
   std::vector<std::unique_ptr<ERROR_INFO>> records_;
 };

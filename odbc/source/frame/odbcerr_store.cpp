@@ -304,6 +304,23 @@ void ERROR_LIST_INFO::finishAndInsertErr(std::unique_ptr<ERROR_INFO> record, con
     }
     line << std::endl;
   }
+  insertInOrder(std::move(record));
+}
+
+void ERROR_LIST_INFO::retell(const std::vector<ERROR_INFO>& told) noexcept {
+  try {
+    for (const ERROR_INFO& r : told) {
+      insertInOrder(std::make_unique<ERROR_INFO>(r));
+      returnCode = -1;
+      errorStored = true;
+      flags |= kRecords;
+    }
+  } catch (...) {
+    // Out of memory: the call fails all the same, with what was stored.
+  }
+}
+
+void ERROR_LIST_INFO::insertInOrder(std::unique_ptr<ERROR_INFO> record) {
   // Before the first record of a later row, or of the same row with a
   // greater rank; a record without a row counts as one after every row.
   auto rowKey = [](const ERROR_INFO& r) { return r.hasRow ? r.rowNumber : INT64_MAX; };

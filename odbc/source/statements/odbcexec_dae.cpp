@@ -129,6 +129,22 @@ std::size_t writableNow(const unsigned char* d, std::size_t n, SQLSMALLINT cType
   return k;
 }
 
+// A part refused for its data: the value is refused with it (see
+// DataAtExecValue::refused), and rc, the part's failure, is returned. The
+// dialogue stays open, as the driver manager keeps it after a failed
+// SQLPutData, until SQLParamData or SQLCancel ends it.
+unsigned int refuseValue(DataAtExecValue& v, const ERROR_LIST_INFO& list, unsigned int rc) {
+  v.refused = rc;
+  v.partReceived = true;
+  v.refusal.clear();
+  try {
+    for (int n = 1; n <= list.count(); ++n) v.refusal.push_back(*list.record(n));
+  } catch (const std::bad_alloc&) {
+    // The refusal stands; SQLParamData then tells its message alone.
+  }
+  return rc;
+}
+
 }  // namespace
 
 unsigned int STATEMENT_INFO::paramData(void*& token) {
@@ -150,6 +166,15 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
   const std::uint64_t last = std::min<std::uint64_t>(req.markerCount, app.records.count);
   if (delayedParam >= 1 && static_cast<std::uint64_t>(delayedParam) <= last) {
     const DataAtExecValue* current = dataAtExecValue(static_cast<std::uint32_t>(delayedParam));
+    if (current != nullptr && current->refused != 0) {
+      // A part of the value was refused: the statement does not run with
+      // less than the application sent, and the dialogue ends as a failed
+      // run ends it.
+      errList.retell(current->refusal);
+      delayedParamState = 0;
+      state = endedState();
+      return rc = current->refused;
+    }
     if (current == nullptr || !current->partReceived) return rc = errList.fail(odbcmsg::kFunctionSequence);
   }
   if (delayedParam >= 1 && static_cast<std::uint64_t>(delayedParam) <= last) {
@@ -257,10 +282,13 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
   }
   if (length == SQL_NTS) length = static_cast<SQLLEN>(measuredText(data, cType));
   if (static_cast<std::uint64_t>(v.length) + static_cast<std::uint64_t>(length) >= kMaxDataAtExecBytes) {
-    return rc = errList.fail(odbcmsg::kDataAtExecTooLong, number);
+    return rc = refuseValue(v, errList, errList.fail(odbcmsg::kDataAtExecTooLong, number));
   }
   const auto* part = static_cast<const unsigned char*>(data);
-  if (isLocatorParameter(p)) {
+  if (isLocatorParameter(p) && v.refused != 0) {
+    // The value is refused: what comes after a refused part goes nowhere.
+    v.length += static_cast<std::uint32_t>(length);
+  } else if (isLocatorParameter(p)) {
     // The part goes to the host now; the statement only sends the locator. A
     // character the part ends inside of waits for the next part.
     std::vector<unsigned char> joined;
@@ -289,14 +317,14 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
         outBytes = terminated.size();
       }
       rc = writeLocatorPiece(*this, a, p, out, outBytes, v.lobWritten);
-      if (isError(rc)) return rc;
+      if (isError(rc)) return rc = refuseValue(v, errList, rc);
     }
     v.lobCarry.assign(piece + whole, piece + bytes);
     v.length += static_cast<std::uint32_t>(length);
   } else {
     const bool character = cType == SQL_C_CHAR || cType == SQL_C_WCHAR;
     if (!appendPart(v, part, static_cast<std::uint32_t>(length), character)) {
-      return rc = errList.fail(odbcmsg::kOutOfMemory, number);
+      return rc = refuseValue(v, errList, errList.fail(odbcmsg::kOutOfMemory, number));
     }
   }
   if (v.length != 0) {

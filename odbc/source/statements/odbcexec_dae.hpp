@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame/odbcerr.hpp"
+
 namespace odbcexec {
 
 // A value sent in parts stops short of 2^31 bytes (22001 at that length).
@@ -42,6 +44,13 @@ struct DataAtExecValue {
   // go with the next part, so no character is converted in halves.
   std::uint32_t lobWritten = 0;
   std::vector<unsigned char> lobCarry;
+  // A part refused for its data (the value reaching 2^31 bytes, no memory
+  // to keep it, or through a locator its conversion or its write): the
+  // value can no longer be sent as the application sent it. Its message
+  // and the records that told it, told again when SQLParamData ends the
+  // dialogue without running the statement; later parts change nothing.
+  unsigned int refused = 0;
+  std::vector<ERROR_INFO> refusal;
 };
 
 // The capacity a buffer of `current` bytes grows to for `needed` bytes:

@@ -89,10 +89,11 @@ bool roomForText(std::int16_t cType, SQLLEN bufferLength) {
 // A piece of UTF-16 text (the LOB type's form: u32 units, big-endian units)
 // that ends with the first unit of a surrogate pair gives that unit back to
 // the next piece, so the pair is converted whole; a piece of one unit keeps
-// it (it is asked two at least).
-void keepPairsWhole(std::vector<unsigned char>& piece) {
+// it when a part must take something (it is asked two at least), and a
+// bound buffer, which has no next part, drops it.
+void keepPairsWhole(std::vector<unsigned char>& piece, bool keepLone = true) {
   const std::size_t n = piece.size();
-  if (n < 4 + 4 || (piece[n - 2] & 0xFC) != 0xD8) return;
+  if (n < 4 + (keepLone ? 4 : 2) || (piece[n - 2] & 0xFC) != 0xD8) return;
   piece.resize(n - 2);
   tqz::base::putU32BE(piece.data(), tqz::base::getU32BE(piece.data()) - 1);
 }
@@ -190,7 +191,12 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
   if (textual(cType)) {
     // A character of UTF-8 or mixed text may take more bytes of the value
     // than of the buffer: enough of them for a buffer full of characters.
-    const std::uint64_t characters = unitsFor(valueType, cType, bufferLength);
+    std::uint64_t characters = unitsFor(valueType, cType, bufferLength);
+    // Raw bytes of a double-byte LOB are cut at any byte, as inline: a
+    // buffer of an odd length ends inside a unit, which is read too.
+    if (valueType == 412 && cType == SQL_C_BINARY && bufferLength > 0) {
+      characters = (static_cast<std::uint64_t>(bufferLength) + 1) / 2;
+    }
     const std::uint64_t each = hostBytesPerCharacter(*this, h, app, valueType);
     if (characters < units / each) units = characters * each;
   } else if (std::uint64_t{length} * unit > odbclob::keptLobLimit()) {
@@ -200,6 +206,10 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
   if (units < length && valueType == 408 && cType != SQL_C_BINARY) {
     if (mixedHostText(*this, h, app)) keepDoubleBytesWhole(lobPiece, 0);
     if (h.ccsid == 1208) keepUtf8Whole(lobPiece);
+  }
+  // Text ends on a whole character: never the first unit of a pair alone.
+  if (units < length && valueType == 412 && cType != SQL_C_BINARY && (h.ccsid == 1200 || h.ccsid == 13488)) {
+    keepPairsWhole(lobPiece, false);
   }
   const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;
   errList.flags = static_cast<std::uint8_t>(errList.flags & ~ERROR_LIST_INFO::kWarningStored);

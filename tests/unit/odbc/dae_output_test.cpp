@@ -96,6 +96,27 @@ TEST_F(DaeTest, ValueReachingTwoGigabytesInPartsIs22001AndKeepsWhatCame) {
   EXPECT_EQ(v.length, 23u);
 }
 
+TEST_F(DaeTest, AValueWhosePartWasRefusedForItsLengthIsNotRunWithWhatCameBeforeIt) {
+  bindAtExec(1, SQL_C_BINARY, SQL_VARBINARY);
+  waitingFor(-1);
+  stmt().req.prepared = true;
+  SQLPOINTER token = nullptr;
+  ASSERT_EQ(odbcapi::SQLParamData(stmtHandle_, &token), SQL_NEED_DATA);
+  const Bytes part(16, 0xAB);
+  EXPECT_EQ(put(part.data(), 16), "");
+  stmt().madeDataAtExecValue(1).length = 0x7FFFFFF8u;
+  EXPECT_EQ(put(part.data(), 8), "22001");
+  // The dialogue is still open: a later part is taken, and NULL is no part.
+  EXPECT_EQ(put(part.data(), 4), "");
+  EXPECT_EQ(put(nullptr, SQL_NULL_DATA), "HY020");
+  // Its end tells the refusal again and runs nothing (this connection has
+  // no host: a run would fail otherwise).
+  EXPECT_EQ(odbcapi::SQLParamData(stmtHandle_, &token), SQL_ERROR);
+  EXPECT_EQ(takeStates(), "22001");
+  EXPECT_EQ(stmt().state, STATEMENT_INFO::kPrepared);
+  EXPECT_EQ(put(part.data(), 4), "HY010");
+}
+
 TEST_F(DaeTest, PartsGrowTheBufferByDoublingAndKeepEveryByte) {
   bindAtExec(1, SQL_C_CHAR, SQL_VARCHAR);
   waitingFor(1);
