@@ -19,6 +19,20 @@ using PC = PiNlConverter;
 
 namespace {
 bool littleEndianUnicode(std::uint64_t c) { return c == 1202 || c == 13490 || c == 1234; }
+
+// The bytes of the UTF-16 character at `s` (of `left` bytes): a surrogate
+// pair is one character, any other unit (a lone surrogate too) is one.
+std::size_t utf16CharacterBytes(const char* s, std::size_t left, bool littleEndian) {
+  if (left < 4) return 2;
+  const auto unit = [s, littleEndian](std::size_t at) {
+    const auto a = static_cast<unsigned char>(s[at]);
+    const auto b = static_cast<unsigned char>(s[at + 1]);
+    return littleEndian ? static_cast<unsigned>(b << 8 | a) : static_cast<unsigned>(a << 8 | b);
+  };
+  const unsigned first = unit(0);
+  const unsigned second = unit(2);
+  return first >= 0xD800 && first <= 0xDBFF && second >= 0xDC00 && second <= 0xDFFF ? 4 : 2;
+}
 }  // namespace
 
 void PC::chooseIconvSubstitute() {
@@ -120,7 +134,11 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
     const std::uint64_t at = static_cast<std::uint64_t>(in - reinterpret_cast<const char*>(s));
     if (err == EILSEQ || err == EINVAL) {
       // EINVAL: the source ends inside a sequence; that tail is one substitute.
-      std::size_t skip = err == EINVAL ? inLeft : (utf16Source ? 2 : 1);
+      // A character beyond U+FFFF that the code set lacks is one substitute,
+      // as the host tables make it, not one for each unit of its pair.
+      std::size_t skip = err == EINVAL ? inLeft
+                         : utf16Source ? utf16CharacterBytes(in, inLeft, littleEndianUnicode(sourceCcsid_))
+                                       : 1;
       if (skip > inLeft) skip = inLeft;
       if (outLeft < subLength) {
         if (full) {
