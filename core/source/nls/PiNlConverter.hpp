@@ -253,6 +253,9 @@ class TQZ_EXPORT PiNlConverter {
   bool iconvDecodesByteByByte() const;
   unsigned char iconvSub_[2] = {};
   unsigned char iconvSubLength_ = 0;
+  // UTF-16 into a single-byte code set: a unit at a time by what iconv made
+  // of it the first time (IconvChannel::units).
+  bool iconvByUnit_ = false;
   bool dependsOnFailedDownload_ = false;
   bool lackedSystem_ = false;  // ... because there was no system object to download through
   std::chrono::steady_clock::time_point builtAt_ = std::chrono::steady_clock::now();

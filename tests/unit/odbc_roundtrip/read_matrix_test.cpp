@@ -151,15 +151,6 @@ long markPart(const Column& c, SQLSMALLINT cType) {
 
 class RoundTripReads : public RoundTripTest {
  protected:
-  void fill(const Column& c, const std::vector<Row>& values) {
-    std::string rows;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      rows += std::string(rows.empty() ? "" : ", ") + "\"INSERT INTO " + c.table + " (" + c.key + ", " + c.name +
-              ") VALUES (" + std::to_string(i + 1) + ", " + literal(c, values[i].data) + ")\"";
-    }
-    database("\"sql\": [" + rows + "]");
-  }
-
   // Whether a row is read in this mode: parts of 2 and 4 bytes only for
   // values of a few characters, the long values only in the parts their
   // reach names and in parts of 37 bytes by one of the clients, never in

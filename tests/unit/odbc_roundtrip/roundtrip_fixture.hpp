@@ -242,6 +242,19 @@ class RoundTripTest : public paramstest::ParamsTest {
 
   SQLHDBC connection(Client c) { return c == Client::Ascii ? dbc : utf8_; }
 
+  // Rows 1, 2, ... of the column's table holding the values (each item's
+  // `data`), stored by the host's own SQL, so no fault of the driver's
+  // writes hides one of its reads.
+  template <class Item>
+  void fill(const Column& c, const std::vector<Item>& values) {
+    std::string rows;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      rows += std::string(rows.empty() ? "" : ", ") + "\"INSERT INTO " + c.table + " (" + c.key + ", " + c.name +
+              ") VALUES (" + std::to_string(i + 1) + ", " + literal(c, values[i].data) + ")\"";
+    }
+    database("\"sql\": [" + rows + "]");
+  }
+
   // What the host's table holds, by key, as the bytes SQLite keeps: UTF-8
   // text (a CHAR without its pad) or the binary value.
   std::map<long long, std::string> stored(const Column& column) {

@@ -193,15 +193,6 @@ class RoundTripSubstitutes : public RoundTripTest {
     RoundTripTest::TearDown();
   }
 
-  void fill(const Column& c, const std::vector<Value>& values) {
-    std::string rows;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      rows += std::string(rows.empty() ? "" : ", ") + "\"INSERT INTO " + c.table + " (" + c.key + ", " + c.name +
-              ") VALUES (" + std::to_string(i + 1) + ", " + literal(c, values[i].data) + ")\"";
-    }
-    database("\"sql\": [" + rows + "]");
-  }
-
   // The values of each column, by every client that reads it, in every mode.
   void readColumns(const std::vector<const char*>& labels) {
     SQLHDBC latin1 = SQL_NULL_HANDLE;
