@@ -96,8 +96,14 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   std::uint16_t* units = nullptr;
   if (iconvByUnit_) {
-    if (!iconv_->units) iconv_->units.reset(new (std::nothrow) std::uint16_t[0x10000]());
-    units = iconv_->units.get();  // none without the memory: iconv converts it all
+    if (!iconv_->units) {
+      try {
+        iconv_->units.reset(new std::uint16_t[0x10000]());
+      } catch (const std::bad_alloc&) {
+        // Without the memory iconv converts it all.
+      }
+    }
+    units = iconv_->units.get();
   }
   const bool littleEndian = littleEndianUnicode(sourceCcsid_);
 
