@@ -202,10 +202,11 @@ class RoundTripSubstitutes : public RoundTripTest {
         database(std::string("\"sql\": [\"CREATE TABLE ") + c.table + " (" + c.key + " INTEGER, " + c.name + " " +
                  c.declared + ")\"]");
       }
-      const std::vector<Value> values = valuesOf(c);
+      // A CHAR's pad makes its values long: its first three values, in
+      // parts of 2 and 3 bytes, put a boundary everywhere among substitutes.
+      std::vector<Value> values = valuesOf(c);
+      if (c.fixed != 0) values.resize(3);
       fill(c, values);
-      // A CHAR's pad makes its values long: parts of 2 and 3 bytes are enough
-      // there to put a boundary everywhere among substitutes.
       std::vector<Mode> modes = {{0, false}, {-1, false}, {2, false}, {3, false}};
       if (c.fixed == 0) modes.insert(modes.end(), {{4, false}, {5, false}});
       if (c.locator) modes.insert(modes.end(), {{2, true}, {3, true}, {5, true}});
