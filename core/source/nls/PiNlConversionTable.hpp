@@ -26,7 +26,15 @@ struct IconvChannel {
   std::mutex lock;
   unsigned long source = 0;
   unsigned long target = 0;
+  // UTF-16 into a single-byte code set: what iconv made of each unit met so
+  // far (kUnitUnknown, kUnitRefused, kUnitOther or kUnitByte | the byte),
+  // learned and read under the lock; made at the first such conversion.
+  std::unique_ptr<std::uint16_t[]> units;
 };
+constexpr std::uint16_t kUnitUnknown = 0;
+constexpr std::uint16_t kUnitByte = 0x100;
+constexpr std::uint16_t kUnitRefused = 0x200;
+constexpr std::uint16_t kUnitOther = 0x300;  // no byte or several: left to iconv
 
 // Byte layout of the double-byte table file.
 constexpr std::size_t kDbcsHeaderSize = 1280;

@@ -206,8 +206,12 @@ class TQZ_EXPORT PiNlConverter {
   // The source bytes of a two-step conversion that produced the first
   // midOffset bytes of its intermediate text (rewritten into mid); `shift`
   // goes in as the state the source starts in and comes out as the one there.
+  // `midWhole`, when given, gets the bytes of intermediate text those source
+  // bytes became: less than midOffset when midOffset falls inside what one
+  // source character became.
   std::uint64_t sourceOffsetOfStep(const unsigned char* source, unsigned char* mid, std::uint64_t sourceLength,
-                                   std::uint64_t midOffset, std::uint32_t& shift) const;
+                                   std::uint64_t midOffset, std::uint32_t& shift,
+                                   std::uint64_t* midWhole = nullptr) const;
   void prepareTable(unsigned type, long s, long t, PiCoSystem* system, unsigned long opts);
   // Fills from..to with the pad pattern (whole patterns only).
   void padPattern(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const;
@@ -249,6 +253,9 @@ class TQZ_EXPORT PiNlConverter {
   bool iconvDecodesByteByByte() const;
   unsigned char iconvSub_[2] = {};
   unsigned char iconvSubLength_ = 0;
+  // UTF-16 into a single-byte code set: a unit at a time by what iconv made
+  // of it the first time (IconvChannel::units).
+  bool iconvByUnit_ = false;
   bool dependsOnFailedDownload_ = false;
   bool lackedSystem_ = false;  // ... because there was no system object to download through
   std::chrono::steady_clock::time_point builtAt_ = std::chrono::steady_clock::now();

@@ -120,6 +120,8 @@ void PC::prepareSingleByteComposite() {
   if (iconvFirst && !first_->iconvDecodesByteByByte()) return;
   auto m = std::make_unique<tqz::nls::SbcsComposite>();
   m->wholePatterns = second_->type_ == 49;
+  m->countsAtFullPoint = second_->type_ == 19;
+  m->anyFirstStep = false;
   auto usable = [](unsigned rc) { return rc == 0 || rc == tqz::rc::kCharactersSubstituted; };
   for (unsigned b = 0; b < 256; ++b) {
     const unsigned char in = static_cast<unsigned char>(b);
@@ -134,6 +136,8 @@ void PC::prepareSingleByteComposite() {
     if (!usable((second_->*second_->pairFunction_)(mid, out, 2, 1, two)) || two.bytesWritten != 1) return;
     m->map[b] = out[0];
     m->substitutions[b] = static_cast<unsigned char>(one.substitutionCount + two.substitutionCount);
+    m->firstStep[b] = static_cast<unsigned char>(one.substitutionCount);
+    m->anyFirstStep = m->anyFirstStep || one.substitutionCount != 0;
   }
   auto host = newHostPairs();
   // A text of every byte, forwards and back: the steps give it what the table
@@ -173,10 +177,14 @@ void PC::prepareUtf8ToSingleByte() {
 
 unsigned PC::convertSBCSComposite(const unsigned char* s, unsigned char* t, std::uint64_t sl, std::uint64_t tl,
                                   PiNlConversionDetail& d) const {
-  // A trace shows the two steps as they run; a target too small for the text
-  // gets their full point and counts.
-  if (tl < sl || tqz::nls::traceActive()) return convertTwoStep(s, t, sl, tl, d);
+  // A trace shows the two steps as they run.
+  if (tqz::nls::traceActive()) return convertTwoStep(s, t, sl, tl, d);
   if (sl > UINT64_MAX / 2) return tqz::rc::kNotEnoughMemory;  // as the two steps refuse it
+  // A target too small for the text (each part of a long value read in
+  // parts) gets the full point and counts of the two steps without running
+  // them: they would convert all the rest of the text for each part, and
+  // glibc's iconv would begin again at every character it substitutes.
+  if (tl < sl) return tqz::nls::sbcsCompositeCut(*host_->composite, s, t, sl, tl, d);
   return tqz::nls::sbcsComposite(*host_->composite, host_->context, s, t, sl, tl, d);
 }
 

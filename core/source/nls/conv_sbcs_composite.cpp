@@ -1,7 +1,8 @@
 // Two-step pairs in one pass: single-byte to single-byte through a table of
 // both steps' results per byte, and UTF-8 to a single-byte host code page
-// decoding and looking up in the same loop. Both cover a target with room for
-// the whole text; the converter runs the two steps where it has less.
+// decoding and looking up in the same loop. The first covers a target of any
+// size; the second one with room for the whole text, and the converter runs
+// the two steps where it has less.
 #include <cstring>
 
 #include "nls/hostcp_common.hpp"
@@ -55,6 +56,31 @@ unsigned sbcsComposite(const SbcsComposite& m, const PairContext& c, const unsig
     padFirstByte(c, target, sl, tl);
   }
   return any != 0 ? kSubstituted : kOk;
+}
+
+unsigned sbcsCompositeCut(const SbcsComposite& m, const unsigned char* source, unsigned char* target,
+                          std::uint64_t sl, std::uint64_t tl, PiNlConversionDetail& d) {
+  const unsigned char* map = m.map;
+  for (std::uint64_t i = 0; i < tl; ++i) target[i] = map[source[i]];
+  // The second step counts up to its full point; past it only the first
+  // step's count, which ran over the whole source, when not measuring.
+  std::uint64_t counted = d.measureOnOverflow ? sl : m.countsAtFullPoint ? tl + 1 : tl;
+  if (counted > sl) counted = sl;
+  const std::uint64_t walked = m.anyFirstStep ? sl : counted;
+  for (std::uint64_t i = 0; i < walked; ++i) {
+    const unsigned n = i < counted ? m.substitutions[source[i]] : m.firstStep[source[i]];
+    if (n == 0) continue;
+    if (d.substitutionCount == 0) d.firstSubstitutionIndex = i;
+    d.substitutionCount += n;
+  }
+  d.bytesRead = d.byteCountsWanted ? tl : 2 * tl;
+  d.bytesWritten = tl;
+  d.bytesReadValid = d.bytesWrittenValid = 1;
+  if (d.measureOnOverflow) {
+    d.requiredLength = sl;
+    d.requiredLengthValid = 1;
+  }
+  return kTargetTooSmall;
 }
 
 unsigned utf8ToSbcs(const HostTable& t, const PairContext& c, const unsigned char* s, unsigned char* target,

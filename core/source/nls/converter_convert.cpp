@@ -117,16 +117,18 @@ unsigned PC::straightCopy(const unsigned char* source, unsigned char* target, st
 }
 
 std::uint64_t PC::sourceOffsetOfStep(const unsigned char* source, unsigned char* mid, std::uint64_t sourceLength,
-                                     std::uint64_t midOffset, std::uint32_t& shift) const {
+                                     std::uint64_t midOffset, std::uint32_t& shift, std::uint64_t* midWhole) const {
   // The first step again, into exactly that much room: it stops at the
   // character whose output would start at (or run past) that offset. The
   // intermediate text it writes is the same as before; mixed text leaves
   // in `shift` its state there.
+  if (midWhole != nullptr) *midWhole = midOffset;
   if (midOffset == 0) return 0;
   PiNlConversionDetail again;
   again.shiftState = shift;
   (first_->*first_->pairFunction_)(source, mid, sourceLength, midOffset, again);
   shift = again.shiftState;
+  if (midWhole != nullptr && again.bytesWrittenValid && again.bytesWritten < midOffset) *midWhole = again.bytesWritten;
   return again.bytesRead;
 }
 
@@ -167,6 +169,7 @@ unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, 
     return rc1;
   }
   const std::uint64_t midLength = one.bytesWritten;
+  const std::uint32_t shiftIntoSecond = d.shiftState;
   unsigned rc2 = (second_->*second_->pairFunction_)(mid, target, midLength, targetLength, d);
   if (sourceShifts_) d.shiftState = one.shiftState;
   // Substitutions of both steps count. The caller knows only its own text:
@@ -190,8 +193,23 @@ unsigned PC::convertTwoStep(const unsigned char* source, unsigned char* target, 
     } else {
       // Where the next part begins, and (mixed text) in which state.
       std::uint32_t shift = shiftAtStart;
-      d.bytesRead = sourceOffsetOfStep(source, mid, sourceLength, d.bytesRead, shift);
+      std::uint64_t midWhole = 0;
+      const std::uint64_t midRead = d.bytesRead;
+      d.bytesRead = sourceOffsetOfStep(source, mid, sourceLength, midRead, shift, &midWhole);
       if (sourceShifts_) d.shiftState = shift;
+      if (midWhole < midRead) {
+        // The target filled up inside what one source character became (a
+        // character of two, a pair the target has no character for): the
+        // bytes written stop where that character's begin, so they are the
+        // conversion of the bytes read and the next part begins with the
+        // whole character. The first bytes of the intermediate text convert
+        // as they did.
+        PiNlConversionDetail whole;
+        whole.shiftState = shiftIntoSecond;
+        (second_->*second_->pairFunction_)(mid, target, midWhole, targetLength, whole);
+        if (whole.bytesWrittenValid) d.bytesWritten = whole.bytesWritten;
+        if (!sourceShifts_) d.shiftState = whole.shiftState;
+      }
     }
   }
   if (rc2 == 0) return rc1 == tqz::rc::kCharactersSubstituted || d.substitutionCount ? tqz::rc::kCharactersSubstituted : 0;

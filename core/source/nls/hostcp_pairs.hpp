@@ -69,7 +69,12 @@ struct SbcsUtf8 {
 struct SbcsComposite {
   unsigned char map[256];
   unsigned char substitutions[256];  // what the two steps count for the byte: 0, 1 or 2
+  unsigned char firstStep[256];      // what the first step alone counts for it: 0 or 1
+  bool anyFirstStep;                 // whether any byte has a first-step substitution
   bool wholePatterns;                // padding as the second step pads: whole patterns, else the first pad byte
+  // Whether the second step counts the substitution of the unit at its full
+  // point (a host table does, glibc's iconv stops there first).
+  bool countsAtFullPoint;
 };
 
 // What a conversion needs besides the table.
@@ -119,6 +124,14 @@ unsigned utf16ToSbcs(const HostTable&, const PairContext&, const unsigned char* 
 // the same output, counts, first index and padding.
 unsigned sbcsComposite(const SbcsComposite&, const PairContext&, const unsigned char* source, unsigned char* target,
                        std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
+// The same for a target too small for the text (targetLength < sourceLength):
+// the bytes that fit, and the counts of the two steps: their full point (in
+// source bytes when the byte counts are wanted, else in UTF-16 bytes, as the
+// second step leaves it), the first step's substitutions of the whole
+// source and the second step's up to its full point (all of them, and the
+// required length, when measuring).
+unsigned sbcsCompositeCut(const SbcsComposite&, const unsigned char* source, unsigned char* target,
+                          std::uint64_t sourceLength, std::uint64_t targetLength, PiNlConversionDetail& detail);
 // The two steps UTF-8 to 13488 to single-byte in one pass over the table's
 // reverse map (t.reverse, t.sbcsMap): the same output, substitutions (an
 // ill-formed sequence counts once for U+FFFD, and again where the map lacks

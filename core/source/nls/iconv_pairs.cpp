@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "nls/PiNlCodePage.hpp"
 #include "nls/PiNlConversionTable.hpp"
@@ -19,6 +20,20 @@ using PC = PiNlConverter;
 
 namespace {
 bool littleEndianUnicode(std::uint64_t c) { return c == 1202 || c == 13490 || c == 1234; }
+
+// The bytes of the UTF-16 character at `s` (of `left` bytes): a surrogate
+// pair is one character, any other unit (a lone surrogate too) is one.
+std::size_t utf16CharacterBytes(const char* s, std::size_t left, bool littleEndian) {
+  if (left < 4) return 2;
+  const auto unit = [s, littleEndian](std::size_t at) {
+    const auto a = static_cast<unsigned char>(s[at]);
+    const auto b = static_cast<unsigned char>(s[at + 1]);
+    return littleEndian ? static_cast<unsigned>(b << 8 | a) : static_cast<unsigned>(a << 8 | b);
+  };
+  const unsigned first = unit(0);
+  const unsigned second = unit(2);
+  return first >= 0xD800 && first <= 0xDBFF && second >= 0xDC00 && second <= 0xDFFF ? 4 : 2;
+}
 }  // namespace
 
 void PC::chooseIconvSubstitute() {
@@ -34,6 +49,7 @@ void PC::chooseIconvSubstitute() {
   if (utf16Source) {
     iconvSub_[0] = (tc.family == PiNlCodePage::kDoubleByte && tc.subtype == PiNlCodePage::kAsciiBased) ? 0x3F : 0x7F;
     iconvSubLength_ = 1;
+    iconvByUnit_ = tc.family == PiNlCodePage::kSingleByte;
   } else {
     iconvSub_[0] = static_cast<unsigned char>(tc.subChar2 >> 8);
     iconvSub_[1] = static_cast<unsigned char>(tc.subChar2);
@@ -78,6 +94,18 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
   std::lock_guard<std::mutex> guard(iconv_->lock);
   iconv_t cd = reinterpret_cast<iconv_t>(iconv_->descriptor);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::uint16_t* units = nullptr;
+  if (iconvByUnit_) {
+    if (!iconv_->units) {
+      try {
+        iconv_->units.reset(new std::uint16_t[0x10000]());
+      } catch (const std::bad_alloc&) {
+        // Without the memory iconv converts it all.
+      }
+    }
+    units = iconv_->units.get();
+  }
+  const bool littleEndian = littleEndianUnicode(sourceCcsid_);
 
   char* in = const_cast<char*>(reinterpret_cast<const char*>(s));
   std::size_t inLeft = static_cast<std::size_t>(sl);
@@ -113,14 +141,93 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
     outLeft = scratchSize;
   };
 
+  // glibc converts in steps through an internal form, its first step taking
+  // up to thousands of characters of the input a call at once: a call that
+  // stops at a character the target lacks has done (and undone) all of that,
+  // so a call per substitute over a long input costs that much each time.
+  // After a substitute the input goes in small windows, which grow while no
+  // substitute comes.
+  constexpr std::size_t kSmallWindow = 16;
+  constexpr std::size_t kLargeWindow = 64 * 1024;
+  std::size_t window = kLargeWindow;
+  // What iconv makes of a unit alone, its state left as it was (a unit that
+  // gives no byte is dropped from it again).
+  auto learn = [&](const char* at) -> std::uint16_t {
+    char unit[2] = {at[0], at[1]};
+    char* ip = unit;
+    std::size_t il = sizeof unit;
+    char made[8];
+    char* op = made;
+    std::size_t ol = sizeof made;
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1)) {
+      const bool refused = errno == EILSEQ;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      return refused ? tqz::nls::kUnitRefused : tqz::nls::kUnitOther;
+    }
+    if (sizeof made - ol == 1) {
+      return static_cast<std::uint16_t>(tqz::nls::kUnitByte | static_cast<unsigned char>(made[0]));
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return tqz::nls::kUnitOther;
+  };
   while (inLeft > 0) {
-    std::size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
-    if (r != static_cast<std::size_t>(-1)) break;
+    if (units != nullptr) {
+      // Units met before go by what iconv made of them, the full target and
+      // substitutes as iconv's own calls meet them below; a surrogate, a
+      // unit of no byte or of several, and an odd last byte go to iconv.
+      while (inLeft >= 2) {
+        const auto* p = reinterpret_cast<const unsigned char*>(in);
+        const unsigned u = littleEndian ? static_cast<unsigned>(p[1] << 8 | p[0])
+                                        : static_cast<unsigned>(p[0] << 8 | p[1]);
+        if (u >= 0xD800 && u <= 0xDFFF) break;
+        std::uint16_t made = units[u];
+        if (made == tqz::nls::kUnitUnknown) made = units[u] = learn(in);
+        if (made == tqz::nls::kUnitOther) {
+          units = nullptr;  // from here on, iconv: it may hold what it has seen
+          break;
+        }
+        const std::uint64_t at = static_cast<std::uint64_t>(in - reinterpret_cast<const char*>(s));
+        if (outLeft < 1) {
+          if (full) {
+            drainScratch();
+          } else if (!becomeFull(at)) {
+            return tqz::rc::kBufferOverflow;
+          }
+        }
+        if (made == tqz::nls::kUnitRefused) {
+          recordConversionError(at, d);
+          *out = static_cast<char>(sub[0]);
+        } else {
+          *out = static_cast<char>(made & 0xFF);
+        }
+        ++out;
+        --outLeft;
+        in += 2;
+        inLeft -= 2;
+      }
+      if (inLeft == 0) break;
+      window = kSmallWindow;
+    }
+    const std::size_t given = inLeft < window ? inLeft : window;
+    std::size_t givenLeft = given;
+    std::size_t r = iconv(cd, &in, &givenLeft, &out, &outLeft);
+    inLeft -= given - givenLeft;
+    if (r != static_cast<std::size_t>(-1)) {
+      if (window < kLargeWindow) window *= 2;
+      continue;
+    }
     const int err = errno;
+    // The window ends inside a character: it comes whole with the next one.
+    if (err == EINVAL && inLeft > givenLeft) continue;
     const std::uint64_t at = static_cast<std::uint64_t>(in - reinterpret_cast<const char*>(s));
+    if (err == EILSEQ) window = kSmallWindow;
     if (err == EILSEQ || err == EINVAL) {
       // EINVAL: the source ends inside a sequence; that tail is one substitute.
-      std::size_t skip = err == EINVAL ? inLeft : (utf16Source ? 2 : 1);
+      // A character beyond U+FFFF that the code set lacks is one substitute,
+      // as the host tables make it, not one for each unit of its pair.
+      std::size_t skip = err == EINVAL ? inLeft
+                         : utf16Source ? utf16CharacterBytes(in, inLeft, littleEndianUnicode(sourceCcsid_))
+                                       : 1;
       if (skip > inLeft) skip = inLeft;
       if (outLeft < subLength) {
         if (full) {

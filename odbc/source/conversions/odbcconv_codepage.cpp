@@ -148,6 +148,39 @@ Character firstCharacter(const PiNlConverter& converter, const unsigned char* so
   return Character{};
 }
 
+// The text a part converts when it does not measure the rest. A conversion
+// in two steps takes all of its source through the first step before the
+// second fills the target, so each part of a long value would convert all
+// the rest again. Of UTF-8 or mixed text (read from the shift state
+// `shift`), the bytes of one character more than `room`, as each character
+// takes a byte of the client's text at least; all of any other text. A
+// window that converts whole (characters that take no byte) is no end of the
+// text: the caller converts all of it then.
+std::uint64_t partSource(const PiNlConverter& converter, const unsigned char* text, std::uint64_t length,
+                         std::uint64_t room, std::uint32_t shift) {
+  if (converter.conversionType() != 47 || room >= length) return length;
+  std::uint64_t characters = room + 1;
+  std::uint64_t i = 0;
+  if (converter.sourceShifts()) {
+    for (; i < length && characters != 0; ++i) {
+      const unsigned char b = text[i];
+      if (b == 0x0E || b == 0x0F) {
+        shift = b == 0x0E ? 1 : 0;
+        continue;
+      }
+      if (shift != 0) ++i;  // the second byte of a double-byte character
+      --characters;
+    }
+  } else if (converter.sourceCCSID() == 1208) {
+    for (; i < length; ++i) {
+      if ((text[i] & 0xC0) != 0x80 && characters-- == 0) break;  // the lead byte of one character too many
+    }
+  } else {
+    return length;
+  }
+  return i < length ? i : length;
+}
+
 // The converter of a host column's character text (read with shift-in and
 // shift-out) into the application's: the column's own when it has one.
 const PiNlConverter* textConverter(ConversionContext& context, const COLUMN_INFO& hostColumn,
@@ -269,11 +302,23 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   detail.measureOnOverflow = measuring || !restKnown || opt.ALWAYSCALCLEN != 0 ? 1 : 0;
   detail.shiftState = head.length != 0 ? head.shiftAfter : shift;
   unsigned char none[4];
-  const unsigned int rc = converter->convert(text, textRoom > 0 ? target + given : none,
-                                             static_cast<std::uint64_t>(textLength),
-                                             static_cast<std::uint64_t>(textRoom), detail);
-  detail.messageList = nullptr;
+  unsigned char* const into = textRoom > 0 ? target + given : none;
+  const auto wholeText = static_cast<std::uint64_t>(textLength);
+  const std::uint64_t window =
+      detail.measureOnOverflow == 0 && textRoom > 0
+          ? partSource(*converter, text, wholeText, static_cast<std::uint64_t>(textRoom), detail.shiftState)
+          : wholeText;
+  const PiNlConversionDetail asked = detail;
+  unsigned int rc = converter->convert(text, into, window, static_cast<std::uint64_t>(textRoom), detail);
   list.noteResult(rc);
+  if (window < wholeText && rc != tqz::rc::kBufferOverflow) {
+    // The window did not fill the part: the text goes on past it.
+    message.reset();
+    detail = asked;
+    rc = converter->convert(text, into, wholeText, static_cast<std::uint64_t>(textRoom), detail);
+    list.noteResult(rc);
+  }
+  detail.messageList = nullptr;
 
   // A cut conversion that was not asked to measure tells no total: the
   // same-code-set copies report the length of the part they copied as the

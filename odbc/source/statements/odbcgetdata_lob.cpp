@@ -148,6 +148,16 @@ SQLLEN restLength(ConversionContext& context, const COLUMN_INFO& h, const COLUMN
   return SQL_NO_TOTAL;
 }
 
+// Whether a record stored after the list's first `before` tells that the
+// value was cut (01004): the warnings of substituted characters do not.
+bool cutTold(const ERROR_LIST_INFO& list, int before) {
+  for (int n = before + 1; n <= list.count(); ++n) {
+    const unsigned int native = static_cast<unsigned int>(list.record(n)->nativeError);
+    if (native == odbcmsg::kValueTruncated || native == odbcmsg::kLobTruncated) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 unsigned int STATEMENT_INFO::convertLobValue(std::int16_t valueType, COLUMN_INFO& h, COLUMN_INFO& app,
@@ -213,6 +223,7 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
   }
   const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;
   errList.flags = static_cast<std::uint8_t>(errList.flags & ~ERROR_LIST_INFO::kWarningStored);
+  const int recordsBefore = errList.count();
   std::uint32_t consumed = 0;
   SQLLEN out = 0;
   rc = convertLobValue(valueType, h, app, lobPiece, 0, target, bufferLength, out, consumed);
@@ -225,7 +236,7 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
     // the conversion measured it when it had the whole value, else as far as
     // it is known without reading and converting the rest.
     if (units < length || out < 0) outLength = restLength(*this, h, app, valueType, std::uint64_t{length} * unit, 0);
-    if (!warned) errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
+    if (!cutTold(errList, recordsBefore)) errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
     return odbcmsg::warning(odbcmsg::kLobTruncated);
   }
   return warned ? odbcmsg::warning(odbcmsg::kLobTruncated) : rc;
@@ -412,8 +423,7 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   // to less than fills it (host characters or shift bytes that take fewer
   // bytes, or none, in the client's code set), more, three times what the
   // room left would take: a cut part is always full.
-  const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;
-  errList.flags = static_cast<std::uint8_t>(errList.flags & ~ERROR_LIST_INFO::kWarningStored);
+  const int recordsBefore = errList.count();
   const GetDataParts parts(h);
   // UTF-16 text: a piece ends before a pair's first unit, not between its two.
   const bool pairs = valueType == 412 && cType != SQL_C_BINARY && (h.ccsid == 1200 || h.ccsid == 13488);
@@ -422,6 +432,11 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   const bool mixed = valueType == 408 && mixedHostText(*this, h, app);
   // UTF-8 text: a piece ends on a whole character (of up to four bytes).
   const bool utf8 = valueType == 408 && cType != SQL_C_BINARY && h.ccsid == 1208;
+  // A piece holds a whole character at least, so the part that goes on
+  // inside one finds all of it: up to four bytes of UTF-8, and of mixed text
+  // a double-byte character with the shift-out before it and the shift-in
+  // behind it (which also ends a value whose last character fills a part).
+  const std::uint64_t least = utf8 || mixed ? 4 : 2;
   std::uint64_t taken = 0;  // bytes of the host's value
   SQLLEN filled = 0;
   const SQLLEN full = cType == SQL_C_BINARY ? bufferLength : (bufferLength - terminator) / terminator * terminator;
@@ -433,7 +448,7 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
     const std::uint64_t room = unitsFor(valueType, cType, bufferLength - filled, true);
     if (room == 0 && cType != SQL_C_BINARY) break;  // room for the terminator only
     const std::uint64_t rest = (left - taken + from % unit + unit - 1) / unit;  // units
-    const std::uint64_t ask = std::min<std::uint64_t>(rest, std::max<std::uint64_t>(utf8 ? 4 : 2, room * readAhead));
+    const std::uint64_t ask = std::min<std::uint64_t>(rest, std::max<std::uint64_t>(least, room * readAhead));
     if ((rc = readLobValue(locator, static_cast<std::uint32_t>(from / unit), static_cast<std::uint32_t>(ask),
                            lobPiece)) != 0) {
       break;
@@ -457,15 +472,13 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
     whole = consumed == lobPiece.size() - 4 - skip && cutNow == 0 && converted >= 0;
     if (whole) filled += converted;
   }
-  const bool warned = (errList.flags & ERROR_LIST_INFO::kWarningStored) != 0;
-  errList.flags = static_cast<std::uint8_t>(errList.flags | warningBefore);
   h.textRest = COLUMN_INFO::TextRest{};
   if (rc != 0) return rc;
   h.bytesReturned = static_cast<std::uint32_t>(position + taken);
   if (cutNow != 0 || shiftNow != 0) h.textRest = COLUMN_INFO::TextRest{h.bytesReturned, nullptr, -1, cutNow, shiftNow};
   const bool more = taken < left || cutNow != 0;
   if (indicator != nullptr) *indicator = more ? restLength(*this, h, app, valueType, left, cut) : filled;
-  if (more && !warned) errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
+  if (more && !cutTold(errList, recordsBefore)) errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
   done = more ? 1 : 2;
   return 0;  // a warning is on the list
 }

@@ -52,7 +52,8 @@ const ClientSet kClientSets[] = {
 
 // Every byte in a shuffled order, eight times over; for the client sets of
 // kClientSets every pair of bytes as well (a step that looked at a byte's
-// neighbours would show there).
+// neighbours would show there), and the shuffled bytes into targets too
+// small for them.
 void expectSameAsTwoSteps(unsigned long host, const std::vector<unsigned long>& clients,
                           std::vector<unsigned long>* onePass) {
   Bytes shuffled(2048);
@@ -75,6 +76,15 @@ void expectSameAsTwoSteps(unsigned long host, const std::vector<unsigned long>& 
                                       [client](const ClientSet& cs) { return cs.ccsid == client; });
       if (common) {
         EXPECT_EQ(differenceFromTwoSteps(c, pairs, pairs.size()), "") << s << " -> " << t;
+        // Targets too small for the text, as each part of a long value read
+        // in parts has: the full point and counts of the two steps, measured
+        // on or not, with the byte counts wanted or not.
+        for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{677}}) {
+          for (int flags = 0; flags < 4; ++flags) {
+            EXPECT_EQ(differenceFromTwoSteps(c, shuffled, size, flags & 1, flags & 2), "")
+                << s << " -> " << t << " into " << size << " bytes, flags " << flags;
+          }
+        }
       }
     }
   }

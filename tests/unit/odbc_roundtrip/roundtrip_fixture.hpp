@@ -27,7 +27,9 @@ using connecttest::Diag;
 using connecttest::diagnostics;
 using connecttest::firstState;
 
-enum class Family { Text37, Text1208, Binary };
+// Text of CCSID 37, UTF-8 (1208) or mixed CCSID 1399 (single-byte and
+// double-byte runs between shift bytes), or binary.
+enum class Family { Text37, Text1208, Binary, Text1399 };
 enum class Client { Ascii, Utf8 };
 
 inline const char* name(Client c) { return c == Client::Ascii ? "ASCII client" : "UTF-8 client"; }
@@ -167,20 +169,26 @@ struct Value {
   std::string data;  // UTF-8 text, or the bytes of a binary value
 };
 
-// The bytes the host holds for a value: CCSID 37 or UTF-8 text, a CHAR
-// padded with the blank of its CCSID.
+// The code set of an EBCDIC family's text as iconv names it; null for
+// UTF-8 text and binary.
+inline const char* ebcdicCodeSet(Family family) {
+  return family == Family::Text37 ? "CP037" : family == Family::Text1399 ? "CP1399" : nullptr;
+}
+
+// The bytes the host holds for a value: CCSID 37, 1399 or UTF-8 text, a
+// CHAR padded with the blank of its CCSID.
 inline std::string hostBytes(const Column& column, const std::string& data) {
-  std::string out = column.family == Family::Text37 ? iconvert("CP037", "UTF-8", data) : data;
-  if (column.fixed > out.size()) {
-    out.append(column.fixed - out.size(), column.family == Family::Text37 ? '\x40' : ' ');
-  }
+  const char* ebcdic = ebcdicCodeSet(column.family);
+  std::string out = ebcdic != nullptr ? iconvert(ebcdic, "UTF-8", data) : data;
+  if (column.fixed > out.size()) out.append(column.fixed - out.size(), ebcdic != nullptr ? '\x40' : ' ');
   return out;
 }
 
 // The value as it is in the column, as UTF-8 (a CHAR with its pad).
 inline std::string columnText(const Column& column, const std::string& data) {
   const std::string host = hostBytes(column, data);
-  return column.family == Family::Text37 ? iconvert("UTF-8", "CP037", host) : host;
+  const char* ebcdic = ebcdicCodeSet(column.family);
+  return ebcdic != nullptr ? iconvert("UTF-8", ebcdic, host) : host;
 }
 
 // What the application hands the driver for a value: narrow text of its
@@ -192,7 +200,10 @@ inline std::optional<std::string> applicationBytes(const Column& column, const s
     if (cType == SQL_C_BINARY) return data;
     return cType == SQL_C_WCHAR ? utf16(hexOf(data)) : hexOf(data);
   }
-  if (cType == SQL_C_BINARY) return column.family == Family::Text37 ? iconvert("CP037", "UTF-8", data) : data;
+  if (cType == SQL_C_BINARY) {
+    const char* ebcdic = ebcdicCodeSet(column.family);
+    return ebcdic != nullptr ? iconvert(ebcdic, "UTF-8", data) : data;
+  }
   if (cType == SQL_C_WCHAR) return utf16(data);
   if (client == Client::Ascii && !isAscii(data)) return std::nullopt;
   return data;
@@ -230,6 +241,19 @@ class RoundTripTest : public paramstest::ParamsTest {
   }
 
   SQLHDBC connection(Client c) { return c == Client::Ascii ? dbc : utf8_; }
+
+  // Rows 1, 2, ... of the column's table holding the values (each item's
+  // `data`), stored by the host's own SQL, so no fault of the driver's
+  // writes hides one of its reads.
+  template <class Item>
+  void fill(const Column& c, const std::vector<Item>& values) {
+    std::string rows;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      rows += std::string(rows.empty() ? "" : ", ") + "\"INSERT INTO " + c.table + " (" + c.key + ", " + c.name +
+              ") VALUES (" + std::to_string(i + 1) + ", " + literal(c, values[i].data) + ")\"";
+    }
+    database("\"sql\": [" + rows + "]");
+  }
 
   // What the host's table holds, by key, as the bytes SQLite keeps: UTF-8
   // text (a CHAR without its pad) or the binary value.
