@@ -24,6 +24,7 @@
 #include "shared/startup.hpp"
 #include "support/hostsim.hpp"
 #include "tqzco.h"
+#include "../bench_start.hpp"
 
 namespace {
 
@@ -32,13 +33,7 @@ constexpr const char* kPassword = "Bench1234";
 
 struct Setup {
   Setup() {
-    char pattern[] = "/tmp/tqzbench.XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
-    ::setenv("HOME", root.c_str(), 1);
-    std::setlocale(LC_ALL, "C.UTF-8");
-    tqz::platform::setInstallDirForTesting(TQZ_BENCH_MESSAGES);
-    tqz::platform::initializeLibrary();
-    odbcload::initializeDriver();
+    tqzbench::start("C.UTF-8", TQZ_BENCH_MESSAGES);
     host = std::make_unique<tqztest::HostSim>();
     odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);

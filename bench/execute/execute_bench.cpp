@@ -23,6 +23,7 @@
 #include "support/odbc_unopened.hpp"
 #include "support/hostsim.hpp"
 #include "system/PiCoSystem.hpp"
+#include "../bench_start.hpp"
 
 namespace {
 
@@ -30,13 +31,7 @@ constexpr int kRows = 10000;
 
 struct Setup {
   Setup() {
-    char pattern[] = "/tmp/tqzbench.XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
-    ::setenv("HOME", root.c_str(), 1);
-    std::setlocale(LC_ALL, "C.UTF-8");
-    tqz::platform::setInstallDirForTesting(TQZ_BENCH_MESSAGES);
-    tqz::platform::initializeLibrary();
-    odbcload::initializeDriver();
+    tqzbench::start("C.UTF-8", TQZ_BENCH_MESSAGES);
     odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);

@@ -26,6 +26,7 @@
 #include "platform/build_config.hpp"
 #include "shared/startup.hpp"
 #include "support/hostsim.hpp"
+#include "../bench_start.hpp"
 
 namespace {
 
@@ -45,13 +46,7 @@ void check(SQLRETURN rc, const char* what) {
 
 struct Session {
   Session() {
-    char pattern[] = "/tmp/tqzbench.XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
-    ::setenv("HOME", root.c_str(), 1);
-    std::setlocale(LC_ALL, "C.UTF-8");
-    tqz::platform::setInstallDirForTesting(TQZ_BENCH_MESSAGES);
-    tqz::platform::initializeLibrary();
-    odbcload::initializeDriver();
+    tqzbench::start("C.UTF-8", TQZ_BENCH_MESSAGES);
     host.command(std::string(R"("cmd": "security", "level": 2, "users": {")") + kUser + R"(": ")" + kPassword +
                  R"("})");
     // SQLite commits every row in autocommit: on a disk its syncs would be

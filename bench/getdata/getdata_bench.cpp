@@ -26,6 +26,7 @@
 #include "platform/build_config.hpp"
 #include "shared/startup.hpp"
 #include "support/hostsim.hpp"
+#include "../bench_start.hpp"
 
 namespace {
 
@@ -49,14 +50,8 @@ struct Read {
 class Session {
  public:
   Session() {
-    char pattern[] = "/tmp/tqzbench.XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
-    ::setenv("HOME", root.c_str(), 1);
     // Narrow text in ASCII, as a program that never set its locale has it.
-    std::setlocale(LC_ALL, "C");
-    tqz::platform::setInstallDirForTesting(TQZ_BENCH_MESSAGES);
-    tqz::platform::initializeLibrary();
-    odbcload::initializeDriver();
+    tqzbench::start("C", TQZ_BENCH_MESSAGES);
     host_ = std::make_unique<tqztest::HostSim>();
     host_->command(std::string(R"("cmd": "security", "level": 2, "users": {")") + kUser + R"(": ")" + kPassword +
                    R"("})");

@@ -26,6 +26,7 @@
 #include "shared/startup.hpp"
 #include "support/hostsim.hpp"
 #include "system/PiCoSystem.hpp"
+#include "../bench_start.hpp"
 
 namespace {
 
@@ -34,13 +35,7 @@ using Bytes = std::vector<unsigned char>;
 // A process of its own: temporary HOME and install folder, the driver loaded.
 struct Setup {
   Setup() {
-    char pattern[] = "/tmp/tqzbench.XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
-    ::setenv("HOME", root.c_str(), 1);
-    std::setlocale(LC_ALL, "C.UTF-8");
-    tqz::platform::setInstallDirForTesting(TQZ_BENCH_MESSAGES);
-    tqz::platform::initializeLibrary();
-    odbcload::initializeDriver();
+    tqzbench::start("C.UTF-8", TQZ_BENCH_MESSAGES);
     odbcapi::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     odbcapi::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
