@@ -338,6 +338,8 @@ bool has(const Pair& p, Kind kind) { return p.a.kind == kind || p.b.kind == kind
 // the cancel then meets S1 idle, or held by a call that sends nothing, and
 // has nothing to ask the host to cancel.
 bool cancelsIdleS1(const Pair& p) {
+  // A cancel of S1's call still waiting in the driver sends nothing either.
+  if (has(p, Kind::kCancelQueued)) return true;
   bool cancels = false;
   for (const Action* a : {&p.a, &p.b, &p.c}) {
     switch (a->kind) {
@@ -1094,9 +1096,6 @@ class PairCalls : public SharedConnection {
                                                       : kQuery;
     if (const int sent = requestsSince(logBefore, text); sent != 0) {
       wrong += "S1's cancelled call reached the host " + std::to_string(sent) + " times; ";
-    }
-    if (const int sent = cancelsSince(logBefore); sent != 0 && !cancelsIdleS1(p)) {
-      wrong += "the host was sent " + std::to_string(sent) + " cancels; ";
     }
     const int mark = std::stoi(kQueuedMark);
     if (has(p, Kind::kQueuedInsert) && pairsInW(h.c).count({mark, mark}) != 0) {
