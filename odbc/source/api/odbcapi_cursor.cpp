@@ -124,7 +124,7 @@ namespace {
 // statement's lock held; its requests are the cancel's, which no other
 // cancel asks the host to end. The records of a call the cancel ended (or
 // met running) stay for that call's caller to read; with nothing to end,
-// nothing is touched.
+// nothing is touched. It answers SQL_SUCCESS or SQL_ERROR.
 SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel) {
   if (!s.holdsOwnWork()) return SQL_SUCCESS;
   s.requestWatch.idleCancelBegins();
@@ -135,7 +135,10 @@ SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel) {
   s.ownStateCallBegins();
   const odbcstmt::CallEnd callEnd(s);
   if (cancel.target == 0 && (s.errList.flags & ERROR_LIST_INFO::kRecords)) s.errList.yesclear();
-  return odbcReturn(s.errList, s.endOwnWork());
+  // The answer is the cancel's own, never what the list's flags keep of
+  // the statement's last call (its SQL_NO_DATA or its warnings).
+  const unsigned int rc = s.endOwnWork();
+  return rc == 0 ? SQL_SUCCESS : odbcReturn(s.errList, rc);
 }
 
 // How long a cancel waiting for the statement's lock waits at a time for a

@@ -99,6 +99,43 @@ TEST_F(CancelStates, AnOpenCursorIsClosedAndTheStatementRunsAgain) {
   EXPECT_TRUE(host.events("cancel").empty());
 }
 
+// What the statement's last call answered is not the cancel's answer: a
+// cursor whose last call came to SQL_NO_DATA (a value read to its end with
+// SQLGetData, or the rows fetched to their end), or was cut with 01004, is
+// closed by a cancel that answers SQL_SUCCESS (ODBC has SQLCancel answer
+// SQL_SUCCESS or SQL_ERROR, nothing else).
+TEST_F(CancelStates, ACursorLeftAfterNoDataOrAWarningIsClosedWithSuccess) {
+  SQLCHAR select[] = "SELECT V FROM D";
+  enum class Last { kGetDataNoData, kFetchNoData, kCut };
+  struct Case {
+    const char* name;
+    Last last;
+  };
+  for (const Case& c : {Case{"after SQLGetData's SQL_NO_DATA", Last::kGetDataNoData},
+                        Case{"after SQLFetch's SQL_NO_DATA", Last::kFetchNoData},
+                        Case{"after 01004", Last::kCut}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(odbcapi::SQLExecDirect(stmt, select, SQL_NTS), SQL_SUCCESS) << state();
+    ASSERT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS) << state();
+    SQLCHAR text[20] = {};
+    SQLLEN length = 0;
+    switch (c.last) {
+      case Last::kGetDataNoData:
+        ASSERT_EQ(odbcapi::SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &length), SQL_SUCCESS) << state();
+        ASSERT_EQ(odbcapi::SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &length), SQL_NO_DATA) << state();
+        break;
+      case Last::kFetchNoData: ASSERT_EQ(odbcapi::SQLFetch(stmt), SQL_NO_DATA) << state(); break;
+      case Last::kCut:
+        ASSERT_EQ(odbcapi::SQLGetData(stmt, 1, SQL_C_CHAR, text, 2, &length), SQL_SUCCESS_WITH_INFO) << state();
+        break;
+    }
+    EXPECT_EQ(odbcapi::SQLCancel(stmt), SQL_SUCCESS) << state();
+    EXPECT_EQ(odbcapi::SQLFetch(stmt), SQL_ERROR) << "no cursor to fetch from";
+    EXPECT_EQ(state(), "24000");
+  }
+  EXPECT_TRUE(host.events("cancel").empty());
+}
+
 // Another thread holds the connection's lock, as a call on the connection
 // does while it runs (a commit, or a close of another statement's cursor
 // waiting for the host): the cancel of an idle statement still ends its

@@ -211,17 +211,17 @@ class RoundTripSubstitutes : public RoundTripTest {
       if (c.fixed == 0) modes.insert(modes.end(), {{4, false}, {5, false}});
       if (c.locator) modes.insert(modes.end(), {{2, true}, {3, true}, {5, true}});
       for (const NarrowClient& client : clientsOf(c)) {
-        SQLHDBC dbc = client.utf8 ? utf8_ : connection(Client::Ascii);
+        SQLHDBC reader = client.utf8 ? utf8_ : connection(Client::Ascii);
         if (!std::string(client.keyword).empty() && !client.utf8) {
           if (latin1 == SQL_NULL_HANDLE) {
             latin1 = newConnection();
             ASSERT_EQ(driverConnect(latin1, baseString() + client.keyword), SQL_SUCCESS)
                 << firstState(SQL_HANDLE_DBC, latin1);
           }
-          dbc = latin1;
+          reader = latin1;
         }
         for (const Mode& m : modes) {
-          pass(dbc, client, c, values, m);
+          pass(reader, client, c, values, m);
           if (HasFatalFailure()) return;
         }
       }
@@ -229,13 +229,13 @@ class RoundTripSubstitutes : public RoundTripTest {
   }
 
   // Every value of the column in one mode, on a statement of its own.
-  void pass(SQLHDBC dbc, const NarrowClient& client, const Column& c, const std::vector<Value>& values,
+  void pass(SQLHDBC reader, const NarrowClient& client, const Column& c, const std::vector<Value>& values,
             const Mode& m) {
     const std::string where = std::string(c.label) + " / " + client.label + " / " + modeName(m);
     // A value larger than 8 bytes goes on in parts read from the host.
     odbclob::setKeptLobLimitForTesting(m.fromHost ? 8 : 0);
     SQLHSTMT s = SQL_NULL_HANDLE;
-    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s), SQL_SUCCESS);
+    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, reader, &s), SQL_SUCCESS);
     const SQLRETURN rc = execDirect(s, std::string("SELECT ") + c.name + " FROM " + c.table + " ORDER BY " + c.key);
     if (rc != SQL_SUCCESS) {
       fault(where, "the query answered " + std::to_string(rc) + " " + states(SQL_HANDLE_STMT, s));
