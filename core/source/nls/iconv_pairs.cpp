@@ -21,17 +21,19 @@ using PC = PiNlConverter;
 namespace {
 bool littleEndianUnicode(std::uint64_t c) { return c == 1202 || c == 13490 || c == 1234; }
 
+// The UTF-16 unit at `s`.
+unsigned utf16Unit(const char* s, bool littleEndian) {
+  const auto a = static_cast<unsigned char>(s[0]);
+  const auto b = static_cast<unsigned char>(s[1]);
+  return littleEndian ? static_cast<unsigned>(b << 8 | a) : static_cast<unsigned>(a << 8 | b);
+}
+
 // The bytes of the UTF-16 character at `s` (of `left` bytes): a surrogate
 // pair is one character, any other unit (a lone surrogate too) is one.
 std::size_t utf16CharacterBytes(const char* s, std::size_t left, bool littleEndian) {
   if (left < 4) return 2;
-  const auto unit = [s, littleEndian](std::size_t at) {
-    const auto a = static_cast<unsigned char>(s[at]);
-    const auto b = static_cast<unsigned char>(s[at + 1]);
-    return littleEndian ? static_cast<unsigned>(b << 8 | a) : static_cast<unsigned>(a << 8 | b);
-  };
-  const unsigned first = unit(0);
-  const unsigned second = unit(2);
+  const unsigned first = utf16Unit(s, littleEndian);
+  const unsigned second = utf16Unit(s + 2, littleEndian);
   return first >= 0xD800 && first <= 0xDBFF && second >= 0xDC00 && second <= 0xDFFF ? 4 : 2;
 }
 }  // namespace
@@ -176,9 +178,7 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
       // substitutes as iconv's own calls meet them below; a surrogate, a
       // unit of no byte or of several, and an odd last byte go to iconv.
       while (inLeft >= 2) {
-        const auto* p = reinterpret_cast<const unsigned char*>(in);
-        const unsigned u = littleEndian ? static_cast<unsigned>(p[1] << 8 | p[0])
-                                        : static_cast<unsigned>(p[0] << 8 | p[1]);
+        const unsigned u = utf16Unit(in, littleEndian);
         if (u >= 0xD800 && u <= 0xDFFF) break;
         std::uint16_t made = units[u];
         if (made == tqz::nls::kUnitUnknown) made = units[u] = learn(in);
@@ -226,7 +226,7 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
       // A character beyond U+FFFF that the code set lacks is one substitute,
       // as the host tables make it, not one for each unit of its pair.
       std::size_t skip = err == EINVAL ? inLeft
-                         : utf16Source ? utf16CharacterBytes(in, inLeft, littleEndianUnicode(sourceCcsid_))
+                         : utf16Source ? utf16CharacterBytes(in, inLeft, littleEndian)
                                        : 1;
       if (skip > inLeft) skip = inLeft;
       if (outLeft < subLength) {

@@ -148,6 +148,12 @@ SQLLEN restLength(ConversionContext& context, const COLUMN_INFO& h, const COLUMN
   return SQL_NO_TOTAL;
 }
 
+// Whether a double-byte LOB read as text holds UTF-16, whose pieces end
+// before the first unit of a surrogate pair, not between its two.
+bool utf16Text(std::int16_t valueType, std::int16_t cType, const COLUMN_INFO& h) {
+  return valueType == 412 && cType != SQL_C_BINARY && (h.ccsid == 1200 || h.ccsid == 13488);
+}
+
 // Whether a record stored after the list's first `before` tells that the
 // value was cut (01004): the warnings of substituted characters do not.
 bool cutTold(const ERROR_LIST_INFO& list, int before) {
@@ -218,7 +224,7 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
     if (h.ccsid == 1208) keepUtf8Whole(lobPiece);
   }
   // Text ends on a whole character: never the first unit of a pair alone.
-  if (units < length && valueType == 412 && cType != SQL_C_BINARY && (h.ccsid == 1200 || h.ccsid == 13488)) {
+  if (units < length && utf16Text(valueType, cType, h)) {
     keepPairsWhole(lobPiece, false);
   }
   const std::uint8_t warningBefore = errList.flags & ERROR_LIST_INFO::kWarningStored;
@@ -426,7 +432,7 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   const int recordsBefore = errList.count();
   const GetDataParts parts(h);
   // UTF-16 text: a piece ends before a pair's first unit, not between its two.
-  const bool pairs = valueType == 412 && cType != SQL_C_BINARY && (h.ccsid == 1200 || h.ccsid == 13488);
+  const bool pairs = utf16Text(valueType, cType, h);
   // Mixed text: a piece ends on a whole double-byte character and the next
   // one goes on in the shift state it ended in.
   const bool mixed = valueType == 408 && mixedHostText(*this, h, app);
