@@ -1,50 +1,42 @@
 // The watch a cancel reads of a statement's calls and requests.
 #include "datastream/odbcreqwatch.hpp"
 
+namespace {
+
+std::uint64_t numberOf(std::uint64_t word) noexcept { return word >> 1; }
+bool cancellableIn(std::uint64_t word) noexcept { return (word & 1) != 0; }
+
+}  // namespace
+
 void RequestWatch::changed(std::unique_lock<std::mutex>& hold) noexcept {
   hold.unlock();
-  change_.notify_all();
+  changedUnlocked();
 }
 
+// With the lock held, or on the running call's own thread.
 bool RequestWatch::runningCallCancelled() const noexcept {
-  return running_ != 0 && runningCancellable_ && running_ == cancelTarget_;
+  const std::uint64_t now = running_.load(std::memory_order_acquire);
+  return cancellableIn(now) && numberOf(now) == cancelTarget_;
 }
 
-// With the lock held: the running call, ended by a cancel, stops here.
+// With the lock held, on the running call's thread: the call, ended by a
+// cancel, stops here.
 bool RequestWatch::consumesRunningCall() noexcept {
   if (!runningCallCancelled()) return false;
-  runningConsumed_ = true;
-  runningParked_ = false;
+  consumedCall_.store(numberOf(running_.load(std::memory_order_relaxed)), std::memory_order_release);
+  parkedCall_ = 0;
   return true;
 }
 
-void RequestWatch::runs(odbcCallEntry& entry) noexcept {
-  entry.ran = true;
-  entry.outer = running_;
-  entry.outerCancellable = runningCancellable_;
-  running_ = entry.number;
-  runningCancellable_ = entry.cancellable;
-  runningParked_ = false;
-  runningConsumed_ = false;
+void RequestWatch::waitsForObject(odbcCallEntry& entry) noexcept {
+  if (!entry.cancellable) return;
+  std::lock_guard<std::mutex> hold(lock_);
+  entry.waiting = true;
+  ++waitingCancellable_;
 }
 
-void RequestWatch::callEnters(odbcCallEntry& entry, bool cancellable, bool locked) noexcept {
+bool RequestWatch::callRunsAfterWaiting(odbcCallEntry& entry) noexcept {
   std::unique_lock<std::mutex> hold(lock_);
-  entry.number = ++entered_;
-  entry.cancellable = cancellable;
-  if (locked) {
-    runs(entry);
-    changed(hold);
-    return;
-  }
-  entry.waiting = cancellable;
-  if (cancellable) ++waitingCancellable_;
-}
-
-bool RequestWatch::callRuns(odbcCallEntry& entry) noexcept {
-  std::unique_lock<std::mutex> hold(lock_);
-  // Ended while its begin waited for a lock (lockWaitEnds).
-  if (entry.ran) return !(running_ == entry.number && runningConsumed_);
   if (entry.waiting) {
     entry.waiting = false;
     --waitingCancellable_;
@@ -60,59 +52,60 @@ bool RequestWatch::callRuns(odbcCallEntry& entry) noexcept {
   return true;
 }
 
-bool RequestWatch::callCancelled(odbcCallEntry& entry) noexcept {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (!entry.ran) return true;  // ended before it ran (callRuns)
-  if (running_ != entry.number || !runningConsumed_) return false;
-  // Ended at a wait or a request of its own: whatever it found or left,
-  // nothing of it goes on. The requests of that work are the cancel's own:
-  // neither refused nor another cancel's to end.
+// Ended at a wait or a request of its own: whatever it found or left,
+// nothing of it goes on. The requests of that work are the cancel's own:
+// neither refused nor another cancel's to end.
+void RequestWatch::consumedCallEnds(odbcCallEntry& entry) noexcept {
   entry.endsWork = true;
-  runningCancellable_ = false;
-  return true;
+  running_.store(word(entry.number, false), std::memory_order_release);
 }
 
-void RequestWatch::callEnds(const odbcCallEntry& entry, bool madeWork) noexcept {
-  std::unique_lock<std::mutex> hold(lock_);
-  if (entry.waiting) --waitingCancellable_;
-  if (entry.ran) {
-    running_ = entry.outer;
-    runningCancellable_ = entry.outerCancellable;
-    runningParked_ = false;
-    runningConsumed_ = false;
-    if (madeWork) {
-      workOwner_ = entry.number;
-      workOwnerEndCancels_ = cancels_;
-    }
+// The running call is let go before its work is noted: a cancel made in
+// between finds the call over, and the work it left noted as a running
+// call's (the cancel's idle work waits for the statement's lock, which the
+// call holds until this is done).
+void RequestWatch::callEndsNoted(const odbcCallEntry& entry, bool madeWork) noexcept {
+  if (entry.waiting) {
+    std::lock_guard<std::mutex> hold(lock_);
+    --waitingCancellable_;
   }
-  changed(hold);
+  if (!entry.ran) return;
+  running_.store(entry.outer, std::memory_order_release);
+  if (madeWork) {
+    std::lock_guard<std::mutex> hold(lock_);
+    workOwner_ = entry.number;
+    workOwnerEndCancels_ = cancels_;
+  }
+  changedUnlocked();
 }
 
-void RequestWatch::parks(bool parked, std::unique_lock<std::mutex>& hold) noexcept {
-  if (running_ == 0) return;
-  runningParked_ = parked;
-  changed(hold);
+void RequestWatch::parks(bool parked) noexcept {
+  const std::uint64_t now = running_.load(std::memory_order_relaxed);
+  if (now == 0) return;
+  parkedCall_ = parked ? numberOf(now) : 0;
 }
 
 void RequestWatch::lockWaitBegins() noexcept {
   std::unique_lock<std::mutex> hold(lock_);
-  parks(true, hold);
+  parks(true);
+  changed(hold);
 }
 
 void RequestWatch::lockWaitEnds() noexcept {
   std::unique_lock<std::mutex> hold(lock_);
-  consumesRunningCall();
-  parks(false, hold);
+  if (!consumesRunningCall()) parks(false);
+  changed(hold);
 }
 
 RequestWatch::QueueWait RequestWatch::queueWaitBegins() noexcept {
+  if (!cancellableIn(running_.load(std::memory_order_relaxed))) return QueueWait::kPlain;
   std::unique_lock<std::mutex> hold(lock_);
-  if (running_ == 0 || !runningCancellable_) return QueueWait::kPlain;
   if (consumesRunningCall()) {
     changed(hold);
     return QueueWait::kCancelled;
   }
-  parks(true, hold);
+  parks(true);
+  changed(hold);
   return QueueWait::kWatched;
 }
 
@@ -125,7 +118,8 @@ bool RequestWatch::queueWaitGoesOn() noexcept {
 
 void RequestWatch::queueWaitEnds() noexcept {
   std::unique_lock<std::mutex> hold(lock_);
-  parks(false, hold);
+  parks(false);
+  changed(hold);
 }
 
 bool RequestWatch::requestHoldsQueue() noexcept {
@@ -160,12 +154,13 @@ RequestWatch::Cancel RequestWatch::cancelBegins() noexcept {
   std::lock_guard<std::mutex> hold(lock_);
   Cancel cancel;
   cancel.number = ++cancels_;
-  cancel.lastEntered = entered_;
-  if (running_ != 0) {
-    if (runningCancellable_) cancel.target = cancelTarget_ = running_;
+  cancel.lastEntered = entered_.load(std::memory_order_acquire);
+  const std::uint64_t now = running_.load(std::memory_order_acquire);
+  if (now != 0) {
+    if (cancellableIn(now)) cancel.target = cancelTarget_ = numberOf(now);
   } else if (waitingCancellable_ > 0) {
     cancel.targetsWaiting = true;
-    cancelUpTo_ = entered_;
+    cancelUpTo_ = cancel.lastEntered;
     cancelUpToNumber_ = cancel.number;
   }
   return cancel;
@@ -174,17 +169,19 @@ RequestWatch::Cancel RequestWatch::cancelBegins() noexcept {
 RequestWatch::Seen RequestWatch::seenHeld(const Cancel& cancel) const noexcept {
   if (idleCancel_) return Seen::kIdleCancel;
   if (cancel.targetsWaiting) return Seen::kLeftToCalls;
-  if (cancel.target != 0 && running_ == cancel.target) {
+  const std::uint64_t running = numberOf(running_.load(std::memory_order_acquire));
+  const bool parked = running != 0 && parkedCall_ == running;
+  if (cancel.target != 0 && running == cancel.target) {
     // Ended, or ending at the end of its wait: it ends the work itself.
-    if (runningConsumed_ || runningParked_) return Seen::kLeftToCalls;
+    if (consumedCall_.load(std::memory_order_acquire) == running || parked) return Seen::kLeftToCalls;
     return atHost_ ? Seen::kAtHost : Seen::kWait;
   }
   // Nothing the cancel ends runs. A call that came after it is left alone:
   // its request is never cancelled, and a long wait of its own ends the
   // cancel's business.
-  if (running_ > cancel.lastEntered) return atHost_ || runningParked_ ? Seen::kGiveUp : Seen::kIdle;
+  if (running > cancel.lastEntered) return atHost_ || parked ? Seen::kGiveUp : Seen::kIdle;
   // The connection's own work on the object (no call of its handle runs).
-  if (atHost_ && running_ == 0) return Seen::kAtHost;
+  if (atHost_ && running == 0) return Seen::kAtHost;
   return Seen::kIdle;
 }
 
@@ -196,7 +193,9 @@ RequestWatch::Seen RequestWatch::seen(const Cancel& cancel) noexcept {
 RequestWatch::Seen RequestWatch::awaitChange(const Cancel& cancel, std::chrono::milliseconds limit) noexcept {
   std::unique_lock<std::mutex> hold(lock_);
   const Seen before = seenHeld(cancel);
+  watchers_.fetch_add(1, std::memory_order_acq_rel);
   change_.wait_for(hold, limit, [&] { return seenHeld(cancel) != before; });
+  watchers_.fetch_sub(1, std::memory_order_acq_rel);
   return seenHeld(cancel);
 }
 
@@ -207,5 +206,6 @@ bool RequestWatch::workProtectedFrom(const Cancel& cancel) noexcept {
 
 bool RequestWatch::callWaits() noexcept {
   std::lock_guard<std::mutex> hold(lock_);
-  return runningParked_;
+  const std::uint64_t running = numberOf(running_.load(std::memory_order_acquire));
+  return running != 0 && parkedCall_ == running;
 }

@@ -4,7 +4,8 @@
 // for a lock other work holds) or has a request at the host, and whether a
 // cancel has ended it. Kept under a small lock of its own, taken last (the
 // calls mark it holding their statement's lock, a request holding the queue
-// too) and held for nothing else.
+// too) and held for nothing else; a call's own entering, running and ending
+// write atomics alone, as every call on a statement passes there.
 //
 // A cancel ends the call running when it is made, if ODBC lets it (and
 // never one that comes after it): at the host through the host's cancel;
@@ -12,6 +13,7 @@
 // HY008 and sends nothing more, then does the idle statement's work itself
 // (odbcCallEntry). With no call running, the calls waiting for the
 // statement end so once they have it.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -27,15 +29,34 @@ class RequestWatch {
   // that had the lock at once runs from there on; one that waited runs once
   // its begin is done (callRuns), unless a cancel made while it waited ended
   // it (false: it answers HY008 without doing anything).
-  void callEnters(odbcCallEntry& entry, bool cancellable, bool locked) noexcept;
-  bool callRuns(odbcCallEntry& entry) noexcept;
+  void callEnters(odbcCallEntry& entry, bool cancellable, bool locked) noexcept {
+    entry.number = entered_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    entry.cancellable = cancellable;
+    if (!locked) return waitsForObject(entry);
+    runs(entry);
+    changedUnlocked();
+  }
+  bool callRuns(odbcCallEntry& entry) noexcept {
+    // Had at once: ended only while its begin waited for a lock (lockWaitEnds).
+    if (entry.ran) return consumedCall_.load(std::memory_order_acquire) != entry.number;
+    return callRunsAfterWaiting(entry);
+  }
   // Whether a cancel ended the call (before it ran, or at a wait or request
   // of its own): it answers HY008, and ends the object's work (endsWork).
-  bool callCancelled(odbcCallEntry& entry) noexcept;
+  bool callCancelled(odbcCallEntry& entry) noexcept {
+    if (!entry.ran) return true;  // ended before it ran (callRuns)
+    if (consumedCall_.load(std::memory_order_acquire) != entry.number) return false;
+    consumedCallEnds(entry);
+    return true;
+  }
   // The call ends (holding the object's lock, where it ran). madeWork: it
   // leaves the object with work it did not find there (an open cursor, a
   // data-at-execution dialogue), which no cancel made while it ran undoes.
-  void callEnds(const odbcCallEntry& entry, bool madeWork) noexcept;
+  void callEnds(const odbcCallEntry& entry, bool madeWork) noexcept {
+    if (entry.waiting || madeWork || !entry.ran) return callEndsNoted(entry, madeWork);
+    running_.store(entry.outer, std::memory_order_release);
+    changedUnlocked();
+  }
 
   // ---- the running call's waits and requests
   // A wait for a lock that other work holds; a cancel made meanwhile ends
@@ -92,23 +113,47 @@ class RequestWatch {
   bool callWaits() noexcept;
 
  private:
-  void runs(odbcCallEntry& entry) noexcept;
-  void parks(bool parked, std::unique_lock<std::mutex>& hold) noexcept;
+  // The running call: its number and whether a cancel may end it, in one
+  // word, so a cancel never reads the one without the other.
+  static std::uint64_t word(std::uint64_t number, bool cancellable) noexcept {
+    return number << 1 | (cancellable ? 1u : 0u);
+  }
+  void runs(odbcCallEntry& entry) noexcept {
+    entry.ran = true;
+    entry.outer = running_.load(std::memory_order_relaxed);
+    running_.store(word(entry.number, entry.cancellable), std::memory_order_release);
+  }
+  // The steps of a call that take the lock: it waits for the object, it was
+  // ended by a cancel, it leaves work or ends without having run.
+  void waitsForObject(odbcCallEntry& entry) noexcept;
+  bool callRunsAfterWaiting(odbcCallEntry& entry) noexcept;
+  void consumedCallEnds(odbcCallEntry& entry) noexcept;
+  void callEndsNoted(const odbcCallEntry& entry, bool madeWork) noexcept;
+  void parks(bool parked) noexcept;
   bool consumesRunningCall() noexcept;
   Seen seenHeld(const Cancel& cancel) const noexcept;
   bool runningCallCancelled() const noexcept;
   void changed(std::unique_lock<std::mutex>& hold) noexcept;
+  // A call's own steps take no lock: a cancel that waits for a change is
+  // woken when there is one (and looks again every few milliseconds).
+  void changedUnlocked() noexcept {
+    if (watchers_.load(std::memory_order_acquire) != 0) change_.notify_all();
+  }
+
+  // The calls' own steps (entering, running, ending) write these without
+  // the lock: the numbering, the running call, and the call a cancel ended
+  // (written by that call's own thread, under the lock, and read by it).
+  std::atomic<std::uint64_t> entered_{0};
+  std::atomic<std::uint64_t> running_{0};  // word(number, cancellable); 0: none of its handle's
+  std::atomic<std::uint64_t> consumedCall_{0};  // ended by a cancel: it unwinds
+  std::atomic<unsigned> watchers_{0};       // cancels waiting for a change
 
   std::mutex lock_;
   std::condition_variable change_;
   bool atHost_ = false;
   bool idleCancel_ = false;
-  std::uint64_t entered_ = 0;        // calls come in so far
   unsigned waitingCancellable_ = 0;  // cancellable calls waiting for the object
-  std::uint64_t running_ = 0;        // the call holding the object, if one of its handle's
-  bool runningCancellable_ = false;
-  bool runningParked_ = false;    // it waits for the queue or a lock
-  bool runningConsumed_ = false;  // a cancel ended it: it unwinds
+  std::uint64_t parkedCall_ = 0;     // the running call waits for the queue or a lock
   std::uint64_t cancels_ = 0;
   std::uint64_t cancelTarget_ = 0;      // the running call the last cancel ended
   std::uint64_t cancelUpTo_ = 0;        // waiting calls up to this one end with HY008

@@ -33,8 +33,7 @@ struct odbcCallEntry {
   // (callDone).
   bool endsWork = false;
   bool hadWork = false;  // the object's own, when the call began
-  std::uint64_t outer = 0;  // the call it runs inside, on the same thread
-  bool outerCancellable = false;
+  std::uint64_t outer = 0;  // the call it runs inside, on the same thread, as the object keeps it
 };
 
 class odbcObject {

@@ -6,8 +6,6 @@
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctrcd.hpp"
 
-bool STATEMENT_INFO::awaitingData() const { return state == kExecuted && delayedParamState == 2; }
-
 void STATEMENT_INFO::endDataAtExec() {
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::None, nullptr, "odbcexec.endDataAtExec");
   dataAtExecValues.clear();

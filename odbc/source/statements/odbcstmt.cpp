@@ -89,8 +89,6 @@ void STATEMENT_INFO::callLeaves(odbcCallEntry& entry) noexcept {
   requestWatch.callEnds(entry, entry.ran && !entry.hadWork && holdsOwnWork());
 }
 
-bool STATEMENT_INFO::holdsOwnWork() const noexcept { return state >= kResultOpen || awaitingData(); }
-
 // The conversions read the options and the XML declaration of the copy.
 // Asked at every call: the copy held is kept, without the connection's
 // settings lock, while nothing was published since it was taken.

@@ -91,7 +91,7 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // idle statement ends (endOwnWork, with the statement's lock held: the
   // dialogue's end, or the cursor's close as SQL_CLOSE closes it; 0 or the
   // close's failure).
-  bool holdsOwnWork() const noexcept;
+  bool holdsOwnWork() const noexcept { return state >= kResultOpen || awaitingData(); }
   unsigned int endOwnWork();
 
   // The connection's settings as the statement's call took them
@@ -271,7 +271,7 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // Whether the statement waits for SQLParamData or SQLPutData, and the end
   // of that dialogue by SQLCancel (odbcexec_dae_cancel.cpp): it works on the
   // statement's own state alone, never on a descriptor.
-  bool awaitingData() const;
+  bool awaitingData() const noexcept { return state == kExecuted && delayedParamState == 2; }
   void endDataAtExec();
   // The values of the statement's data-at-execution dialogue, by parameter
   // number (index 0 unused; empty while no value was asked for in parts).
