@@ -37,9 +37,13 @@ class TQZ_EXPORT PiCoServerWorkQueue {
   // The send mutex: held by a client from before enq until it has parsed
   // the reply.
   void requestExclusiveAccess();
-  // requestExclusiveAccess for at most `milliseconds`: false when another
-  // client held the mutex all that while.
-  bool tryExclusiveAccessFor(unsigned long milliseconds);
+  // The send mutex if no other client holds it now.
+  bool tryExclusiveAccess();
+  // requestExclusiveAccess unless stop(context) answers true first: false
+  // then, with nothing held. The waiter sleeps until the mutex is let go or
+  // wakeExclusiveAccessWaiters() is called by whoever made stop true.
+  bool requestExclusiveAccessUnless(bool (*stop)(void* context), void* context);
+  void wakeExclusiveAccessWaiters();
   void releaseExclusiveAccess();
   unsigned long setServerData(void* data, unsigned long size);
   void* getServerData(unsigned long* size);
@@ -88,9 +92,11 @@ class TQZ_EXPORT PiCoServer : public PiCoServerWorkQueue {
   unsigned long deqAbort(PiCoWorkOrderBase& order);
   std::uint32_t getCorrelationID() { return ++correlation_; }
   void requestExclusiveAccess() { sendMutex_.lock(); }
-  bool tryExclusiveAccessFor(unsigned long milliseconds) {
-    return sendMutex_.try_lock_for(std::chrono::milliseconds(milliseconds));
+  bool tryExclusiveAccess() { return sendMutex_.try_lock(); }
+  bool requestExclusiveAccessUnless(bool (*stop)(void* context), void* context) {
+    return sendMutex_.lock_unless([&] { return stop(context); });
   }
+  void wakeExclusiveAccessWaiters() { sendMutex_.nudge(); }
   void releaseExclusiveAccess() { sendMutex_.unlock(); }
   unsigned long setServerData(void* data, unsigned long size);
   void* getServerData(unsigned long* size);

@@ -31,9 +31,11 @@ unsigned long PiCoServerWorkQueue::deqQuery(PiCoWorkOrderBase& order) { return s
 unsigned long PiCoServerWorkQueue::deqAbort(PiCoWorkOrderBase& order) { return server().deqAbort(order); }
 std::uint32_t PiCoServerWorkQueue::getCorrelationID() { return server().getCorrelationID(); }
 void PiCoServerWorkQueue::requestExclusiveAccess() { server().requestExclusiveAccess(); }
-bool PiCoServerWorkQueue::tryExclusiveAccessFor(unsigned long milliseconds) {
-  return server().tryExclusiveAccessFor(milliseconds);
+bool PiCoServerWorkQueue::tryExclusiveAccess() { return server().tryExclusiveAccess(); }
+bool PiCoServerWorkQueue::requestExclusiveAccessUnless(bool (*stop)(void* context), void* context) {
+  return server().requestExclusiveAccessUnless(stop, context);
 }
+void PiCoServerWorkQueue::wakeExclusiveAccessWaiters() { server().wakeExclusiveAccessWaiters(); }
 void PiCoServerWorkQueue::releaseExclusiveAccess() { server().releaseExclusiveAccess(); }
 unsigned long PiCoServerWorkQueue::setServerData(void* data, unsigned long size) {
   return server().setServerData(data, size);

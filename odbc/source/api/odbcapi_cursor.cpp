@@ -1,6 +1,5 @@
 // SQLGetCursorName and SQLSetCursorName in their three forms, SQLCancel,
 // SQLMoreResults and SQLSetPos.
-#include <chrono>
 #include <cwchar>
 #include <mutex>
 #include <string>
@@ -122,10 +121,13 @@ namespace {
 // manager sees it after a successful cancel (STATEMENT_INFO::endOwnWork: a
 // dialogue ends, a cursor closes), as a call of its own with the
 // statement's lock held; its requests are the cancel's, which no other
-// cancel asks the host to end. The records of a call the cancel ended (or
-// met running) stay for that call's caller to read; with nothing to end,
-// nothing is touched. It answers SQL_SUCCESS or SQL_ERROR.
+// cancel asks the host to end. The statement's records are cleared as every
+// call clears them, unless they are those of a call the cancel met running
+// (it waited for that call's end). It answers SQL_SUCCESS, the close's
+// failure as a warning (SQL_SUCCESS_WITH_INFO), or SQL_ERROR when the link
+// failed.
 SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel) {
+  if (cancel.running == 0 && (s.errList.flags & ERROR_LIST_INFO::kRecords)) s.errList.yesclear();
   if (!s.holdsOwnWork()) return SQL_SUCCESS;
   s.requestWatch.idleCancelBegins();
   struct Ends {
@@ -134,16 +136,12 @@ SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel) {
   } ends{s.requestWatch};
   s.ownStateCallBegins();
   const odbcstmt::CallEnd callEnd(s);
-  if (cancel.target == 0 && (s.errList.flags & ERROR_LIST_INFO::kRecords)) s.errList.yesclear();
   // The answer is the cancel's own, never what the list's flags keep of
   // the statement's last call (its SQL_NO_DATA or its warnings).
   const unsigned int rc = s.endOwnWork();
-  return rc == 0 ? SQL_SUCCESS : odbcReturn(s.errList, rc);
+  if (rc == 0) return SQL_SUCCESS;
+  return odbcmsg::isWarning(rc) ? SQL_SUCCESS_WITH_INFO : SQL_ERROR;
 }
-
-// How long a cancel waiting for the statement's lock waits at a time for a
-// change of its calls, before it tries the lock again.
-constexpr std::chrono::milliseconds kLockRetry{2};
 
 }  // namespace
 
@@ -151,18 +149,18 @@ constexpr std::chrono::milliseconds kLockRetry{2};
 // on one that comes after it (RequestWatch). A call ODBC lets it end is
 // ended: at the host, with the host's cancel, while the call's request is
 // there; before anything more of it goes while it is still in the driver
-// (waiting for the connection's work queue, or working toward a request),
-// where it answers HY008 at once. Then, and once a running call it could
-// not end is over, the cancel does the idle statement's work, as the driver
-// manager expects of a successful cancel: it waits for the statement's
-// lock, holding none, trying it now and then, and ends a dialogue or closes
-// a cursor, unless a call running when the cancel was made (or one after
-// it) left it. With no call running but calls waiting for the statement
-// (behind the connection's work that holds it), the cancel is back at
-// once: each of them answers HY008 once it has the statement, the first
-// doing the idle work. A cancel that meets another cancel's work answers
-// without effect. The cancel's reference keeps the statement until it
-// ends: one freed meanwhile is found so once its lock is had.
+// (waiting for the connection's work queue or a descriptor, or working
+// toward a request), where it answers HY008 at once. The calls waiting for
+// the statement when it is made answer HY008 once they have it, the first
+// ending the statement's work; the cancel is back at once then. Otherwise,
+// once a running call it could not end is over, the cancel does the idle
+// statement's work, as the driver manager expects of a successful cancel:
+// asleep in the statement's lock until it is let go, it ends a dialogue or
+// closes a cursor, unless a call made after it has begun, or the call it
+// named ended of itself (what that call reported stands). A cancel that
+// meets another cancel's work answers without effect. The cancel's
+// reference keeps the statement until it ends: one freed meanwhile is found
+// so once its lock is had.
 SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
   static const char* const kName = "odbcapi.SQLCancel";
   return odbcboundary::guarded(kName, stmt, kKindStmt, [&]() -> SQLRETURN {
@@ -178,13 +176,17 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
     auto& s = static_cast<STATEMENT_INFO&>(*object);
     RequestWatch& watch = s.requestWatch;
     const RequestWatch::Cancel cancel = watch.cancelBegins();
+    struct Ends {
+      RequestWatch& watch;
+      ~Ends() { watch.cancelEnds(); }
+    } ends{watch};
     HostJobCancel host(*s.connection);
-    for (RequestWatch::Seen seen = watch.seen(cancel);; seen = watch.awaitChange(cancel, kLockRetry)) {
+    for (;;) {
+      const RequestWatch::Seen seen = watch.seen(cancel);
       switch (seen) {
         case RequestWatch::Seen::kIdleCancel:
         case RequestWatch::Seen::kLeftToCalls:
         case RequestWatch::Seen::kGiveUp: return rc = SQL_SUCCESS;
-        case RequestWatch::Seen::kWait: continue;
         case RequestWatch::Seen::kAtHost: {
           const HostJobCancel::Link link = host.open();
           if (link == HostJobCancel::Link::kNoLink) return rc = SQL_SUCCESS;  // nothing runs on the host
@@ -196,14 +198,17 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
           }
           continue;
         }
+        case RequestWatch::Seen::kWait:
         case RequestWatch::Seen::kIdle: break;
       }
-      std::unique_lock<odbcRecursiveLock> statement(s.ownLock, std::try_to_lock);
-      if (statement.owns_lock()) {
-        if (s.freed.load(std::memory_order_acquire)) return rc;
-        if (watch.workProtectedFrom(cancel)) return rc = SQL_SUCCESS;
-        return rc = cancelIdle(s, cancel);
-      }
+      if (!watch.awaitObjectLock(cancel, seen)) continue;
+      std::unique_lock<odbcRecursiveLock> statement(s.ownLock, std::adopt_lock);
+      if (s.freed.load(std::memory_order_acquire)) return rc;
+      // With the lock nothing of the statement runs; a call made after the
+      // cancel may have begun and ended meanwhile.
+      if (watch.seen(cancel) != RequestWatch::Seen::kIdle) continue;
+      if (watch.workProtectedFrom(cancel)) return rc = SQL_SUCCESS;
+      return rc = cancelIdle(s, cancel);
     }
   });
 }

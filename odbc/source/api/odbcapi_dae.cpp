@@ -2,6 +2,7 @@
 // text of its own, so the plain and cow_ forms behave alike.
 #include "frame/odbc_entry.hpp"
 #include "frame/odbcapi.hpp"
+#include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"
 
 namespace odbcapi {
@@ -16,9 +17,15 @@ SQLRETURN paramData(SQLHSTMT stmt, SQLPOINTER* token) noexcept {
   });
 }
 
+// A part the statement refuses ends the dialogue, as the driver manager
+// ends it after a failed SQLPutData: the statement does not run, nothing is
+// stored, and it stands as before its execute.
 SQLRETURN putData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN length) noexcept {
   return odbcentry::call("odbcapi.SQLPutData", stmt, kKindStmt, [&](odbcObject& object) {
-    return static_cast<STATEMENT_INFO&>(object).putData(data, length);
+    auto& s = static_cast<STATEMENT_INFO&>(object);
+    const unsigned int rc = s.putData(data, length);
+    if (rc != 0 && !odbcmsg::isWarning(rc) && s.awaitingData()) s.endDataAtExec();
+    return rc;
   });
 }
 

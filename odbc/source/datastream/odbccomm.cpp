@@ -12,6 +12,7 @@
 odbcComm::odbcComm(odbcKind objectKind, odbcObject* parentObject, odbcRecursiveLock* objectLock,
                    ERROR_LIST_INFO* list)
     : odbcObject(objectKind, parentObject, objectLock, list) {
+  requestWatch.watchObjectLock(objectLock);
   sendEntry_.count = 1;
   recvEntry_.count = 1;
 }

@@ -4,21 +4,18 @@
 // (the queue's lock is recursive), so work that spans several exchanges
 // holds one around them all; released also when an exception passes.
 //
-// A call of the object's that a cancel may end waits for the queue in
-// short slices and gives the wait up once a cancel has ended it: the guard
-// then holds nothing and is cancelled(), and the caller sends nothing.
+// A call of the object's that a cancel may end waits for the queue asleep
+// until the queue is let go or the cancel wakes it, and gives the wait up
+// once a cancel has ended it: the guard then holds nothing and is
+// cancelled(), and the caller sends nothing.
 #include "comm/PiCoServer.hpp"
 #include "datastream/odbccomm.hpp"
 
 class ExclusiveAccess {
  public:
-  // How long a cancellable wait for the queue sleeps before it looks
-  // whether a cancel ended its call.
-  static constexpr unsigned long kCancelLookMs = 5;
-
   explicit ExclusiveAccess(odbcComm& comm) : comm_(comm), queue_(comm.queue) {
     if (queue_ == nullptr) return;
-    if (!queue_->tryExclusiveAccessFor(0) && !waitForQueue()) return;
+    if (!queue_->tryExclusiveAccess() && !waitForQueue()) return;
     held_ = true;
     ++comm_.exclusiveHeld;
   }
@@ -54,23 +51,24 @@ class ExclusiveAccess {
  private:
   bool waitForQueue() {
     RequestWatch& watch = comm_.requestWatch;
-    switch (watch.queueWaitBegins()) {
-      case RequestWatch::QueueWait::kPlain:
+    const RequestWatch::Waker waker{[](void* what) { static_cast<PiCoServerWorkQueue*>(what)->wakeExclusiveAccessWaiters(); },
+                                    queue_};
+    switch (watch.waitBegins(waker)) {
+      case RequestWatch::Wait::kPlain:
         queue_->requestExclusiveAccess();
         return true;
-      case RequestWatch::QueueWait::kCancelled:
+      case RequestWatch::Wait::kCancelled:
         cancelled_ = true;
         return false;
-      case RequestWatch::QueueWait::kWatched:
+      case RequestWatch::Wait::kWatched:
         break;
     }
-    while (!queue_->tryExclusiveAccessFor(kCancelLookMs)) {
-      if (!watch.queueWaitGoesOn()) {
-        cancelled_ = true;
-        return false;
-      }
+    auto stop = [](void* what) { return !static_cast<RequestWatch*>(what)->waitGoesOn(); };
+    if (!queue_->requestExclusiveAccessUnless(stop, &watch)) {
+      cancelled_ = true;
+      return false;
     }
-    watch.queueWaitEnds();
+    watch.waitEnds();
     return true;
   }
 

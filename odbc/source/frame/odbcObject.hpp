@@ -33,6 +33,7 @@ struct odbcCallEntry {
   // (callDone).
   bool endsWork = false;
   bool hadWork = false;  // the object's own, when the call began
+  bool lockHeld = false;  // its thread held the object's lock already: it never lets it go
   std::uint64_t outer = 0;  // the call it runs inside, on the same thread, as the object keeps it
 };
 
@@ -73,15 +74,29 @@ class odbcObject {
   virtual void callEnds() noexcept {}
 
   // A call through the object's handle comes in (before it waits for the
-  // object's lock), runs once callBegins is done (false: a cancel made
-  // while it waited ended it, and it does nothing but answer HY008), and
-  // ends (before callEnds, with the lock held where it ran). Objects whose
-  // calls a cancel never reaches count nothing.
+  // object's lock), runs once it has the lock (false: a cancel made while
+  // it waited ended it, and it does nothing but answer HY008), and ends
+  // (before callEnds, with the lock held where it ran). Objects whose calls
+  // a cancel never reaches count nothing.
   // callDone follows the call's work (or, for a call a cancel ended before
   // it ran, its HY008): the object ends there what the cancel left to it.
   // locked: the call had the lock at once, and runs from here on.
-  virtual void callEnters(odbcCallEntry& /*entry*/, bool /*cancellable*/, bool /*locked*/) noexcept {}
+  // How a call that came in goes on: it runs (it had the lock), it waits for
+  // the lock, or it lets the lock go (had it) and defers to the cancels
+  // made before it (callDefers) before it waits for the lock.
+  enum class CallWay { kRuns, kWaits, kDefers };
+  virtual CallWay callEnters(odbcCallEntry& /*entry*/, bool /*cancellable*/, bool locked) noexcept {
+    return locked ? CallWay::kRuns : CallWay::kWaits;
+  }
+  virtual void callDefers() noexcept {}
   virtual bool callRuns(odbcCallEntry& /*entry*/) noexcept { return true; }
+  // callRuns and callBegins, for a call through the object's handle that
+  // has the object's lock: false when a cancel ended the call before it ran
+  // or while its begin waited (it then does nothing but answer HY008).
+  virtual bool callStarts(odbcCallEntry& entry) noexcept {
+    callBegins();
+    return callRuns(entry);
+  }
   virtual void callDone(odbcCallEntry& /*entry*/) {}
   virtual void callLeaves(odbcCallEntry& /*entry*/) noexcept {}
 

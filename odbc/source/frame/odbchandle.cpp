@@ -141,10 +141,19 @@ odbcObject* htoobj::referenceAndLock(std::uint64_t handle, odbcKind kind, odbcCa
     object->addref();
     // Free at once, as it nearly always is: nothing freed the handle since
     // it resolved, since freeing needs the table.
+    if (entry != nullptr) entry->lockHeld = object->lock->heldByCaller();
     locked = object->lock->try_lock();
   }
-  if (entry != nullptr) object->callEnters(*entry, cancellable, locked);
-  if (locked) return object;
+  const odbcObject::CallWay way = entry != nullptr ? object->callEnters(*entry, cancellable, locked)
+                                 : locked          ? odbcObject::CallWay::kRuns
+                                                   : odbcObject::CallWay::kWaits;
+  if (way == odbcObject::CallWay::kRuns) return object;
+  if (way == odbcObject::CallWay::kDefers) {
+    // A cancel made before this call still has the object's work to end:
+    // the cancel goes first, holding nothing here while it does.
+    if (locked) object->lock->unlock();
+    object->callDefers();
+  }
   object->lock->lock();
   if (stillResolves(handle, object)) return object;
   if (entry != nullptr) object->callLeaves(*entry);
@@ -168,9 +177,8 @@ LockDownObj::LockDownObj(SQLHANDLE handle, odbcKind kind, int& rc, bool call, bo
     // without its SQL_NO_DATA.
     object_->diagnostics->flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kNoData);
   }
-  object_->callBegins();
   call_ = true;
-  cancelled_ = !object_->callRuns(entry_);
+  cancelled_ = !object_->callStarts(entry_);
 }
 
 LockDownObj::~LockDownObj() {

@@ -42,12 +42,23 @@ SQLRETURN underConnection(const char* name, SQLHSTMT stmt, Method&& method) noex
       ~Release() { odbcObject::release(object); }
     } release{object};
     auto& s = static_cast<STATEMENT_INFO&>(*object);
+    // A call of the statement's that no cancel ends (ODBC never ends a
+    // close or a naming with HY008): a cancel meanwhile waits for it, and
+    // never asks the host to end its requests.
+    odbcCallEntry entry;
+    s.callEnters(entry, false, false);
     std::lock_guard<odbcRecursiveLock> connection(s.connection->ownLock);
     std::lock_guard<odbcRecursiveLock> statement(s.ownLock);
+    struct Leaves {
+      STATEMENT_INFO& s;
+      odbcCallEntry& entry;
+      ~Leaves() { s.callLeaves(entry); }
+    } leaves{s, entry};
     if (s.freed.load(std::memory_order_acquire)) return rc;
     ERROR_LIST_INFO& list = s.errList;
     if (list.flags & ERROR_LIST_INFO::kRecords) list.yesclear();
     list.flags &= static_cast<std::uint8_t>(~ERROR_LIST_INFO::kNoData);
+    s.callRuns(entry);  // it runs: nothing ends it
     s.callBegins();
     const odbcstmt::CallEnd callEnd(s);
     odbcboundary::seam(name);

@@ -71,6 +71,20 @@ bool STATEMENT_INFO::holds(const DESCRIPTOR_INFO* descriptor) const noexcept {
   return std::find(held_, held_ + heldCount_, descriptor) != held_ + heldCount_;
 }
 
+bool STATEMENT_INFO::waitForDescriptor(odbcRecursiveLock& lock) noexcept {
+  const RequestWatch::Waker waker{[](void* what) { static_cast<odbcRecursiveLock*>(what)->nudge(); }, &lock};
+  switch (requestWatch.waitBegins(waker)) {
+    case RequestWatch::Wait::kPlain:
+      lock.lock();
+      return true;
+    case RequestWatch::Wait::kCancelled: return false;
+    case RequestWatch::Wait::kWatched: break;
+  }
+  if (!lock.lock_unless([this] { return !requestWatch.waitGoesOn(); })) return false;
+  requestWatch.waitEnds();
+  return true;
+}
+
 bool STATEMENT_INFO::holdDescriptors(bool wait) noexcept {
   DESCRIPTOR_INFO_USER* users[4];
   unsigned count = 0;
@@ -87,12 +101,9 @@ bool STATEMENT_INFO::holdDescriptors(bool wait) noexcept {
   unsigned locked = 0;
   for (; locked < count; ++locked) {
     if (users[locked]->ownLock.try_lock()) continue;
-    if (!wait) break;
-    // Behind another statement's call: a cancel of this one's call need
-    // not wait for that to end it (it ends once it has the descriptor).
-    requestWatch.lockWaitBegins();
-    users[locked]->ownLock.lock();
-    requestWatch.lockWaitEnds();
+    // Behind another statement's call: a cancel of this one's call ends the
+    // wait (nothing is held then, and the call answers HY008).
+    if (!wait || !waitForDescriptor(users[locked]->ownLock)) break;
   }
   if (locked < count) {
     while (locked > 0) users[--locked]->ownLock.unlock();

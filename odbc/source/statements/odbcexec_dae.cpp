@@ -130,9 +130,9 @@ std::size_t writableNow(const unsigned char* d, std::size_t n, SQLSMALLINT cType
 }
 
 // A part refused for its data: the value is refused with it (see
-// DataAtExecValue::refused), and rc, the part's failure, is returned. The
-// dialogue stays open, as the driver manager keeps it after a failed
-// SQLPutData, until SQLParamData or SQLCancel ends it.
+// DataAtExecValue::refused), and rc, the part's failure, is returned; the
+// entry point then ends the dialogue, as the driver manager ends it after a
+// failed SQLPutData.
 unsigned int refuseValue(DataAtExecValue& v, const ERROR_LIST_INFO& list, unsigned int rc) {
   v.refused = rc;
   v.partReceived = true;

@@ -19,7 +19,8 @@ void STATEMENT_INFO::endDataAtExec() {
   state = req.execDirect ? kAllocated : kPrepared;
 }
 
-// Both work on the statement's own state alone, never on a descriptor or on
+// 0, a warning id (the host refused the close) or an error id (the link
+// failed). Both work on the statement's own state alone, never on a descriptor or on
 // the connection: the close request goes out as a fetch's does, under the
 // statement's lock, through the connection's work queue.
 unsigned int STATEMENT_INFO::endOwnWork() {
@@ -27,9 +28,8 @@ unsigned int STATEMENT_INFO::endOwnWork() {
     endDataAtExec();
     return 0;
   }
-  if (state >= kResultOpen) {
-    const unsigned int rc = closeCursor(0xF1);
-    return odbcmsg::isWarning(rc) ? 0 : rc;
-  }
+  // A close the host refused closes here all the same: its failure comes
+  // back as the warning closeCursor stored.
+  if (state >= kResultOpen) return closeCursor(0xF1);
   return 0;
 }

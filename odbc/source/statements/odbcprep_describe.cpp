@@ -74,6 +74,11 @@ unsigned int STATEMENT_INFO::closeCursor(std::uint8_t reason) {
   if (req.rpbCreated && cursorKind && subKindWithCursor && state >= kExecuted && !closedByHost && isConnected()) {
     // A close the host refused leaves nothing open here: it is reported as a warning.
     rc = odbcClose(reason, true);
+    // A cancel ended the call before its close went (or the host ended the
+    // close): the cursor is still open at the host, and stays open here, for
+    // the cancel's own close to end (STATEMENT_INFO::callDone) or a later
+    // close.
+    if (rc == odbcmsg::kOperationCancelled) return rc;
   }
   replies[0].freeServerDataStream();
   replies[1].freeServerDataStream();

@@ -63,13 +63,27 @@ void STATEMENT_INFO::callEnds() noexcept {
 }
 
 // A cancel reads the statement's calls through its watch (RequestWatch).
-void STATEMENT_INFO::callEnters(odbcCallEntry& entry, bool cancellable, bool locked) noexcept {
-  requestWatch.callEnters(entry, cancellable, locked);
+odbcObject::CallWay STATEMENT_INFO::callEnters(odbcCallEntry& entry, bool cancellable, bool locked) noexcept {
+  return requestWatch.callEnters(entry, cancellable, locked);
 }
+
+void STATEMENT_INFO::callDefers() noexcept { requestWatch.awaitCancelsBefore(); }
 
 bool STATEMENT_INFO::callRuns(odbcCallEntry& entry) noexcept {
   entry.hadWork = holdsOwnWork();
   return requestWatch.callRuns(entry);
+}
+
+// The call runs (or is found ended) before it takes the descriptors it was
+// given, so its wait for one that another statement's call holds is the
+// running call's, which a cancel ends; a call ended before it ran takes none.
+bool STATEMENT_INFO::callStarts(odbcCallEntry& entry) noexcept {
+  if (!callRuns(entry)) {
+    ownStateCallBegins();
+    return false;
+  }
+  callBegins();
+  return !requestWatch.callConsumed(entry);
 }
 
 // A call a cancel ended leaves the statement as the cancel of an idle one

@@ -82,9 +82,12 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // holds it up. Ended by callEnds.
   void ownStateCallBegins() noexcept;
   // The calls through the statement's handle, counted for a cancel; what a
-  // call leaves (holdsOwnWork) a cancel made while it ran leaves alone.
-  void callEnters(odbcCallEntry& entry, bool cancellable, bool locked) noexcept override;
+  // call opens (holdsOwnWork) a cancel made while it ran leaves alone, and a
+  // call that a cancel may end defers to the cancels made before it.
+  CallWay callEnters(odbcCallEntry& entry, bool cancellable, bool locked) noexcept override;
+  void callDefers() noexcept override;
   bool callRuns(odbcCallEntry& entry) noexcept override;
+  bool callStarts(odbcCallEntry& entry) noexcept override;
   void callDone(odbcCallEntry& entry) override;
   void callLeaves(odbcCallEntry& entry) noexcept override;
   // An open cursor or a data-at-execution dialogue: what a cancel of the
@@ -535,9 +538,13 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   unsigned heldCount_ = 0;
   // At a call's start: references and locks the attached user descriptors
   // in the order of their locks; false, with nothing held, when wait is
-  // false and one is busy. One found freed once it is locked is let go, and
+  // false and one is busy, or when a cancel ended the running call while it
+  // waited for one. One found freed once it is locked is let go, and
   // its slots go back to the implicit descriptors.
   bool holdDescriptors(bool wait) noexcept;
+  // The wait for a descriptor's lock: false when a cancel ended the running
+  // call meanwhile (nothing taken).
+  bool waitForDescriptor(odbcRecursiveLock& lock) noexcept;
   // Inside a call: holds one more user descriptor, its lock taken in order
   // with those held (which are let go and taken again for it).
   void holdAlso(DESCRIPTOR_INFO_USER* extra) noexcept;

@@ -159,36 +159,94 @@ TEST(Locks, SameThreadTakesLockAgainOtherThreadWaits) {
   pthread_mutex_destroy(&bare);
 }
 
-// The timed take of the hot-path lock: the owner takes it again at once,
-// another thread gives up when its time is over and gets it once the owner
-// lets go, and an unlock that woke nobody (the waiter gone) leaves it
-// usable.
-TEST(Locks, RecursiveLockTakenForAWhileGivesUpOrGetsItWhenLetGo) {
+// The take of the hot-path lock that a waiter gives up when told: the
+// owner takes it again at once; another thread sleeps until the lock is let
+// go (and gets it) or until it is nudged with its stop true (and gives up
+// holding nothing); a nudge with its stop still false leaves it asleep; a
+// waiter that gives up passes the wake it had on, so the others still get
+// the lock; and a plain lock() waiter is woken by an unlock as before.
+TEST(Locks, RecursiveLockTakenUnlessStoppedSleepsUntilLetGoOrNudged) {
   PiCoRecursiveLock lock;
   lock.lock();
-  EXPECT_TRUE(lock.try_lock_for(std::chrono::milliseconds(0))) << "the owner takes its lock again";
+  EXPECT_TRUE(lock.lock_unless([] { return true; })) << "the owner takes its lock again";
   lock.unlock();
-  auto otherTakes = [&lock](std::chrono::milliseconds limit) {
-    bool took = false;
-    std::thread other([&] {
-      took = lock.try_lock_for(limit);
-      if (took) lock.unlock();
-    });
-    other.join();
-    return took;
-  };
-  EXPECT_FALSE(otherTakes(std::chrono::milliseconds(20)));
-  std::atomic<bool> took{false};
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> looks{0};
+  std::atomic<int> outcome{-1};  // 1 took, 0 gave up
   std::thread waiter([&] {
-    took = lock.try_lock_for(std::chrono::seconds(20));
+    const bool took = lock.lock_unless([&] {
+      ++looks;
+      return stop.load();
+    });
+    outcome = took ? 1 : 0;
     if (took) lock.unlock();
+  });
+  auto until = [](auto done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return looks.load() >= 1; })) << "the waiter never looked";
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_LE(looks.load(), 2) << "the waiter looked again without being woken: it polls";
+  const int before = looks.load();
+  lock.nudge();  // stop still false: it looks once more and sleeps again
+  ASSERT_TRUE(until([&] { return looks.load() > before; })) << "a nudge did not wake the waiter";
+  EXPECT_EQ(outcome.load(), -1) << "a nudge with nothing to stop for ended the wait";
+  stop = true;
+  lock.nudge();
+  ASSERT_TRUE(until([&] { return outcome.load() != -1; })) << "the waiter was not woken to give up";
+  waiter.join();
+  EXPECT_EQ(outcome.load(), 0) << "the waiter took a lock still held";
+
+  // Two waiters asleep: the one the unlock wakes gives up; the other gets
+  // the lock all the same.
+  std::atomic<bool> firstStops{false};
+  std::atomic<int> took{0};
+  std::atomic<int> asleep{0};
+  auto waitFor = [&](bool first) {
+    bool counted = false;
+    if (lock.lock_unless([&] {
+          if (!counted) {
+            counted = true;
+            ++asleep;
+          }
+          return first && firstStops.load();
+        })) {
+      ++took;
+      lock.unlock();
+    }
+  };
+  std::thread one([&] { waitFor(true); });
+  std::thread two([&] { waitFor(false); });
+  ASSERT_TRUE(until([&] { return asleep.load() == 2; }));
+  firstStops = true;
+  lock.unlock();
+  one.join();
+  two.join();
+  EXPECT_GE(took.load(), 1) << "the lock was let go with a waiter asleep and nobody took it";
+
+  // A plain waiter beside a watchful one: both get it in turn.
+  lock.lock();
+  std::atomic<int> both{0};
+  std::thread plain([&] {
+    lock.lock();
+    ++both;
+    lock.unlock();
+  });
+  std::thread watchful([&] {
+    if (lock.lock_unless([] { return false; })) {
+      ++both;
+      lock.unlock();
+    }
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   lock.unlock();
-  waiter.join();
-  EXPECT_TRUE(took) << "the waiter was not woken when the lock was let go";
-  EXPECT_TRUE(otherTakes(std::chrono::milliseconds(0)));
-  lock.lock();
+  plain.join();
+  watchful.join();
+  EXPECT_EQ(both.load(), 2);
+  EXPECT_TRUE(lock.try_lock());
   lock.unlock();
 }
 

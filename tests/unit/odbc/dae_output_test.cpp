@@ -81,40 +81,50 @@ TEST_F(DaeTest, PutDataRefusesWhatBreaksTheDialogue) {
   }
 }
 
-TEST_F(DaeTest, ValueReachingTwoGigabytesInPartsIs22001AndKeepsWhatCame) {
-  bindAtExec(1, SQL_C_BINARY, SQL_VARBINARY);
-  waitingFor(1);
+// A part the statement refuses ends the dialogue, as the driver manager
+// and ODBC's state table end it after a failed SQLPutData: nothing runs, the
+// statement stands as before its execute, and what comes next of the
+// dialogue is out of sequence.
+TEST_F(DaeTest, APartRefusedEndsTheDialogueWithoutRunningWhatCameBeforeIt) {
   const Bytes part(16, 0xAB);
-  EXPECT_EQ(put(part.data(), 16), "");
-  // The seam: the buffer claims all but 8 bytes of the limit.
-  odbcexec::DataAtExecValue& v = stmt().madeDataAtExecValue(1);
-  v.length = 0x7FFFFFF8u;
-  EXPECT_EQ(put(part.data(), 8), "22001");
-  EXPECT_EQ(v.length, 0x7FFFFFF8u);
-  v.length = 16;
-  EXPECT_EQ(put(part.data(), 7), "");
-  EXPECT_EQ(v.length, 23u);
-}
-
-TEST_F(DaeTest, AValueWhosePartWasRefusedForItsLengthIsNotRunWithWhatCameBeforeIt) {
-  bindAtExec(1, SQL_C_BINARY, SQL_VARBINARY);
-  waitingFor(-1);
-  stmt().req.prepared = true;
-  SQLPOINTER token = nullptr;
-  ASSERT_EQ(odbcapi::SQLParamData(stmtHandle_, &token), SQL_NEED_DATA);
-  const Bytes part(16, 0xAB);
-  EXPECT_EQ(put(part.data(), 16), "");
-  stmt().madeDataAtExecValue(1).length = 0x7FFFFFF8u;
-  EXPECT_EQ(put(part.data(), 8), "22001");
-  // The dialogue is still open: a later part is taken, and NULL is no part.
-  EXPECT_EQ(put(part.data(), 4), "");
-  EXPECT_EQ(put(nullptr, SQL_NULL_DATA), "HY020");
-  // Its end tells the refusal again and runs nothing (this connection has
-  // no host: a run would fail otherwise).
-  EXPECT_EQ(odbcapi::SQLParamData(stmtHandle_, &token), SQL_ERROR);
-  EXPECT_EQ(takeStates(), "22001");
-  EXPECT_EQ(stmt().state, STATEMENT_INFO::kPrepared);
-  EXPECT_EQ(put(part.data(), 4), "HY010");
+  struct Case {
+    const char* what;
+    bool prepared;
+    bool lengthRefused;  // else a NULL after a part
+    const char* state;
+    std::uint16_t after;
+  };
+  const Case cases[] = {
+      {"2^31 bytes reached by a part, prepared", true, true, "22001", STATEMENT_INFO::kPrepared},
+      {"2^31 bytes reached by a part, run directly", false, true, "22001", STATEMENT_INFO::kAllocated},
+      {"NULL after a part, prepared", true, false, "HY020", STATEMENT_INFO::kPrepared},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stmt().dataAtExecValues.clear();
+    bindAtExec(1, SQL_C_BINARY, SQL_VARBINARY);
+    waitingFor(-1);
+    stmt().req.prepared = c.prepared;
+    stmt().req.execDirect = !c.prepared;
+    SQLPOINTER token = nullptr;
+    ASSERT_EQ(odbcapi::SQLParamData(stmtHandle_, &token), SQL_NEED_DATA);
+    EXPECT_EQ(put(part.data(), 16), "");
+    if (c.lengthRefused) {
+      // The seam: the value claims all but 8 bytes of the limit.
+      stmt().madeDataAtExecValue(1).length = 0x7FFFFFF8u;
+      EXPECT_EQ(put(part.data(), 8), c.state);
+    } else {
+      EXPECT_EQ(put(nullptr, SQL_NULL_DATA), c.state);
+    }
+    EXPECT_EQ(lastRc_, SQL_ERROR);
+    EXPECT_EQ(stmt().state, c.after);
+    EXPECT_FALSE(stmt().awaitingData());
+    EXPECT_EQ(stmt().dataAtExecValue(1), nullptr) << "the parts gathered outlive the dialogue";
+    // This connection has no host: a run would fail with another state.
+    EXPECT_EQ(put(part.data(), 4), "HY010");
+    EXPECT_EQ(odbcapi::SQLParamData(stmtHandle_, &token), SQL_ERROR);
+    EXPECT_EQ(takeStates(), "HY010");
+  }
 }
 
 TEST_F(DaeTest, PartsGrowTheBufferByDoublingAndKeepEveryByte) {

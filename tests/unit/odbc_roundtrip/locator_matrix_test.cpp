@@ -5,12 +5,12 @@
 // Writing: a value with a character CCSID 37 lacks, sent with SQLPutData
 // into a CLOB of CCSID 37 whose marker the host describes as a locator (each
 // part written through it at once) or inline (the parts gathered and
-// converted at the end). A part refused on the way leaves the dialogue open,
-// as the driver manager has it after an error of SQLPutData; whether the
-// application then ends it with SQLParamData, with the rest of its parts
-// first, or cancels it, no row is stored, SQLParamData answers 22018 as the
-// gathered value's conversion does, and the statement runs again. What the
-// table holds is read from the host itself.
+// converted at the end). A part refused on the way ends the dialogue, as
+// the driver manager ends it after an error of SQLPutData: later parts and
+// SQLParamData are out of sequence (HY010), a cancel finds nothing to end;
+// gathered, the value is refused by SQLParamData (22018). Either way no row
+// is stored and the statement runs again. What the table holds is read from
+// the host itself.
 //
 // Reading: DBCLOB values (UTF-16, characters beyond U+FFFF among them) of a
 // DBCLOB(1M), which the host hands out through locators, and of a
@@ -107,6 +107,13 @@ TEST_F(LocatorMatrix, APartRefusedThroughALocatorFailsTheValueAsItsGatheredParts
             const SQLRETURN put = odbcapi::SQLPutData(s, bytes.data() + at, static_cast<SQLLEN>(n));
             if (put == SQL_SUCCESS) continue;
             const std::string told = states(SQL_HANDLE_STMT, s);
+            if (refused) {
+              // The refused part ended the dialogue.
+              if (put != SQL_ERROR || told.rfind("HY010", 0) != 0) {
+                fault(cell, "a part after the refused one answered " + std::to_string(put) + " " + told);
+              }
+              continue;
+            }
             if (put != SQL_ERROR || told.rfind("22018", 0) != 0) {
               fault(cell, "a part answered " + std::to_string(put) + " " + told);
             }
@@ -116,11 +123,14 @@ TEST_F(LocatorMatrix, APartRefusedThroughALocatorFailsTheValueAsItsGatheredParts
           if (end == End::Cancel) {
             if (odbcapi::SQLCancel(s) != SQL_SUCCESS) fault(cell, "SQLCancel: " + states(SQL_HANDLE_STMT, s));
           } else {
+            // A part refused ended the dialogue, as the driver manager ends
+            // it; a value gathered whole is refused when its end comes.
+            const char* const expected = refused ? "HY010" : "22018";
             const SQLRETURN last = odbcapi::SQLParamData(s, &token);
             const std::string told = states(SQL_HANDLE_STMT, s);
-            if (last != SQL_ERROR || told.rfind("22018", 0) != 0) {
+            if (last != SQL_ERROR || told.rfind(expected, 0) != 0) {
               fault(cell, std::string(refused ? "after a refused part, " : "") + "SQLParamData answered " +
-                              std::to_string(last) + " " + told + ", 22018 expected");
+                              std::to_string(last) + " " + told + ", " + expected + " expected");
               if (last == SQL_NEED_DATA) odbcapi::SQLCancel(s);
             }
           }

@@ -113,6 +113,14 @@ enum class Kind {
   kQueuedSelect,
   kQueuedInsert,
   kCancelQueued,
+  // SQLCloseCursor or SQLFreeStmt(SQL_CLOSE) of S1's open cursor behind S2's
+  // long query (a call no cancel ends), and a cancel of S1 while it waits.
+  kQueuedClose,
+  kQueuedFreeClose,
+  kCancelClose,
+  // SQLRowCount of S1 waiting for D behind S2's long query, and S1's query
+  // waiting for S1 behind it.
+  kQueuedBehindRowCount,
 };
 
 struct Action {
@@ -185,6 +193,17 @@ constexpr Action queuedInsert() { return {Kind::kQueuedInsert, On::kS1}; }
 // SQLCancel of S1 once S1's call waits (for the queue, or for D): it must
 // be back while S2's long query still runs.
 constexpr Action cancelQueued() { return {Kind::kCancelQueued, On::kS1}; }
+// SQLCloseCursor, or SQLFreeStmt(SQL_CLOSE), of S1's cursor (opened before
+// the calls) behind S2's long query, the host's replies slowed; and
+// SQLCancel of S1 once the close runs, which waits for it and must ask the
+// host to cancel nothing.
+constexpr Action queuedClose() { return {Kind::kQueuedClose, On::kS1}; }
+constexpr Action queuedFreeClose() { return {Kind::kQueuedFreeClose, On::kS1}; }
+constexpr Action cancelClose() { return {Kind::kCancelClose, On::kS1}; }
+// SQLRowCount of S1, which waits for D while S2's long query holds it, and
+// the query on S1 (kQueuedSelectText), which waits for S1 behind it: a
+// cancel of S1 made then ends the query (HY008) without sending it.
+constexpr Action queuedBehindRowCount() { return {Kind::kQueuedBehindRowCount, On::kS1}; }
 constexpr const char* kQueuedMark = "4242";
 constexpr const char* kQueuedSelectText = "SELECT ID, V FROM R WHERE ID < 4242";
 constexpr const char* kQueuedInsertText = "INSERT INTO W VALUES (4242, 4242)";
@@ -232,6 +251,10 @@ std::string nameOf(const Action& a) {
     case Kind::kQueuedSelect: return "query on S1 behind the queue";
     case Kind::kQueuedInsert: return "insert on S1 behind the queue";
     case Kind::kCancelQueued: return "SQLCancel S1 while its call waits";
+    case Kind::kQueuedClose: return "SQLCloseCursor on S1 behind the queue";
+    case Kind::kQueuedFreeClose: return "SQLFreeStmt(SQL_CLOSE) on S1 behind the queue";
+    case Kind::kCancelClose: return "SQLCancel S1 while its close waits";
+    case Kind::kQueuedBehindRowCount: return "query on S1 behind S1's SQLRowCount waiting for D";
     case Kind::kCopy:
       return std::string("SQLCopyDesc ") + descName(a.from) + "->" + descName(a.to) +
              (a.repeat ? " over and over" : "");
@@ -347,7 +370,8 @@ bool cancelsIdleS1(const Pair& p) {
       case Kind::kCancelDialogue:
       case Kind::kCancelCursor:
       case Kind::kCancelOpen:
-      case Kind::kCancelQueued: cancels = true; break;
+      case Kind::kCancelQueued:
+      case Kind::kCancelClose: cancels = true; break;
       case Kind::kStatement:
       case Kind::kFetchBound:
       case Kind::kInsertBound:
@@ -810,6 +834,20 @@ Result runSettingAction(const Action& a, const Handles& h) {
 }
 // ---- end of the settings' actions
 
+// A statement's watch of its calls (the handle is live for the round).
+RequestWatch& watchOf(SQLHSTMT s) {
+  std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
+  int rc = 0;
+  return static_cast<STATEMENT_INFO*>(htoobj::resolve(handleValue(s), kKindStmt, rc))->requestWatch;
+}
+
+// Until ready() holds, for a few seconds at most.
+template <class Ready>
+void awaitUntil(Ready&& ready) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 Result run(const Action& a, const Handles& h, CancelLog& cancels) {
   switch (a.kind) {
     case Kind::kNone: return answered(0, "no call");
@@ -859,6 +897,12 @@ Result run(const Action& a, const Handles& h, CancelLog& cancels) {
       if (rc != SQL_SUCCESS) {
         return answered(0, "SQLCancel " + rcName(rc) + " " + allDiagnostics(SQL_HANDLE_STMT, h.s1));
       }
+      // Beside S1's own short calls the cancel ends the work only where it
+      // had S1 before the next of them began, or met none running: a short
+      // call made after it, or one running when it was made and ending of
+      // itself, keeps the cursor or dialogue it found. Either way S1 is as
+      // its next call finds it.
+      const bool mayStay = h.shortCalls->running;
       if (a.kind == Kind::kCancelDialogue) {
         // The value the dialogue asked for, which it would take.
         const SQLRETURN next = odbcapi::SQLPutData(h.s1, &h.buffers->dialogueT, 0);
@@ -866,7 +910,21 @@ Result run(const Action& a, const Handles& h, CancelLog& cancels) {
         if (next == SQL_ERROR && !records.empty() && records[0].state == "HY010") {
           return answered(kOk, "the dialogue ended");
         }
+        if (mayStay && next == SQL_SUCCESS) {
+          // Nothing runs on S1 now: a cancel ends the dialogue at once.
+          const SQLRETURN again = odbcapi::SQLCancel(h.s1);
+          const SQLRETURN after = odbcapi::SQLPutData(h.s1, &h.buffers->dialogueT, 0);
+          if (again == SQL_SUCCESS && after == SQL_ERROR && firstState(SQL_HANDLE_STMT, h.s1) == "HY010") {
+            return answered(kOk, "the dialogue stayed, and a cancel of idle S1 ended it");
+          }
+          return answered(0, "the dialogue stayed, then SQLCancel " + rcName(again) + " and SQLPutData " +
+                                 rcName(after) + " " + allDiagnostics(SQL_HANDLE_STMT, h.s1));
+        }
         return answered(0, "SQLCancel SQL_SUCCESS, then SQLPutData " + rcName(next) + " " + describe(records));
+      }
+      if (mayStay && SQL_SUCCEEDED(odbcapi::SQLFetch(h.s1))) {
+        odbcapi::SQLFreeStmt(h.s1, SQL_CLOSE);
+        return answered(kOk, "the cursor stayed open, and fetched");
       }
       const SQLRETURN again = odbcapi::SQLExecDirect(h.s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS);
       if (again != SQL_SUCCESS) {
@@ -891,6 +949,34 @@ Result run(const Action& a, const Handles& h, CancelLog& cancels) {
       if (rc == SQL_SUCCESS) odbcapi::SQLFreeStmt(h.s1, SQL_CLOSE);
       return r;
     }
+    case Kind::kQueuedClose:
+    case Kind::kQueuedFreeClose: {
+      const SQLRETURN rc = a.kind == Kind::kQueuedClose ? odbcapi::SQLCloseCursor(h.s1)
+                                                         : odbcapi::SQLFreeStmt(h.s1, SQL_CLOSE);
+      return judge(a.kind == Kind::kQueuedClose ? "SQLCloseCursor" : "SQLFreeStmt(SQL_CLOSE)", rc, SQL_HANDLE_STMT,
+                   h.s1);
+    }
+    case Kind::kCancelClose: {
+      // The close is no call a cancel ends: the cancel waits for it.
+      const SQLRETURN rc = cancels.cancel(h.s1);
+      if (rc == SQL_SUCCESS) return answered(kOk, "SQL_SUCCESS");
+      return answered(0, "SQLCancel " + rcName(rc) + " " + allDiagnostics(SQL_HANDLE_STMT, h.s1));
+    }
+    case Kind::kQueuedBehindRowCount: {
+      RequestWatch& watch = watchOf(h.s1);
+      SQLLEN rows = 0;
+      SQLRETURN counted = SQL_ERROR;
+      std::thread rowCount([&] { counted = odbcapi::SQLRowCount(h.s1, &rows); });
+      // The count holds S1 and waits for D.
+      awaitUntil([&] { return watch.aCallRuns(); });
+      const SQLRETURN rc = odbcapi::SQLExecDirect(h.s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQueuedSelectText)),
+                                                  SQL_NTS);
+      Result r = judge("SQLExecDirect", rc, SQL_HANDLE_STMT, h.s1, {{"HY008", kCancelled}});
+      if (rc == SQL_SUCCESS) odbcapi::SQLFreeStmt(h.s1, SQL_CLOSE);
+      rowCount.join();
+      if (counted != SQL_SUCCESS) return answered(0, "SQLRowCount answered " + rcName(counted));
+      return r;
+    }
     case Kind::kCancelQueued: {
       const SQLRETURN rc = cancels.cancel(h.s1);
       if (h.leadEnded->load()) return answered(0, "SQLCancel waited for S2's long query to end");
@@ -904,12 +990,10 @@ Result run(const Action& a, const Handles& h, CancelLog& cancels) {
     case Kind::kShortCalls: {
       Result r;
       do {
-        r = repeated("SQLNumResultCols", 1, [&](int) {
-          SQLSMALLINT columns = 0;
-          return odbcapi::SQLNumResultCols(h.of(a.on), &columns);
-        });
+        SQLSMALLINT columns = 0;
+        r = judge("SQLNumResultCols", odbcapi::SQLNumResultCols(h.of(a.on), &columns), SQL_HANDLE_STMT, h.of(a.on),
+                  {{"HY008", kCancelled}});
       } while (r.answer == kOk && !h.shortCalls->asked.given());
-      if (r.answer != kOk) r.detail += " " + allDiagnostics(SQL_HANDLE_STMT, h.of(a.on));
       h.shortCalls->ended.give();
       return r;
     }
@@ -1075,15 +1159,11 @@ class PairCalls : public SharedConnection {
     }
   }
 
-  // Until S1's call waits for the connection's queue (or a lock), for a few
-  // seconds at most.
+  // Until S1's call waits for the connection's queue or a lock, or a call
+  // waits for S1 (for a few seconds at most).
   void awaitQueuedCall(SQLHSTMT s1) {
-    RequestWatch& watch = object<STATEMENT_INFO>(s1, kKindStmt).requestWatch;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!watch.callWaits() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
+    RequestWatch& watch = watchOf(s1);
+    awaitUntil([&] { return watch.callWaits() || watch.callsWaitingForObject() != 0; });
   }
 
   // What a cancel of S1's call that waited behind S2's long query left:
@@ -1091,7 +1171,7 @@ class PairCalls : public SharedConnection {
   // Empty when all is well.
   std::string afterQueuedCancel(const Pair& p, const Handles& h, std::streamoff logBefore) {
     std::string wrong;
-    const char* text = has(p, Kind::kQueuedSelect) ? kQueuedSelectText
+    const char* text = has(p, Kind::kQueuedSelect) || has(p, Kind::kQueuedBehindRowCount) ? kQueuedSelectText
                        : has(p, Kind::kQueuedInsert) ? kQueuedInsertText
                                                       : kQuery;
     if (const int sent = requestsSince(logBefore, text); sent != 0) {
@@ -1349,14 +1429,23 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       {longQuery(), kOk, setMaxRows(), kOk, cancelDialogue(), kOk},
       // Beside short calls of another thread on S1, and beside a second
       // cancel whose close may be at the host.
-      {shortCalls(S1), kOk, cancelCursor(), kOk},
+      // A short call that comes in as the cancel is made may wait for it and
+      // answer HY008, as ODBC lets it.
+      {shortCalls(S1), kOk | kCancelled, cancelCursor(), kOk},
       // A call of S1 waiting behind S2's long query, for the connection's
       // work queue or for D, which S2's call holds: a cancel of S1 is back
       // at once and the call answers HY008 without anything of it sent.
       {longQuery(), kOk, queuedSelect(), kCancelled, cancelQueued(), kOk},
       {longQuery(), kOk, queuedInsert(), kCancelled, cancelQueued(), kOk},
       {longQuery(), kOk, statement(S1), kCancelled, cancelQueued(), kOk},
-      {shortCalls(S1), kOk, cancelDialogue(), kOk},
+      // Behind a call of S1 that no cancel ends: a close waits for the queue
+      // and the cancel for the close, which the host is never asked to
+      // cancel; a query waiting for S1 behind S1's count waiting for D ends
+      // with HY008, the cancel back at once.
+      {longQuery(), kOk, queuedClose(), kOk, cancelClose(), kOk},
+      {longQuery(), kOk, queuedFreeClose(), kOk, cancelClose(), kOk},
+      {longQuery(), kOk, queuedBehindRowCount(), kCancelled, cancelQueued(), kOk},
+      {shortCalls(S1), kOk | kCancelled, cancelDialogue(), kOk},
       {cancelOpen(), kOk, cancelOpen(), kOk},
       // A disconnect frees D once the calls on it have ended, and nothing is
       // made on C once it is closed.
@@ -1389,6 +1478,12 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
     // Each LOB value a fetch through D reads takes a while to come, so the
     // other calls meet the fetch between its columns.
     if (use != Use::kNone) host.command(R"("cmd": "database", "delay_ms": 2)");
+    // The host's replies come in small pieces: a close stays at the host a
+    // while after its request went.
+    const bool closes = has(p, Kind::kQueuedClose) || has(p, Kind::kQueuedFreeClose);
+    if (closes) {
+      host.command(R"("cmd": "misbehave", "port": 8471, "action": "split", "count": -1, "segments": [8], "delay_ms": 1)");
+    }
     // A connection of its own: a cancel the host keeps pending for the
     // connection's job ends nothing of the next row. The inserts through D
     // run in a transaction each round rolls back: the host commits no row.
@@ -1411,8 +1506,8 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
       ++round;
       // A cursor opens on S1's own descriptors; a dialogue begins once D is
       // attached (nothing is bound or attached in one).
-      if (has(p, Kind::kCancelCursor) || has(p, Kind::kCancelOpen)) openCursorOnS1(h);
-      const bool s1Queues = has(p, Kind::kQueuedSelect) || has(p, Kind::kQueuedInsert);
+      if (has(p, Kind::kCancelCursor) || has(p, Kind::kCancelOpen) || closes) openCursorOnS1(h);
+      const bool s1Queues = has(p, Kind::kQueuedSelect) || has(p, Kind::kQueuedInsert) || closes;
       if (use != Use::kNone) attachUserDescriptor(use, !s1Queues, reachesS2(p), h);
       if (has(p, Kind::kCancelDialogue)) beginDialogueOnS1(h);
       h.shortCalls->running = has(p, Kind::kShortCalls);
@@ -1437,8 +1532,13 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
             // Behind the queue, S1's call holds no reference of D's: it
             // starts once the host runs S2's query, and the cancel once the
             // call waits.
-            if (s1Queues && a.kind == Kind::kCancelQueued) {
+            if (a.kind == Kind::kCancelQueued) {
               awaitQueuedCall(h.s1);
+            } else if (a.kind == Kind::kCancelClose) {
+              // The close runs, waiting for the queue.
+              awaitRequest(logBefore, "TQZ_SLEEP");
+              RequestWatch& watch = watchOf(h.s1);
+              awaitUntil([&] { return watch.aCallRuns(); });
             } else if (s1Queues) {
               awaitRequest(logBefore, "TQZ_SLEEP");
             } else {
@@ -1496,6 +1596,7 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
     }
     EXPECT_EQ(odbcapi::SQLDisconnect(dbc), SQL_SUCCESS) << allDiagnostics(SQL_HANDLE_DBC, dbc);
     if (use != Use::kNone) host.command(R"("cmd": "database", "delay_ms": 0)");
+    if (closes) host.command(R"("cmd": "clear")");
   }
 }
 

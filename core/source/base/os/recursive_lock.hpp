@@ -17,15 +17,17 @@
 // lock/unlock/try_lock make it a Lockable: std::lock_guard, std::unique_lock,
 // std::scoped_lock and std::condition_variable_any work with it. A lock must
 // be released by the thread that took it, as with any mutex.
+//
+// A waiter that must also give up when something else happens (a call a
+// cancel ends) waits in lock_unless: asleep, not polling, until the lock is
+// let go or whoever ends its wait nudges it.
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <atomic>
-#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 
@@ -64,20 +66,49 @@ class PiCoRecursiveLock {
     return true;
   }
 
-  // As lock(), but gives up once `limit` has passed without the lock: a
-  // waiter that must also watch for something else waits in such slices.
-  bool try_lock_for(std::chrono::nanoseconds limit) noexcept {
+  // As lock(), but gives up, without the lock, once stop() answers true. It
+  // sleeps until the lock is let go or a nudge() comes: whoever makes stop()
+  // true calls nudge() afterwards. stop() is asked after each look at the
+  // lock, before each sleep, with nothing of this lock held; it may take
+  // other locks the caller may take.
+  template <class Stop>
+  bool lock_unless(Stop&& stop) {
     if (try_lock()) return true;
-    if (limit <= std::chrono::nanoseconds::zero() || !lockContendedFor(limit)) return false;
-    owner_.store(selfId(), std::memory_order_relaxed);
-    count_ = 1;
-    return true;
+    watchful_.fetch_add(1, std::memory_order_seq_cst);
+    bool took = false;
+    for (;;) {
+      // The epoch is read before the look: an unlock or a nudge after it
+      // moves the epoch, and the sleep below does not begin.
+      const unsigned epoch = epoch_.load(std::memory_order_acquire);
+      if (state_.exchange(kWaiters, std::memory_order_acq_rel) == kFree) {
+        took = true;
+        break;
+      }
+      if (stop()) break;
+      syscall(SYS_futex, epochWord(), FUTEX_WAIT_PRIVATE, epoch, nullptr, nullptr, 0);
+    }
+    // An unlock wakes one such waiter: one that gives up passes its turn on.
+    if (watchful_.fetch_sub(1, std::memory_order_acq_rel) > 1 && !took) wakeWatchful(1);
+    if (took) {
+      owner_.store(selfId(), std::memory_order_relaxed);
+      count_ = 1;
+    }
+    return took;
   }
+
+  // Whether the calling thread holds the lock.
+  bool heldByCaller() const noexcept { return owner_.load(std::memory_order_relaxed) == selfId(); }
+
+  // Wakes every thread asleep in lock_unless, for it to ask its stop()
+  // again; threads asleep in lock() sleep on.
+  void nudge() noexcept { wakeWatchful(INT_MAX); }
 
   void unlock() noexcept {
     if (--count_ != 0) return;
     owner_.store(0, std::memory_order_relaxed);
-    if (state_.exchange(kFree, std::memory_order_release) == kWaiters) wake();
+    // Acquire too: a waiter in lock_unless counted itself before it marked
+    // the word, and the wake below reads that count.
+    if (state_.exchange(kFree, std::memory_order_acq_rel) == kWaiters) wake();
   }
 
  private:
@@ -107,32 +138,28 @@ class PiCoRecursiveLock {
     }
   }
 
-  // lockContended with an end: false once `limit` has passed, the word left
-  // marked "with waiters" (the next unlock then wakes a sleeper that may be
-  // gone, which costs only the call).
-  __attribute__((noinline)) bool lockContendedFor(std::chrono::nanoseconds limit) noexcept {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int seen = state_.exchange(kWaiters, std::memory_order_acquire);
-    while (seen != kFree) {
-      const auto left = end - std::chrono::steady_clock::now();
-      if (left <= std::chrono::nanoseconds::zero()) return false;
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-      timespec wait{};
-      wait.tv_sec = static_cast<time_t>(seconds.count());
-      wait.tv_nsec = static_cast<long>((left - seconds).count());
-      syscall(SYS_futex, word(), FUTEX_WAIT_PRIVATE, kWaiters, &wait, nullptr, 0);
-      seen = state_.exchange(kWaiters, std::memory_order_acquire);
-    }
-    return true;
-  }
-
+  // One sleeper in lock() and one in lock_unless, if there are such: one
+  // of them takes the word, the other sleeps again.
   __attribute__((noinline)) void wake() noexcept {
     syscall(SYS_futex, word(), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    if (watchful_.load(std::memory_order_acquire) != 0) wakeWatchful(1);
+  }
+
+  int* epochWord() noexcept { return reinterpret_cast<int*>(&epoch_); }
+  __attribute__((noinline)) void wakeWatchful(int how) noexcept {
+    epoch_.fetch_add(1, std::memory_order_acq_rel);
+    syscall(SYS_futex, epochWord(), FUTEX_WAKE_PRIVATE, how, nullptr, nullptr, 0);
   }
 
   static_assert(sizeof(std::atomic<int>) == sizeof(int), "the futex word is a plain int");
+  static_assert(sizeof(std::atomic<unsigned>) == sizeof(int), "the epoch is a futex word too");
 
   std::atomic<int> state_{kFree};
   std::atomic<std::uintptr_t> owner_{0};
   unsigned count_ = 0;  // the owner's alone
+  // The waiters in lock_unless sleep on the epoch, which every wake of
+  // theirs moves, so a nudge between their look and their sleep is never
+  // lost (the word itself cannot carry it: every waiter marks it alike).
+  std::atomic<unsigned> epoch_{0};
+  std::atomic<unsigned> watchful_{0};
 };
