@@ -372,23 +372,6 @@ TEST_F(CancelSteps, ACallCancelledAtEachOfItsStepsAnswersAndSendsWhatItsStepAllo
          cancel.rc = k.get();
        },
        {"SUCCESS", true, false, "open"}},
-      // Made before the call began: the call defers to the cancel, which
-      // closes the cursor first; the fetch then finds it closed, never a
-      // row whose cursor goes after.
-      {"made before a fetch began",
-       [](CancelSteps& t, Answer& call, Answer& cancel) {
-         odbcapi::SQLFreeStmt(t.s1, SQL_CLOSE);
-         ASSERT_EQ(execDirect(t.s1, kSelect), SQL_SUCCESS);
-         HeldStatement held(t.statement(t.s1).ownLock);
-         auto k = std::async(std::launch::async, [&] { return odbcapi::SQLCancel(t.s1); });
-         ASSERT_TRUE(awaitUntil([&] { return t.watch().cancelPending(); }));
-         auto c = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, t.s1, odbcapi::SQLFetch(t.s1)); });
-         ASSERT_TRUE(awaitUntil([&] { return t.watch().callsWaitingForObject() == 1; }));
-         held.letGo();
-         call = c.get();
-         cancel.rc = k.get();
-       },
-       {"24000", true, false, "closed"}},
       // Made before a query began: the cancel finds nothing to end, and the
       // cursor the query opens stays open.
       {"made before a query began",
@@ -422,6 +405,29 @@ TEST_F(CancelSteps, ACallCancelledAtEachOfItsStepsAnswersAndSendsWhatItsStepAllo
     if (c.expect.hostCancel) std::this_thread::sleep_for(milliseconds(2100));
     s1RunsAgain();
   }
+}
+
+// A cancel made before a fetch began, while other work held the statement:
+// the fetch waits for the cancel, which closes the cursor first, so the
+// fetch finds it closed (24000), never a row whose cursor goes after it.
+// In rounds: without the wait, the fetch and the cancel race for the lock.
+TEST_F(CancelSteps, AFetchMadeAfterACancelFindsTheCursorTheCancelClosed) {
+  Watchdog watchdog("the fetch after a cancel", std::chrono::seconds(60));
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    openCursorOnS1();
+    HeldStatement held(statement(s1).ownLock);
+    auto cancel = std::async(std::launch::async, [&] { return odbcapi::SQLCancel(s1); });
+    ASSERT_TRUE(awaitUntil([&] { return watch().cancelPending(); }));
+    auto fetch = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, s1, odbcapi::SQLFetch(s1)); });
+    ASSERT_TRUE(awaitUntil([&] { return watch().callsWaitingForObject() == 1 || watch().aCallRuns(); }));
+    std::this_thread::sleep_for(milliseconds(round % 3));
+    held.letGo();
+    EXPECT_EQ(callNamed(fetch.get()), "24000");
+    EXPECT_EQ(cancel.get(), SQL_SUCCESS);
+    odbcapi::SQLFreeStmt(s1, SQL_CLOSE);
+  }
+  s1RunsAgain();
 }
 
 // A fetch a cancel named, ending of itself on a cursor it found open: the

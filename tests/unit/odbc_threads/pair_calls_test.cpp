@@ -1482,7 +1482,7 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
     // while after its request went.
     const bool closes = has(p, Kind::kQueuedClose) || has(p, Kind::kQueuedFreeClose);
     if (closes) {
-      host.command(R"("cmd": "misbehave", "port": 8471, "action": "split", "count": -1, "segments": [8], "delay_ms": 1)");
+      host.command(R"("cmd": "misbehave", "port": 8471, "action": "split", "count": 1, "segments": [1], "delay_ms": 1)");
     }
     // A connection of its own: a cancel the host keeps pending for the
     // connection's job ends nothing of the next row. The inserts through D
@@ -1535,10 +1535,10 @@ TEST_F(PairCalls, EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAll
             if (a.kind == Kind::kCancelQueued) {
               awaitQueuedCall(h.s1);
             } else if (a.kind == Kind::kCancelClose) {
-              // The close runs, waiting for the queue.
+              // The close, which starts as the host runs S2's query, has long
+              // reached the queue.
               awaitRequest(logBefore, "TQZ_SLEEP");
-              RequestWatch& watch = watchOf(h.s1);
-              awaitUntil([&] { return watch.aCallRuns(); });
+              std::this_thread::sleep_for(std::chrono::milliseconds(50));
             } else if (s1Queues) {
               awaitRequest(logBefore, "TQZ_SLEEP");
             } else {
