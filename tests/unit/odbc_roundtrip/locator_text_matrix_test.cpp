@@ -12,6 +12,14 @@
 // the driver keeps whole may tell SQL_NO_TOTAL when cut); and both must be
 // the text glibc's iconv makes of it a character at a time (a substitute
 // for each character the client's code set lacks).
+//
+// Writing: values sent with SQLPutData through a locator into mixed text
+// (CCSID 1399), split at every byte: a kana with its combining mark is one
+// host character, and a double-byte run split between parts is one run, so
+// the host must receive the bytes of the value converted whole (iconv's)
+// and store the value. A LOB at its length is stored however it is sent;
+// one byte over is the driver's 22001 and nothing is stored, through a
+// locator as with the rows.
 #include <clocale>
 #include <langinfo.h>
 
@@ -260,6 +268,264 @@ TEST_F(LocatorText, ADbclobReadAsNarrowTextThroughALocatorIsTheSameValueWithItsR
         }
         odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
       }
+    }
+  }
+}
+
+// ---- values sent in parts through a locator ----
+
+// Sends a value in the parts that `ends` cut it into (each the offset a
+// part ends at, the last one the value's length), on a prepared INSERT of
+// the key and the value; "" when every call succeeded.
+std::string sendInParts(SQLHSTMT s, SQLINTEGER key, SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size,
+                        const std::string& bytes, const std::vector<std::size_t>& ends) {
+  SQLLEN keyLength = sizeof key;
+  SQLLEN length = SQL_DATA_AT_EXEC;
+  if (odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, &keyLength) !=
+          SQL_SUCCESS ||
+      odbcapi::SQLBindParameter(s, 2, SQL_PARAM_INPUT, cType, sqlType, size, 0, const_cast<char*>(bytes.data()),
+                                static_cast<SQLLEN>(bytes.size()), &length) != SQL_SUCCESS) {
+    return "SQLBindParameter: " + states(SQL_HANDLE_STMT, s);
+  }
+  SQLRETURN rc = odbcapi::SQLExecute(s);
+  SQLPOINTER token = nullptr;
+  if (rc == SQL_NEED_DATA) rc = odbcapi::SQLParamData(s, &token);
+  if (rc != SQL_NEED_DATA) return "the dialogue did not begin: " + std::to_string(rc) + " " + states(SQL_HANDLE_STMT, s);
+  std::size_t at = 0;
+  for (std::size_t end : ends) {
+    rc = odbcapi::SQLPutData(s, const_cast<char*>(bytes.data()) + at, static_cast<SQLLEN>(end - at));
+    if (rc != SQL_SUCCESS) {
+      const std::string told = states(SQL_HANDLE_STMT, s);
+      odbcapi::SQLCancel(s);
+      return "the part at " + std::to_string(at) + " answered " + std::to_string(rc) + " " + told;
+    }
+    at = end;
+  }
+  rc = odbcapi::SQLParamData(s, &token);
+  if (rc != SQL_SUCCESS) {
+    const std::string told = states(SQL_HANDLE_STMT, s);
+    if (rc == SQL_NEED_DATA) odbcapi::SQLCancel(s);
+    return "SQLParamData answered " + std::to_string(rc) + " " + told;
+  }
+  return "";
+}
+
+std::string splitName(const std::vector<std::size_t>& ends) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t end : ends) {
+    out += (out.empty() ? "" : "|") + std::to_string(end - at);
+    at = end;
+  }
+  return "parts of " + out + " bytes";
+}
+
+// Every way to cut `n` bytes in two, and into parts of 1, 2 and 3 bytes.
+std::vector<std::vector<std::size_t>> splitsOf(std::size_t n) {
+  std::vector<std::vector<std::size_t>> all;
+  for (std::size_t cut = 1; cut < n; ++cut) all.push_back({cut, n});
+  for (std::size_t part : {1, 2, 3}) {
+    if (part >= n) continue;
+    std::vector<std::size_t> ends;
+    for (std::size_t at = part; at < n + part; at += part) ends.push_back(std::min(at, n));
+    all.push_back(ends);
+  }
+  return all;
+}
+
+// Marks in the host's log where the writes of a cell begin.
+void markCell(tqztest::HostSim& host, SQLINTEGER key) {
+  host.command(R"("cmd": "sqlquery", "sql": "SELECT 1", "tag": ")" + std::to_string(key) + "\"");
+}
+
+// The bytes each marked cell's value came to through its locator, by the
+// last write after its mark (one read of the log).
+std::map<long long, long long> writtenTotals(const tqztest::HostSim& host) {
+  std::map<long long, long long> totals;
+  long long cell = -1;
+  for (const std::string& line : host.log()) {
+    const std::string event = tqztest::HostSim::text(line, "event");
+    if (event == "sql_query") cell = std::stoll(tqztest::HostSim::text(line, "tag"));
+    if (event == "lob_write" && cell >= 0) totals[cell] = tqztest::HostSim::number(line, "total");
+  }
+  return totals;
+}
+
+// 'か゚': one double-byte character of CCSID 1399, U+304B U+309A in Unicode.
+const std::string kKaMark = "\xE3\x81\x8B\xE3\x82\x9A";
+const std::string kNichi = "\xE6\x97\xA5";  // '日'
+const std::string kHon = "\xE6\x9C\xAC";    // '本'
+
+TEST_F(LocatorText, MixedTextSentInPartsThroughALocatorIsStoredAsSentWholeAtEverySplit) {
+  // Small: a value sent with its row fills the CLOB's length on the wire.
+  const Column mixed{"CLOB(100) CCSID 1399", "RT_P1399", "K_P1399", "V_P1399", "CLOB(100) CCSID 1399",
+                     Family::Text1399, true, true, 0, SQL_LONGVARCHAR, 100};
+  database(std::string("\"sql\": [\"CREATE TABLE ") + mixed.table + " (" + mixed.key + " INTEGER, " + mixed.name +
+           " " + mixed.declared + ")\"]");
+  // The kana with its mark alone, between single-byte characters, twice
+  // and between double-byte characters; double-byte runs that parts split,
+  // beside single-byte characters.
+  const std::vector<Value> values = {{"'\xE3\x81\x8B\xE3\x82\x9A'", kKaMark},
+                                     {"'a\xE3\x81\x8B\xE3\x82\x9A" "b'", "a" + kKaMark + "b"},
+                                     {"'\xE3\x81\x8B\xE3\x82\x9A' x 2", kKaMark + kKaMark},
+                                     {"'\xE6\x97\xA5\xE3\x81\x8B\xE3\x82\x9A\xE6\x9C\xAC'", kNichi + kKaMark + kHon},
+                                     {"'\xE6\x97\xA5\xE6\x9C\xAC'", kNichi + kHon},
+                                     {"'a\xE6\x97\xA5" "b\xE6\x9C\xAC" "c'", "a" + kNichi + "b" + kHon + "c"}};
+  struct Way {
+    Client client;
+    SQLSMALLINT cType;
+  };
+  std::map<SQLINTEGER, std::string> sent;
+  // The bytes of CCSID 1399 each value sent through a locator is, whole.
+  std::map<SQLINTEGER, long long> wholeBytes;
+  std::map<SQLINTEGER, std::string> cells;
+  SQLINTEGER lastKey = 0;
+  for (bool locator : {true, false}) {
+    host.command(std::string(R"("cmd": "procedure", "lob_markers": ")") + (locator ? "locator" : "inline") + "\"");
+    for (const Way& w : {Way{Client::Utf8, SQL_C_CHAR}, Way{Client::Ascii, SQL_C_WCHAR}}) {
+      SQLHSTMT s = SQL_NULL_HANDLE;
+      ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, connection(w.client), &s), SQL_SUCCESS);
+      ASSERT_EQ(prepare(s, std::string("INSERT INTO ") + mixed.table + " (" + mixed.key + ", " + mixed.name +
+                               ") VALUES (?, ?)"),
+                SQL_SUCCESS)
+          << states(SQL_HANDLE_STMT, s);
+      for (const Value& v : values) {
+        const std::string bytes = *applicationBytes(mixed, v.data, w.client, w.cType);
+        const long long whole = static_cast<long long>(hostBytes(mixed, v.data).size());
+        for (const std::vector<std::size_t>& ends : splitsOf(bytes.size())) {
+          const std::string cell = std::string(locator ? "through a locator" : "gathered") + " / " + name(w.client) +
+                                   " / " + cTypeName(w.cType) + " / " + v.label + " / " + splitName(ends);
+          const SQLINTEGER key = ++lastKey;
+          if (locator) markCell(host, key);
+          const std::string problem = sendInParts(s, key, w.cType, mixed.sqlType, mixed.size, bytes, ends);
+          if (!problem.empty()) {
+            fault(cell, problem);
+            continue;
+          }
+          sent[key] = v.data;
+          if (locator) wholeBytes[key] = whole;
+          cells[key] = cell;
+        }
+      }
+      odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+    }
+  }
+  const std::map<long long, std::string> held = stored(mixed);
+  for (const auto& [key, data] : sent) {
+    const auto it = held.find(key);
+    if (it == held.end()) {
+      fault(cells[key], "nothing stored");
+    } else if (it->second != data) {
+      fault(cells[key], "stored " + hexOf(it->second) + ", sent " + hexOf(data));
+    }
+  }
+  // The host got the bytes of the value converted whole: no shift bytes
+  // where a part ended inside a double-byte run, none missing.
+  const std::map<long long, long long> totals = writtenTotals(host);
+  for (const auto& [key, whole] : wholeBytes) {
+    const auto it = totals.find(key);
+    const long long got = it == totals.end() ? -1 : it->second;
+    if (got != whole) {
+      fault(cells[key], "the host got " + std::to_string(got) + " bytes, the value has " + std::to_string(whole));
+    }
+  }
+}
+
+// ---- a LOB at its length and one byte over ----
+
+TEST_F(LocatorText, ALobOneByteOverItsLengthIsRefusedWith22001ThroughALocatorAsWithItsRow) {
+  struct Case {
+    Column column;
+    Client client;
+    SQLSMALLINT cType;
+    std::string fits;  // the value at the LOB's length (UTF-8, or the bytes of a BLOB)
+    std::string over;  // one byte over it
+  };
+  const Column clob37{"CLOB(10)", "RT_X37", "K_X37", "V_X37", "CLOB(10)", Family::Text37, true, true, 0,
+                      SQL_LONGVARCHAR, 10};
+  const Column clob8{"CLOB(10) CCSID 1208", "RT_X8", "K_X8", "V_X8", "CLOB(10) CCSID 1208", Family::Text1208, true,
+                     true, 0, SQL_LONGVARCHAR, 10};
+  const Column clob1399{"CLOB(12) CCSID 1399", "RT_X1399", "K_X1399", "V_X1399", "CLOB(12) CCSID 1399",
+                        Family::Text1399, true, true, 0, SQL_LONGVARCHAR, 12};
+  const Column blob{"BLOB(10)", "RT_XB", "K_XB", "V_XB", "BLOB(10)", Family::Binary, true, true, 0,
+                    SQL_LONGVARBINARY, 10};
+  // '日本語日本': 12 bytes of CCSID 1399 with its shifts; 'a' behind it
+  // takes a shift-in and itself (13).
+  const std::string days = kNichi + kHon + "\xE8\xAA\x9E" + kNichi + kHon;
+  const Case cases[] = {
+      {clob37, Client::Ascii, SQL_C_CHAR, "abcdefghij", "abcdefghijk"},
+      {clob37, Client::Ascii, SQL_C_WCHAR, "abcdefghij", "abcdefghijk"},
+      {clob8, Client::Utf8, SQL_C_CHAR, kE + kE + kE + kE + "ab", kE + kE + kE + kE + "abc"},
+      {clob8, Client::Ascii, SQL_C_WCHAR, kE + kE + kE + kE + "ab", kE + kE + kE + kE + "abc"},
+      {clob1399, Client::Utf8, SQL_C_CHAR, days, days + "a"},
+      {clob1399, Client::Ascii, SQL_C_WCHAR, days, "a" + days},
+      {blob, Client::Ascii, SQL_C_BINARY, binary(10), binary(11)},
+  };
+  std::string tables;
+  for (const Column* c : {&clob37, &clob8, &clob1399, &blob}) {
+    tables += std::string(tables.empty() ? "" : ", ") + "\"CREATE TABLE " + c->table + " (" + c->key + " INTEGER, " +
+              c->name + " " + c->declared + ")\"";
+  }
+  database("\"sql\": [" + tables + "]");
+  std::map<std::string, std::map<SQLINTEGER, std::string>> sent;  // by table: the keys stored, their values
+  std::map<std::string, std::vector<SQLINTEGER>> refused;
+  SQLINTEGER lastKey = 0;
+  for (bool locator : {true, false}) {
+    host.command(std::string(R"("cmd": "procedure", "lob_markers": ")") + (locator ? "locator" : "inline") + "\"");
+    for (const Case& k : cases) {
+      const Column& c = k.column;
+      SQLHSTMT s = SQL_NULL_HANDLE;
+      ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, connection(k.client), &s), SQL_SUCCESS);
+      ASSERT_EQ(prepare(s, std::string("INSERT INTO ") + c.table + " (" + c.key + ", " + c.name + ") VALUES (?, ?)"),
+                SQL_SUCCESS)
+          << states(SQL_HANDLE_STMT, s);
+      for (bool over : {false, true}) {
+        const std::string data = over ? k.over : k.fits;
+        const std::string bytes = *applicationBytes(c, data, k.client, k.cType);
+        // Bound whole (0), in one part, and in parts of 1, 2 and 3 bytes.
+        for (std::size_t part : {0, 1000, 1, 2, 3}) {
+          const std::string cell = std::string(locator ? "through a locator" : "with its row") + " / " + c.label +
+                                   " / " + name(k.client) + " / " + cTypeName(k.cType) + " / " +
+                                   (over ? "one byte over" : "at its length") + " / " +
+                                   (part == 0 ? std::string("bound whole") : "in parts of " + std::to_string(part));
+          const SQLINTEGER key = ++lastKey;
+          std::string problem;
+          if (part == 0) {
+            SQLINTEGER boundKey = key;
+            SQLLEN keyLength = sizeof boundKey;
+            SQLLEN length = static_cast<SQLLEN>(bytes.size());
+            odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &boundKey, 0,
+                                      &keyLength);
+            odbcapi::SQLBindParameter(s, 2, SQL_PARAM_INPUT, k.cType, c.sqlType, c.size, 0,
+                                      const_cast<char*>(bytes.data()), length, &length);
+            const SQLRETURN rc = odbcapi::SQLExecute(s);
+            if (rc != SQL_SUCCESS) problem = "SQLExecute answered " + std::to_string(rc) + " " + states(SQL_HANDLE_STMT, s);
+          } else {
+            std::vector<std::size_t> ends;
+            for (std::size_t at = part; at < bytes.size() + part; at += part) ends.push_back(std::min(at, bytes.size()));
+            problem = sendInParts(s, key, k.cType, c.sqlType, c.size, bytes, ends);
+          }
+          if (!over) {
+            if (!problem.empty()) fault(cell, problem);
+            else sent[c.table][key] = data;
+            continue;
+          }
+          refused[c.table].push_back(key);
+          // The driver's own 22001, not the host's refusal of what was sent.
+          if (problem.find(" -1 22001") == std::string::npos) fault(cell, "22001 expected: " + problem);
+        }
+      }
+      odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+    }
+  }
+  for (const Column* c : {&clob37, &clob8, &clob1399, &blob}) {
+    const std::map<long long, std::string> held = stored(*c);
+    for (const auto& [key, data] : sent[c->table]) {
+      const auto it = held.find(key);
+      if (it == held.end() || it->second != data) fault(std::string(c->label) + " key " + std::to_string(key), "not stored as sent");
+    }
+    for (SQLINTEGER key : refused[c->table]) {
+      if (held.count(key) != 0) fault(std::string(c->label) + " key " + std::to_string(key), "stored, though refused");
     }
   }
 }
