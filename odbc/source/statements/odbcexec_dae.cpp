@@ -3,9 +3,12 @@
 // parts in the driver's buffer, or, for a LOB locator parameter, writes each
 // part to the host at once. handlePMLocator writes the values of locator
 // parameters bound the ordinary way ahead of the execute.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "base/util/byte_order.hpp"
@@ -57,12 +60,53 @@ std::int16_t lobTypeOf(std::int16_t locatorType) {
 // another statement's, prepared on the handle before.
 bool isLocatorParameter(const COLUMN_INFO& p) { return isLocatorType(p.sqlType) || p.sqlType == kType2452; }
 
+constexpr unsigned char kShiftOut = 0x0E;
+constexpr unsigned char kShiftIn = 0x0F;
+
+// Mixed host text converted a piece at a time, joined as the whole value
+// converts: a piece that ends inside a double-byte run holds its shift-in
+// back, as the run may go on in the next piece (whose shift-out then goes),
+// and gives it to the next piece that begins with a single-byte character,
+// or to the value's end (`last`). `shiftOpen` tells, before and after,
+// whether a shift-in is held back.
+std::vector<unsigned char> joinedMixed(const unsigned char* text, std::size_t n, bool& shiftOpen, bool last) {
+  std::vector<unsigned char> out;
+  out.reserve(n + 2);
+  if (n > 0) {
+    std::size_t from = 0;
+    if (shiftOpen && text[0] == kShiftOut) {
+      from = 1;
+    } else if (shiftOpen) {
+      out.push_back(kShiftIn);
+    }
+    out.insert(out.end(), text + from, text + n);
+    // A shift-in is never a byte of a double-byte character.
+    shiftOpen = !out.empty() && out.back() == kShiftIn;
+    if (shiftOpen) out.pop_back();
+  }
+  if (last && shiftOpen) {
+    out.push_back(kShiftIn);
+    shiftOpen = false;
+  }
+  return out;
+}
+
+// Where a value written through a parameter's locator stands: the host
+// units written (characters of a double-byte LOB, else bytes), and whether
+// mixed text written so far holds its last shift-in back.
+struct LocatorPosition {
+  std::uint32_t& units;
+  bool& shiftOpen;
+};
+
 // One piece of an application value for a locator parameter: converted into
 // the LOB's host form (its CCSID) and written through the locator at the
-// host offset, which grows by what was written (characters of a double-byte
-// locator, else bytes).
+// host offset, which grows by what was written. `last`: no piece of the
+// value follows. A value that would pass the LOB's length is refused
+// (22001) before anything of the piece is written, as a value sent with its
+// row is refused whole.
 unsigned int writeLocatorPiece(STATEMENT_INFO& s, COLUMN_INFO& a, COLUMN_INFO& p, const unsigned char* data,
-                               std::uint64_t bytes, std::uint32_t& hostOffset) {
+                               std::uint64_t bytes, LocatorPosition at, bool last) {
   const std::int16_t lobType = lobTypeOf(p.sqlType);
   // Text may grow twice over into a double-byte or UTF-8 form.
   const std::uint64_t room = bytes * 2 + 8;
@@ -84,12 +128,81 @@ unsigned int writeLocatorPiece(STATEMENT_INFO& s, COLUMN_INFO& a, COLUMN_INFO& p
   std::uint64_t units = tqz::base::getU32BE(host.get());
   const std::uint64_t unit = lobType == kDbclob ? 2 : 1;
   if (units * unit > room) units = room / unit;
-  const unsigned int written =
-      s.writeLOBData(p.locator, hostOffset, static_cast<std::uint32_t>(units), host.get() + 4,
-                     static_cast<std::size_t>(units * unit), p.ccsid);
+  const unsigned char* text = host.get() + 4;
+  std::vector<unsigned char> joined;
+  if (lobType == kClob && p.isHostCCSIDMixed()) {
+    joined = joinedMixed(text, static_cast<std::size_t>(units), at.shiftOpen, last);
+    text = joined.data();
+    units = joined.size();
+  }
+  // The LOB's length (bytes) holds what is written and a shift-in held back.
+  const std::uint64_t total = at.units + units + (at.shiftOpen ? 1 : 0);
+  if (p.length != 0 && total * unit > p.length) {
+    return s.errList.fail(odbcmsg::kParameterTooLong, s.currentColumn);
+  }
+  const unsigned int written = s.writeLOBData(p.locator, at.units, static_cast<std::uint32_t>(units), text,
+                                              static_cast<std::size_t>(units * unit), p.ccsid);
   if (isError(written)) return written;
-  hostOffset += static_cast<std::uint32_t>(units);
+  at.units += static_cast<std::uint32_t>(units);
   return rc != 0 ? rc : written;
+}
+
+// The characters the host's double-byte code sets join with the one before
+// them into one character of their own (a kana and its semi-voiced mark, a
+// letter and its accent, the variation selectors): a value must not be cut
+// before one of them.
+constexpr std::uint32_t kJoiners[] = {0x0300, 0x0301, 0x0304, 0x030C, 0x02E5,
+                                      0x02E9, 0x309A, 0xFE00, 0xFE01, 0xFE02};
+
+bool isJoiner(std::uint32_t c) {
+  return std::find(std::begin(kJoiners), std::end(kJoiners), c) != std::end(kJoiners);
+}
+
+// Whether the LOB's host text may join two characters of Unicode into one:
+// mixed text, and double-byte text other than UTF-16.
+bool joinsCharacters(const COLUMN_INFO& p) {
+  const std::int16_t lobType = lobTypeOf(p.sqlType);
+  if (lobType == kClob) return p.isHostCCSIDMixed();
+  return lobType == kDbclob && p.ccsid != 1200 && p.ccsid != 13488;
+}
+
+// The character of whole text (UTF-16 of SQL_C_WCHAR, or narrow UTF-8) that
+// ends at `end`: where it begins, and its code point.
+std::pair<std::size_t, std::uint32_t> characterBefore(const unsigned char* d, std::size_t end, SQLSMALLINT cType) {
+  if (cType == SQL_C_WCHAR) {
+    std::size_t begin = end - 2;
+    std::uint32_t c = d[begin] | d[begin + 1] << 8;
+    if (c >= 0xDC00 && c <= 0xDFFF && begin >= 2) {
+      begin -= 2;
+      c = 0x10000 + (((d[begin] | d[begin + 1] << 8) - 0xD800u) << 10) + (c - 0xDC00);
+    }
+    return {begin, c};
+  }
+  std::size_t begin = end - 1;
+  while (begin > 0 && (d[begin] & 0xC0) == 0x80) --begin;
+  std::uint32_t c = d[begin];
+  if (c >= 0xC0) {
+    const std::size_t length = end - begin;
+    c &= length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07;
+    for (std::size_t i = begin + 1; i < end; ++i) c = c << 6 | (d[i] & 0x3Fu);
+  }
+  return {begin, c};
+}
+
+// How many leading bytes of whole characters may be written now where the
+// host's code set joins characters: not the last character, as the next
+// part may begin with one that joins it, nor a character that one joins.
+// Text other than UTF-16 and UTF-8 is not read here: its characters go as
+// they are whole.
+std::size_t beforeJoining(const unsigned char* d, std::size_t whole, SQLSMALLINT cType, std::uint32_t narrowCcsid) {
+  if (cType != SQL_C_WCHAR && !(cType == SQL_C_CHAR && narrowCcsid == 1208)) return whole;
+  std::size_t end = whole;
+  while (end > 0) {
+    const auto [begin, c] = characterBefore(d, end, cType);
+    end = begin;
+    if (!isJoiner(c)) break;
+  }
+  return end;
 }
 
 // How many leading bytes of text end on a whole character: UTF-16 in whole
@@ -182,12 +295,12 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
     // unfinished character fails its conversion here.
     COLUMN_INFO& a = app.records[static_cast<std::size_t>(delayedParam)];
     DataAtExecValue& v = madeDataAtExecValue(static_cast<std::uint32_t>(delayedParam));
-    if (!v.lobCarry.empty() && static_cast<std::uint64_t>(delayedParam) <= ipd().records.count) {
+    if ((!v.lobCarry.empty() || v.lobShiftOpen) && static_cast<std::uint64_t>(delayedParam) <= ipd().records.count) {
       std::vector<unsigned char> rest;
       rest.swap(v.lobCarry);
       currentColumn = static_cast<std::uint32_t>(delayedParam);
       rc = writeLocatorPiece(*this, a, ipd().records[static_cast<std::size_t>(delayedParam)], rest.data(),
-                             rest.size(), v.lobWritten);
+                             rest.size(), {v.lobWritten, v.lobShiftOpen}, true);
       currentColumn = kNone;
       if (isError(rc)) {
         delayedParamState = 0;
@@ -210,6 +323,7 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
     v.length = 0;
     v.lobWritten = 0;
     v.lobCarry.clear();
+    v.lobShiftOpen = false;
     token = a.dataPtr == nullptr ? nullptr : static_cast<unsigned char*>(a.dataPtr) + bindOffset;
     errList.flags |= ERROR_LIST_INFO::kNeedData | ERROR_LIST_INFO::kRecords;
     return rc;
@@ -301,7 +415,8 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
       bytes = joined.size();
     }
     // The statement's own code page: the one its conversions read the part in.
-    const std::size_t whole = writableNow(piece, bytes, cType, clientCodePage, lobTypeOf(p.sqlType));
+    std::size_t whole = writableNow(piece, bytes, cType, clientCodePage, lobTypeOf(p.sqlType));
+    if (joinsCharacters(p)) whole = beforeJoining(piece, whole, cType, clientCodePage);
     // An empty part is written too: a value that is empty replaces what an
     // earlier execute left behind the locator.
     if (whole > 0 || bytes == 0) {
@@ -316,7 +431,7 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
         out = terminated.data();
         outBytes = terminated.size();
       }
-      rc = writeLocatorPiece(*this, a, p, out, outBytes, v.lobWritten);
+      rc = writeLocatorPiece(*this, a, p, out, outBytes, {v.lobWritten, v.lobShiftOpen}, false);
       if (isError(rc)) return rc = refuseValue(v, errList, rc);
     }
     v.lobCarry.assign(piece + whole, piece + bytes);
@@ -415,7 +530,8 @@ unsigned int STATEMENT_INFO::handlePMLocator() {
       }
     }
     std::uint32_t offset = 0;
-    rc = writeLocatorPiece(*this, a, p, source, bytes, offset);
+    bool shiftOpen = false;
+    rc = writeLocatorPiece(*this, a, p, source, bytes, {offset, shiftOpen}, true);
     if (isError(rc)) break;
     rc = 0;
   }

@@ -40,10 +40,15 @@ struct DataAtExecValue {
   bool lengthFromParts = false;
   std::int64_t sendLength = 0;
   // Host units SQLPutData wrote through the parameter's LOB locator so far,
-  // and the bytes of a character the last part for it ended inside of: they
-  // go with the next part, so no character is converted in halves.
+  // and the bytes of a character the last part for it ended inside of, or
+  // of its last characters where the host's code set may join them with
+  // what follows into one character: they go with the next part, so the
+  // value converts as it would whole.
   std::uint32_t lobWritten = 0;
   std::vector<unsigned char> lobCarry;
+  // Mixed host text written so far ends inside a double-byte run whose
+  // shift-in is held back: the run may go on in the next part.
+  bool lobShiftOpen = false;
   // A part refused for its data (the value reaching 2^31 bytes, no memory
   // to keep it, or through a locator its conversion or its write): the
   // value can no longer be sent as the application sent it. Its message

@@ -148,6 +148,10 @@ SQLLEN restLength(ConversionContext& context, const COLUMN_INFO& h, const COLUMN
   return SQL_NO_TOTAL;
 }
 
+// Whether a double-byte LOB is read as narrow text, whose characters take a
+// byte or more each whatever the units they take in the LOB.
+bool narrowFromDoubleByte(std::int16_t valueType, std::int16_t cType) { return valueType == 412 && cType == SQL_C_CHAR; }
+
 // Whether a double-byte LOB read as text holds UTF-16, whose pieces end
 // before the first unit of a surrogate pair, not between its two.
 bool utf16Text(std::int16_t valueType, std::int16_t cType, const COLUMN_INFO& h) {
@@ -214,7 +218,16 @@ unsigned int STATEMENT_INFO::boundLobValue(COLUMN_INFO& h, COLUMN_INFO& app, con
       characters = (static_cast<std::uint64_t>(bufferLength) + 1) / 2;
     }
     const std::uint64_t each = hostBytesPerCharacter(*this, h, app, valueType);
-    if (characters < units / each) units = characters * each;
+    if (narrowFromDoubleByte(valueType, cType)) {
+      // A character of a DBCLOB may be two of its units (beyond U+FFFF) and
+      // one byte of narrow text, and how many bytes the value takes there
+      // is known once all of it is converted: a value that is kept for
+      // SQLGetData is read whole, so the buffer gets what it gets with the
+      // row, its length too; a longer one as many units as fill the buffer.
+      if (std::uint64_t{length} * unit > odbclob::keptLobLimit() && characters < units / 2) units = characters * 2;
+    } else if (characters < units / each) {
+      units = characters * each;
+    }
   } else if (std::uint64_t{length} * unit > odbclob::keptLobLimit()) {
     return errList.fail(odbcmsg::kNotSupported);
   }

@@ -162,9 +162,11 @@ def _decimal_text(value, scale):
     return str(value.quantize(decimal.Decimal(1).scaleb(-scale), context=CONTEXT)) if scale else str(int(value))
 
 
-def _text(raw, ccsid):
+def decode_text(raw, ccsid):
+    """Text of a CCSID as the host reads it (bytes for binary text)."""
     name = codec(ccsid)
     return bytes(raw) if name is None else bytes(raw).decode(name)
+
 
 
 def decode_value(p, raw):
@@ -176,19 +178,19 @@ def decode_value(p, raw):
         k = struct.unpack_from(">H", raw)[0]
         if 2 + k > n:
             raise ParamError("VARCHAR of %d bytes in a field of %d" % (k, n))
-        return _text(raw[2:2 + k], 65535 if t == 908 else p["ccsid"])
+        return decode_text(raw[2:2 + k], 65535 if t == 908 else p["ccsid"])
     if t in (464, 472):
         k = struct.unpack_from(">H", raw)[0]
         if 2 + 2 * k > n:
             raise ParamError("VARGRAPHIC of %d characters in a field of %d bytes" % (k, n))
-        return _text(raw[2:2 + 2 * k], p["ccsid"])
+        return decode_text(raw[2:2 + 2 * k], p["ccsid"])
     if t in (404, 408, 412):
         k = struct.unpack_from(">I", raw)[0] * (2 if t == 412 else 1)
         if 4 + k > n:
             raise ParamError("LOB of %d bytes in a field of %d" % (k, n))
-        return _text(raw[4:4 + k], 65535 if t == 404 else p["ccsid"])
+        return decode_text(raw[4:4 + k], 65535 if t == 404 else p["ccsid"])
     if t in (452, 468, 384, 388, 392):
-        return _text(raw, p["ccsid"])
+        return decode_text(raw, p["ccsid"])
     if t == 912:
         return bytes(raw)
     if t in (500, 496, 492):

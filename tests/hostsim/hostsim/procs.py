@@ -207,7 +207,9 @@ def locator_value(conn, number):
     data = bytes(entry["data"])
     if entry["kind"] == "BLOB":
         return data
-    return data.decode("utf-16-be" if entry["ccsid"] in (1200, 13488) else _text_codec(entry["ccsid"] or 37))
+    # Text in the CCSID it was written in, read by the tables a value sent
+    # with the row is read by: mixed code sets (930, 1399, ...) included.
+    return params.decode_text(data, entry["ccsid"] or 37)
 
 
 def write_lob(conn, params):

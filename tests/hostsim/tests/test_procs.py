@@ -5,6 +5,7 @@ length, 0x381A the offset)."""
 
 import decimal
 import struct
+import subprocess
 import unittest
 
 from hostsim import params, procs, sqlexec
@@ -93,6 +94,26 @@ class LocatorTest(unittest.TestCase):
         self.assertEqual(self.write(conn, blob, 1, 99, 65535, b"x"), (1, -423))
         self.assertEqual(self.write(conn, 12345, 1, 0, 65535, b"x"), (1, -423))
         self.assertEqual(procs.locator_value(conn, blob), b"xycde")
+
+
+    def test_mixed_text_written_in_parts_is_read_in_the_lobs_own_ccsid(self):
+        # Each CCSID's text of single-byte and double-byte runs, as glibc's
+        # iconv program writes it, sent in two writes that cut a double-byte
+        # run (the shift-out in the first, the shift-in in the second).
+        texts = {930: "ab\u65e5\u672cxy", 939: "ab\u65e5\u672cxy", 1390: "ab\u65e5\u672cxy",
+                 1399: "ab\u65e5\u672c\u304b\u309axy", 933: "ab\ud55c\uad6dxy", 1364: "ab\ud55c\uad6dxy",
+                 935: "ab\u4e2d\u6587xy", 1388: "ab\u4e2d\u6587xy", 937: "ab\u4e2d\u6587xy",
+                 1371: "ab\u4e2d\u6587xy", 37: "ab\u00e9xy"}
+        for ccsid, text in texts.items():
+            with self.subTest(ccsid=ccsid):
+                conn = FakeConn()
+                clob = procs.new_locator(conn, "CLOB", ccsid)
+                raw = subprocess.run(["iconv", "-f", "UTF-8", "-t", "CP%03d" % ccsid], input=text.encode("utf-8"),
+                                     capture_output=True, check=True).stdout
+                cut = 4 if ccsid != 37 else 3
+                self.assertEqual(self.write(conn, clob, cut, 0, ccsid, raw[:cut]), (0, 0))
+                self.assertEqual(self.write(conn, clob, len(raw) - cut, cut, ccsid, raw[cut:]), (0, 0))
+                self.assertEqual(procs.locator_value(conn, clob), text)
 
 
 class LobMarkerTest(unittest.TestCase):

@@ -3,6 +3,8 @@
 // what a read into a C type must hand out (its bytes, computed by the test),
 // one fetch into a bound buffer, and SQLGetData in parts until SQL_NO_DATA,
 // each part held to its buffer, the length still to come and the value.
+#include <iconv.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -182,6 +184,58 @@ inline std::string readInParts(SQLHSTMT s, const Target& t, long part) {
     }
   }
   return report("no end after " + std::to_string(done) + " of " + std::to_string(size) + " bytes");
+}
+
+// ---- the narrow text of single-byte and UTF-8 clients ----
+
+// A client and its narrow code set as glibc's iconv names it.
+struct NarrowClient {
+  const char* label;
+  const char* keyword;  // the connection string's CCSID, empty for the process's code set (ASCII)
+  const char* codeSet;
+  bool utf8;
+};
+
+// What the driver puts for a character a single-byte code set lacks.
+inline constexpr char kSubstitute = '\x7F';
+inline const NarrowClient kAscii{"ASCII client", "", "ASCII", false};
+inline const NarrowClient kLatin1{"Latin-1 client", "CCSID=819;", "ISO-8859-1", false};
+inline const NarrowClient kUtf8{"UTF-8 client", "CCSID=1208;", "UTF-8", true};
+
+// The bytes of the UTF-8 character that begins at `at`.
+inline std::size_t characterLength(const std::string& text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// The client's text of UTF-8 text by glibc's iconv, one character (code
+// point) at a time: a character iconv cannot put into the code set is one
+// substitute.
+inline std::string narrowText(const std::string& utf8, const NarrowClient& client) {
+  iconv_t cd = ::iconv_open(client.codeSet, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv has no UTF-8 to " << client.codeSet;
+    return {};
+  }
+  std::string out;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t n = characterLength(utf8, at);
+    std::string character = utf8.substr(at, n);
+    char converted[8];
+    char* source = character.data();
+    std::size_t sourceLeft = character.size();
+    char* target = converted;
+    std::size_t targetLeft = sizeof converted;
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (::iconv(cd, &source, &sourceLeft, &target, &targetLeft) == static_cast<std::size_t>(-1) || sourceLeft != 0) {
+      out += kSubstitute;
+    } else {
+      out.append(converted, sizeof converted - targetLeft);
+    }
+    at += n;
+  }
+  ::iconv_close(cd);
+  return out;
 }
 
 }  // namespace roundtrip

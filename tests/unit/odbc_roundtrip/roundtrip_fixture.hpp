@@ -106,7 +106,10 @@ inline std::string iconvert(const char* to, const char* from, const std::string&
   std::size_t sourceLeft = in.size();
   char* target = out.data();
   std::size_t targetLeft = out.size();
-  const std::size_t rc = ::iconv(cd, &source, &sourceLeft, &target, &targetLeft);
+  std::size_t rc = ::iconv(cd, &source, &sourceLeft, &target, &targetLeft);
+  // Back to the initial state: mixed text ending in a double-byte run gets
+  // its shift-in (and a character held for a mark that may follow).
+  if (rc != static_cast<std::size_t>(-1)) rc = ::iconv(cd, nullptr, nullptr, &target, &targetLeft);
   ::iconv_close(cd);
   if (rc == static_cast<std::size_t>(-1) || sourceLeft != 0) ADD_FAILURE() << "iconv " << from << " to " << to;
   out.resize(out.size() - targetLeft);

@@ -15,8 +15,6 @@
 // buffer less the terminator, tell the length still to come and join with
 // the others into the value computed here by glibc's iconv, and the read
 // must end.
-#include <iconv.h>
-
 #include <string>
 #include <vector>
 
@@ -25,56 +23,6 @@
 
 namespace roundtrip {
 namespace {
-
-// A client and its narrow code set as glibc's iconv names it.
-struct NarrowClient {
-  const char* label;
-  const char* keyword;  // the connection string's CCSID, empty for the process's code set (ASCII)
-  const char* codeSet;
-  bool utf8;
-};
-
-// What the driver puts for a character a single-byte code set lacks.
-constexpr char kSubstitute = '\x7F';
-const NarrowClient kAscii{"ASCII client", "", "ASCII", false};
-const NarrowClient kLatin1{"Latin-1 client", "CCSID=819;", "ISO-8859-1", false};
-const NarrowClient kUtf8{"UTF-8 client", "CCSID=1208;", "UTF-8", true};
-
-// The bytes of the UTF-8 character that begins at `at`.
-std::size_t characterLength(const std::string& text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-// The client's text of UTF-8 text by glibc's iconv, one character (code
-// point) at a time: a character iconv cannot put into the code set is one
-// substitute.
-std::string narrowText(const std::string& utf8, const NarrowClient& client) {
-  iconv_t cd = ::iconv_open(client.codeSet, "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv has no UTF-8 to " << client.codeSet;
-    return {};
-  }
-  std::string out;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const std::size_t n = characterLength(utf8, at);
-    std::string character = utf8.substr(at, n);
-    char converted[8];
-    char* source = character.data();
-    std::size_t sourceLeft = character.size();
-    char* target = converted;
-    std::size_t targetLeft = sizeof converted;
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (::iconv(cd, &source, &sourceLeft, &target, &targetLeft) == static_cast<std::size_t>(-1) || sourceLeft != 0) {
-      out += kSubstitute;
-    } else {
-      out.append(converted, sizeof converted - targetLeft);
-    }
-    at += n;
-  }
-  ::iconv_close(cd);
-  return out;
-}
 
 // The host's characters of a value (a CHAR with its pad), each as UTF-8 by
 // glibc's iconv: a byte of CCSID 37, a sequence of UTF-8, a byte or a
