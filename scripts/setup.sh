@@ -51,3 +51,17 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   fi
   "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
+
+# The round-trip rows of a Latin-1 client chosen by its locale run under
+# de_DE.ISO-8859-1 (they build it for themselves when it is missing, slower).
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.iso-\?8859-\?1'; then
+  echo "setup: generating the de_DE.ISO-8859-1 locale"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  if grep -q '^# *de_DE ISO-8859-1$' /etc/locale.gen 2>/dev/null; then
+    "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE ISO-8859-1\)$/\1/' /etc/locale.gen
+  elif ! grep -q '^de_DE ISO-8859-1$' /etc/locale.gen 2>/dev/null; then
+    echo "de_DE ISO-8859-1" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${sudo_cmd[@]}" locale-gen >/dev/null
+fi
