@@ -14,9 +14,12 @@
 // a locator (kept whole, or read from the host part by part), bound with a
 // buffer that holds the value, one of half its length and one of every
 // length around the shift bytes of a value, and with SQLGetData in parts of
-// 1 to 5 bytes. Writes: a parameter bound whole, sent with SQLPutData in
-// parts of 1 to 5 bytes, and through a locator; what the table then holds
-// is read from the host itself.
+// 2 to 5 bytes (a part of one byte holds its terminator alone), so that part
+// boundaries fall on each side of every character the shift bytes enclose.
+// Writes: a parameter bound whole, sent with SQLPutData in parts of 1 to 5
+// bytes, and through a locator; what the table then holds is read from the
+// host itself. CCSID 1140 with '€', which Latin-1 lacks, and Latin-1's '¤',
+// which 1140 lacks, beside them.
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -399,8 +402,10 @@ TEST_F(MixedSbcsMatrix, SingleByteClientsReadMixedTextCharacterByCharacterNeverI
       const std::vector<Value> values = valuesOf(a, k == Kind::Char);
       fillMixed(c, values);
       for (const NarrowClient& client : clients) {
-        // Every way for VARCHAR and the CLOB behind a locator; bound and two
-        // part sizes for the others, whose conversion is the same.
+        // Every way for VARCHAR and the CLOB behind a locator; bound whole,
+        // cut and one part size for the others, whose conversion is the same
+        // (the locale's client: bound and parts of 2 bytes, its code set
+        // being the keyword's).
         std::vector<long> parts = {0, -1, 2, 3, 4, 5};
         if (k == Kind::Char || k == Kind::ClobInline) parts = {0, -1, 3};
         if (client.setup == Setup::Latin1Locale && k != Kind::Varchar) parts = {0, 2};
@@ -568,7 +573,7 @@ TEST_F(MixedSbcsWrites, SingleByteClientsWriteMixedTextWithShiftBytesAndARefused
             if (k == Kind::Varchar)
               ways.insert(ways.end(), {{1, false}, {2, false}, {3, false}, {4, false}, {5, false}});
             else if (locator)
-              ways.insert(ways.end(), {{0, true}, {1, true}, {2, true}, {3, true}, {5, true}});
+              ways.insert(ways.end(), {{0, true}, {1, true}, {2, true}, {3, true}, {4, true}, {5, true}});
             else
               ways.push_back({2, false});
             break;
