@@ -189,10 +189,13 @@ void PC::construct(PiCoSystem* system, unsigned long opts) {
 
   const int sourceKind = combinedType(static_cast<unsigned long>(s));
   sourceShifts_ = sourceKind == 2;
-  unsigned type = g_convtype[sourceKind * 9 + combinedType(static_cast<unsigned long>(t))];
+  const int targetKind = combinedType(static_cast<unsigned long>(t));
+  unsigned type = g_convtype[sourceKind * 9 + targetKind];
   // Asked to go through Unicode: the pairs a single-byte table would serve
-  // byte by byte run in two steps instead, where both steps can be had.
-  if (viaUnicode_ && s != t && (type == 1 || type == 5 || type == 10) && !(opts & kStepOfTwoStep)) {
+  // byte by byte run in two steps instead, where both steps can be had (not
+  // bidi text, whose steps through Unicode would reorder it).
+  const bool bidi = sourceKind == 7 || targetKind == 7;
+  if (viaUnicode_ && s != t && !bidi && (type == 1 || type == 5 || type == 10) && !(opts & kStepOfTwoStep)) {
     if (tryTwoStep(system, (opts & ~kViaUnicode) | kStepOfTwoStep)) {
       result_ = 0;
       type_ = 47;
