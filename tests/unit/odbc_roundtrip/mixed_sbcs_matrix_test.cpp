@@ -565,9 +565,12 @@ TEST_F(MixedSbcsWrites, SingleByteClientsWriteMixedTextWithShiftBytesAndARefused
       for (const NarrowClient& client : clients) {
         // Every part size for VARCHAR and through a locator by the Latin-1
         // client of the keyword; fewer for the others, whose conversions are
-        // the same.
-        std::vector<Send> ways = {{0, false}};
+        // the same (the locale's client and the UTF-8 one into VARCHAR and
+        // through a locator only).
         const bool locator = k == Kind::ClobLocator;
+        const bool others = client.setup == Setup::Latin1Locale || client.setup == Setup::Utf8;
+        if (others && k != Kind::Varchar && !locator) continue;
+        std::vector<Send> ways = {{0, false}};
         switch (client.setup) {
           case Setup::Latin1Keyword:
             if (k == Kind::Varchar)
