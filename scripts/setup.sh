@@ -39,15 +39,24 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The comma-locale tests of the host data conversions run under de_DE.UTF-8.
-if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
-  echo "setup: generating the de_DE.UTF-8 locale"
-  sudo_cmd=()
+# A locale that `locale -a` lists as one matching PATTERN (case aside),
+# generated from its LINE of /etc/locale.gen when it is missing.
+ensure_locale() {
+  local pattern="$1" line="$2"
+  if locale -a 2>/dev/null | grep -qix "$pattern"; then return; fi
+  echo "setup: generating the ${line% *} locale"
+  local sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  if grep -q '^# *de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  elif ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    echo "de_DE.UTF-8 UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  if grep -qx "# *$line" /etc/locale.gen 2>/dev/null; then
+    "${sudo_cmd[@]}" sed -i "s/^# *\($line\)\$/\1/" /etc/locale.gen
+  elif ! grep -qx "$line" /etc/locale.gen 2>/dev/null; then
+    echo "$line" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
   fi
   "${sudo_cmd[@]}" locale-gen >/dev/null
-fi
+}
+
+# The comma-locale tests of the host data conversions run under de_DE.UTF-8.
+ensure_locale 'de_DE\.utf-\?8' "de_DE.UTF-8 UTF-8"
+# The round-trip rows of a Latin-1 client chosen by its locale run under
+# de_DE.ISO-8859-1 (they build it for themselves when it is missing, slower).
+ensure_locale 'de_DE\.iso-\?8859-\?1' "de_DE ISO-8859-1"

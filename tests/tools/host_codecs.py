@@ -31,7 +31,7 @@ GLIBC_NAMES = {
     1144: "CP1144", 1145: "CP1145", 1146: "CP1146", 1147: "CP1147",
     1148: "CP1148", 1149: "CP1149",
     930: "CP930", 933: "CP933", 935: "CP935", 937: "CP937", 939: "CP939",
-    1399: "CP1399", 943: None, 932: None,
+    1399: "CP1399", 1364: "CP1364", 1371: "CP1371", 1388: "CP1388", 1390: "CP1390", 943: None, 932: None,
 }
 # The code page glibc converts for a CCSID whose name is looked up (932 by 943).
 GLIBC_FAMILY_NUMBER = {943: 943, 932: 943}
@@ -46,7 +46,8 @@ ICU_NAMES = {
 # Single-byte components taken from the single-byte part of a mixed code page
 # that contains them: no codec has them on their own, or (290) glibc's own
 # CP290 decodes the katakana as full-width forms where the mixed set does not.
-COMPONENT_OF = {290: 930, 897: 943, 1027: 939, 5123: 1399, 836: 935, 833: 933}
+COMPONENT_OF = {290: 930, 897: 943, 1027: 939, 5123: 1399, 836: 935, 833: 933, 13121: 1364, 8482: 1390,
+                28709: 937}
 
 UNICODE_CCSIDS = (1200, 13488, 61952)
 
@@ -169,7 +170,7 @@ def has_codec(ccsid):
 
 
 def is_mixed(ccsid):
-    return ccsid in (930, 933, 935, 937, 939, 1399)
+    return ccsid in (930, 933, 935, 937, 939, 1364, 1371, 1388, 1390, 1399)
 
 
 def decode(ccsid, data, source="default"):

@@ -69,9 +69,13 @@ RECORDS = {r.ccsid: r for r in [
     Record(930, 1, 1, 290, 300, "40-72", "40-FE", 0x4040, 0xFEFE, 0),
     Record(933, 1, 1, 833, 834, "40-4B, 50-6C, 84-DA", "40-FE", 0x4040, 0xFEFE, 0),
     Record(935, 1, 1, 836, 837, "40-FE", "40-FE", 0x4040, 0xFEFE, 0),
-    Record(937, 1, 1, 37, 835, "40-91, C2-E2", "40-FE", 0x4040, 0xFEFE, 0),
+    Record(937, 1, 1, 28709, 835, "40-91, C2-E2", "40-FE", 0x4040, 0xFEFE, 0),
     Record(939, 1, 1, 1027, 300, "40-72", "40-FE", 0x4040, 0xFEFE, 0),
     Record(1399, 1, 1, 5123, 1399, "40-68, 69-89, B3-DA, DC-EC", "40-FE", 0x4040, 0xFEFE, 1),
+    Record(1364, 1, 1, 13121, 4930, "40-4E, 50-6C, 84-DD", "40-FE", 0x4040, 0xFEFE, 0),
+    Record(1371, 1, 1, 1140, 1371, "40-FE", "40-FE", 0x4040, 0xFEFE, 1),
+    Record(1388, 1, 1, 836, 1388, "40-FE", "40-FE", 0x4040, 0xFEFE, 1),
+    Record(1390, 1, 1, 8482, 1390, "40-68, 69-89, B3-DA, DC-EC", "40-FE", 0x4040, 0xFEFE, 1),
     Record(943, 1, 0, 897, 941, "81-9F, E0-FC", "40-7E, 80-FC", 0x8140, 0xFCFC, 0),
     Record(1200, 3, 3, 1200, 1200, _UNI_LEADS, "00-FF", 0x3000, 0xFFFD, 0),
     Record(13488, 3, 2, 13488, 13488, _UNI_LEADS, "00-FF", 0x3000, 0xFFFD, 0),
@@ -81,7 +85,7 @@ RECORDS = {r.ccsid: r for r in [
 
 # The variation selectors a double-byte code may carry, by index.
 VARSEL = [0, 0xFE00, 0xFE01, 0xFE02, 0x02E5, 0x02E9, 0x0300, 0x0301, 0x0304, 0x030C, 0x309A]
-VARIATION_DBCS = (1371, 1377, 1379, 1388, 1399, 16684)
+VARIATION_DBCS = (1371, 1377, 1379, 1388, 1390, 1399, 16684)
 
 # Test text for the host code pages: kana, kanji and hanzi, hangul, Latin
 # text, digits and the backslash that some code pages move.
@@ -97,7 +101,7 @@ CORPUS = (
 )
 
 SINGLE_BYTE_EBCDIC = (37, 273, 277, 278, 280, 284, 285, 297, 500, 871, 1047) + tuple(range(1140, 1150))
-MIXED_EBCDIC = (930, 939, 1399, 937, 935, 933)
+MIXED_EBCDIC = (930, 939, 1399, 937, 935, 933, 1364, 1371, 1388, 1390)
 
 
 def is_unicode(ccsid):
@@ -152,6 +156,11 @@ def _encode_char(rec, cp):
     page, or None."""
     out = hc.encode(rec.ccsid, [cp], "glibc")
     if out is None:
+        return None
+    # glibc's mixed converters write SUB for a character they lack (the
+    # controls keep what they map to: the table's stream frames its runs of
+    # double-byte values with two of them).
+    if rec.subtype == 1 and out == b"\x3f" and cp >= 0x80:
         return None
     if rec.subtype == 1:
         if len(out) == 1:

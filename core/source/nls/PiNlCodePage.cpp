@@ -52,7 +52,9 @@ const PiNlCodePage PiNlCodePage::set[PiNlCodePage::kRows] = {
     {934, 1, 0, 47880, kR81FE, kR407E_80FE, 0x8140, 0xFEFE, 0xFEFE, 126, 190, 891, 926, 0},
     {935, 1, 1, 72962, kR40FE, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 191, 191, 836, 837, 0},
     {936, 1, 0, 21620, kR8CFE, kRA1FE, 0xA1A1, 0xFEFE, 0xFEFE, 115, 94, 1115, 1380, 0},
-    {937, 1, 1, 43930, kR4091_C2E2, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 115, 191, 37, 835, 0},
+    // The single-byte part of 937 is 28709, not all of 37: its accented
+    // letters are no characters of 937 and are refused before they are sent.
+    {937, 1, 1, 43930, kR4091_C2E2, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 115, 191, 28709, 835, 0},
     {938, 1, 0, 46624, kR81FC, kR407E_80FC, 0x8140, 0xFEFE, 0xFEFE, 124, 188, 904, 927, 0},
     {939, 1, 1, 19482, kR4072, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 51, 191, 1027, 300, 0},
     {942, 1, 0, 22560, kR819F_E0FC, kR407E_80FC, 0x8140, 0xFCFC, 0xFCFC, 60, 188, 1041, 301, 0},
@@ -79,6 +81,7 @@ const PiNlCodePage PiNlCodePage::set[PiNlCodePage::kRows] = {
     {1381, 1, 0, 21620, kR8CFE, kRA1FE, 0xA1A1, 0xFEFE, 0xFEFE, 115, 94, 1115, 1380, 0},
     {1386, 1, 0, 47880, kR81FE, kR407E_80FE, 0xA1A1, 0xFEFE, 0xFEFE, 126, 190, 1114, 1385, 0},
     {1388, 1, 1, 72962, kR40FE, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 191, 191, 836, 1388, 1},
+    {1390, 1, 1, 50042, kR4068_6989_B3DA_DCEC, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 131, 191, 8482, 1390, 1},
     {1392, 1, 0, 47880, kR81FE, kR407E_80FE, 0xA1A1, 0xFEFE, 0xFEFE, 126, 190, 1114, 1385, 0},
     {1399, 1, 1, 50042, kR4068_6989_B3DA_DCEC, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 131, 191, 5123, 1399, 1},
     {4396, 1, 1, 19482, kR4072, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 51, 191, 1027, 4396, 0},

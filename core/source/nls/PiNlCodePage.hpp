@@ -31,7 +31,7 @@ class TQZ_EXPORT PiNlCodePage {
   std::int64_t dbcsCcsid;
   std::uint64_t sosiFlag;
 
-  static constexpr std::size_t kRows = 54;
+  static constexpr std::size_t kRows = 55;
   static const PiNlCodePage set[kRows];
 
   // The row of the CCSID; row 0 (single-byte) for every CCSID not listed.

@@ -41,7 +41,7 @@ std::vector<PiNlConversionTable*>& g_list() {
 }
 
 bool isVariationTarget(unsigned long c) {
-  return c == 1371 || c == 1377 || c == 1379 || c == 1388 || c == 1399 || c == 16684;
+  return c == 1371 || c == 1377 || c == 1379 || c == 1388 || c == 1390 || c == 1399 || c == 16684;
 }
 bool isVariationUnicode(unsigned long c) { return c == 1200 || c == 61952 || c == 13488; }
 

@@ -57,6 +57,12 @@ class TQZ_EXPORT PiNlConverter {
   // Option bits of getMeAConverter.
   static constexpr unsigned long kNoSystemObject = 1;
   static constexpr unsigned long kStepOfTwoStep = 2;
+  // Host text and a single-byte client code set read character by character
+  // through Unicode rather than byte by byte through a single-byte table: a
+  // mixed side's double-byte characters and shift bytes are parsed, and a
+  // character one side lacks is counted as substituted (a table of the pair
+  // hands out its substitute as if it were the character). A key of its own.
+  static constexpr unsigned long kViaUnicode = 4;
 
   static const PADINFO g_pad[8];
   static const unsigned char g_convtype[81];
@@ -72,6 +78,9 @@ class TQZ_EXPORT PiNlConverter {
   unsigned convert(const unsigned char* source, unsigned char* target, std::uint64_t sourceLength,
                    std::uint64_t targetLength, PiNlConversionDetail& detail) const;
 
+  // Whether the CCSID's text has one byte a character: a single-byte code
+  // page, or one the code-page records do not know (ASCII, Latin-1).
+  static bool isSingleByteCodePage(unsigned long ccsid);
   static bool isValid(const PiNlConverter& converter);
   static bool isValidAddress(const void* converter);
   bool isSupported() const { return pairFunction_ != &PiNlConverter::convertUnsupported; }
@@ -95,6 +104,7 @@ class TQZ_EXPORT PiNlConverter {
   unsigned long sourceCCSID() const { return static_cast<unsigned long>(sourceCcsid_); }
   unsigned long targetCCSID() const { return static_cast<unsigned long>(targetCcsid_); }
   bool siso() const { return siso_; }
+  bool viaUnicode() const { return viaUnicode_; }
   // Whether the source text switches between single-byte and double-byte
   // runs with shift-out and shift-in (mixed EBCDIC read with the SI/SO flag):
   // a text cut into parts then goes on in the detail's shift state.
@@ -216,7 +226,7 @@ class TQZ_EXPORT PiNlConverter {
   // Fills from..to with the pad pattern (whole patterns only).
   void padPattern(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const;
   void padFirstByte(unsigned char* buffer, std::uint64_t from, std::uint64_t to) const;
-  bool matches(unsigned long s, unsigned long t, bool siso, const PADINFO& pad) const;
+  bool matches(unsigned long s, unsigned long t, bool siso, const PADINFO& pad, bool viaUnicode) const;
   friend struct ConverterCacheAccess;
 
   PADINFO pad_;
@@ -243,6 +253,7 @@ class TQZ_EXPORT PiNlConverter {
   // override replaces finds its converter again instead of building a new one.
   std::uint64_t requestedSource_ = 0;
   std::uint64_t requestedTarget_ = 0;
+  bool viaUnicode_ = false;  // built with kViaUnicode
   tqz::nls::IconvChannel* iconv_ = nullptr;
   // What the iconv path puts for a character it cannot convert, chosen once
   // with the channel rather than for every value.

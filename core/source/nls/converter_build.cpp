@@ -118,6 +118,10 @@ long unicodeKey(long c) { return (c == 1200 || c == 13490 || c == 1202) ? 13488 
 
 }  // namespace
 
+bool PC::isSingleByteCodePage(unsigned long ccsid) {
+  return PiNlCodePage::getCodePage(static_cast<long>(ccsid)).family == PiNlCodePage::kSingleByte;
+}
+
 int PC::combinedType(unsigned long ccsid) const {
   const PiNlCodePage& cp = PiNlCodePage::getCodePage(static_cast<long>(ccsid));
   switch (cp.family) {
@@ -142,7 +146,7 @@ int PC::combinedType(unsigned long ccsid) const {
 PC::PiNlConverter(unsigned long sourceCcsid, unsigned long targetCcsid, bool siso, PADINFO pad,
                   PiCoSystem* system, unsigned long opts)
     : pad_(pad), sourceCcsid_(sourceCcsid), targetCcsid_(targetCcsid), siso_(siso),
-      requestedSource_(sourceCcsid), requestedTarget_(targetCcsid) {
+      requestedSource_(sourceCcsid), requestedTarget_(targetCcsid), viaUnicode_((opts & kViaUnicode) != 0) {
   PiCoSystem* sys = (opts & kNoSystemObject) ? nullptr : getAnNlSysObj(system, nullptr);
   construct(sys, opts);
   if (sys) tqz::nls::releaseSystem(sys);
@@ -185,7 +189,24 @@ void PC::construct(PiCoSystem* system, unsigned long opts) {
 
   const int sourceKind = combinedType(static_cast<unsigned long>(s));
   sourceShifts_ = sourceKind == 2;
-  unsigned type = g_convtype[sourceKind * 9 + combinedType(static_cast<unsigned long>(t))];
+  const int targetKind = combinedType(static_cast<unsigned long>(t));
+  unsigned type = g_convtype[sourceKind * 9 + targetKind];
+  // Asked to go through Unicode: the pairs a single-byte table would serve
+  // byte by byte run in two steps instead, where both steps can be had (not
+  // bidi text, whose steps through Unicode would reorder it).
+  const bool bidi = sourceKind == 7 || targetKind == 7;
+  if (viaUnicode_ && s != t && !bidi && (type == 1 || type == 5 || type == 10) && !(opts & kStepOfTwoStep)) {
+    if (tryTwoStep(system, (opts & ~kViaUnicode) | kStepOfTwoStep)) {
+      result_ = 0;
+      type_ = 47;
+      pairFunction_ = g_convFuncs[47];
+      prepareHostPairs();
+      return;
+    }
+    tqz::nls::trace("NL CNTB:through Unicode FAILED, direct");
+    result_ = 0;
+    first_ = second_ = nullptr;
+  }
   bool tableNext = false;
   if (s == t) {
     if (type != 23 && type != 32 && type != 41) {

@@ -52,16 +52,19 @@ unsigned long resolveSpecial(unsigned long ccsid) {
 
 }  // namespace
 
-bool PiNlConverter::matches(unsigned long s, unsigned long t, bool siso, const PADINFO& pad) const {
-  return requestedSource_ == s && requestedTarget_ == t && siso_ == siso && pad_.type == pad.type &&
+bool PiNlConverter::matches(unsigned long s, unsigned long t, bool siso, const PADINFO& pad,
+                            bool viaUnicode) const {
+  return viaUnicode_ == viaUnicode && requestedSource_ == s && requestedTarget_ == t && siso_ == siso &&
+         pad_.type == pad.type &&
          pad_.length == pad.length &&
          std::memcmp(pad_.bytes, pad.bytes, pad.length < 8 ? pad.length : 8) == 0;
 }
 
 struct ConverterCacheAccess {
-  static PiNlConverter* find(unsigned long s, unsigned long t, bool siso, const PiNlConverter::PADINFO& pad) {
+  static PiNlConverter* find(unsigned long s, unsigned long t, bool siso, const PiNlConverter::PADINFO& pad,
+                            bool viaUnicode) {
     for (auto* c : g_list())
-      if (!c->superseded_ && c->matches(s, t, siso, pad)) return c;
+      if (!c->superseded_ && c->matches(s, t, siso, pad, viaUnicode)) return c;
     return nullptr;
   }
   // Its table's download failed, and the retry delay has passed or the
@@ -79,11 +82,12 @@ PiNlConverter* PiNlConverter::getMeAConverter(unsigned long sourceCcsid, unsigne
                                               PADINFO pad, PiCoSystem* system, unsigned long opts) {
   const unsigned long s = resolveSpecial(sourceCcsid);
   const unsigned long t = resolveSpecial(targetCcsid);
+  const bool via = (opts & kViaUnicode) != 0;
   std::size_t seen;
   PiNlConverter* stale = nullptr;
   {
     std::lock_guard<PiCoBaseCritSect> g(g_fast());
-    if (auto* hit = ConverterCacheAccess::find(s, t, siso, pad)) {
+    if (auto* hit = ConverterCacheAccess::find(s, t, siso, pad, via)) {
       if (!ConverterCacheAccess::retryDue(*hit, (opts & kNoSystemObject) ? nullptr : system)) return hit;
       stale = hit;  // built while its table could not be had: try again
     }
@@ -93,7 +97,7 @@ PiNlConverter* PiNlConverter::getMeAConverter(unsigned long sourceCcsid, unsigne
   auto* built = new PiNlConverter(s, t, siso, pad, system, opts);
   std::lock_guard<PiCoBaseCritSect> g(g_fast());
   if (g_list().size() != seen) {
-    auto* hit = ConverterCacheAccess::find(s, t, siso, pad);
+    auto* hit = ConverterCacheAccess::find(s, t, siso, pad, via);
     if (hit != nullptr && hit != stale) {
       // Another thread, or this one through a nested request while this
       // converter's table was downloaded, built the key meanwhile. The first

@@ -28,6 +28,13 @@ PiNlConverter::PADINFO padOf(unsigned int padType) {
 
 bool usable(const PiNlConverter* c) { return c != nullptr && c->isSupported(); }
 
+// Data between the host and the application goes through Unicode where a
+// single-byte table would serve it byte by byte: a single-byte client reads
+// and writes mixed text character by character (shift bytes parsed, added
+// where the host's text needs them) and is told of a character one side
+// lacks, as the other clients are.
+constexpr unsigned long kDataConverter = PiNlConverter::kViaUnicode;
+
 void traceLine(const char* text, long long value) {
   if (!odbctrace::on()) return;
   PiSvTrcData::ScopedRecord record(dTraceODBC);
@@ -187,9 +194,9 @@ const PiNlConverter* textConverter(ConversionContext& context, const COLUMN_INFO
                                    const COLUMN_INFO& appColumn) {
   const PiNlConverter* converter = hostColumn.converter;
   if (converter == nullptr || hostColumn.converterSourceCcsid != hostColumn.ccsid ||
-      hostColumn.converterTargetCcsid != appColumn.ccsid) {
+      hostColumn.converterTargetCcsid != appColumn.ccsid || !converter->viaUnicode()) {
     converter = PiNlConverter::getMeAConverter(hostColumn.ccsid, appColumn.ccsid, true, padOf(0),
-                                               context.hostSystem(), 0);
+                                               context.hostSystem(), kDataConverter);
   }
   return usable(converter) ? converter : nullptr;
 }
@@ -242,8 +249,8 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   PiNlConverter* converter = hostColumn.converter;
   if (converter == nullptr || hostColumn.converterSourceCcsid != hostCcsid ||
       hostColumn.converterTargetCcsid != appCcsid || converter->siso() != siso ||
-      converter->padInfo().type != pad.type) {
-    converter = PiNlConverter::getMeAConverter(hostCcsid, appCcsid, siso, pad, context.hostSystem(), 0);
+      converter->padInfo().type != pad.type || !converter->viaUnicode()) {
+    converter = PiNlConverter::getMeAConverter(hostCcsid, appCcsid, siso, pad, context.hostSystem(), kDataConverter);
     if (!usable(converter)) {
       return context.messageList->fail(odbcmsg::kRestrictedDataType, context.currentColumn);
     }
@@ -404,7 +411,13 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
       cut = static_cast<std::uint32_t>(take);
     }
   }
-  if (targetLength >= terminator) std::memset(target + filled, 0, static_cast<std::size_t>(terminator));
+  if (targetLength >= terminator) {
+    std::memset(target + filled, 0, static_cast<std::size_t>(terminator));
+  } else if (rc == 0) {
+    // No room for the terminator (a wide value into one byte), though the
+    // value itself is empty: what the buffer holds is no whole value.
+    context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kValueTruncated));
+  }
   // What the next part needs to go on where this one ended (a part of a LOB
   // read from the host also learns the state its piece ended in).
   const std::int64_t left = rc == tqz::rc::kBufferOverflow && outLength >= static_cast<SQLLEN>(filled)
@@ -512,8 +525,9 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
   PiNlConverter* converter = hostColumn.toHostConverter;
   if (converter == nullptr || hostColumn.toHostSourceCcsid != appColumn.ccsid ||
       hostColumn.toHostTargetCcsid != targetCcsid || converter->siso() != siso ||
-      converter->padInfo().type != pad.type) {
-    converter = PiNlConverter::getMeAConverter(appColumn.ccsid, targetCcsid, siso, pad, context.hostSystem(), 0);
+      converter->padInfo().type != pad.type || !converter->viaUnicode()) {
+    converter =
+        PiNlConverter::getMeAConverter(appColumn.ccsid, targetCcsid, siso, pad, context.hostSystem(), kDataConverter);
     if (!usable(converter)) {
       return context.messageList->fail(odbcmsg::kRestrictedDataType, context.currentColumn);
     }

@@ -14,6 +14,7 @@
 #include "statements/odbcparse.hpp"
 #include "statements/odbcstmt.hpp"
 #include "frame/odbctrcd.hpp"
+#include "nls/PiNlConverter.hpp"
 
 using namespace odbcexec;
 
@@ -210,8 +211,12 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
       }
       // Bytes the value may take in the field's CCSID: a graphic field gives
       // every character two bytes (four for a UTF-16 surrogate pair), never
-      // more than two per byte of client text.
-      if (p.isHostCCSIDMixed() || host == kVargraphic || host == kLongVargraphic || host == kDbclob) n *= 2;
+      // more than two per byte of client text. Mixed text takes up to four
+      // for a byte of a single-byte client's text (a double-byte character
+      // between its shift bytes), two for other clients' text.
+      const bool singleByteClient = a.type == SQL_C_CHAR && PiNlConverter::isSingleByteCodePage(clientCodePage);
+      if (p.isHostCCSIDMixed() && singleByteClient) n *= 4;
+      else if (p.isHostCCSIDMixed() || host == kVargraphic || host == kLongVargraphic || host == kDbclob) n *= 2;
       else if (p.ccsid == 1208 && clientCodePage != 1208 && clientCodePage != 367) n *= 3;
       declared = n < declared ? n : declared;
     }

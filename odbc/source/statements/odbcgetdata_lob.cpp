@@ -467,7 +467,10 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
     const std::uint64_t room = unitsFor(valueType, cType, bufferLength - filled, true);
     if (room == 0 && cType != SQL_C_BINARY) break;  // room for the terminator only
     const std::uint64_t rest = (left - taken + from % unit + unit - 1) / unit;  // units
-    const std::uint64_t ask = std::min<std::uint64_t>(rest, std::max<std::uint64_t>(least, room * readAhead));
+    // Mixed text: a byte more, so that the shift-in behind the last
+    // character that fits comes along (a value that ends with it is whole).
+    const std::uint64_t ask =
+        std::min<std::uint64_t>(rest, std::max<std::uint64_t>(least, room * readAhead) + (mixed ? 1 : 0));
     if ((rc = readLobValue(locator, static_cast<std::uint32_t>(from / unit), static_cast<std::uint32_t>(ask),
                            lobPiece)) != 0) {
       break;

@@ -77,13 +77,9 @@ inline std::size_t heldBefore(const std::vector<char>& buffer, std::size_t room,
   return room;
 }
 
-// One fetch into a buffer bound for this row alone: one that holds the
-// value, or one of half its length.
-inline std::string readBound(SQLHSTMT s, const Column& c, Client client, const Target& t, bool holdsIt) {
+// One fetch into a buffer of `length` bytes bound for this row alone.
+inline std::string readBoundInto(SQLHSTMT s, const Column& c, Client client, const Target& t, long length) {
   const std::size_t size = t.bytes.size();
-  std::size_t room = holdsIt ? size : size / 2;
-  if (t.wide) room &= ~static_cast<std::size_t>(1);
-  const long length = static_cast<long>(std::max<std::size_t>(room + t.terminator, 1));
   const BoundRead got = fetchBound(s, t.cType, length);
   if (!got.problem.empty()) return got.problem;
   const std::vector<char>& buffer = got.buffer;
@@ -120,6 +116,15 @@ inline std::string readBound(SQLHSTMT s, const Column& c, Client client, const T
     return "cut, length " + std::to_string(indicator) + ", the value has " + std::to_string(size);
   }
   return "";
+}
+
+// One fetch into a buffer bound for this row alone: one that holds the
+// value, or one of half its length.
+inline std::string readBound(SQLHSTMT s, const Column& c, Client client, const Target& t, bool holdsIt) {
+  const std::size_t size = t.bytes.size();
+  std::size_t room = holdsIt ? size : size / 2;
+  if (t.wide) room &= ~static_cast<std::size_t>(1);
+  return readBoundInto(s, c, client, t, static_cast<long>(std::max<std::size_t>(room + t.terminator, 1)));
 }
 
 // One fetch, then SQLGetData until SQL_NO_DATA. A part that tells a

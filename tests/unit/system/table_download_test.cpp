@@ -164,7 +164,7 @@ TEST_F(TableDownload, MixedTableBringsItsSingleBytePartAndASecondProcessLoadsBot
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(HostSim::number(requests[0], "source"), 835);
   EXPECT_EQ(HostSim::text(requests[0], "ok"), "true") << HostSim::text(requests[0], "problems");
-  EXPECT_EQ(HostSim::number(requests[1], "source"), 37);
+  EXPECT_EQ(HostSim::number(requests[1], "source"), 28709);  // 937's single-byte part, not all of 37
   EXPECT_EQ(host.events("central_attributes").size(), 1u);  // once per connection
   EXPECT_EQ(bytesOf(tqztest::readFile(fileOf(937, 13488))), generated(937, 13488));
   EXPECT_EQ(modeOf(fileOf(937, 13488)), 0644u);
