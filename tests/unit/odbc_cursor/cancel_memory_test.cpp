@@ -225,15 +225,27 @@ TEST_F(CancelMemory, TheHeapStaysFlatHoweverManyCancelsComeOfEachKind) {
   constexpr int kWarmUp = 8;
   constexpr int kMeasured = 32;
   constexpr std::size_t kAllowed = 1024;
+  // glibc counts the blocks its per-thread caches hold as in use, and which
+  // thread frees what varies with the moment a cancel comes: a block of
+  // rounds can show a few hundred bytes more without anything kept. What a
+  // cancel keeps shows in every block; a row fails when each of three
+  // blocks grew past the bound (under ASan, whose count is exact, the first
+  // one tells).
+  constexpr int kBlocks = 3;
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.what);
     for (int n = 0; n < kWarmUp && !HasFatalFailure(); ++n) kind.round();
-    const std::size_t before = heapInUse();
-    for (int n = 0; n < kMeasured && !HasFatalFailure(); ++n) kind.round();
-    const std::size_t after = heapInUse();
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_LE(after, before + kAllowed) << "the heap grew by " << (after - before) << " bytes over " << kMeasured
-                                        << " rounds";
+    std::string growth;
+    bool flat = false;
+    for (int block = 0; block < kBlocks && !flat; ++block) {
+      const std::size_t before = heapInUse();
+      for (int n = 0; n < kMeasured && !HasFatalFailure(); ++n) kind.round();
+      const std::size_t after = heapInUse();
+      ASSERT_FALSE(HasFatalFailure());
+      flat = after <= before + kAllowed;
+      growth += " " + std::to_string(static_cast<long long>(after) - static_cast<long long>(before));
+    }
+    EXPECT_TRUE(flat) << "the heap grew by" << growth << " bytes in blocks of " << kMeasured << " rounds";
   }
 }
 
