@@ -95,9 +95,14 @@ unsigned int HostJobCancel::send() {
 // call is still waiting on it. The record goes on under the connection's
 // lock, as other threads read and clear its list under it; the cancel holds
 // no other lock here, and whoever holds this one holds it for one call.
+// Only a call on the connection clears its list, and a program that works
+// on its statements alone makes none for as long as it runs: one record
+// tells of every cancel that failed since, or they would pile up there.
 unsigned int HostJobCancel::failed() {
   std::lock_guard<odbcRecursiveLock> hold(connection_.ownLock);
-  connection_.errList.vstoreError(odbcmsg::kOperationFailed);
+  if (!connection_.errList.holds(odbcmsg::kOperationFailed)) {
+    connection_.errList.vstoreError(odbcmsg::kOperationFailed);
+  }
   return odbcmsg::kOperationFailed;
 }
 

@@ -146,6 +146,9 @@ class ERROR_LIST_INFO {
 
   // The record n (1 the first), or null.
   const ERROR_INFO* record(int n) const;
+  // Whether a record of the driver message number (warning bit or not) is
+  // on the list.
+  bool holds(unsigned int id) const;
   int count() const { return static_cast<int>(records_.size()); }
 
   // SQLGetDiagRec on wide text: SQLSTATE into 6 characters, the text into

@@ -113,6 +113,14 @@ const ERROR_INFO* ERROR_LIST_INFO::record(int n) const {
   return records_[static_cast<std::size_t>(n - 1)].get();
 }
 
+bool ERROR_LIST_INFO::holds(unsigned int id) const {
+  const auto native = static_cast<std::int32_t>(odbcmsg::withoutWarningBit(id));
+  for (const auto& r : records_) {
+    if (r->nativeError == native) return true;
+  }
+  return false;
+}
+
 const ERROR_INFO& ERROR_LIST_INFO::storeError(unsigned int id, const ErrInsert* inserts, std::size_t n) noexcept {
   struct Depth {
     std::uint32_t& depth;

@@ -276,6 +276,8 @@ class Database:
             return None
         if self.delay_ms:
             time.sleep(self.delay_ms / 1000.0)
+        if request_id in procs.ENDING_REQUESTS and fields is not None:
+            procs.end_results(conn, request_id, fields)  # whether it asks for a reply or not
         if not template[0] & 0x80:
             if request_id == SET_ATTRIBUTES:
                 self._attributes(conn, params, template)

@@ -17,6 +17,12 @@ decoder (params.py), runs the function and answers:
              signalled SQLSTATE, its text as the token.
 Result sets are SELECT texts; an open (0x1804/0x180E) of the statement next
 returns the first of them (basic data format and, with prefetch, its rows).
+The sets not opened yet end (logged as `procedure_results_ended`) with a
+close (0x180A) of the statement, unless its reason (CP 0x3810) is 0xF2, the
+move to the next set, and with another statement prepared or run at once
+in its place (0x1803, 0x1806): a client that read a set to its end (the
+host closed that cursor with 701) sends no close. Each of them drops the
+rows an open without prefetch kept for the first fetch.
 
 Control: {"cmd": "procedure", "name": "P", "params": [["IN", "INTEGER"],
 ["INOUT", "DECIMAL(10,2)"], ["OUT", "VARCHAR(20)"]], "body": B, ...}
@@ -473,6 +479,26 @@ def run_call(procs, engine, conn, fields, template, want_sqlca):
     elif misreply == "no_sqlca":
         conn.state["omit_sqlca"] = True
     return 0, 0, body
+
+
+CLOSE = 0x180A
+NEXT_RESULT_SET = 0xF2
+# Requests that end what the statement's last open left: its close, and a
+# new statement prepared or run at once in its place.
+ENDING_REQUESTS = (CLOSE, 0x1803, 0x1806)
+
+
+def end_results(conn, request_id, fields):
+    """What a request of ENDING_REQUESTS ends besides the cursor: the rows
+    kept for a first fetch, and the CALL's result sets not opened yet
+    unless a close moves on to the next of them."""
+    handle_no = fields["rpb_handle"]
+    conn.state.get("result_rows", {}).pop(handle_no, None)
+    if request_id == CLOSE and fields.get("close_reason") == NEXT_RESULT_SET:
+        return
+    left = conn.state.get("call_results", {}).pop(handle_no, None)
+    if left:
+        conn.log("procedure_results_ended", rpb_handle=handle_no, left=len(left))
 
 
 def open_call_results(engine, conn, fields):

@@ -1,14 +1,19 @@
 """Checks of the procedures behind CALL and the LOB locators of the simulated
 database server: the client's format and value row read back, output rows
-laid out as the driver reads them, SIGNAL, and 0x1817 writes (CP 0x3819 the
-length, 0x381A the offset)."""
+laid out as the driver reads them, SIGNAL, 0x1817 writes (CP 0x3819 the
+length, 0x381A the offset), and what a close leaves of a CALL's result
+sets."""
 
 import decimal
+import json
+import os
+import socket
 import struct
 import subprocess
+import tempfile
 import unittest
 
-from hostsim import params, procs, sqlexec
+from hostsim import dbserver, framing, launcher, params, procs, services, sqlexec
 
 
 class FakeConn:
@@ -232,6 +237,91 @@ class CallTest(unittest.TestCase):
         second = procs.handle(self.engine, self.conn, 0x180E, template, {"rpb_handle": 1, "prefetch": True}, [])
         self.assertEqual(second[:2], (1, 100))
         self.assertIsNone(procs.handle(self.engine, self.conn, 0x180E, template, {"rpb_handle": 1}, []))
+
+
+class CallCloseTest(unittest.TestCase):
+    """A CALL with two result sets over a connection of its own, its first
+    set opened without rows (kept for the first fetch), then closed before
+    anything was fetched."""
+
+    CALL_SETS = ["SELECT A FROM T WHERE A <= 2 ORDER BY A", "SELECT A FROM T WHERE A >= 5 ORDER BY A"]
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.log_path = os.path.join(self.dir.name, "requests.log")
+        self.host = launcher.start(self.log_path, ports=[services.MAPPER_PORT, 8471])
+        self.host.database.engine.setup(["CREATE TABLE T (A INTEGER)"] +
+                                        ["INSERT INTO T VALUES (%d)" % a for a in range(1, 7)])
+        self.host.database.engine.call_procedures.configure(
+            {"name": "SETS", "params": [], "body": "results", "sql": self.CALL_SETS})
+        self.sock = socket.create_connection((self.host.address, 8471), timeout=5)
+
+    def tearDown(self):
+        self.sock.close()
+        self.host.stop()
+        self.host.log.close()
+        self.dir.cleanup()
+
+    def send(self, request_id, params=b"", bitmap=0x80000000):
+        """Sends a request of statement 1; its reply when it asks for one."""
+        template = struct.pack(">I", bitmap) + bytes(10) + struct.pack(">HHH", 1, 0, 0)
+        self.sock.sendall(framing.build(dbserver.SERVER_ID, request_id, template, params))
+        return framing.read_stream(self.sock) if bitmap & 0x80000000 else None
+
+    def prepare(self, sql):
+        text = sql.encode("utf-16-be")
+        self.send(0x1803, dbserver.item(0x3831, struct.pack(">HI", 1200, len(text)) + text))
+
+    def fetched(self):
+        """The values of the rows a fetch of the open result set answers."""
+        reply = self.send(0x180B, dbserver.item(0x380C, struct.pack(">I", 100)), bitmap=0x84000000)
+        found = dict(dbserver.items(reply.data))
+        if 0x380E not in found:
+            return None
+        body = found[0x380E]
+        rows = struct.unpack_from(">I", body, 4)[0]
+        data = body[20 + 2 * rows:]
+        return [struct.unpack_from(">i", data, 4 * n)[0] for n in range(rows)]
+
+    def call_and_open(self):
+        self.prepare("CALL SETS()")
+        self.send(0x1805)
+        self.send(0x1804, bitmap=0x88000000)
+
+    def events(self, event):
+        with open(self.log_path, encoding="utf-8") as f:
+            return [e for e in map(json.loads, f) if e["event"] == event]
+
+    def test_a_close_ends_the_unread_result_sets(self):
+        for reply in (True, False):  # a close that asks for a reply, and a lazy one that asks for none
+            with self.subTest(reply=reply):
+                self.call_and_open()
+                self.send(0x180A, dbserver.item(0x3810, bytes([0xF1])), bitmap=0x80000000 if reply else 0)
+                # The statement is still the CALL: an open finds no set of it left.
+                opened = self.send(0x1804, bitmap=0x88000000)
+                self.assertEqual(struct.unpack_from(">H", opened.template, 14)[0], 1)
+                self.assertEqual(self.fetched(), None)
+                self.assertEqual([e["sql"] for e in self.events("procedure_result_set")][-1], self.CALL_SETS[0])
+                self.assertEqual(self.events("procedure_results_ended")[-1]["left"], 1)
+
+    def test_a_new_statement_in_the_calls_place_reads_its_own_rows(self):
+        # Without a close too: a client sends none for a set it read to its
+        # end, whose cursor the host closed itself.
+        for close in (True, False):
+            with self.subTest(close=close):
+                self.call_and_open()
+                if close:
+                    self.send(0x180A, dbserver.item(0x3810, bytes([0xF1])))
+                self.prepare("SELECT A FROM T WHERE A IN (3, 4) ORDER BY A")
+                self.send(0x1804, bitmap=0x88000000)
+                self.assertEqual(self.fetched(), [3, 4])
+                self.send(0x180A, dbserver.item(0x3810, bytes([0xF1])))
+
+    def test_a_close_that_moves_to_the_next_result_set_keeps_it(self):
+        self.call_and_open()
+        self.send(0x180A, dbserver.item(0x3810, bytes([0xF2])))
+        self.send(0x1804, bitmap=0x88000000)
+        self.assertEqual(self.fetched(), [5, 6])
 
 
 if __name__ == "__main__":

@@ -17,6 +17,14 @@ class MoreResults : public FetchTest {
     const std::vector<std::string> all = states();
     return all.empty() ? std::string() : all[0];
   }
+  // The close requests the host got so far.
+  std::size_t closeRequests() const {
+    std::size_t n = 0;
+    for (const std::string& line : host.events("sql_request")) {
+      if (HostSim::text(line, "name") == "close") ++n;
+    }
+    return n;
+  }
   // The first column of every row left in the current result set.
   std::vector<long> rest() {
     std::vector<long> out;
@@ -56,6 +64,39 @@ TEST_F(MoreResults, EachSetOfAProcedureComesInTurnThenNoData) {
     ASSERT_EQ(odbcapi::SQLMoreResults(stmt), SQL_SUCCESS) << first();
     EXPECT_EQ(rest(), (std::vector<long>{7}));
     EXPECT_EQ(odbcapi::SQLMoreResults(stmt), SQL_NO_DATA);
+    EXPECT_EQ(odbcapi::SQLMoreResults(stmt), SQL_NO_DATA);
+    odbcapi::SQLFreeStmt(stmt, SQL_CLOSE);
+  }
+  conn().req.prefetch = 1;
+}
+
+// A CALL's result sets not read yet end when the application closes the
+// cursor, whether the close goes to the host or the host had closed the
+// set's cursor itself (the whole set in one block): the next statement run
+// on the handle reads its own rows, never a set of the CALL.
+TEST_F(MoreResults, AClosedCallLeavesNoResultSetForTheNextSelect) {
+  fill(12);
+  host.command(R"("cmd": "procedure", "name": "SETS", "params": [], "body": "results", "sql": )"
+               R"(["SELECT A FROM T WHERE A <= 5 ORDER BY A", "SELECT A FROM T WHERE A > 9 ORDER BY A DESC"])");
+  struct Case {
+    const char* what;
+    bool freeStmt;  // SQLFreeStmt(SQL_CLOSE), else SQLCloseCursor
+    bool prefetch;  // the set's rows come with its open, else with the first fetch
+  };
+  for (const Case& c : {Case{"SQLCloseCursor", false, true}, Case{"SQLFreeStmt(SQL_CLOSE)", true, true},
+                        Case{"SQLCloseCursor, rows by fetch", false, false},
+                        Case{"SQLFreeStmt(SQL_CLOSE), rows by fetch", true, false}}) {
+    SCOPED_TRACE(c.what);
+    conn().req.prefetch = c.prefetch ? 1 : 0;
+    ASSERT_EQ(odbcapi::SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>("CALL SETS()")), SQL_NTS),
+              SQL_SUCCESS) << first();
+    ASSERT_EQ(odbcapi::SQLFetch(stmt), SQL_SUCCESS) << first();
+    ASSERT_EQ(c.freeStmt ? odbcapi::SQLFreeStmt(stmt, SQL_CLOSE) : odbcapi::SQLCloseCursor(stmt), SQL_SUCCESS)
+        << first();
+    ASSERT_EQ(odbcapi::SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(
+                                               "SELECT A FROM T WHERE A IN (6, 7, 8) ORDER BY A")), SQL_NTS),
+              SQL_SUCCESS) << first();
+    EXPECT_EQ(rest(), (std::vector<long>{6, 7, 8}));
     EXPECT_EQ(odbcapi::SQLMoreResults(stmt), SQL_NO_DATA);
     odbcapi::SQLFreeStmt(stmt, SQL_CLOSE);
   }
