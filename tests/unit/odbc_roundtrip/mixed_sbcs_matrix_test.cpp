@@ -39,23 +39,6 @@ constexpr char kSubstitute = '\x7F';
 
 // ---- the oracle: glibc's iconv a character at a time ----
 
-// One conversion of a whole text, nullopt when iconv refuses any of it.
-std::optional<std::string> tryConvert(const char* to, const char* from, const std::string& in) {
-  iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(in.size() * 4 + 16, '\0');
-  char* source = const_cast<char*>(in.data());
-  std::size_t sourceLeft = in.size();
-  char* target = out.data();
-  std::size_t targetLeft = out.size();
-  std::size_t rc = ::iconv(cd, &source, &sourceLeft, &target, &targetLeft);
-  if (rc != static_cast<std::size_t>(-1)) rc = ::iconv(cd, nullptr, nullptr, &target, &targetLeft);
-  ::iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1) || sourceLeft != 0) return std::nullopt;
-  out.resize(out.size() - targetLeft);
-  return out;
-}
-
 std::size_t utf8Length(const std::string& text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
@@ -80,11 +63,11 @@ const Mixed kMixed[] = {{930, "CP930"}, {939, "CP939"},   {1399, "CP1399"}, {935
 // A character in the host's code set: its bytes (a double-byte one between
 // its shift bytes), or nullopt when the code set lacks it.
 std::optional<std::string> hostCharacter(const char* codeSet, const std::string& character) {
-  const std::optional<std::string> bytes = tryConvert(codeSet, "UTF-8", character);
+  const std::optional<std::string> bytes = tryIconvert(codeSet, "UTF-8", character);
   if (!bytes || bytes->empty()) return std::nullopt;
   // glibc's mixed converters write SUB for what they lack.
   if (*bytes == "\x3F" && character != "\x1A") return std::nullopt;
-  if (tryConvert("UTF-8", codeSet, *bytes) != character) return std::nullopt;
+  if (tryIconvert("UTF-8", codeSet, *bytes) != character) return std::nullopt;
   return bytes;
 }
 
@@ -130,7 +113,7 @@ const NarrowClient kUtf8Client{Setup::Utf8, "UTF-8 client", "UTF-8"};
 
 // A character in the client's code set, or nullopt.
 std::optional<std::string> clientCharacter(const NarrowClient& client, const std::string& utf8) {
-  return tryConvert(client.codeSet, "UTF-8", utf8);
+  return tryIconvert(client.codeSet, "UTF-8", utf8);
 }
 
 // ---- the values of a code set ----

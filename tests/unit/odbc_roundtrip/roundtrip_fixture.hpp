@@ -93,15 +93,12 @@ inline const std::vector<Column>& columns() {
 
 // ---- the oracle ----
 
-// glibc's iconv from one code set to another; a value it cannot convert
-// fails the test (the values here are chosen to convert).
-inline std::string iconvert(const char* to, const char* from, const std::string& in) {
+// glibc's iconv from one code set to another, whole; nullopt when it has no
+// such conversion or refuses any of the text.
+inline std::optional<std::string> tryIconvert(const char* to, const char* from, const std::string& in) {
   iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv has no " << from << " to " << to;
-    return {};
-  }
-  std::string out(in.size() * 4 + 8, '\0');
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(in.size() * 4 + 16, '\0');
   char* source = const_cast<char*>(in.data());
   std::size_t sourceLeft = in.size();
   char* target = out.data();
@@ -111,9 +108,20 @@ inline std::string iconvert(const char* to, const char* from, const std::string&
   // its shift-in (and a character held for a mark that may follow).
   if (rc != static_cast<std::size_t>(-1)) rc = ::iconv(cd, nullptr, nullptr, &target, &targetLeft);
   ::iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1) || sourceLeft != 0) ADD_FAILURE() << "iconv " << from << " to " << to;
+  if (rc == static_cast<std::size_t>(-1) || sourceLeft != 0) return std::nullopt;
   out.resize(out.size() - targetLeft);
   return out;
+}
+
+// The same for values chosen to convert: one it cannot convert fails the
+// test.
+inline std::string iconvert(const char* to, const char* from, const std::string& in) {
+  std::optional<std::string> out = tryIconvert(to, from, in);
+  if (!out) {
+    ADD_FAILURE() << "iconv " << from << " to " << to;
+    return {};
+  }
+  return *out;
 }
 
 inline std::string utf16(const std::string& utf8) { return iconvert("UTF-16LE", "UTF-8", utf8); }

@@ -158,6 +158,7 @@ class CancelSteps : public ConnectTest {
     ConnectTest::TearDown();
   }
   using ConnectTest::host;
+  using ConnectTest::dbc;
 
   STATEMENT_INFO& statement(SQLHSTMT s) {
     std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
@@ -239,6 +240,19 @@ std::string callNamed(const Answer& a) {
   return a.rc == SQL_SUCCESS ? "SUCCESS" : (a.rc == SQL_ERROR ? a.state : std::to_string(a.rc) + " " + a.state);
 }
 
+// S1's query stopped at a step of its own, a cancel made there from another
+// thread, and the query let go: what each answered.
+void cancelAtStep(CancelSteps& t, RequestWatch::Step step, Answer& call, Answer& cancel) {
+  StepStop& stop = StepStop::at(t.watch(), step);
+  auto c = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, t.s1, execDirect(t.s1, kSelect)); });
+  ASSERT_TRUE(stop.awaitArrival());
+  auto k = std::async(std::launch::async, [&] { return odbcapi::SQLCancel(t.s1); });
+  ASSERT_TRUE(awaitUntil([&] { return t.watch().cancelPending(); }));
+  stop.release();
+  call = c.get();
+  cancel.rc = k.get();
+}
+
 TEST_F(CancelSteps, ACallCancelledAtEachOfItsStepsAnswersAndSendsWhatItsStepAllows) {
   Watchdog watchdog("the cancel-steps table", std::chrono::seconds(120));
   using Step = RequestWatch::Step;
@@ -314,34 +328,38 @@ TEST_F(CancelSteps, ACallCancelledAtEachOfItsStepsAnswersAndSendsWhatItsStepAllo
          EXPECT_TRUE(o.rc == SQL_SUCCESS || o.rc == SQL_NO_DATA) << callNamed(o);
        },
        {"HY008", false, false, "closed"}},
+      // Waiting for a descriptor that S2's long statement holds (both have
+      // it as their row descriptor): the cancel wakes the call as it does
+      // one waiting for the queue.
+      {"waiting for a descriptor",
+       [](CancelSteps& t, Answer& call, Answer& cancel) {
+         SQLHDESC d = SQL_NULL_HANDLE;
+         ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DESC, t.dbc, &d), SQL_SUCCESS);
+         for (SQLHSTMT s : {t.s1, t.s2}) ASSERT_EQ(odbcapi::SQLSetStmtAttr(s, SQL_ATTR_APP_ROW_DESC, d, 0), SQL_SUCCESS);
+         auto other = t.longOnS2();
+         auto c = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, t.s1, execDirect(t.s1, kSelect)); });
+         ASSERT_TRUE(awaitUntil([&] { return t.watch().callWaits(); }));
+         cancel.rc = odbcapi::SQLCancel(t.s1);
+         EXPECT_TRUE(readyWithin(c, milliseconds(10000)));
+         EXPECT_FALSE(readyWithin(other, milliseconds(0))) << "the call was ended only once S2's statement was over";
+         call = c.get();
+         other.get();
+         for (SQLHSTMT s : {t.s1, t.s2}) odbcapi::SQLSetStmtAttr(s, SQL_ATTR_APP_ROW_DESC, nullptr, 0);
+         odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, d);
+       },
+       {"HY008", false, false, "closed"}},
       // Working toward its request after the wait for the queue: ended at
       // that request, before it goes.
       {"working toward its request after its wait",
        [](CancelSteps& t, Answer& call, Answer& cancel) {
          auto other = t.longOnS2();
-         StepStop& stop = StepStop::at(t.watch(), Step::kWaitEnded);
-         auto c = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, t.s1, execDirect(t.s1, kSelect)); });
-         ASSERT_TRUE(stop.awaitArrival());  // once S2's statement is over
-         auto k = std::async(std::launch::async, [&] { return odbcapi::SQLCancel(t.s1); });
-         std::this_thread::sleep_for(milliseconds(20));
-         stop.release();
-         call = c.get();
-         cancel.rc = k.get();
+         cancelAtStep(t, Step::kWaitEnded, call, cancel);  // stopped once S2's statement is over
          other.get();
        },
        {"HY008", false, false, "closed"}},
       // Working toward its request, having had the statement at once.
       {"working toward its request",
-       [](CancelSteps& t, Answer& call, Answer& cancel) {
-         StepStop& stop = StepStop::at(t.watch(), Step::kComesIn);
-         auto c = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, t.s1, execDirect(t.s1, kSelect)); });
-         ASSERT_TRUE(stop.awaitArrival());
-         auto k = std::async(std::launch::async, [&] { return odbcapi::SQLCancel(t.s1); });
-         std::this_thread::sleep_for(milliseconds(20));
-         stop.release();
-         call = c.get();
-         cancel.rc = k.get();
-       },
+       [](CancelSteps& t, Answer& call, Answer& cancel) { cancelAtStep(t, Step::kComesIn, call, cancel); },
        {"HY008", false, false, "closed"}},
       // At the host: the host's cancel ends it.
       {"at the host",
@@ -361,16 +379,7 @@ TEST_F(CancelSteps, ACallCancelledAtEachOfItsStepsAnswersAndSendsWhatItsStepAllo
        {"HY008", true, true, "closed"}},
       // Ending with the cursor it opened: what the call reported stands.
       {"ending with the cursor it opened",
-       [](CancelSteps& t, Answer& call, Answer& cancel) {
-         StepStop& stop = StepStop::at(t.watch(), Step::kEnds);
-         auto c = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, t.s1, execDirect(t.s1, kSelect)); });
-         ASSERT_TRUE(stop.awaitArrival());
-         auto k = std::async(std::launch::async, [&] { return odbcapi::SQLCancel(t.s1); });
-         std::this_thread::sleep_for(milliseconds(20));
-         stop.release();
-         call = c.get();
-         cancel.rc = k.get();
-       },
+       [](CancelSteps& t, Answer& call, Answer& cancel) { cancelAtStep(t, Step::kEnds, call, cancel); },
        {"SUCCESS", true, false, "open"}},
       // Made before a query began: the cancel finds nothing to end, and the
       // cursor the query opens stays open.
@@ -444,7 +453,7 @@ TEST_F(CancelSteps, AFetchEndingOfItselfLeavesItsRowThenTheCancelClosesTheCursor
   auto fetch = std::async(std::launch::async, [&] { return odbcapi::SQLFetch(s1); });
   ASSERT_TRUE(stop.awaitArrival());
   auto cancel = std::async(std::launch::async, [&] { return odbcapi::SQLCancel(s1); });
-  std::this_thread::sleep_for(milliseconds(20));
+  ASSERT_TRUE(awaitUntil([&] { return watch().cancelPending(); }));
   stop.release();
   EXPECT_EQ(fetch.get(), SQL_SUCCESS);
   EXPECT_EQ(k, 1);
