@@ -71,16 +71,16 @@ bool STATEMENT_INFO::holds(const DESCRIPTOR_INFO* descriptor) const noexcept {
   return std::find(held_, held_ + heldCount_, descriptor) != held_ + heldCount_;
 }
 
-bool STATEMENT_INFO::waitForDescriptor(odbcRecursiveLock& lock) noexcept {
-  const RequestWatch::Waker waker{[](void* what) { static_cast<odbcRecursiveLock*>(what)->nudge(); }, &lock};
+bool STATEMENT_INFO::waitForDescriptor(odbcRecursiveLock& descriptorLock) noexcept {
+  const RequestWatch::Waker waker{[](void* what) { static_cast<odbcRecursiveLock*>(what)->nudge(); }, &descriptorLock};
   switch (requestWatch.waitBegins(waker)) {
     case RequestWatch::Wait::kPlain:
-      lock.lock();
+      descriptorLock.lock();
       return true;
     case RequestWatch::Wait::kCancelled: return false;
     case RequestWatch::Wait::kWatched: break;
   }
-  if (!lock.lock_unless([this] { return !requestWatch.waitGoesOn(); })) return false;
+  if (!descriptorLock.lock_unless([this] { return !requestWatch.waitGoesOn(); })) return false;
   requestWatch.waitEnds();
   return true;
 }

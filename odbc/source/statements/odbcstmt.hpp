@@ -544,7 +544,7 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   bool holdDescriptors(bool wait) noexcept;
   // The wait for a descriptor's lock: false when a cancel ended the running
   // call meanwhile (nothing taken).
-  bool waitForDescriptor(odbcRecursiveLock& lock) noexcept;
+  bool waitForDescriptor(odbcRecursiveLock& descriptorLock) noexcept;
   // Inside a call: holds one more user descriptor, its lock taken in order
   // with those held (which are let go and taken again for it).
   void holdAlso(DESCRIPTOR_INFO_USER* extra) noexcept;
