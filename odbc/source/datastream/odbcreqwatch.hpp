@@ -66,12 +66,13 @@ class RequestWatch {
     entry.cancellable = cancellable;
     // A call made inside another (outer), or on a thread that held the
     // lock before it, keeps the lock through it: it never defers.
-    const bool counted = cancellable && entry.outer == 0;
-    if (counted && !entry.lockHeld && cancelsPending_.load(std::memory_order_seq_cst) != 0) {
-      return defersHolding(entry);
+    // Only a cancel pending now can take this call for one made after it
+    // (a later cancel finds it running): the call's start is noted for it.
+    if (cancellable && entry.outer == 0 && cancelsPending_.load(std::memory_order_seq_cst) != 0) {
+      if (!objectLock_->heldBeforeLastTake()) return defersHolding(entry);
+      noteStarted(entry.number);
     }
     entry.ran = true;
-    if (counted) noteStarted(entry.number);
     running_.store(word(entry.number, cancellable), std::memory_order_seq_cst);
     changedUnlocked();
     step(*this, Step::kComesIn);

@@ -33,7 +33,6 @@ struct odbcCallEntry {
   // (callDone).
   bool endsWork = false;
   bool hadWork = false;  // the object's own, when the call began
-  bool lockHeld = false;  // its thread held the object's lock already: it never lets it go
   std::uint64_t outer = 0;  // the call it runs inside, on the same thread, as the object keeps it
 };
 

@@ -141,7 +141,6 @@ odbcObject* htoobj::referenceAndLock(std::uint64_t handle, odbcKind kind, odbcCa
     object->addref();
     // Free at once, as it nearly always is: nothing freed the handle since
     // it resolved, since freeing needs the table.
-    if (entry != nullptr) entry->lockHeld = object->lock->heldByCaller();
     locked = object->lock->try_lock();
   }
   const odbcObject::CallWay way = entry != nullptr ? object->callEnters(*entry, cancellable, locked)

@@ -78,11 +78,11 @@ bool STATEMENT_INFO::callRuns(odbcCallEntry& entry) noexcept {
 // given, so its wait for one that another statement's call holds is the
 // running call's, which a cancel ends; a call ended before it ran takes none.
 bool STATEMENT_INFO::callStarts(odbcCallEntry& entry) noexcept {
-  if (!callRuns(entry)) {
+  if (!STATEMENT_INFO::callRuns(entry)) {
     ownStateCallBegins();
     return false;
   }
-  callBegins();
+  STATEMENT_INFO::callBegins();
   return !requestWatch.callConsumed(entry);
 }
 

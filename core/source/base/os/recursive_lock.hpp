@@ -96,8 +96,9 @@ class PiCoRecursiveLock {
     return took;
   }
 
-  // Whether the calling thread holds the lock.
-  bool heldByCaller() const noexcept { return owner_.load(std::memory_order_relaxed) == selfId(); }
+  // For the thread that holds the lock: whether it held it already before
+  // its last take (the take was a recursive one).
+  bool heldBeforeLastTake() const noexcept { return count_ > 1; }
 
   // Wakes every thread asleep in lock_unless, for it to ask its stop()
   // again; threads asleep in lock() sleep on.
