@@ -130,6 +130,7 @@ struct Character {
   std::size_t length = 0;
   std::size_t sourceBytes = 0;
   std::uint32_t shiftAfter = 0;
+  bool substituted = false;  // the client's code set lacks it
 };
 
 Character firstCharacter(const PiNlConverter& converter, const unsigned char* source, std::uint64_t sourceLength,
@@ -148,6 +149,7 @@ Character firstCharacter(const PiNlConverter& converter, const unsigned char* so
       c.length = static_cast<std::size_t>(std::min<std::uint64_t>(d.bytesWritten, room));
       c.sourceBytes = static_cast<std::size_t>(d.bytesRead);
       c.shiftAfter = d.shiftState;
+      c.substituted = d.substitutionCount != 0;
       return c;
     }
     if (rc != tqz::rc::kBufferOverflow) break;
@@ -345,7 +347,14 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
     outLength = SQL_NO_TOTAL;
   }
 
+  // Whether this part hands out a substitute, told with 22018 beside its
+  // 01004: the part that ends the value converts only its own text, so a
+  // cut part is the one chance to tell it.
+  const bool toldSubstitutes = opt.ALLOWUNSCHAR == 0;
+  bool substituteGiven = given > 0 && head.substituted;
   if (lengthOnly) {
+    if (substituteGiven && toldSubstitutes)
+      context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kInvalidCharacterValue), context.currentColumn);
     if (!measuring) {
       if (targetLength >= terminator) std::memset(target + given, 0, static_cast<std::size_t>(terminator));
       rest = COLUMN_INFO::TextRest{from, end, outLength >= given ? static_cast<std::int64_t>(outLength - given) : -1,
@@ -384,6 +393,11 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
     traceLine("WARNING: bytesRead was not set, assuming ", static_cast<long long>(textLength));
   }
   hostColumn.bytesReturned += static_cast<std::uint32_t>(head.sourceBytes + consumed);
+  // Substitutes the converter met measuring past the cut belong to later
+  // parts.
+  if (rc == tqz::rc::kBufferOverflow && detail.substitutionCount != 0 && detail.firstSubstitutionIndex < consumed) {
+    substituteGiven = true;
+  }
 
   std::uint64_t written = static_cast<std::uint64_t>(textRoom);
   if (detail.bytesWrittenValid) {
@@ -404,12 +418,16 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
     const std::uint64_t take = std::min<std::uint64_t>(next.length, static_cast<std::uint64_t>(room) - filled);
     std::memcpy(target + filled, next.bytes, static_cast<std::size_t>(take));
     filled += take;
+    substituteGiven = substituteGiven || (take > 0 && next.substituted);
     if (take == next.length) {
       hostColumn.bytesReturned += static_cast<std::uint32_t>(next.sourceBytes);
       shiftThere = next.shiftAfter;
     } else {
       cut = static_cast<std::uint32_t>(take);
     }
+  }
+  if (substituteGiven && toldSubstitutes && rc != tqz::rc::kCharactersSubstituted) {
+    context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kInvalidCharacterValue), context.currentColumn);
   }
   if (targetLength >= terminator) {
     std::memset(target + filled, 0, static_cast<std::size_t>(terminator));

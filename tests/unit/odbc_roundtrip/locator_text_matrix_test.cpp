@@ -162,10 +162,12 @@ std::string boundProblem(const BoundRead& r, const Target& t, long length, bool 
     problem += "the value has " + std::to_string(t.bytes.size()) + " bytes; ";
   }
   if (cut != (r.diag.find("01004") != std::string::npos)) problem += cut ? "cut without 01004; " : "01004 uncut; ";
-  // A cut value tells 01004, and may leave the 22018 of its substitutes out
-  // (with its row as through a locator).
+  // A cut value tells the 22018 of the substitutes it hands out beside its
+  // 01004 (with its row as through a locator), and no other.
   const bool substitute = t.bytes.substr(0, take).find(kSubstitute) != std::string::npos && !t.utf8;
-  if (substitute && !cut && r.diag.find("22018") == std::string::npos) problem += "a substitute without 22018; ";
+  if (substitute != (r.diag.find("22018") != std::string::npos)) {
+    problem += substitute ? "a substitute without 22018; " : "22018 with no substitute handed out; ";
+  }
   if ((r.rc == SQL_SUCCESS) != (!cut && !substitute)) problem += "answered " + std::to_string(r.rc) + "; ";
   return problem;
 }

@@ -35,8 +35,6 @@
 namespace roundtrip {
 namespace {
 
-constexpr char kSubstitute = '\x7F';
-
 // ---- the oracle: glibc's iconv a character at a time ----
 
 std::size_t utf8Length(const std::string& text, std::size_t at) {

@@ -13,6 +13,9 @@
 
 namespace roundtrip {
 
+// What the driver puts for a character a single-byte code set lacks.
+inline constexpr char kSubstitute = '\x7F';
+
 // What a read into a C type must hand out: its bytes without the terminator,
 // where a cut may fall, and whether the C type can hold the value at all.
 struct Target {
@@ -57,6 +60,18 @@ inline bool onlyWarns(const std::string& diag, const std::string& state) {
     if (diag.compare(at, state.size(), state) != 0) return false;
   }
   return true;
+}
+
+// A part tells 22018 when it hands out a substitute, and only then: a
+// value read in parts would otherwise hide a substitute in a part cut
+// with 01004 alone.
+inline std::string substituteProblem(const Target& t, const std::string& part, const std::string& diag) {
+  if (t.substituted.empty()) return "";
+  const bool holds = part.find(kSubstitute) != std::string::npos;
+  const bool told = diag.find(t.substituted) != std::string::npos;
+  if (holds && !told) return "a substitute handed out without " + t.substituted + " (" + diag + ")";
+  if (!holds && told) return t.substituted + " for a part that holds no substitute";
+  return "";
 }
 
 // Room for the value in a buffer of `length` bytes: less the terminator,
@@ -110,6 +125,7 @@ inline std::string readBoundInto(SQLHSTMT s, const Column& c, Client client, con
   const bool wholeOk = held == whole || (t.hex && held == roomIn(length, t));
   if (!wholeOk) return "cut at " + std::to_string(held) + " bytes, " + std::to_string(whole) + " of it whole";
   if (std::string(buffer.data(), held) != t.bytes.substr(0, held)) return "the cut part is not the value's start";
+  if (const std::string told = substituteProblem(t, t.bytes.substr(0, held), diag); !told.empty()) return told;
   const bool noTotalAllowed = c.lob && t.cType != SQL_C_BINARY && !t.hex &&
                               !(c.family == Family::Text37 && (t.wide || client == Client::Ascii));
   if (indicator != static_cast<SQLLEN>(size) && !(noTotalAllowed && indicator == SQL_NO_TOTAL)) {
@@ -179,6 +195,9 @@ inline std::string readInParts(SQLHSTMT s, const Target& t, long part) {
     if (std::string(buffer.data() + held, t.terminator) != std::string(t.terminator, '\0')) {
       return report(at + "no terminator behind what it holds");
     }
+    if (const std::string told = substituteProblem(t, t.bytes.substr(done, held), diag); !told.empty()) {
+      return report(at + told);
+    }
     done += held;
     const bool cut = done < size;
     if (cut && (r != SQL_SUCCESS_WITH_INFO || diag.find("01004") == std::string::npos)) {
@@ -201,8 +220,6 @@ struct NarrowClient {
   bool utf8;
 };
 
-// What the driver puts for a character a single-byte code set lacks.
-inline constexpr char kSubstitute = '\x7F';
 inline const NarrowClient kAscii{"ASCII client", "", "ASCII", false};
 inline const NarrowClient kLatin1{"Latin-1 client", "CCSID=819;", "ISO-8859-1", false};
 inline const NarrowClient kUtf8{"UTF-8 client", "CCSID=1208;", "UTF-8", true};
