@@ -104,7 +104,6 @@ class TQZ_EXPORT PiNlConverter {
   unsigned long sourceCCSID() const { return static_cast<unsigned long>(sourceCcsid_); }
   unsigned long targetCCSID() const { return static_cast<unsigned long>(targetCcsid_); }
   bool siso() const { return siso_; }
-  bool viaUnicode() const { return viaUnicode_; }
   // Whether the source text switches between single-byte and double-byte
   // runs with shift-out and shift-in (mixed EBCDIC read with the SI/SO flag):
   // a text cut into parts then goes on in the detail's shift state.

@@ -196,7 +196,7 @@ const PiNlConverter* textConverter(ConversionContext& context, const COLUMN_INFO
                                    const COLUMN_INFO& appColumn) {
   const PiNlConverter* converter = hostColumn.converter;
   if (converter == nullptr || hostColumn.converterSourceCcsid != hostColumn.ccsid ||
-      hostColumn.converterTargetCcsid != appColumn.ccsid || !converter->viaUnicode()) {
+      hostColumn.converterTargetCcsid != appColumn.ccsid) {
     converter = PiNlConverter::getMeAConverter(hostColumn.ccsid, appColumn.ccsid, true, padOf(0),
                                                context.hostSystem(), kDataConverter);
   }
@@ -251,7 +251,7 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   PiNlConverter* converter = hostColumn.converter;
   if (converter == nullptr || hostColumn.converterSourceCcsid != hostCcsid ||
       hostColumn.converterTargetCcsid != appCcsid || converter->siso() != siso ||
-      converter->padInfo().type != pad.type || !converter->viaUnicode()) {
+      converter->padInfo().type != pad.type) {
     converter = PiNlConverter::getMeAConverter(hostCcsid, appCcsid, siso, pad, context.hostSystem(), kDataConverter);
     if (!usable(converter)) {
       return context.messageList->fail(odbcmsg::kRestrictedDataType, context.currentColumn);
@@ -426,7 +426,9 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
       cut = static_cast<std::uint32_t>(take);
     }
   }
-  if (substituteGiven && toldSubstitutes && rc != tqz::rc::kCharactersSubstituted) {
+  // A part whose conversion substituted has told it above, and one that
+  // failed tells its failure.
+  if (substituteGiven && toldSubstitutes && (rc == 0 || rc == tqz::rc::kBufferOverflow)) {
     context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kInvalidCharacterValue), context.currentColumn);
   }
   if (targetLength >= terminator) {
@@ -543,7 +545,7 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
   PiNlConverter* converter = hostColumn.toHostConverter;
   if (converter == nullptr || hostColumn.toHostSourceCcsid != appColumn.ccsid ||
       hostColumn.toHostTargetCcsid != targetCcsid || converter->siso() != siso ||
-      converter->padInfo().type != pad.type || !converter->viaUnicode()) {
+      converter->padInfo().type != pad.type) {
     converter =
         PiNlConverter::getMeAConverter(appColumn.ccsid, targetCcsid, siso, pad, context.hostSystem(), kDataConverter);
     if (!usable(converter)) {

@@ -20,9 +20,9 @@ void STATEMENT_INFO::endDataAtExec() {
 }
 
 // 0, a warning id (the host refused the close) or an error id (the link
-// failed). Both work on the statement's own state alone, never on a descriptor or on
-// the connection: the close request goes out as a fetch's does, under the
-// statement's lock, through the connection's work queue.
+// failed). Both work on the statement's own state alone, never on a
+// descriptor or on the connection: the close request goes out as a fetch's
+// does, under the statement's lock, through the connection's work queue.
 unsigned int STATEMENT_INFO::endOwnWork() {
   if (awaitingData()) {
     endDataAtExec();

@@ -214,10 +214,13 @@ unsigned int STATEMENT_INFO::buildXParamFormat(unsigned char* entries, std::size
       // more than two per byte of client text. Mixed text takes up to four
       // for a byte of a single-byte client's text (a double-byte character
       // between its shift bytes), two for other clients' text.
-      const bool singleByteClient = a.type == SQL_C_CHAR && PiNlConverter::isSingleByteCodePage(clientCodePage);
-      if (p.isHostCCSIDMixed() && singleByteClient) n *= 4;
-      else if (p.isHostCCSIDMixed() || host == kVargraphic || host == kLongVargraphic || host == kDbclob) n *= 2;
-      else if (p.ccsid == 1208 && clientCodePage != 1208 && clientCodePage != 367) n *= 3;
+      if (p.isHostCCSIDMixed()) {
+        n *= a.type == SQL_C_CHAR && PiNlConverter::isSingleByteCodePage(clientCodePage) ? 4 : 2;
+      } else if (host == kVargraphic || host == kLongVargraphic || host == kDbclob) {
+        n *= 2;
+      } else if (p.ccsid == 1208 && clientCodePage != 1208 && clientCodePage != 367) {
+        n *= 3;
+      }
       declared = n < declared ? n : declared;
     }
     std::uint64_t length = 0;

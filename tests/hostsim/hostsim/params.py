@@ -168,7 +168,6 @@ def decode_text(raw, ccsid):
     return bytes(raw) if name is None else bytes(raw).decode(name)
 
 
-
 def decode_value(p, raw):
     """One value of a row (raw: the parameter's bytes in the row)."""
     t, n = p["type"], p["length"]
