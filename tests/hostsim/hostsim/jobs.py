@@ -8,7 +8,16 @@ number none of them holds, so a test that connects once a time sees the
 number it set. A cancel stays pending on its job for a short while: the
 statement that job runs next (SQLite's progress handler, run on the job's
 own thread) or the next fetch of one of its cursors ends with -952.
+
+The host's own steps around a statement (its savepoint, the count of the
+rows it changed, the commit) take no cancel: one that arrives then came too
+late for the statement, which stands, and waits for the job's next one as
+if it had come between the two (`holding`). A statement whose cancel would
+make SQLite undo the whole transaction (a change while the transaction
+holds earlier work) takes the cancel without stopping; the statement is
+then undone on its own and ends as cancelled (`deferring`).
 """
+import contextlib
 import threading
 import time
 
@@ -17,6 +26,7 @@ PENDING_SECONDS = 2.0
 _lock = threading.Lock()
 _live = {}  # job number (text) -> connection
 _current = threading.local()  # the connection whose thread this is
+_steps = threading.local()  # how this thread's SQLite steps take a cancel: None, "hold" or "defer"
 
 
 def set_current(conn):
@@ -70,12 +80,53 @@ def cancel(name, user, number):
 
 
 def take_cancel(conn):
-    """True once when a cancel of the connection's job is pending."""
-    if conn is None:
+    """True once when a cancel of the connection's job is pending (never
+    while this thread holds cancels; a deferring thread takes it and
+    notes it instead)."""
+    mode = getattr(_steps, "mode", None)
+    if conn is None or mode == "hold":
         return False
     with _lock:
         deadline = conn.state.get("cancel_deadline")
         if deadline and time.monotonic() < deadline:
             conn.state["cancel_deadline"] = 0.0
+            if mode == "defer":
+                _steps.deferred = True
+                return False
             return True
     return False
+
+
+@contextlib.contextmanager
+def _mode(mode):
+    before = getattr(_steps, "mode", None)
+    _steps.mode = mode
+    try:
+        yield
+    finally:
+        _steps.mode = before
+
+
+def holding():
+    """A block of this thread's steps that takes no cancel."""
+    return _mode("hold")
+
+
+@contextlib.contextmanager
+def deferring(wanted=True):
+    """A block of this thread's steps that takes a cancel without stopping;
+    yields a list that holds True once a cancel was taken (without wanted,
+    the steps take cancels as usual)."""
+    if not wanted:
+        yield []
+        return
+    before = getattr(_steps, "deferred", False)
+    _steps.deferred = False
+    taken = []
+    try:
+        with _mode("defer"):
+            yield taken
+    finally:
+        if _steps.deferred:
+            taken.append(True)
+        _steps.deferred = before

@@ -59,6 +59,7 @@ import time
 from . import catviews_tables
 from . import formats
 from . import hosttypes
+from . import jobs
 from . import keptvalues
 from . import lobresults
 from . import mixedcodecs
@@ -546,24 +547,31 @@ class SqlEngine:
             # did is committed all the same when the connection commits each.
             try:
                 if limited is None or sql not in limited:
-                    limits(db, translate(sql))
+                    with jobs.holding():  # the host's own set-up: a cancel waits for the statement
+                        limits(db, translate(sql))
                     if limited is not None:
                         limited.add(sql)
-                try:
-                    db.execute(translate(sql), values)
-                except sqlite3.Error as exc:
-                    m = _LIMIT.search(str(exc))
-                    if m is None:
-                        raise
-                    # A marker's value: the host names it a parameter's conversion
-                    # error, but for a date string that is none.
-                    code = int(m.group(1))
-                    code = code if code in (keptvalues.DATE_SYNTAX, keptvalues.DATE_VALUE) else -302
-                    raise HostError(code, m.group(2), m.group(3)) from None
-                self.last_changes = db.execute("SELECT changes()").fetchone()[0]
+
+                def execute():
+                    try:
+                        db.execute(translate(sql), values)
+                    except sqlite3.Error as exc:
+                        m = _LIMIT.search(str(exc))
+                        if m is None:
+                            raise
+                        # A marker's value: the host names it a parameter's conversion
+                        # error, but for a date string that is none.
+                        code = int(m.group(1))
+                        code = code if code in (keptvalues.DATE_SYNTAX, keptvalues.DATE_VALUE) else -302
+                        raise HostError(code, m.group(2), m.group(3)) from None
+                    with jobs.holding():
+                        return db.execute("SELECT changes()").fetchone()[0]
+
+                self.last_changes = one_statement(db, sql, execute)
             finally:
-                if commit and db.in_transaction:
-                    db.commit()
+                with jobs.holding():
+                    if commit and db.in_transaction:
+                        db.commit()
 
     def defaults(self, table, db=None):
         """The declared defaults of a table's columns, by upper-case name."""
@@ -578,14 +586,70 @@ class SqlEngine:
         db, lock = self._on(db)
         with lock:
             try:
-                limits(db, translate(sql))
-                cur = db.execute(translate(sql))
-                first = cur.fetchone() if cur.description else None
-                rows = cur.rowcount if cur.rowcount >= 0 else 0
+                with jobs.holding():  # the host's own set-up: a cancel waits for the statement
+                    limits(db, translate(sql))
+
+                def execute():
+                    cur = db.execute(translate(sql))
+                    first = cur.fetchone() if cur.description else None
+                    return (cur.rowcount if cur.rowcount >= 0 else 0), first
+
+                return one_statement(db, sql, execute)
             finally:
-                if commit and db.in_transaction:
-                    db.commit()
-            return rows, first
+                with jobs.holding():
+                    if commit and db.in_transaction:
+                        db.commit()
+
+
+_LEADING = re.compile(r"(?:\s+|--[^\n]*(?:\n|$)|/\*.*?(?:\*/|$))*", re.S)
+
+
+def _verb(sql):
+    """A statement's first word in upper case, after blanks and comments."""
+    m = re.match(r"[A-Za-z]+", sql[_LEADING.match(sql).end():])
+    return m.group(0).upper() if m else ""
+
+
+def one_statement(db, sql, execute):
+    """execute()'s result, its statement run as one: a cancel or an error
+    that ends it leaves nothing it did, and the transaction's earlier work
+    stays, as a host rolls back the statement alone. SQLite can answer
+    "interrupted" for a change it has made, so a change runs inside a
+    savepoint of its own (in a transaction opened for it, which ends as
+    the connection's mode would have ended it); and since SQLite undoes the
+    whole transaction when a cancel stops a change, a change in a
+    transaction that holds earlier work takes the cancel without stopping
+    and is undone by its savepoint. The steps around the statement take
+    no cancel: one that comes then is too late for it."""
+    verb = _verb(sql)
+    if verb in ("SELECT", "VALUES", "BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"):
+        return execute()
+    opened = not db.in_transaction
+    with jobs.holding():
+        if opened:
+            db.execute("BEGIN")
+        db.execute("SAVEPOINT tqz_statement")
+    try:
+        with jobs.deferring(not opened) as cancelled:
+            result = execute()
+        if cancelled:
+            raise sqlite3.OperationalError("interrupted")
+    except BaseException:
+        with jobs.holding():
+            if db.in_transaction:  # not when SQLite has undone it all
+                db.execute("ROLLBACK TO tqz_statement")
+                db.execute("RELEASE tqz_statement")
+                if opened:
+                    db.rollback()
+        raise
+    with jobs.holding():
+        if db.in_transaction:
+            db.execute("RELEASE tqz_statement")
+            # Python's sqlite3 keeps only a change of rows in a transaction
+            # it opens, and none in autocommit.
+            if opened and not (verb in ("INSERT", "UPDATE", "DELETE", "REPLACE") and db.isolation_level is not None):
+                db.commit()
+    return result
 
 
 def current_schema(db):
