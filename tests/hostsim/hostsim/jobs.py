@@ -9,10 +9,11 @@ number it set. A cancel stays pending on its job for a short while: the
 statement that job runs next (SQLite's progress handler, run on the job's
 own thread) or the next fetch of one of its cursors ends with -952.
 
-The host's own steps around a statement (its savepoint, the count of the
-rows it changed, the commit) take no cancel: one that arrives then came too
-late for the statement, which stands, and waits for the job's next one as
-if it had come between the two (`holding`). A statement whose cancel would
+The host's own steps around a statement (its limit triggers and savepoint,
+the count of the rows it changed, the commit) take no cancel (`holding`):
+one that arrives before the statement's own steps ends the statement; one
+that arrives after them is too late for it, the statement stands, and the
+cancel stays pending as if it had come between two statements. A statement whose cancel would
 make SQLite undo the whole transaction (a change while the transaction
 holds earlier work) takes the cancel without stopping; the statement is
 then undone on its own and ends as cancelled (`deferring`).
