@@ -6,7 +6,10 @@ tests/hostsim/README.md for how it is started, driven and extended.
 """
 
 from . import mixedcodecs
+from . import sbcscodecs
 
-# The host's mixed code pages are Python codecs ("cp930", ...) wherever the
-# host takes a codec by CCSID.
+# The host's mixed code pages and the single-byte ones Python lacks are
+# Python codecs ("cp930", "cp1047", ...) wherever the host takes a codec by
+# CCSID.
 mixedcodecs.register()
+sbcscodecs.register()

@@ -31,6 +31,8 @@ class CancelledStatementTest(unittest.TestCase):
         jobs.set_current(self.conn)
         jobs.job_of(self.conn, JOB)
         self.db = self.e.session(self.conn)
+        for db in (self.db, self.e.db):
+            db.execute("PRAGMA synchronous=OFF")  # a throwaway file: no waits for the disk
         self.arm_at = None
         self.steps = []
         # The seam: the cancel arrives just as the step numbered arm_at begins.
