@@ -40,7 +40,7 @@ GLIBC_FAMILY_NUMBER = {943: 943, 932: 943}
 # the converter under no such alias; its name is found in `uconv -l` (icu_name).
 ICU_NAMES = {
     37: "cp37", 930: "cp930", 933: "cp933", 935: "cp935", 937: "cp937", 939: "cp939",
-    1399: None,
+    1364: None, 1371: None, 1388: None, 1390: None, 1399: None,
 }
 
 # Single-byte components taken from the single-byte part of a mixed code page

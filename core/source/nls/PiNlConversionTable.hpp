@@ -44,6 +44,12 @@ constexpr std::uint32_t kMaxTableFile = 200000;
 constexpr std::uint32_t kSbcsFileSize = 6 + 256;
 constexpr std::uint32_t kSbcsUnicodeFileSize = 6 + 512;
 
+// Whether a column of the trail-byte map names a trail byte. 255 stands for
+// "no such byte", but in a table whose rows are 256 wide (every byte is a
+// trail byte, as in the Unicode code pages) it is also the last column: the
+// units U+xxFF (U+00FF, many ideographs) are characters like any other.
+inline bool isTrailColumn(unsigned column, unsigned rowWidth) { return column != 0xFF || rowWidth > 0xFF; }
+
 inline std::uint32_t le32(const unsigned char* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }

@@ -193,9 +193,16 @@ void PC::construct(PiCoSystem* system, unsigned long opts) {
   unsigned type = g_convtype[sourceKind * 9 + targetKind];
   // Asked to go through Unicode: the pairs a single-byte table would serve
   // byte by byte run in two steps instead, where both steps can be had (not
-  // bidi text, whose steps through Unicode would reorder it).
+  // bidi text whose transform is wanted: its steps through Unicode would
+  // reorder it). Where they cannot, the pair's own table serves it, as it
+  // served every caller before: the trace says so.
   const bool bidi = sourceKind == 7 || targetKind == 7;
-  if (viaUnicode_ && s != t && !bidi && (type == 1 || type == 5 || type == 10) && !(opts & kStepOfTwoStep)) {
+  const bool byteTable = s != t && (type == 1 || type == 5 || type == 10) && !(opts & kStepOfTwoStep);
+  if (viaUnicode_ && byteTable && bidi && tqz::nls::traceActive()) {
+    tqz::nls::trace("NL CNTB:bidi transform wanted for scp=" + std::to_string(so) + " tcp=" + std::to_string(to) +
+                    ": byte by byte through the table of the pair, not through Unicode");
+  }
+  if (viaUnicode_ && byteTable && !bidi) {
     if (tryTwoStep(system, (opts & ~kViaUnicode) | kStepOfTwoStep)) {
       result_ = 0;
       type_ = 47;
@@ -203,7 +210,10 @@ void PC::construct(PiCoSystem* system, unsigned long opts) {
       prepareHostPairs();
       return;
     }
-    tqz::nls::trace("NL CNTB:through Unicode FAILED, direct");
+    if (tqz::nls::traceActive()) {
+      tqz::nls::trace("NL CNTB:no steps through Unicode for scp=" + std::to_string(so) + " tcp=" +
+                      std::to_string(to) + ": byte by byte through the table of the pair");
+    }
     result_ = 0;
     first_ = second_ = nullptr;
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "nls/PiNlConversionTable.hpp"
 #include "nls/hostcp_pairs.hpp"
 #include "platform/return_codes.hpp"
 
@@ -67,7 +68,7 @@ inline bool isLowSurrogate(std::uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF;
 inline bool dbcsEntry(const HostTable& t, unsigned char lead, unsigned char trail, const unsigned char*& entry) {
   unsigned row = t.leadMap[lead];
   unsigned col = t.trailMap[trail];
-  if (row >= 254 || col == 0xFF) return false;  // 254 and 255: no such byte
+  if (row >= 254 || !isTrailColumn(col, t.rowWidth)) return false;  // 254 and 255: no such byte
   entry = t.dbcsMap + 2 * (static_cast<std::size_t>(row) * t.rowWidth + col);
   return true;
 }

@@ -36,6 +36,25 @@ std::size_t utf16CharacterBytes(const char* s, std::size_t left, bool littleEndi
   const unsigned second = utf16Unit(s + 2, littleEndian);
   return first >= 0xD800 && first <= 0xDBFF && second >= 0xDC00 && second <= 0xDFFF ? 4 : 2;
 }
+
+// Whether a single-byte code set that iconv writes is EBCDIC-based: it puts
+// the blank U+0020 elsewhere than at 0x20 (EBCDIC at 0x40). The code-page
+// records know only the double-byte and Unicode code sets.
+bool ebcdicBlank(tqz::nls::IconvChannel& channel, bool littleEndian) {
+  std::lock_guard<std::mutex> guard(channel.lock);
+  iconv_t cd = reinterpret_cast<iconv_t>(channel.descriptor);
+  char blank[2] = {littleEndian ? '\x20' : '\0', littleEndian ? '\0' : '\x20'};
+  char* ip = blank;
+  std::size_t il = sizeof blank;
+  char out[8];
+  char* op = out;
+  std::size_t ol = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  const bool converted = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) &&
+                         iconv(cd, nullptr, nullptr, &op, &ol) != static_cast<std::size_t>(-1);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return converted && sizeof out - ol == 1 && out[0] != 0x20;
+}
 }  // namespace
 
 void PC::chooseIconvSubstitute() {
@@ -47,9 +66,13 @@ void PC::chooseIconvSubstitute() {
       sc.family == PiNlCodePage::kUnicode && (sc.subtype == PiNlCodePage::kUcs2 || sc.subtype == PiNlCodePage::kUtf16);
   // Substitute: one byte into a code page; into UTF-16 the target's own
   // substitution character, high byte first (the record holds it in the
-  // target's byte order).
+  // target's byte order). The byte is 0x3F into the double-byte code sets
+  // and the EBCDIC ones (SUB, where 0x7F is a quotation mark), else DEL.
   if (utf16Source) {
-    iconvSub_[0] = (tc.family == PiNlCodePage::kDoubleByte && tc.subtype == PiNlCodePage::kAsciiBased) ? 0x3F : 0x7F;
+    const bool ebcdic = tc.family == PiNlCodePage::kSingleByte && iconv_ != nullptr &&
+                        iconv_->descriptor != reinterpret_cast<void*>(-1) &&
+                        ebcdicBlank(*iconv_, littleEndianUnicode(sourceCcsid_));
+    iconvSub_[0] = tc.family == PiNlCodePage::kDoubleByte || ebcdic ? 0x3F : 0x7F;
     iconvSubLength_ = 1;
     iconvByUnit_ = tc.family == PiNlCodePage::kSingleByte;
   } else {
@@ -295,7 +318,7 @@ unsigned PC::convertMixedASCIIToUTF16(const unsigned char* s, unsigned char* t, 
     std::uint64_t used;
     if (IsDBCSLeadByteEx(cp, b) && i + 1 < sl) {
       unsigned row = leadMap_[b], col = trailMap_[s[i + 1]];
-      if (row >= 254 || col == 0xFF) {
+      if (row >= 254 || !tqz::nls::isTrailColumn(col, width)) {
         value = sub1;
         recordConversionError(i, d);
       } else {
@@ -333,7 +356,7 @@ unsigned PC::convertUTF16ToMixedASCII(const unsigned char* s, unsigned char* t, 
     const std::uint16_t u = tqz::nls::loadUnit(s + i, be);
     unsigned row = leadMap_[u >> 8], col = trailMap_[u & 0xFF];
     std::uint16_t value = 0;
-    bool substituted = row >= 254 || col == 0xFF;
+    bool substituted = row >= 254 || !tqz::nls::isTrailColumn(col, width);
     if (!substituted) {
       value = tqz::nls::loadUnit(dbcsMap_ + 2 * (row * width + col), true);
       substituted = value == sub1 || value == sub2;

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "nls/PiNlConversionTable.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/pair_output.hpp"
 #include "nls/unicode_units.hpp"
@@ -383,7 +384,7 @@ unsigned PC::convertUTF16ToUTF16(const unsigned char* s, unsigned char* t, std::
     for (std::uint64_t i = 0; i < n; i += 2) {
       std::uint16_t u = loadUnit(s + i, sbe);
       unsigned row = leadMap_[u >> 8], col = trailMap_[u & 0xFF];
-      if (row < 254 && col != 0xFF) u = loadUnit(dbcsMap_ + 2 * (row * width + col), true);
+      if (row < 254 && isTrailColumn(col, width)) u = loadUnit(dbcsMap_ + 2 * (row * width + col), true);
       storeUnit(t + i, u, tbe);
     }
   } else {

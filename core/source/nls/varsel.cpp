@@ -35,6 +35,9 @@ const MapPair* select(unsigned long a, unsigned long b) {
       static const MapPair m = build(kVarsel1371, kVarsel1371Count);
       return &m;
     }
+    // 1390 differs from 1399 only in its single-byte part: its double-byte
+    // codes, the kana with their semi-voiced mark among them, are 1399's.
+    case 1390:
     case 1399:
     case 16684: {
       static const MapPair m = build(kVarsel1399, kVarsel1399Count);

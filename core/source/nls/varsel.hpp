@@ -32,8 +32,9 @@ inline std::uint32_t bpvFromShort(std::uint32_t base, std::uint16_t selector) {
 }
 
 // The map from double-byte code to bpv, and from bpv to double-byte code, for a
-// pair of a Unicode CCSID (1200, 61952, 13488) and 1371, 1399, 16684 or 1379
-// (either order); an empty map for every other pair.
+// pair of a Unicode CCSID (1200, 61952, 13488) and 1371, 1390, 1399, 16684 or
+// 1379 (either order; 1390 shares the map of 1399 and 16684); an empty map for
+// every other pair.
 const VarselMap& dbc2bpv(unsigned long sourceCcsid, unsigned long targetCcsid);
 const VarselMap& bpv2dbc(unsigned long sourceCcsid, unsigned long targetCcsid);
 

@@ -8,6 +8,7 @@
 
 #include "hostcp_test_util.hpp"
 #include "platform/build_config.hpp"
+#include "support/test_support.hpp"
 
 using namespace hostcptest;
 
@@ -177,6 +178,44 @@ TEST_F(Mixed, VariationSelectorJoinsItsBaseWhenTheTableHasThePair) {
   Result alone = run(converter(13488, 1399), fromHex("0300"), 8);
   Result joined = run(converter(13488, 1399), fromHex("00410300"), 8);
   EXPECT_EQ(hex(joined.written), "c1" + hex(alone.written));
+}
+
+// UTF-16 units whose low byte is FF ('ÿ', ideographs such as U+7AFF) sit in
+// the last column of a table from Unicode, as characters like any other; and
+// 1390 holds its double-byte characters, those that are two of Unicode
+// too, with the bytes of 1399. Each code set's text by glibc, both ways.
+TEST_F(Mixed, EveryMixedCodeSetConvertsTheCharactersItHoldsEndingInFF) {
+  const char* const candidates[] = {"\xC3\xBF", "\xE4\xBB\xBF", "\xE5\xAF\xBF", "\xE5\xB7\xBF", "\xE6\xB3\xBF",
+                                    "\xE7\xAB\xBF", "\xE8\xAB\xBF", "\xE9\xAB\xBF", "\xE3\x83\xBF",
+                                    "\xE3\x81\x8B\xE3\x82\x9A"};  // ... and 'か゚'
+  const std::pair<unsigned long, const char*> sets[] = {{930, "CP930"},   {939, "CP939"},   {1399, "CP1399"},
+                                                        {1390, "CP1390"}, {935, "CP935"},   {933, "CP933"},
+                                                        {937, "CP937"},   {1364, "CP1364"}, {1371, "CP1371"},
+                                                        {1388, "CP1388"}};
+  for (const auto& [ccsid, name] : sets) {
+    SCOPED_TRACE(ccsid);
+    // "a", each candidate the code set holds as a double-byte character, "b".
+    std::string utf8 = "a";
+    int held = 0;
+    for (const char* c : candidates) {
+      const std::string one = tqztest::iconvText(c, "UTF-8", name);
+      if (one.size() == 4 && one[0] == '\x0E' && tqztest::iconvText(one, name, "UTF-8") == c) {
+        utf8 += c;
+        ++held;
+      }
+    }
+    utf8 += "b";
+    ASSERT_GT(held, 0);
+    const std::string text = tqztest::iconvText(utf8, "UTF-8", "UTF-16BE");
+    const std::string host = tqztest::iconvText(utf8, "UTF-8", name);
+    ASSERT_FALSE(host.empty());
+    Result out = run(converter(13488, ccsid), Bytes(text.begin(), text.end()), host.size() + 8);
+    EXPECT_EQ(out.rc, 0u);
+    EXPECT_EQ(hex(out.written), hex(Bytes(host.begin(), host.end())));
+    Result in = run(converter(ccsid, 13488), Bytes(host.begin(), host.end()), text.size() + 8);
+    EXPECT_EQ(in.rc, 0u);
+    EXPECT_EQ(hex(in.written), hex(Bytes(text.begin(), text.end())));
+  }
 }
 
 TEST_F(Mixed, PureDoubleByteIgnoresAnOddLastByte) {

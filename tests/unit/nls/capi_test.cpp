@@ -105,6 +105,38 @@ TEST(NlCInterface, CodePagesAndHostCcsid) {
   EXPECT_EQ(v, 500u);
 }
 
+// Without a system object the pairs into CCSID 424 run through glibc's
+// iconv; a character 424 lacks becomes its own SUB (what glibc makes of
+// U+001A), never 0x7F, which is a quotation mark in EBCDIC.
+TEST(NlCInterface, ASubstituteIntoAnEbcdicCodeSetIsItsOwnSub) {
+  const Bytes sub = glibc("CP424", "UTF-8", bytesOf("\x1A"));
+  ASSERT_EQ(sub.size(), 1u);
+  const Bytes a = glibc("CP424", "UTF-8", bytesOf("A"));
+  const Bytes b = glibc("CP424", "UTF-8", bytesOf("b"));
+  Bytes want = a;
+  want.insert(want.end(), sub.begin(), sub.end());
+  want.insert(want.end(), b.begin(), b.end());
+  struct Case {
+    unsigned long source;
+    Bytes text;  // 'A', a character 424 lacks, 'b'
+  } cases[] = {
+      {1208, bytesOf("A\xE4\xB8\xAD" "b")},  // U+4E2D
+      {819, bytesOf("A\xE9" "b")},            // e-acute
+      {13488, fromHex("0041 00E9 0062")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    unsigned rc = 0;
+    const Bytes out = convertCodePages(c.source, 424, c.text, &rc);
+    EXPECT_EQ(rc, 6107u);
+    EXPECT_EQ(hex(out), hex(want));
+  }
+  // An ASCII-based target keeps DEL.
+  unsigned rc = 0;
+  EXPECT_EQ(hex(convertCodePages(1208, 367, bytesOf("A\xE4\xB8\xAD"), &rc)), "41 7F");
+  EXPECT_EQ(rc, 6107u);
+}
+
 TEST(NlCInterface, ConvertCodePagesRefusesNullBuffers) {
   unsigned char out[4];
   EXPECT_EQ(tqzNL_ConvertCodePagesEx(1208, 1200, 1, 4, nullptr, out, nullptr, nullptr, nullptr, 0), 4014u);

@@ -7,12 +7,17 @@
 
 #include <atomic>
 #include <clocale>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "base/trace/PiSvRuntimeConfig.hpp"
+#include "base/trace/PiSvTrcData.hpp"
 #include "base/util/PiNlString.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls_test_util.hpp"
+#include "platform/build_config.hpp"
+#include "support/test_support.hpp"
 
 using namespace nlstest;
 
@@ -239,6 +244,33 @@ TEST(Converter, StringConvertUsesTheSharedConverterAndSetsTheFlag) {
   EXPECT_EQ(back.flag(), 1u);
   PiNlString latin = tqz::nls::converted(text, 0);  // the workstation code page: 819 here
   EXPECT_EQ(hex(bytesOf(latin)), "68 E9");
+}
+
+// A converter asked to go through Unicode whose steps cannot be had (two
+// code sets no table and no iconv know) keeps the table of the pair, as
+// every converter of the pair does, and says so in the trace.
+TEST(Converter, FallingBackFromUnicodeToThePairsTableIsTraced) {
+  const std::string folder = tqz::platform::installDir() + "/conv_tables";
+  std::filesystem::create_directories(folder);
+  // A single-byte table of the pair 57345 -> 57346 (E001, E002): byte b
+  // becomes 255 - b.
+  std::string file = std::string("\x06\x01\x00\x00\x00\x04", 6);
+  for (int b = 0; b < 256; ++b) file += static_cast<char>(255 - b);
+  tqztest::writeFile(folder + "/e001e002.tbl", file);
+  const std::string trace = tqztest::makeTempDir("trace") + "/detail.csv";
+  ASSERT_TRUE(tqz::trace::activateQueue(PiSvRuntimeConfig::DetailTrace, trace, tqz::trace::QueueSettings()));
+  ASSERT_TRUE(dTraceNL.startup());
+  PiNlConverter* c = PiNlConverter::getMeAConverter(57345, 57346, true, {}, nullptr,
+                                                    PiNlConverter::kNoSystemObject | PiNlConverter::kViaUnicode);
+  tqz::trace::QueueSettings off;
+  off.active = 0;
+  tqz::trace::activateQueue(PiSvRuntimeConfig::DetailTrace, trace, off);
+  dTraceNL.startup();
+  ASSERT_TRUE(c->isSupported());
+  EXPECT_EQ(c->conversionType(), 1u);
+  Result r = run(*c, fromHex("00 41 FF"), 3);
+  EXPECT_EQ(hex(r.out), "FF BE 00");
+  EXPECT_NE(tqztest::readFile(trace).find("no steps through Unicode for scp=57345 tcp=57346"), std::string::npos);
 }
 
 }  // namespace

@@ -116,6 +116,28 @@ TEST_F(TableFiles, MixedAsciiToAndFromUtf16OverTablesFromPythonCodecs) {
   EXPECT_EQ(sub.d.firstSubstitutionIndex, 2u);
 }
 
+// A unit whose low byte is FF is in the last column of a table from
+// Unicode: a character like any other (U+5BFF and U+7AFF are kanji of code
+// page 932), never a byte the table lacks.
+TEST_F(TableFiles, UnitsEndingInFFConvertThroughAMixedAsciiTable) {
+  Bytes sb = item({"sbcs", "cp932"});
+  ASSERT_EQ(PiNlConversionTable(897, 13488, nullptr).save(sb.data(), sb.size()), 0u);
+  Bytes to = item({"dbcs", "cp932", "81-9F,E0-FC", "40-7E,80-FC"});
+  ASSERT_EQ(PiNlConversionTable(943, 13488, nullptr).save(to.data(), to.size()), 0u);
+  Bytes from = item({"fromucs", "cp932", "00-06,09-11,18,1E-27,29,2E-A4,AC-D7,E0-FF", "00-FF", "FCFC"});
+  ASSERT_EQ(PiNlConversionTable(13488, 943, nullptr).save(from.data(), from.size()), 0u);
+
+  const std::string units = "00415BFF7AFF0062";
+  Bytes sjis = fromHex(tqztest::runPython("tests/unit/nls/table_oracle.py", {"text", "cp932", units}));
+  ASSERT_EQ(sjis.size(), 6u);
+  Result back = run(*converter(13488, 943), fromHex(units), 16);
+  EXPECT_EQ(back.rc, 0u);
+  EXPECT_EQ(hex(back.out), hex(sjis));
+  Result in = run(*converter(943, 13488), sjis, 16);
+  EXPECT_EQ(in.rc, 0u);
+  EXPECT_EQ(hex(in.out), hex(fromHex(units)));
+}
+
 struct Broken {
   const char* what;
   Bytes bytes;

@@ -12,7 +12,8 @@ of the variation selectors we know, so only data that two independent converter
 sets agree on is used.
 
 Checked against the pairs our own documentation gives as examples:
-  1399 / 16684: ECC3 <-> U+00E6 U+0300  (both converters agree: tables built)
+  1399 / 16684: ECC3 <-> U+00E6 U+0300  (both converters agree: tables built;
+                1390 shares the table, checked to decode the same codes alike)
   1371:         FDB0 <-> U+2F80E, FDB1 <-> U+2F80F (neither converter maps
                 these codes, so no table is built from them)
   1379:         DC4E <-> U+00CA U+0304 (neither ICU nor glibc has 1379)
@@ -107,6 +108,14 @@ def build_1399():
     expect = [x for c in sel for x in (agreed[c][0], VARSEL[agreed[c][1]])]
     if cps != expect:
         sys.exit("ICU's 16684 disagrees with its 1399 on the selector codes")
+    # 1390 shares the table: its double-byte codes are those of 1399 (only
+    # the single-byte parts differ), so both converters must decode the
+    # selector codes of 1390 as they decode those of 1399.
+    framed = bytes(b for c in sel for b in (0x0E, c >> 8, c & 0xFF, 0x0F))
+    for cmd in (["uconv", "-f", icu_converter(1390), "-t", "UTF-32BE"], ["iconv", "-f", "CP1390", "-t", "UTF-32BE"]):
+        out = subprocess.run(cmd, input=framed, capture_output=True, check=True).stdout
+        if [int.from_bytes(out[i:i + 4], "big") for i in range(0, len(out), 4)] != expect:
+            sys.exit("%s decodes the selector codes of 1390 otherwise than those of 1399" % cmd[0])
     if agreed.get(0xECC3) != (0x00E6, 6):
         sys.exit("ECC3 is not U+00E6 U+0300: the converters no longer match our example")
     return [(base, vs, code) for code, (base, vs) in sorted(agreed.items())]
