@@ -43,10 +43,11 @@ bool waitUntil(Ready&& ready, std::chrono::seconds limit = std::chrono::seconds(
   return true;
 }
 
-// One at a time. Under ThreadSanitizer, which runs a signal's handler only
-// at the thread's next call that it intercepts (never inside a raw futex
-// wait), nothing is held: hold() does nothing there, and a test must hold
-// true without it (it only makes certain what the lock does in any case).
+// Holds threads until releaseAll(); one ThreadHold at a time in a process.
+// Under ThreadSanitizer, which runs a signal's handler only at the thread's
+// next call that it intercepts (never inside a raw futex wait), hold() does
+// nothing: a test must pass without the hold, which only makes certain that
+// a lock merely let go is seen taken back by the thread that let it go.
 class ThreadHold {
  public:
   ThreadHold() {

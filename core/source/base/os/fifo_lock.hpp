@@ -11,8 +11,9 @@
 // Without waiters it costs what PiCoRecursiveLock costs: an uncontended lock
 // is one compare-exchange of a three-state word (0 free, 1 held, 2 held with
 // threads waiting), an uncontended unlock another, and only a thread that
-// found the lock held enters the kernel. The owner's id and a recursion
-// count make it recursive: the holder takes it again at once, whoever waits.
+// finds the lock held, or waiters marked, enters the kernel. The owner's id
+// and a recursion count make it recursive: the holder takes it again at
+// once, whoever waits.
 //
 // The waiters stand in a list of nodes on their own stacks, under a small
 // lock of the list's own that is held for a few instructions and never
@@ -20,8 +21,8 @@
 // with a bit of its own (FUTEX_WAIT_BITSET): the unlock that hands the lock
 // on marks the node, moves the epoch and wakes that bit alone. A waiter in
 // lock_unless also sleeps on the nudge bit, which nudge() wakes: nudge()
-// touches neither the list nor its lock, so it may be called from anywhere a
-// stop() can be made true, a signal handler included.
+// touches neither the list nor its lock and never waits, wherever a stop()
+// is made true (a cancel makes it true under locks of its own).
 //
 // lock/unlock/try_lock make it a Lockable (std::lock_guard, std::unique_lock).
 // try_lock never takes the lock from under a waiter: while anybody waits the
