@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/os/fifo_lock.hpp"
 #include "base/os/recursive_lock.hpp"
 #include "base/os/picoos.hpp"
 #include "base/trace/PiSvTrcData.hpp"
@@ -35,12 +36,14 @@ class TQZ_EXPORT PiCoServerWorkQueue {
   // 1 for the first call of a server, then 2, ...; wraps at 2^32.
   std::uint32_t getCorrelationID();
   // The send mutex: held by a client from before enq until it has parsed
-  // the reply.
+  // the reply. Handed to the clients that wait for it in the order they
+  // asked: a client that lets it go and asks again waits behind them.
   void requestExclusiveAccess();
-  // The send mutex if no other client holds it now.
+  // The send mutex if no other client holds it now (nor waits for it).
   bool tryExclusiveAccess();
   // requestExclusiveAccess unless stop(context) answers true first: false
-  // then, with nothing held. The waiter sleeps until the mutex is let go or
+  // then, with nothing held. The waiter stands in the same line as the
+  // others and sleeps until the mutex is handed to it or
   // wakeExclusiveAccessWaiters() is called by whoever made stop true.
   bool requestExclusiveAccessUnless(bool (*stop)(void* context), void* context);
   void wakeExclusiveAccessWaiters();
@@ -142,7 +145,7 @@ class TQZ_EXPORT PiCoServer : public PiCoServerWorkQueue {
   void waitForTurn(PiCoWorkOrderBase& order);
 
   std::atomic<int> connectCount_{0};
-  PiCoRecursiveLock sendMutex_;
+  PiCoFifoLock sendMutex_;
   std::vector<PiCoWorkOrderBase*> receiveList_;
   std::atomic<std::uint32_t> correlation_{0};
   std::atomic<bool> stopped_{false};

@@ -113,7 +113,7 @@ void PiCoServer::getSeeds(std::uint64_t* client, std::uint64_t* server) const {
 unsigned int PiCoServer::connect() {
   unsigned int rc = 0;
   PiSvDTrace scope(trace_, PiSvDTrace::UInt, &rc, "SVR:connect");
-  std::lock_guard<PiCoRecursiveLock> hold(sendMutex_);
+  std::lock_guard<PiCoFifoLock> hold(sendMutex_);
   if (connectCount_.fetch_add(1) >= 1) return rc;
 
   buildEthor();
@@ -145,7 +145,7 @@ unsigned int PiCoServer::disconnect(bool force) {
   unsigned int rc = 0;
   PiSvDTrace scope(trace_, PiSvDTrace::UInt, &rc, "SVR:disconnect");
   callback().setPendingResult(tqz::rc::kCancelled);
-  std::lock_guard<PiCoRecursiveLock> hold(sendMutex_);
+  std::lock_guard<PiCoFifoLock> hold(sendMutex_);
   int count = connectCount_.load();
   if (count == 0 || (count > 1 && !force)) {
     if (count > 0) connectCount_.store(count - 1);
@@ -191,13 +191,13 @@ bool PiCoServer::peerClosed() {
 
 unsigned int PiCoServer::send(const unsigned char* data, unsigned long length) {
   if (connectCount_.load() == 0 || socket_ == nullptr) return tqz::rc::kNotConnected;
-  std::lock_guard<PiCoRecursiveLock> hold(sendMutex_);
+  std::lock_guard<PiCoFifoLock> hold(sendMutex_);
   return socket_->send(data, length);
 }
 
 unsigned int PiCoServer::flush() {
   if (connectCount_.load() == 0 || socket_ == nullptr) return tqz::rc::kNotConnected;
-  std::lock_guard<PiCoRecursiveLock> hold(sendMutex_);
+  std::lock_guard<PiCoFifoLock> hold(sendMutex_);
   return socket_->flush();
 }
 
@@ -241,7 +241,7 @@ unsigned int PiCoServer::getFQName(char* buffer, unsigned long size) {
 }
 
 unsigned int PiCoServer::getHostIpAddress(char* buffer, unsigned long size) {
-  std::lock_guard<PiCoRecursiveLock> hold(sendMutex_);
+  std::lock_guard<PiCoFifoLock> hold(sendMutex_);
   buildEthor();
   return socket_->getHostIpAddress(buffer, size, nullptr);
 }

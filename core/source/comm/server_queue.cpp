@@ -43,7 +43,7 @@ unsigned long PiCoServer::enq(PiCoWorkOrderBase& order) {
   const bool noReply = order.isReceiveDone();
   if (noReply) order.event_.postSem();
 
-  std::lock_guard<PiCoRecursiveLock> hold(sendMutex_);
+  std::lock_guard<PiCoFifoLock> hold(sendMutex_);
   // The order joins the list before its bytes leave, so a reply that comes
   // back at once always finds it.
   if (!noReply) {
