@@ -79,7 +79,7 @@ void setTableRetryDelayForTesting(std::chrono::milliseconds delay) {
 bool PiNlConversionTable::retryDue(const PiCoSystem* requester) const {
   if (!downloadFailed_ || tqz::nls::TableDownloadHold::active()) return false;
   // Nobody was asked: a request that brings a system may ask at once.
-  if (noSystem_ && requester != nullptr) return true;
+  if (noSystem_.load(std::memory_order_relaxed) && requester != nullptr) return true;
   return std::chrono::steady_clock::now() - builtAt_ >= tqz::nls::tableRetryDelay();
 }
 
@@ -117,6 +117,17 @@ PiNlConversionTable* PiNlConversionTable::getConversionTable(unsigned long s, un
       }
       hit->superseded_ = true;
     }
+  }
+  // A retry that failed as the first attempt did built nothing better than
+  // the table the cache holds (converters may point into that one): it stays,
+  // with this attempt's time and reason, and the new one goes. Kept beside
+  // it, every retry would hold a table and its iconv descriptors for the life
+  // of the process, one a retry delay for each pair the host has no table of.
+  if (stale != nullptr && !stale->superseded_ && built->downloadFailed_) {
+    stale->builtAt_ = built->builtAt_;
+    stale->noSystem_.store(built->noSystem_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    delete built;
+    return stale;
   }
   if (tqz::nls::traceActive())
     tqz::nls::trace("NL CNTB:Adding scp=" + std::to_string(s) + " tcp=" + std::to_string(t));

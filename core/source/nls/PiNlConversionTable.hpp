@@ -3,6 +3,7 @@
 // the install folder's "conv_tables", fetched from the host when missing, or
 // else an iconv descriptor. Tables are shared process-wide and live until the
 // process ends.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -110,10 +111,11 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   // could not be made or failed.
   bool downloadFailed() const { return downloadFailed_; }
   // The download could not be tried for want of a system object.
-  bool failedWithoutSystem() const { return downloadFailed_ && noSystem_; }
+  bool failedWithoutSystem() const { return downloadFailed_ && noSystem_.load(std::memory_order_relaxed); }
   // A failed download to be tried again by a request of this requester (which
   // may bring no system): the retry delay has passed, or the failure was for
-  // want of a system object and the requester brings one.
+  // want of a system object and the requester brings one. Under the cache's
+  // lock.
   bool retryDue(const PiCoSystem* requester) const;
   std::string fileName() const override { return fileName_; }
   const std::map<std::uint32_t, std::uint32_t>& variationMap() const { return map_; }
@@ -163,7 +165,10 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   // through the same system.
   PiCoSystem* system_ = nullptr;
   bool downloadFailed_ = false;
-  bool noSystem_ = false;
+  // When and why the download last failed: a retry that fails again brings
+  // them up to date in the table the cache keeps (builtAt_ under the cache's
+  // lock; noSystem_ is also read by converters being built).
+  std::atomic<bool> noSystem_{false};
   std::chrono::steady_clock::time_point builtAt_ = std::chrono::steady_clock::now();
   bool superseded_ = false;  // a newer table of the pair took its place in the cache
 };

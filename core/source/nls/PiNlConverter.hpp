@@ -2,6 +2,7 @@
 // Converts a buffer from one CCSID to another. One converter per key (source,
 // target, SI/SO flag, pad) is built on first request, kept in a process-wide
 // list and shared, without locks, by every caller until the process ends.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -267,7 +268,10 @@ class TQZ_EXPORT PiNlConverter {
   // of it the first time (IconvChannel::units).
   bool iconvByUnit_ = false;
   bool dependsOnFailedDownload_ = false;
-  bool lackedSystem_ = false;  // ... because there was no system object to download through
+  // ... because there was no system object to download through; with
+  // builtAt_, brought up to date by a retry that brought nothing new (under
+  // the cache's lock; read by converters built on this one as a step).
+  std::atomic<bool> lackedSystem_{false};
   std::chrono::steady_clock::time_point builtAt_ = std::chrono::steady_clock::now();
   bool superseded_ = false;  // a newer converter of the key took its place in the cache
 };

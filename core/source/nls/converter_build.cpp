@@ -156,7 +156,7 @@ PC::~PiNlConverter() = default;
 
 void PC::inheritDownloadState(const PiNlConverter& step) {
   if (step.dependsOnFailedDownload_) dependsOnFailedDownload_ = true;
-  if (step.lackedSystem_) lackedSystem_ = true;
+  if (step.lackedSystem_.load(std::memory_order_relaxed)) lackedSystem_.store(true, std::memory_order_relaxed);
 }
 
 bool PC::tryTwoStep(PiCoSystem* system, unsigned long opts) {
@@ -276,7 +276,7 @@ void PC::prepareTable(unsigned type, long s, long t, PiCoSystem* system, unsigne
   table_ = getConvTable(static_cast<unsigned long>(ks), static_cast<unsigned long>(kt), system);
   if (table_->downloadFailed()) {
     dependsOnFailedDownload_ = true;
-    if (table_->failedWithoutSystem()) lackedSystem_ = true;
+    if (table_->failedWithoutSystem()) lackedSystem_.store(true, std::memory_order_relaxed);
   }
   if (table_->usesIconv()) {
     // The table's descriptor runs in the table's direction and in UCS-2BE;

@@ -71,11 +71,25 @@ struct ConverterCacheAccess {
   // failure was for want of a system object that this request brings.
   static bool retryDue(const PiNlConverter& c, const PiCoSystem* requester) {
     if (!c.dependsOnFailedDownload_ || tqz::nls::TableDownloadHold::active()) return false;
-    if (c.lackedSystem_ && requester != nullptr) return true;
+    if (c.lackedSystem_.load(std::memory_order_relaxed) && requester != nullptr) return true;
     return std::chrono::steady_clock::now() - c.builtAt_ >= tqz::nls::tableRetryDelay();
   }
   static void supersede(PiNlConverter& c) { c.superseded_ = true; }
   static bool dependsOnFailedDownload(const PiNlConverter& c) { return c.dependsOnFailedDownload_; }
+  // A retry whose converter still depends on a failed download and is made
+  // of the same table and steps as the cached one brought nothing new: the
+  // cached one (which callers may hold) stays, with this attempt's time and
+  // reason, and the new one goes. Kept beside it, every retry would hold a
+  // converter for the life of the process.
+  static bool keptInstead(PiNlConverter& stale, const PiNlConverter& built) {
+    if (stale.superseded_ || !built.dependsOnFailedDownload_ || built.table_ != stale.table_ ||
+        built.first_ != stale.first_ || built.second_ != stale.second_) {
+      return false;
+    }
+    stale.builtAt_ = built.builtAt_;
+    stale.lackedSystem_.store(built.lackedSystem_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return true;
+  }
 };
 
 PiNlConverter* PiNlConverter::getMeAConverter(unsigned long sourceCcsid, unsigned long targetCcsid, bool siso,
@@ -109,6 +123,10 @@ PiNlConverter* PiNlConverter::getMeAConverter(unsigned long sourceCcsid, unsigne
       }
       ConverterCacheAccess::supersede(*hit);
     }
+  }
+  if (stale != nullptr && ConverterCacheAccess::keptInstead(*stale, *built)) {
+    delete built;
+    return stale;
   }
   // The old one stays valid for callers that hold it; new callers get this one.
   if (stale != nullptr) ConverterCacheAccess::supersede(*stale);

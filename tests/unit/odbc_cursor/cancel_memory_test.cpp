@@ -1,7 +1,10 @@
 // SQLCancel in a long-running program: the heap in use stays where it was
 // after the first few cancels, however many follow, whether a cancel goes to
 // the host, fails there, finds the statement idle or ends a call waiting
-// behind another statement's request.
+// behind another statement's request; and so it does while the host has no
+// conversion table for the client's code pages, whose download is tried
+// again by the next connection made once its retry delay has passed (each
+// host cancel makes one).
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -25,6 +28,7 @@
 #endif
 
 #include "connect_fixture.hpp"
+#include "nls/PiNlConversionTable.hpp"
 #include "odbcapi_fetch.hpp"
 
 namespace connecttest {
@@ -135,6 +139,15 @@ class CancelMemory : public ConnectTest {
     ConnectTest::SetUp();
     host.command(R"x("cmd": "database", "sql": ["CREATE TABLE SLOW (V INTEGER)", "INSERT INTO SLOW VALUES (1)", )x"
                  R"x("INSERT INTO SLOW VALUES (2)"])x");
+  }
+  void TearDown() override {
+    tqz::nls::setTableRetryDelayForTesting(std::chrono::milliseconds(-1));
+    ConnectTest::TearDown();
+  }
+
+  // The connection and its two statements (a case may first change what
+  // the host answers to the connect).
+  void open() {
     ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
     ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
     ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &other), SQL_SUCCESS);
@@ -154,6 +167,31 @@ class CancelMemory : public ConnectTest {
     ASSERT_EQ(firstState(SQL_HANDLE_STMT, s), "HY008");
   }
 
+  // A round (one cancel or two, and what it ends) run warmUp times, then in
+  // blocks of `measured` rounds until one leaves the heap within `allowed`
+  // bytes of where it began.
+  // glibc counts the blocks its per-thread caches hold as in use, and which
+  // thread frees what varies with the moment a cancel comes: a block of
+  // rounds can show a few hundred bytes more without anything kept. What a
+  // cancel keeps shows in every block; a row fails when each of three
+  // blocks grew past the bound (under ASan, whose count is exact, the first
+  // one tells).
+  void expectFlat(const std::function<void()>& round, int warmUp, int measured, std::size_t allowed) {
+    constexpr int kBlocks = 3;
+    for (int n = 0; n < warmUp && !HasFatalFailure(); ++n) round();
+    std::string growth;
+    bool flat = false;
+    for (int block = 0; block < kBlocks && !flat; ++block) {
+      const std::size_t before = heapInUse();
+      for (int n = 0; n < measured && !HasFatalFailure(); ++n) round();
+      const std::size_t after = heapInUse();
+      ASSERT_FALSE(HasFatalFailure());
+      flat = after <= before + allowed;
+      growth += " " + std::to_string(static_cast<long long>(after) - static_cast<long long>(before));
+    }
+    EXPECT_TRUE(flat) << "the heap grew by" << growth << " bytes in blocks of " << measured << " rounds";
+  }
+
   static std::string describe(const std::vector<Diag>& records) {
     std::string out;
     for (const Diag& d : records) out += d.state + " " + d.text + "; ";
@@ -167,6 +205,7 @@ class CancelMemory : public ConnectTest {
 };
 
 TEST_F(CancelMemory, TheHeapStaysFlatHoweverManyCancelsComeOfEachKind) {
+  ASSERT_NO_FATAL_FAILURE(open());
   struct Kind {
     const char* what;
     std::function<void()> round;  // one cancel (or two) and what it ends
@@ -222,30 +261,63 @@ TEST_F(CancelMemory, TheHeapStaysFlatHoweverManyCancelsComeOfEachKind) {
        }},
   };
   // A leak of 40 bytes a cancel shows as 1280 over the measured rounds.
-  constexpr int kWarmUp = 8;
-  constexpr int kMeasured = 32;
-  constexpr std::size_t kAllowed = 1024;
-  // glibc counts the blocks its per-thread caches hold as in use, and which
-  // thread frees what varies with the moment a cancel comes: a block of
-  // rounds can show a few hundred bytes more without anything kept. What a
-  // cancel keeps shows in every block; a row fails when each of three
-  // blocks grew past the bound (under ASan, whose count is exact, the first
-  // one tells).
-  constexpr int kBlocks = 3;
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.what);
-    for (int n = 0; n < kWarmUp && !HasFatalFailure(); ++n) kind.round();
-    std::string growth;
-    bool flat = false;
-    for (int block = 0; block < kBlocks && !flat; ++block) {
-      const std::size_t before = heapInUse();
-      for (int n = 0; n < kMeasured && !HasFatalFailure(); ++n) kind.round();
-      const std::size_t after = heapInUse();
-      ASSERT_FALSE(HasFatalFailure());
-      flat = after <= before + kAllowed;
-      growth += " " + std::to_string(static_cast<long long>(after) - static_cast<long long>(before));
-    }
-    EXPECT_TRUE(flat) << "the heap grew by" << growth << " bytes in blocks of " << kMeasured << " rounds";
+    expectFlat(kind.round, 8, 32, 1024);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+}
+
+// The host has no table for any pair the driver asks for (as for a client
+// code page it does not know): each is served by iconv, and its download is
+// asked for again by the first request after the retry delay that brings a
+// system object, as a connect does, and so every host cancel, whose own
+// connection signs on and sets up its converters. A retry that fails as the
+// first one did must leave nothing behind: not the tables, converters and
+// iconv descriptors it built beside those the caches hold. (With the delay
+// of a minute, a program cancelling at the host all day kept a few hundred
+// kilobytes more each minute.)
+TEST_F(CancelMemory, HostCancelsKeepNothingWhileTheHostHasNoConversionTable) {
+  host.command(R"("cmd": "tables", "refuse": [2, 259])");  // class 2, 0x0103: no table of the pair
+  ASSERT_NO_FATAL_FAILURE(open());
+  // The tables are the process's: one that an earlier case of this process
+  // had is not asked for (ctest runs each case in a process of its own).
+  if (host.events("table_request").empty()) GTEST_SKIP() << "the process had its conversion tables already";
+  tqz::nls::setTableRetryDelayForTesting(std::chrono::milliseconds(30));  // passed by each next cancel
+  struct Kind {
+    const char* what;
+    std::function<void()> round;
+  };
+  const Kind kinds[] = {
+      // The cancel's own connection signs on and sets up its converters.
+      {"a cancel that reaches the host", [&] {
+         runEndless(worker, stmt);
+         endEndless(worker, stmt);
+       }},
+      // No connection is made; the other statement's text column asks for
+      // its converter once a query.
+      {"a cancel of a call waiting behind a query whose text is read", [&] {
+         second.start([&] { return execDirect(other, "SELECT CHAR(V) FROM SLOW WHERE TQZ_SLEEP(20) = 0"); });
+         ASSERT_TRUE(host.waitFor([&] { return log.saw("TQZ_SLEEP(20)"); })) << "the host never got the query";
+         worker.start([&] { return execDirect(stmt, "SELECT V FROM SLOW"); });
+         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+         odbcapi::SQLCancel(stmt);
+         ASSERT_EQ(second.result(), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, other);
+         ASSERT_EQ(odbcapi::SQLFetch(other), SQL_SUCCESS);
+         char text[16] = {};
+         SQLLEN length = 0;
+         ASSERT_EQ(odbcapi::SQLGetData(other, 1, SQL_C_CHAR, text, sizeof text, &length), SQL_SUCCESS);
+         worker.result();
+         odbcapi::SQLFreeStmt(stmt, SQL_CLOSE);
+         odbcapi::SQLFreeStmt(other, SQL_CLOSE);
+       }},
+  };
+  // Each retry kept a table, a converter and an iconv descriptor (tens of
+  // kilobytes) for every pair it asked for again.
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    expectFlat(kind.round, 2, 6, 2048);
+    ASSERT_FALSE(HasFatalFailure());
   }
 }
 

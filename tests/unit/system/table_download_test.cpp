@@ -437,6 +437,43 @@ TEST_F(TableDownload, AFailedDownloadIsTriedAgainAfterTheRetryDelayAndNotBefore)
   EXPECT_EQ(requestsFor(37, 285), 2u);
 }
 
+// A retry that fails as the first attempt did builds nothing to keep beside
+// what the cache holds (which callers may hold): the same converter and
+// table stay, now dated and reasoned by the retry, so the next one waits
+// for the delay again, also where the first failure was for want of a
+// system. A long-running program kept a converter, a table and iconv
+// descriptors per pair and per delay otherwise.
+TEST_F(TableDownload, ARetryThatFailsAgainKeepsTheCachedConverterAndWaitsTheDelayAgain) {
+  host.command(R"("cmd": "tables", "refuse": [2, 1])");
+  SystemPtr system = makeSystem();
+  PiNlConverter* first = PiNlConverter::getMeAConverter(37, 297, true, {}, nullptr, PiNlConverter::kNoSystemObject);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->dependsOnFailedDownload());
+  const PiNlConversionTable* table = first->table();
+  EXPECT_EQ(requestsFor(37, 297), 0u);  // nothing to ask through
+
+  // A system at hand: asked at once, refused again.
+  EXPECT_EQ(PiNlConverter::getMeAConverter(37, 297, true, {}, system.get(), 0), first);
+  EXPECT_EQ(requestsFor(37, 297), 1u);
+  EXPECT_EQ(first->table(), table);
+  // Within the delay of that retry, not again.
+  EXPECT_EQ(PiNlConverter::getMeAConverter(37, 297, true, {}, system.get(), 0), first);
+  EXPECT_EQ(requestsFor(37, 297), 1u);
+  tqz::nls::setTableRetryDelayForTesting(std::chrono::milliseconds(0));
+  EXPECT_EQ(PiNlConverter::getMeAConverter(37, 297, true, {}, system.get(), 0), first);
+  EXPECT_EQ(requestsFor(37, 297), 2u);
+
+  // The table comes at last: a converter with it takes the key.
+  host.command(R"("cmd": "tables", "clear": true)");
+  PiNlConverter* loaded = PiNlConverter::getMeAConverter(37, 297, true, {}, system.get(), 0);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_NE(loaded, first);
+  EXPECT_FALSE(loaded->dependsOnFailedDownload());
+  EXPECT_TRUE(loaded->table()->hasImage());
+  EXPECT_EQ(requestsFor(37, 297), 3u);
+  EXPECT_TRUE(PiNlConverter::isValid(*first));
+}
+
 // A sign-on converts the host's message texts while it holds its system's
 // lock; a download through that system would sign on again and wait for
 // itself. The sign-on finishes without a download, and the first conversion
