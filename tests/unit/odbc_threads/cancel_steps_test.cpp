@@ -649,14 +649,14 @@ TEST_F(CancelSteps, ACancelFromASignalHandlerOnTheCallsOwnThreadComesBackAtOnce)
 #endif
   Watchdog watchdog("the signal-handler cancel", std::chrono::seconds(90));
   struct sigaction action = {};
-  struct sigaction before = {};
+  struct sigaction previous = {};
   action.sa_handler = &cancelOnSignal;
   sigemptyset(&action.sa_mask);
-  ASSERT_EQ(sigaction(SIGUSR1, &action, &before), 0);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
   struct Restore {
-    struct sigaction& before;
-    ~Restore() { sigaction(SIGUSR1, &before, nullptr); }
-  } restore{before};
+    struct sigaction& previous;
+    ~Restore() { sigaction(SIGUSR1, &previous, nullptr); }
+  } restore{previous};
   signalledStatement = s1;
 
   struct Case {
