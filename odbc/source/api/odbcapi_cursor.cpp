@@ -160,7 +160,10 @@ SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel) {
 // named ended of itself (what that call reported stands). A cancel that
 // meets another cancel's work answers without effect. The cancel's
 // reference keeps the statement until it ends: one freed meanwhile is found
-// so once its lock is had.
+// so once its lock is had. The calls made after it defer to it while it may
+// do that work, never while it goes to the host. A cancel made on the thread
+// of the call it meets (a signal handler's) never waits for that call: what
+// it could not end there without waiting, it leaves, and answers at once.
 SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
   static const char* const kName = "odbcapi.SQLCancel";
   return odbcboundary::guarded(kName, stmt, kKindStmt, [&]() -> SQLRETURN {
@@ -175,11 +178,14 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
     odbcboundary::seam(kName);
     auto& s = static_cast<STATEMENT_INFO&>(*object);
     RequestWatch& watch = s.requestWatch;
-    const RequestWatch::Cancel cancel = watch.cancelBegins();
+    RequestWatch::Cancel cancel;
+    watch.cancelBegins(cancel);
     struct Ends {
       RequestWatch& watch;
-      ~Ends() { watch.cancelEnds(); }
-    } ends{watch};
+      RequestWatch::Cancel& cancel;
+      ~Ends() { watch.cancelEnds(cancel); }
+    } ends{watch, cancel};
+    if (cancel.interruptsCall) return rc = SQL_SUCCESS;
     HostJobCancel host(*s.connection);
     for (;;) {
       const RequestWatch::Seen seen = watch.seen(cancel);
@@ -188,6 +194,8 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
         case RequestWatch::Seen::kLeftToCalls:
         case RequestWatch::Seen::kGiveUp: return rc = SQL_SUCCESS;
         case RequestWatch::Seen::kAtHost: {
+          // However long the link takes to open, it holds no later call.
+          watch.cancelGoesToHost(cancel);
           const HostJobCancel::Link link = host.open();
           if (link == HostJobCancel::Link::kNoLink) return rc = SQL_SUCCESS;  // nothing runs on the host
           if (link == HostJobCancel::Link::kFailed) return rc = SQL_ERROR;
@@ -196,12 +204,20 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
           if (watch.seen(cancel) == RequestWatch::Seen::kAtHost) {
             return rc = host.send() != 0 ? SQL_ERROR : SQL_SUCCESS;
           }
+          watch.cancelBackFromHost(cancel);
           continue;
         }
         case RequestWatch::Seen::kWait:
         case RequestWatch::Seen::kIdle: break;
       }
       if (!watch.awaitObjectLock(cancel, seen)) continue;
+      if (s.ownLock.heldBeforeLastTake()) {
+        // Had at once as this thread held it already: the cancel interrupts
+        // the call it would wait for (or the connection's work on the
+        // statement), which cannot go on until it is back.
+        s.ownLock.unlock();
+        return rc = SQL_SUCCESS;
+      }
       std::unique_lock<odbcRecursiveLock> statement(s.ownLock, std::adopt_lock);
       if (s.freed.load(std::memory_order_acquire)) return rc;
       // With the lock nothing of the statement runs; a call made after the

@@ -21,7 +21,7 @@ void RequestWatch::setStepHookForTesting(void (*hook)(RequestWatch& watch, Step 
   stepHook_.store(hook, std::memory_order_release);
 }
 
-void RequestWatch::changed(std::unique_lock<std::mutex>& hold) noexcept {
+void RequestWatch::changed(std::unique_lock<Lock>& hold) noexcept {
   hold.unlock();
   changedUnlocked();
 }
@@ -42,15 +42,35 @@ bool RequestWatch::consumesRunningCall() noexcept {
   return true;
 }
 
-void RequestWatch::waitsForObject(odbcCallEntry& entry) noexcept {
-  if (!entry.cancellable) return;
-  std::lock_guard<std::mutex> hold(lock_);
+// Whether the thread that asks holds the object's lock: the thread of the
+// call running on the object, or of the connection's work on it. Taken and
+// given back at once (never waited for) to see whether it was held here.
+bool RequestWatch::objectLockHeldHere() noexcept {
+  if (!objectLock_->try_lock()) return false;
+  const bool here = objectLock_->heldBeforeLastTake();
+  objectLock_->unlock();
+  return here;
+}
+
+// A cancel made since the call came in counted it, but found it neither
+// running nor waiting: it learns that the call waits now (and leaves the
+// idle work to it, as to the calls waiting when it was made).
+bool RequestWatch::waitsForObject(odbcCallEntry& entry) noexcept {
+  std::unique_lock<Lock> hold(lock_);
   entry.waiting = true;
   ++waitingCancellable_;
+  const bool held = heldBack(entry.number);
+  bool told = false;
+  for (Cancel* c = lastPending_; c != nullptr && c->lastEntered >= entry.number; c = c->earlier_) {
+    told = told || !c->waiterCame_;
+    c->waiterCame_ = true;
+  }
+  if (told) changed(hold);
+  return held;
 }
 
 bool RequestWatch::callRunsAfterWaiting(odbcCallEntry& entry) noexcept {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<Lock> hold(lock_);
   if (entry.waiting) {
     entry.waiting = false;
     --waitingCancellable_;
@@ -82,7 +102,7 @@ void RequestWatch::keepsWorkOf(std::uint64_t number, bool madeWork) noexcept {
 }
 
 void RequestWatch::callEndsSlowly(const odbcCallEntry& entry, bool madeWork) noexcept {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<Lock> hold(lock_);
   if (entry.waiting) --waitingCancellable_;
   if (entry.ran) {
     running_.store(entry.outer, std::memory_order_seq_cst);
@@ -95,13 +115,14 @@ void RequestWatch::callEndsSlowly(const odbcCallEntry& entry, bool madeWork) noe
 // lock the name is settled. What the call opened stands against that
 // cancel; anything else it found open the cancel ends once it is over.
 void RequestWatch::callEndsNamed(const odbcCallEntry& entry, bool madeWork) noexcept {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<Lock> hold(lock_);
   keepsWorkOf(entry.number, madeWork);
   changed(hold);
 }
 
-// Had the lock at once, but a cancel made before it is pending: not running
-// after all (the mark goes), counted among the calls that wait.
+// Had the lock at once, but a cancel made before it may hold it back: not
+// running after all (the mark goes first, as a cancel that is beginning
+// waits for it with the lock held), counted among the calls that wait.
 odbcObject::CallWay RequestWatch::defersHolding(odbcCallEntry& entry) noexcept {
   running_.store(entry.outer, std::memory_order_seq_cst);
   waitsForObject(entry);
@@ -109,22 +130,82 @@ odbcObject::CallWay RequestWatch::defersHolding(odbcCallEntry& entry) noexcept {
   return odbcObject::CallWay::kDefers;
 }
 
-void RequestWatch::awaitCancelsBefore() noexcept {
-  for (unsigned pending; (pending = cancelsPending_.load(std::memory_order_acquire)) != 0;) {
-    syscall(SYS_futex, reinterpret_cast<int*>(&cancelsPending_), FUTEX_WAIT_PRIVATE, pending, nullptr, nullptr, 0);
+// Asleep while a cancel made before the call (one that did not count it)
+// holds the calls after it back. A cancel made after it, or one on its way
+// to the host, keeps nobody.
+void RequestWatch::awaitCancelsBefore(const odbcCallEntry& entry) noexcept {
+  std::unique_lock<Lock> hold(lock_);
+  while (heldBack(entry.number)) {
+    const unsigned moved = holdsMoved_.load(std::memory_order_relaxed);
+    ++deferring_;
+    hold.unlock();
+    syscall(SYS_futex, reinterpret_cast<int*>(&holdsMoved_), FUTEX_WAIT_PRIVATE, moved, nullptr, nullptr, 0);
+    hold.lock();
+    --deferring_;
   }
 }
 
-void RequestWatch::cancelEnds() noexcept {
-  if (cancelsPending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    syscall(SYS_futex, reinterpret_cast<int*>(&cancelsPending_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+// The pending cancels began in the order of their lastEntered: the first
+// that holds calls back holds the most.
+void RequestWatch::publishHeld() noexcept {
+  const Cancel* c = firstPending_;
+  while (c != nullptr && !c->holds_) c = c->later_;
+  heldAbove_.store(c != nullptr ? c->lastEntered : kNoneHeld, std::memory_order_seq_cst);
+}
+
+// Whether calls asleep deferring may have to wake.
+bool RequestWatch::holdsNoMore(Cancel& cancel) noexcept {
+  if (!cancel.holds_) return false;
+  cancel.holds_ = false;
+  publishHeld();
+  holdsMoved_.fetch_add(1, std::memory_order_release);
+  return deferring_ != 0;
+}
+
+void RequestWatch::wakeDeferring(bool wake) noexcept {
+  if (wake) syscall(SYS_futex, reinterpret_cast<int*>(&holdsMoved_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void RequestWatch::cancelGoesToHost(Cancel& cancel) noexcept {
+  bool wake = false;
+  {
+    std::lock_guard<Lock> hold(lock_);
+    wake = holdsNoMore(cancel);
   }
+  wakeDeferring(wake);
+}
+
+void RequestWatch::cancelBackFromHost(Cancel& cancel) noexcept {
+  std::lock_guard<Lock> hold(lock_);
+  cancel.holds_ = true;
+  publishHeld();
+}
+
+void RequestWatch::cancelEnds(Cancel& cancel) noexcept {
+  // A cancel that interrupted a step holding the lock never listed itself
+  // (its own thread holds the lock still).
+  if (cancel.listed_) {
+    bool wake = false;
+    {
+      std::lock_guard<Lock> hold(lock_);
+      wake = holdsNoMore(cancel);
+      (cancel.earlier_ != nullptr ? cancel.earlier_->later_ : firstPending_) = cancel.later_;
+      (cancel.later_ != nullptr ? cancel.later_->earlier_ : lastPending_) = cancel.earlier_;
+      cancel.earlier_ = cancel.later_ = nullptr;
+      cancel.listed_ = false;
+    }
+    wakeDeferring(wake);
+  }
+  cancelsPending_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 RequestWatch::Wait RequestWatch::waitBegins(Waker waker) noexcept {
   const std::uint64_t now = running_.load(std::memory_order_relaxed);
-  if (now == kStarting || !cancellableIn(now)) return Wait::kPlain;
-  std::unique_lock<std::mutex> hold(lock_);
+  if (now == kStarting || !cancellableIn(now)) {
+    step(*this, Step::kWaits);
+    return Wait::kPlain;
+  }
+  std::unique_lock<Lock> hold(lock_);
   if (consumesRunningCall()) {
     changed(hold);
     return Wait::kCancelled;
@@ -132,18 +213,19 @@ RequestWatch::Wait RequestWatch::waitBegins(Waker waker) noexcept {
   parkedCall_ = numberOf(now);
   waker_ = waker;
   changed(hold);
+  step(*this, Step::kWaits);
   return Wait::kWatched;
 }
 
 bool RequestWatch::waitGoesOn() noexcept {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<Lock> hold(lock_);
   if (!consumesRunningCall()) return true;
   changed(hold);
   return false;
 }
 
 void RequestWatch::waitEnds() noexcept {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<Lock> hold(lock_);
   parkedCall_ = 0;
   waker_ = Waker{};
   changed(hold);
@@ -151,7 +233,8 @@ void RequestWatch::waitEnds() noexcept {
 }
 
 bool RequestWatch::requestHoldsQueue() noexcept {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<Lock> hold(lock_);
+  step(*this, Step::kMarksRequest);
   if (consumesRunningCall()) {
     changed(hold);
     return false;
@@ -163,18 +246,18 @@ bool RequestWatch::requestHoldsQueue() noexcept {
 }
 
 void RequestWatch::requestDone() noexcept {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<Lock> hold(lock_);
   atHost_ = false;
   changed(hold);
 }
 
 void RequestWatch::idleCancelBegins() noexcept {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<Lock> hold(lock_);
   idleCancel_ = true;
 }
 
 void RequestWatch::idleCancelEnds() noexcept {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<Lock> hold(lock_);
   idleCancel_ = false;
   changed(hold);
 }
@@ -182,16 +265,34 @@ void RequestWatch::idleCancelEnds() noexcept {
 // Whatever came in before the cancel is running, waiting, or over when it
 // looks: the calls come in before they run, and one that had the lock at
 // once marks that it is about to run before it takes its number.
-RequestWatch::Cancel RequestWatch::cancelBegins() noexcept {
-  // Pending before it looks: a call that comes in after the look defers.
+void RequestWatch::cancelBegins(Cancel& cancel) noexcept {
+  // Pending before it looks: a call that comes in after the look notes
+  // that it starts, or defers.
   cancelsPending_.fetch_add(1, std::memory_order_seq_cst);
-  std::lock_guard<std::mutex> hold(lock_);
-  Cancel cancel;
+  if (lock_.heldHere()) {
+    // Made on the thread of a call inside a step that holds the lock: what
+    // the watch holds is half written, and the call cannot go on until the
+    // cancel is over.
+    cancel.interruptsCall = true;
+    return;
+  }
+  std::lock_guard<Lock> hold(lock_);
   cancel.number = ++cancels_;
+  // Every call that comes in defers until the cancel knows which calls came
+  // in before it: one it did not count then finds it among the cancels
+  // that hold it back.
+  heldAbove_.store(0, std::memory_order_seq_cst);
   target_.store(kTargetPending, std::memory_order_seq_cst);
   cancel.lastEntered = entered_.load(std::memory_order_seq_cst);
   std::uint64_t now = running_.load(std::memory_order_seq_cst);
   while (now == kStarting) {
+    // Made inside that call's entry on its own thread, a few instructions
+    // before its number: the call cannot go on until the cancel is over.
+    if (objectLockHeldHere()) {
+      cancel.interruptsCall = true;
+      now = 0;
+      break;
+    }
     std::this_thread::yield();  // a few instructions away from its number
     now = running_.load(std::memory_order_seq_cst);
   }
@@ -206,7 +307,12 @@ RequestWatch::Cancel RequestWatch::cancelBegins() noexcept {
   cancelUpTo_ = cancel.lastEntered;
   cancelUpToNumber_ = cancel.number;
   cancel.endsWaiting = waitingCancellable_ > 0;
-  return cancel;
+  cancel.earlier_ = lastPending_;
+  (lastPending_ != nullptr ? lastPending_->later_ : firstPending_) = &cancel;
+  lastPending_ = &cancel;
+  cancel.listed_ = true;
+  cancel.holds_ = true;
+  publishHeld();
 }
 
 RequestWatch::Seen RequestWatch::seenHeld(const Cancel& cancel) const noexcept {
@@ -224,7 +330,7 @@ RequestWatch::Seen RequestWatch::seenHeld(const Cancel& cancel) const noexcept {
   // A call made after the cancel has begun (it deferred otherwise): what
   // it finds or leaves is not the cancel's to end.
   if (maxStarted_.load(std::memory_order_acquire) > cancel.lastEntered) return Seen::kGiveUp;
-  if (cancel.endsWaiting) return Seen::kLeftToCalls;
+  if (cancel.endsWaiting || cancel.waiterCame_) return Seen::kLeftToCalls;
   // A call the cancel cannot end (or a later one that it cannot end
   // either), or the connection's own work on the object (no call of its
   // handle runs, its lock held): never the host's cancel, the cancel waits
@@ -233,7 +339,7 @@ RequestWatch::Seen RequestWatch::seenHeld(const Cancel& cancel) const noexcept {
 }
 
 RequestWatch::Seen RequestWatch::seen(const Cancel& cancel) noexcept {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<Lock> hold(lock_);
   return seenHeld(cancel);
 }
 
@@ -245,17 +351,17 @@ bool RequestWatch::awaitObjectLock(const Cancel& cancel, Seen now) noexcept {
 }
 
 bool RequestWatch::workProtectedFrom(const Cancel& cancel) noexcept {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<Lock> hold(lock_);
   return maxStarted_.load(std::memory_order_acquire) > cancel.lastEntered || keptThrough_ >= cancel.number;
 }
 
 unsigned RequestWatch::callsWaitingForObject() noexcept {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<Lock> hold(lock_);
   return waitingCancellable_;
 }
 
 bool RequestWatch::callWaits() noexcept {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<Lock> hold(lock_);
   const std::uint64_t running = numberOf(running_.load(std::memory_order_acquire));
   return running != 0 && parkedCall_ == running;
 }

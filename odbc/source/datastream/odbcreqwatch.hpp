@@ -13,16 +13,25 @@
 // never one that comes after it): at the host through the host's cancel;
 // in the driver at the call's next wait or request, where the call answers
 // HY008 and sends nothing more, then does the idle statement's work itself
-// (odbcCallEntry). The calls waiting for the statement when it is made end
-// so once they have it. A cursor or dialogue the call running when it was
-// made opened stands; and a call made after it that it may still meet
-// defers to it, so the cancel never ends what such a call reported.
+// (odbcCallEntry). The calls waiting for the statement when it is made (or
+// that it counted as come in and that wait since) end so once they have it. A cursor or dialogue the call running when it was
+// made opened stands; and a call made after it defers to it while it may
+// still do the idle statement's work, so the cancel never ends what such a
+// call reported: never while it goes to the host (opens its link there or
+// sends), and never to a cancel made after the call came in.
+//
+// A cancel made on the thread of the call running (a signal handler's)
+// never waits for that call: it ends it where it can without waiting (the
+// host's cancel for its request at the host; at its wait, where it answers
+// HY008) and otherwise answers at once.
 //
 // Nothing here polls: a waiting call sleeps in its lock until the lock is
 // let go or the cancel that ends it wakes it (Waker), a cancel waiting for
 // the statement sleeps in the statement's lock until the lock is let go or
 // something it looks at changes (every change wakes it), and a deferring
-// call sleeps until the cancels are over.
+// call sleeps until no cancel made before it holds it back.
+#include <pthread.h>
+
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -43,18 +52,17 @@ class RequestWatch {
   // that had the lock at once runs from there on; one that waited runs once
   // it has the lock (callRuns), unless a cancel made while it waited ended
   // it (false: it answers HY008 without doing anything). A call a cancel may
-  // end that comes in while a cancel made before it may still end the
-  // object's work defers to it (kDefers: it lets the lock go, waits for the
-  // cancels to be over, awaitCancelsBefore, and then waits for the lock), so
-  // that work ends before the call begins, never under what it reports.
+  // end that comes in while a cancel made before it may still do the
+  // object's idle work defers to it (kDefers: it lets the lock go, waits
+  // until no cancel made before it holds it back, awaitCancelsBefore, and
+  // then waits for the lock), so that work ends before the call begins,
+  // never under what it reports.
   odbcObject::CallWay callEnters(odbcCallEntry& entry, bool cancellable, bool locked) noexcept {
     if (!locked) {
       entry.number = entered_.fetch_add(1, std::memory_order_seq_cst) + 1;
       entry.cancellable = cancellable;
       step(*this, Step::kComesIn);
-      waitsForObject(entry);
-      return cancellable && cancelsPending_.load(std::memory_order_seq_cst) != 0 ? odbcObject::CallWay::kDefers
-                                                                                  : odbcObject::CallWay::kWaits;
+      return cancellable && waitsForObject(entry) ? odbcObject::CallWay::kDefers : odbcObject::CallWay::kWaits;
     }
     // The number is taken between two stores of the running call, the
     // first a mark that a call is about to run: a cancel that counts this
@@ -68,8 +76,13 @@ class RequestWatch {
     // lock before it, keeps the lock through it: it never defers.
     // Only a cancel pending now can take this call for one made after it
     // (a later cancel finds it running): the call's start is noted for it.
+    // It defers when a cancel made before it holds the calls after that
+    // cancel back (heldAbove_ below its number; a cancel that is beginning
+    // holds every call back until it knows which came in before it).
     if (cancellable && entry.outer == 0 && cancelsPending_.load(std::memory_order_seq_cst) != 0) {
-      if (!objectLock_->heldBeforeLastTake()) return defersHolding(entry);
+      if (!objectLock_->heldBeforeLastTake() && heldAbove_.load(std::memory_order_seq_cst) < entry.number) {
+        return defersHolding(entry);
+      }
       noteStarted(entry.number);
     }
     entry.ran = true;
@@ -78,8 +91,9 @@ class RequestWatch {
     step(*this, Step::kComesIn);
     return odbcObject::CallWay::kRuns;
   }
-  // Asleep until no cancel is pending on the object.
-  void awaitCancelsBefore() noexcept;
+  // Asleep until no cancel made before the call holds the calls after it
+  // back.
+  void awaitCancelsBefore(const odbcCallEntry& entry) noexcept;
   bool callRuns(odbcCallEntry& entry) noexcept {
     // Had at once: it runs (a cancel ends it later, at a wait or a request).
     if (entry.ran) return true;
@@ -140,7 +154,12 @@ class RequestWatch {
   void idleCancelEnds() noexcept;
 
   // ---- the cancel
-  struct Cancel {
+  class Cancel {
+   public:
+    Cancel() = default;
+    Cancel(const Cancel&) = delete;
+    Cancel& operator=(const Cancel&) = delete;
+
     std::uint64_t number = 0;       // cancels made on the object, this one included
     std::uint64_t lastEntered = 0;  // the last call that had come in when it was made
     std::uint64_t running = 0;      // the call that ran when it was made, if any
@@ -148,11 +167,36 @@ class RequestWatch {
     // Calls waited for the object when it was made: each ends with HY008
     // once it has it, the first ending the object's work.
     bool endsWaiting = false;
+    // Made on the thread of a call inside a step it cannot wait for (a
+    // signal handler's that interrupted the call's entry, a few
+    // instructions before its number, or a step of it that holds the
+    // watch's lock): it looks at nothing, acts on nothing and answers.
+    bool interruptsCall = false;
+
+   private:
+    friend class RequestWatch;
+    // The watch's list of pending cancels, in the order they began (that of
+    // lastEntered), written under the lock.
+    Cancel* earlier_ = nullptr;
+    Cancel* later_ = nullptr;
+    bool listed_ = false;
+    // It holds the calls made after it back (not while it goes to the host).
+    bool holds_ = false;
+    // A call it counted as come in (not yet waiting when it looked) waits
+    // for the object since: that call ends with HY008 and does the idle
+    // work, as those waiting when it was made do.
+    bool waiterCame_ = false;
   };
   // A cancel is pending from its beginning to its end (cancelEnds, on every
-  // way out of SQLCancel): calls made meanwhile that it might meet defer.
-  Cancel cancelBegins() noexcept;
-  void cancelEnds() noexcept;
+  // way out of SQLCancel), and holds the calls made after it back (they
+  // defer) from its beginning to its end except while it goes to the host
+  // (from cancelGoesToHost to cancelBackFromHost): its link there, however
+  // long it takes to open, holds no call. The cancel stays where it is
+  // (listed) until it ends.
+  void cancelBegins(Cancel& cancel) noexcept;
+  void cancelGoesToHost(Cancel& cancel) noexcept;
+  void cancelBackFromHost(Cancel& cancel) noexcept;
+  void cancelEnds(Cancel& cancel) noexcept;
   enum class Seen {
     kIdleCancel,   // another cancel is doing the idle statement's work
     kLeftToCalls,  // the calls it ends answer HY008 and end the work themselves
@@ -178,12 +222,18 @@ class RequestWatch {
   bool cancelPending() const noexcept { return cancelsPending_.load(std::memory_order_acquire) != 0; }
 
   // Test seam: called on a call's own thread at these steps of it (null:
-  // nothing), holding nothing of the watch's; a test stops the call there.
+  // nothing), holding nothing of the watch's but at kMarksRequest; a test
+  // stops the call there, or cancels it there on its own thread as a signal
+  // handler would.
   enum class Step {
     kComesIn,     // numbered, before it waits for the object or runs
+    kWaits,       // about to sleep for the queue or a descriptor (any call)
     kWaitEnded,   // had the queue or a descriptor after a wait, before it goes on
     kRequestGoes, // a request of its own holds the queue, about to go
     kEnds,        // ending, still running (what it leaves is there)
+    // The one step taken holding the watch's own lock: a request of its own
+    // being marked (only a cancel on the call's own thread may come there).
+    kMarksRequest,
   };
   static void setStepHookForTesting(void (*hook)(RequestWatch& watch, Step step)) noexcept;
   static void step(RequestWatch& watch, Step at) noexcept {
@@ -200,6 +250,8 @@ class RequestWatch {
   static constexpr std::uint64_t kStarting = 1;
   // A cancel is naming its target.
   static constexpr std::uint64_t kTargetPending = ~std::uint64_t{0};
+  // No cancel holds calls back.
+  static constexpr std::uint64_t kNoneHeld = ~std::uint64_t{0};
 
   // The last call a cancel may end that began (the others open nothing a
   // cancel leaves alone); written with the object's lock held only, by the
@@ -213,8 +265,9 @@ class RequestWatch {
     if (entry.cancellable && entry.outer == 0) noteStarted(entry.number);
     running_.store(word(entry.number, entry.cancellable), std::memory_order_seq_cst);
   }
-  // The steps of a call that take the lock.
-  void waitsForObject(odbcCallEntry& entry) noexcept;
+  // The steps of a call that take the lock. waitsForObject: whether a
+  // cancel made before the call holds it back.
+  bool waitsForObject(odbcCallEntry& entry) noexcept;
   bool callRunsAfterWaiting(odbcCallEntry& entry) noexcept;
   void consumedCallEnds(odbcCallEntry& entry) noexcept;
   odbcObject::CallWay defersHolding(odbcCallEntry& entry) noexcept;
@@ -224,7 +277,39 @@ class RequestWatch {
   bool consumesRunningCall() noexcept;
   Seen seenHeld(const Cancel& cancel) const noexcept;
   bool runningCallCancelled() const noexcept;
-  void changed(std::unique_lock<std::mutex>& hold) noexcept;
+  bool objectLockHeldHere() noexcept;
+  // Under the lock: whether a cancel made before the call numbered so (one
+  // that did not count it) holds it back.
+  bool heldBack(std::uint64_t number) const noexcept {
+    return heldAbove_.load(std::memory_order_relaxed) < number;
+  }
+  void publishHeld() noexcept;
+  bool holdsNoMore(Cancel& cancel) noexcept;
+  void wakeDeferring(bool wake) noexcept;
+
+  // The watch's own lock, which knows the thread that holds it: a cancel
+  // made on that thread (a signal handler's) must never wait for it.
+  class Lock {
+   public:
+    void lock() noexcept {
+      mutex_.lock();
+      holder_.store(pthread_self(), std::memory_order_relaxed);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    void unlock() noexcept {
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      holder_.store(pthread_t{}, std::memory_order_relaxed);
+      mutex_.unlock();
+    }
+    // On the holder's own thread (a handler that interrupted it) only a
+    // few instructions around the taking and the letting go escape this.
+    bool heldHere() const noexcept { return pthread_equal(holder_.load(std::memory_order_relaxed), pthread_self()) != 0; }
+
+   private:
+    std::mutex mutex_;
+    std::atomic<pthread_t> holder_{};
+  };
+  void changed(std::unique_lock<Lock>& hold) noexcept;
   // Wakes the cancels asleep in the object's lock (awaitObjectLock) to look
   // again. The watchers' count is read after the change, and a cancel
   // counts itself before it looks: one of the two sees the other.
@@ -245,9 +330,16 @@ class RequestWatch {
   std::atomic<std::uint64_t> consumedCall_{0};  // ended by a cancel: it unwinds
   std::atomic<std::uint64_t> target_{0};        // cancelTarget_, or kTargetPending while it is named
   std::atomic<unsigned> watchers_{0};           // cancels asleep in the object's lock
-  std::atomic<unsigned> cancelsPending_{0};     // a futex word: deferring calls sleep on it
+  std::atomic<unsigned> cancelsPending_{0};
+  // The calls numbered above it defer: the last call that had come in when
+  // the first cancel still holding calls back was made (0 while a cancel
+  // begins), written under the lock and read without it as calls come in.
+  std::atomic<std::uint64_t> heldAbove_{kNoneHeld};
+  // A futex word deferring calls sleep on: moved whenever a cancel lets
+  // calls go.
+  std::atomic<unsigned> holdsMoved_{0};
 
-  std::mutex lock_;
+  Lock lock_;
   bool atHost_ = false;
   bool idleCancel_ = false;
   unsigned waitingCancellable_ = 0;  // cancellable calls waiting for the object
@@ -261,4 +353,9 @@ class RequestWatch {
   // What the object holds stands against the cancels up to this one: a call
   // they named opened it and ended of itself.
   std::uint64_t keptThrough_ = 0;
+  // The pending cancels, in the order they began, and the calls asleep
+  // deferring to them.
+  Cancel* firstPending_ = nullptr;
+  Cancel* lastPending_ = nullptr;
+  unsigned deferring_ = 0;
 };

@@ -82,12 +82,13 @@ class odbcObject {
   // locked: the call had the lock at once, and runs from here on.
   // How a call that came in goes on: it runs (it had the lock), it waits for
   // the lock, or it lets the lock go (had it) and defers to the cancels
-  // made before it (callDefers) before it waits for the lock.
+  // made before it that may still do the object's idle work (callDefers)
+  // before it waits for the lock.
   enum class CallWay { kRuns, kWaits, kDefers };
   virtual CallWay callEnters(odbcCallEntry& /*entry*/, bool /*cancellable*/, bool locked) noexcept {
     return locked ? CallWay::kRuns : CallWay::kWaits;
   }
-  virtual void callDefers() noexcept {}
+  virtual void callDefers(const odbcCallEntry& /*entry*/) noexcept {}
   virtual bool callRuns(odbcCallEntry& /*entry*/) noexcept { return true; }
   // callRuns and callBegins, for a call through the object's handle that
   // has the object's lock: false when a cancel ended the call before it ran

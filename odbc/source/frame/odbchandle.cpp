@@ -151,7 +151,7 @@ odbcObject* htoobj::referenceAndLock(std::uint64_t handle, odbcKind kind, odbcCa
     // A cancel made before this call still has the object's work to end:
     // the cancel goes first, holding nothing here while it does.
     if (locked) object->lock->unlock();
-    object->callDefers();
+    object->callDefers(*entry);
   }
   object->lock->lock();
   if (stillResolves(handle, object)) return object;

@@ -67,7 +67,7 @@ odbcObject::CallWay STATEMENT_INFO::callEnters(odbcCallEntry& entry, bool cancel
   return requestWatch.callEnters(entry, cancellable, locked);
 }
 
-void STATEMENT_INFO::callDefers() noexcept { requestWatch.awaitCancelsBefore(); }
+void STATEMENT_INFO::callDefers(const odbcCallEntry& entry) noexcept { requestWatch.awaitCancelsBefore(entry); }
 
 bool STATEMENT_INFO::callRuns(odbcCallEntry& entry) noexcept {
   entry.hadWork = holdsOwnWork();

@@ -8,6 +8,9 @@
 // statement runs again. And the cancels that end what a call found open:
 // SQLMoreResults in the queue, an idle close the host refuses, the records
 // an idle cancel clears.
+#include <pthread.h>
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -110,6 +113,46 @@ class StepStop {
   bool released_ = false;
 };
 
+// The step seam calls SQLCancel on the call's own thread, once, at one step
+// of one watch, as a signal handler of that thread would: the cancel must
+// come back without waiting for the call it interrupts.
+class CancelOnOwnThread {
+ public:
+  static CancelOnOwnThread& at(RequestWatch& watch, RequestWatch::Step step, SQLHSTMT stmt) {
+    CancelOnOwnThread& c = instance();
+    c.watch_ = &watch;
+    c.step_ = step;
+    c.stmt_ = stmt;
+    c.fired_ = false;
+    c.back_ = false;
+    RequestWatch::setStepHookForTesting(&hook);
+    return c;
+  }
+  bool awaitBack() {
+    return awaitUntil([&] { return back_.load(); });
+  }
+  SQLRETURN rc() const { return rc_.load(); }
+
+ private:
+  static CancelOnOwnThread& instance() {
+    static CancelOnOwnThread c;
+    return c;
+  }
+  static void hook(RequestWatch& watch, RequestWatch::Step step) {
+    CancelOnOwnThread& c = instance();
+    if (&watch != c.watch_ || step != c.step_ || c.fired_.exchange(true)) return;
+    c.rc_ = odbcapi::SQLCancel(c.stmt_);
+    c.back_ = true;
+  }
+
+  RequestWatch* watch_ = nullptr;
+  RequestWatch::Step step_ = RequestWatch::Step::kComesIn;
+  SQLHSTMT stmt_ = SQL_NULL_HANDLE;
+  std::atomic<bool> fired_{false};
+  std::atomic<bool> back_{false};
+  std::atomic<SQLRETURN> rc_{SQL_SUCCESS};
+};
+
 // The statement's lock held by another thread, as work of the whole
 // connection holds it: calls of the statement wait for it.
 class HeldStatement {
@@ -149,7 +192,7 @@ class CancelSteps : public ConnectTest {
     ConnectTest::SetUp();
     host.command(R"x("cmd": "database", "sql": ["CREATE TABLE T (K INTEGER)", "INSERT INTO T VALUES (1), (2), (3)", )x"
                  R"x("CREATE TABLE SLOW (V INTEGER)", "INSERT INTO SLOW VALUES (1)"])x");
-    ASSERT_EQ(driverConnect(dbc, baseString()), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
+    ASSERT_EQ(driverConnect(dbc, connectionText()), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
     ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s1), SQL_SUCCESS);
     ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s2), SQL_SUCCESS);
   }
@@ -159,6 +202,7 @@ class CancelSteps : public ConnectTest {
   }
   using ConnectTest::host;
   using ConnectTest::dbc;
+  virtual std::string connectionText() const { return baseString(); }
 
   STATEMENT_INFO& statement(SQLHSTMT s) {
     std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
@@ -381,6 +425,61 @@ TEST_F(CancelSteps, ACallCancelledAtEachOfItsStepsAnswersAndSendsWhatItsStepAllo
       {"ending with the cursor it opened",
        [](CancelSteps& t, Answer& call, Answer& cancel) { cancelAtStep(t, Step::kEnds, call, cancel); },
        {"SUCCESS", true, false, "open"}},
+      // Made on the call's own thread (a signal handler's cancel) while the
+      // call waits for the queue behind S2's long statement: a close, which
+      // no cancel ends, goes on once the queue is free; the cancel is back at
+      // once, never waiting for the call it interrupted.
+      {"a close waiting for the queue, cancelled on its own thread",
+       [](CancelSteps& t, Answer& call, Answer& cancel) {
+         t.openCursorOnS1();
+         auto other = t.longOnS2();
+         CancelOnOwnThread& own = CancelOnOwnThread::at(t.watch(), Step::kWaits, t.s1);
+         auto c = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, t.s1, odbcapi::SQLCloseCursor(t.s1)); });
+         ASSERT_TRUE(own.awaitBack()) << "the cancel on the close's own thread never came back";
+         EXPECT_FALSE(readyWithin(other, milliseconds(0))) << "the cancel came back only once S2's statement was over";
+         call = c.get();
+         cancel.rc = own.rc();
+         other.get();
+       },
+       {"SUCCESS", false, false, "closed"}},
+      // The same for a query waiting for the queue: the cancel ends it at its
+      // wait (HY008), while S2's statement runs on.
+      {"waiting for the queue, cancelled on its own thread",
+       [](CancelSteps& t, Answer& call, Answer& cancel) {
+         auto other = t.longOnS2();
+         CancelOnOwnThread& own = CancelOnOwnThread::at(t.watch(), Step::kWaits, t.s1);
+         auto c = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, t.s1, execDirect(t.s1, kSelect)); });
+         ASSERT_TRUE(own.awaitBack()) << "the cancel on the query's own thread never came back";
+         EXPECT_TRUE(readyWithin(c, milliseconds(10000)));
+         EXPECT_FALSE(readyWithin(other, milliseconds(0))) << "the call was ended only once S2's statement was over";
+         call = c.get();
+         cancel.rc = own.rc();
+         other.get();
+       },
+       {"HY008", false, false, "closed"}},
+      // And for a query whose first request holds the queue for the host:
+      // the host's cancel goes for it, and the query answers HY008, the
+      // requests after it (its text) refused in the driver.
+      {"at the host, cancelled on its own thread",
+       [](CancelSteps& t, Answer& call, Answer& cancel) {
+         CancelOnOwnThread& own = CancelOnOwnThread::at(t.watch(), Step::kRequestGoes, t.s1);
+         call = answerOf(SQL_HANDLE_STMT, t.s1, execDirect(t.s1, kSelect));
+         ASSERT_TRUE(own.awaitBack());
+         cancel.rc = own.rc();
+       },
+       {"HY008", false, true, "closed"}},
+      // Made on the call's own thread while the call marks its request in
+      // the watch, the watch's own lock held: the cancel cannot look at the
+      // call there and answers at once; the query goes on to its end.
+      {"marking its request, cancelled on its own thread",
+       [](CancelSteps& t, Answer& call, Answer& cancel) {
+         CancelOnOwnThread& own = CancelOnOwnThread::at(t.watch(), Step::kMarksRequest, t.s1);
+         auto c = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, t.s1, execDirect(t.s1, kSelect)); });
+         ASSERT_TRUE(own.awaitBack()) << "the cancel on the query's own thread never came back";
+         call = c.get();
+         cancel.rc = own.rc();
+       },
+       {"SUCCESS", true, false, "open"}},
       // Made before a query began: the cancel finds nothing to end, and the
       // cursor the query opens stays open.
       {"made before a query began",
@@ -510,6 +609,162 @@ TEST_F(CancelSteps, AnIdleCancelClearsTheLastCallsRecords) {
   SQLSMALLINT length = 0;
   EXPECT_EQ(odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, s1, 1, state, &native, text, sizeof text, &length), SQL_NO_DATA)
       << "the failed call's record outlived the cancel: " << state;
+}
+
+// A cancel from a real signal handler on the thread whose call it names:
+// SIGUSR1 goes to that thread while the call waits for the queue behind S2's
+// long statement or while its request is at the host, and the handler calls
+// SQLCancel. The handler comes back at once: the close goes on once the
+// queue is free, the waiting query ends at its wait, the query at the host
+// gets the host's cancel (both HY008). ThreadSanitizer defers a signal that
+// lands in a plain system call and reports a handler that allocates, so it
+// runs in the other builds only.
+std::atomic<SQLHSTMT> signalledStatement{SQL_NULL_HANDLE};
+std::atomic<SQLRETURN> signalCancelRc{SQL_SUCCESS};
+std::atomic<bool> signalCancelBack{false};
+void cancelOnSignal(int) {
+  signalCancelRc = odbcapi::SQLCancel(signalledStatement.load());
+  signalCancelBack = true;
+}
+
+// S1's watch reached the step (not stopped there).
+std::atomic<RequestWatch*> notedWatch{nullptr};
+std::atomic<bool> notedStep{false};
+void noteWaits(RequestWatch& watch, RequestWatch::Step step) {
+  if (&watch == notedWatch.load() && step == RequestWatch::Step::kWaits) notedStep = true;
+}
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TQZ_TEST_UNDER_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define TQZ_TEST_UNDER_TSAN 1
+#endif
+
+TEST_F(CancelSteps, ACancelFromASignalHandlerOnTheCallsOwnThreadComesBackAtOnce) {
+#ifdef TQZ_TEST_UNDER_TSAN
+  GTEST_SKIP() << "ThreadSanitizer defers signals that land in a plain system call";
+#endif
+  Watchdog watchdog("the signal-handler cancel", std::chrono::seconds(90));
+  struct sigaction action = {};
+  struct sigaction previous = {};
+  action.sa_handler = &cancelOnSignal;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  struct Restore {
+    struct sigaction& previous;
+    ~Restore() { sigaction(SIGUSR1, &previous, nullptr); }
+  } restore{previous};
+  signalledStatement = s1;
+
+  struct Case {
+    const char* name;
+    bool behindS2;                                        // S2's long statement holds the queue
+    std::function<SQLRETURN(CancelSteps&)> call;          // on the thread the signal goes to
+    std::function<bool(CancelSteps&, std::size_t)> when;  // the signal goes once this holds
+    const char* answer;
+    bool hostCancel;
+    bool cursorFirst;  // S1 has an open cursor before the call
+  };
+  const std::vector<Case> cases = {
+      {"a close waiting for the queue", true,
+       [](CancelSteps& t) { return odbcapi::SQLCloseCursor(t.s1); },
+       [](CancelSteps&, std::size_t) { return notedStep.load(); }, "SUCCESS", false, true},
+      {"a query waiting for the queue", true, [](CancelSteps& t) { return execDirect(t.s1, kSelect); },
+       [](CancelSteps& t, std::size_t) { return t.watch().callWaits(); }, "HY008", false, false},
+      {"a query at the host", false,
+       [](CancelSteps& t) {
+         return execDirect(t.s1, "SELECT K FROM T WHERE K < 4343 AND K IN (SELECT X FROM (WITH RECURSIVE C(X) AS "
+                                 "(SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 2000) SELECT X FROM C "
+                                 "WHERE TQZ_SLEEP(1) = 0))");
+       },
+       [](CancelSteps& t, std::size_t before) { return t.host.events("sql_request").size() > before; }, "HY008",
+       true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    odbcapi::SQLFreeStmt(s1, SQL_CLOSE);
+    if (c.cursorFirst) openCursorOnS1();
+    caseBegins();
+    signalCancelBack = false;
+    notedStep = false;
+    notedWatch = &watch();
+    RequestWatch::setStepHookForTesting(&noteWaits);
+    std::future<Answer> other;
+    if (c.behindS2) other = longOnS2();
+    const std::size_t requestsBefore = host.events("sql_request").size();
+    std::promise<pthread_t> thread;
+    auto called = std::async(std::launch::async, [&] {
+      thread.set_value(pthread_self());
+      return answerOf(SQL_HANDLE_STMT, s1, c.call(*this));
+    });
+    const pthread_t target = thread.get_future().get();
+    ASSERT_TRUE(awaitUntil([&] { return c.when(*this, requestsBefore); }));
+    if (!c.behindS2) std::this_thread::sleep_for(milliseconds(100));  // the request is at the host
+    ASSERT_EQ(pthread_kill(target, SIGUSR1), 0);
+    ASSERT_TRUE(awaitUntil([&] { return signalCancelBack.load(); })) << "the handler's cancel never came back";
+    if (c.behindS2) {
+      EXPECT_FALSE(readyWithin(other, milliseconds(0))) << "the handler's cancel came back only after S2's statement";
+    }
+    EXPECT_EQ(signalCancelRc.load(), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, dbc);
+    EXPECT_EQ(callNamed(called.get()), c.answer);
+    RequestWatch::setStepHookForTesting(nullptr);
+    if (c.behindS2) other.get();
+    EXPECT_EQ(cancelsSince() != 0, c.hostCancel);
+    EXPECT_EQ(cursorOfS1(), "closed");
+    // The host keeps a cancel that came late for the job's next request for
+    // a while (the table above waits it out): the last case runs nothing
+    // after it.
+    if (!c.hostCancel) s1RunsAgain();
+  }
+}
+
+// A cancel whose internal connection cannot open (the host stops answering
+// new connections) hangs until its login time-out. The calls made meanwhile,
+// once S1's query it was made for has ended of itself, on S1 and on S2, are
+// back as soon as the statement is free: a later call defers to a cancel's
+// idle statement's work, never to its link to the host.
+class CancelBesideAStuckLink : public CancelSteps {
+ protected:
+  std::string connectionText() const override { return baseString() + "LOGINTIMEOUT=3;"; }
+};
+
+TEST_F(CancelBesideAStuckLink, CallsMadeMeanwhileAreBackOnceTheStatementIsFree) {
+  Watchdog watchdog("the cancel beside a stuck link", std::chrono::seconds(60));
+  // About a second at the host.
+  auto query = std::async(std::launch::async, [&] {
+    return answerOf(SQL_HANDLE_STMT, s1,
+                    execDirect(s1, "DELETE FROM SLOW WHERE V IN (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL "
+                                   "SELECT X + 1 FROM C LIMIT 1000) SELECT MAX(X) FROM C WHERE TQZ_SLEEP(1) = 0)"));
+  });
+  ASSERT_TRUE(host.waitFor([&] {
+    for (const std::string& r : host.events("sql_request")) {
+      if (r.find("TQZ_SLEEP") != std::string::npos) return true;
+    }
+    return false;
+  }));
+  host.blackhole(8471);
+  auto cancel = std::async(std::launch::async, [&] { return odbcapi::SQLCancel(s1); });
+  ASSERT_TRUE(awaitUntil([&] { return watch().cancelPending(); }));
+  const Answer q = query.get();
+  EXPECT_TRUE(q.rc == SQL_SUCCESS || q.rc == SQL_NO_DATA) << callNamed(q);
+  ASSERT_FALSE(readyWithin(cancel, milliseconds(0))) << "the cancel never tried its link: the case shows nothing";
+
+  auto onS1 = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, s1, execDirect(s1, kSelect)); });
+  auto onS2 = std::async(std::launch::async, [&] {
+    return answerOf(SQL_HANDLE_STMT, s2, execDirect(s2, "SELECT K FROM T ORDER BY K"));
+  });
+  const Answer a2 = onS2.get();
+  EXPECT_FALSE(readyWithin(cancel, milliseconds(0))) << "the call on S2 came back only with the cancel";
+  const Answer a1 = onS1.get();
+  EXPECT_FALSE(readyWithin(cancel, milliseconds(0))) << "the call on S1 came back only with the cancel";
+  EXPECT_EQ(callNamed(a1), "SUCCESS");
+  EXPECT_EQ(callNamed(a2), "SUCCESS");
+  EXPECT_EQ(cancel.get(), SQL_ERROR) << "a cancel whose link never opened";
+  EXPECT_EQ(cursorOfS1(), "open") << "the cancel made before S1's query ended closed the later query's cursor";
+  odbcapi::SQLFreeStmt(s2, SQL_CLOSE);
 }
 
 }  // namespace
