@@ -462,6 +462,8 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   std::uint32_t cutNow = cut;
   std::uint32_t shiftNow = shift;
   bool whole = true;
+  // One 22018 for the part, however many of its pieces hand out substitutes.
+  h.substitutes = COLUMN_INFO::kOnce;
   for (std::uint64_t readAhead = 1; whole && taken < left && filled < full; readAhead = 3) {
     const std::uint64_t from = position + taken;
     const std::uint64_t room = unitsFor(valueType, cType, bufferLength - filled, true);
@@ -495,6 +497,7 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
     if (whole) filled += converted;
   }
   h.textRest = COLUMN_INFO::TextRest{};
+  h.substitutes = COLUMN_INFO::kAlways;
   if (rc != 0) return rc;
   h.bytesReturned = static_cast<std::uint32_t>(position + taken);
   if (cutNow != 0 || shiftNow != 0) h.textRest = COLUMN_INFO::TextRest{h.bytesReturned, nullptr, -1, cutNow, shiftNow};
