@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <string>
 
 #include "base/service/PiSvMessage.hpp"
 #include "nls/PiNlConverter.hpp"
@@ -39,6 +41,15 @@ void traceLine(const char* text, long long value) {
   if (!odbctrace::on()) return;
   PiSvTrcData::ScopedRecord record(dTraceODBC);
   record << text << value << std::endl;
+}
+
+// The converter's own words go to the trace as ASCII ('?' for anything else).
+void traceText(const char* text, const std::wstring& value) {
+  if (!odbctrace::on()) return;
+  std::string ascii;
+  for (wchar_t c : value) ascii += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  PiSvTrcData::ScopedRecord record(dTraceODBC);
+  record << text << ascii.c_str() << std::endl;
 }
 
 // The message list a conversion hands the converter. Building and tearing
@@ -157,6 +168,15 @@ Character firstCharacter(const PiNlConverter& converter, const unsigned char* so
   return Character{};
 }
 
+// Whether `n` bytes of mixed host text are shift bytes alone: no character.
+bool onlyShiftBytes(const PiNlConverter& converter, const unsigned char* text, std::uint64_t n) {
+  if (!converter.sourceShifts()) return false;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    if (text[i] != 0x0E && text[i] != 0x0F) return false;
+  }
+  return true;
+}
+
 // The text a part converts when it does not measure the rest. A conversion
 // in two steps takes all of its source through the first step before the
 // second fills the target, so each part of a long value would convert all
@@ -222,6 +242,37 @@ unsigned int refuseCharacters(ConversionContext& context, unsigned long from, un
   context.messageList->vstoreError(odbcmsg::kParameterNotConvertible, context.currentColumn, static_cast<int>(from),
                                    static_cast<int>(to));
   return context.messageList->fail(odbcmsg::kInvalidCharacterValue, context.currentColumn);
+}
+
+// Whether application text in `ccsid` holds U+000E or U+000F: the units of
+// UTF-16 and UTF-32 read whole, any other text byte by byte (its code sets
+// are ASCII-based, or single-byte EBCDIC, where these bytes are those
+// characters too).
+bool holdsShiftControl(const unsigned char* s, std::size_t n, unsigned long ccsid) {
+  std::size_t unit = 1;
+  bool bigEndian = true;
+  switch (ccsid) {
+    case 1200: case 13488: case 17584: unit = 2; break;
+    case 1202: case 13490: case 17586: unit = 2; bigEndian = false; break;
+    case 1232: unit = 4; break;
+    case 1234: unit = 4; bigEndian = false; break;
+    default:
+      return std::memchr(s, 0x0E, n) != nullptr || std::memchr(s, 0x0F, n) != nullptr;
+  }
+  for (std::size_t at = 0; at + unit <= n; at += unit) {
+    std::uint32_t c = 0;
+    for (std::size_t i = 0; i < unit; ++i) c = c << 8 | s[at + (bigEndian ? i : unit - 1 - i)];
+    if (c == 0x0E || c == 0x0F) return true;
+  }
+  return false;
+}
+
+// The 22018 of substitutes a conversion hands out: one record a part, also
+// when the part is converted in pieces.
+void tellSubstitutes(ConversionContext& context, COLUMN_INFO& hostColumn) {
+  if (hostColumn.substitutes == COLUMN_INFO::kTold) return;
+  context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kInvalidCharacterValue), context.currentColumn);
+  if (hostColumn.substitutes == COLUMN_INFO::kOnce) hostColumn.substitutes = COLUMN_INFO::kTold;
 }
 
 bool isXmlHostType(std::int16_t sqlType) {
@@ -353,8 +404,7 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   const bool toldSubstitutes = opt.ALLOWUNSCHAR == 0;
   bool substituteGiven = given > 0 && head.substituted;
   if (lengthOnly) {
-    if (substituteGiven && toldSubstitutes)
-      context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kInvalidCharacterValue), context.currentColumn);
+    if (substituteGiven && toldSubstitutes) tellSubstitutes(context, hostColumn);
     if (!measuring) {
       if (targetLength >= terminator) std::memset(target + given, 0, static_cast<std::size_t>(terminator));
       rest = COLUMN_INFO::TextRest{from, end, outLength >= given ? static_cast<std::int64_t>(outLength - given) : -1,
@@ -379,10 +429,10 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
       context.messageList->vstoreError(odbcmsg::kInvalidCharacterValue, context.currentColumn);
       result = odbcmsg::kInvalidCharacterValue;
     } else if (opt.ALLOWUNSCHAR == 0) {
-      if (!message.getText().empty())
-        context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kConverterMessage), context.currentColumn,
-                            messageText(message).c_str());
-      context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kInvalidCharacterValue), context.currentColumn);
+      // One record a part, however many substitutes it holds: the
+      // converter's own text of them goes to the trace.
+      if (!message.getText().empty()) traceText("Substitutes handed out: ", messageText(message));
+      tellSubstitutes(context, hostColumn);
     }
   }
 
@@ -394,8 +444,11 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   }
   hostColumn.bytesReturned += static_cast<std::uint32_t>(head.sourceBytes + consumed);
   // Substitutes the converter met measuring past the cut belong to later
-  // parts.
-  if (rc == tqz::rc::kBufferOverflow && detail.substitutionCount != 0 && detail.firstSubstitutionIndex < consumed) {
+  // parts. The first one's offset may be that of the shift-out before its
+  // character, which the part took without the character: only shift
+  // bytes between it and the cut hand out nothing.
+  if (rc == tqz::rc::kBufferOverflow && detail.substitutionCount != 0 && detail.firstSubstitutionIndex < consumed &&
+      !onlyShiftBytes(*converter, text + detail.firstSubstitutionIndex, consumed - detail.firstSubstitutionIndex)) {
     substituteGiven = true;
   }
 
@@ -429,7 +482,7 @@ unsigned int convertToClientCodePage(ConversionContext& context, const unsigned 
   // A part whose conversion substituted has told it above, and one that
   // failed tells its failure.
   if (substituteGiven && toldSubstitutes && (rc == 0 || rc == tqz::rc::kBufferOverflow)) {
-    context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kInvalidCharacterValue), context.currentColumn);
+    tellSubstitutes(context, hostColumn);
   }
   if (targetLength >= terminator) {
     std::memset(target + filled, 0, static_cast<std::size_t>(terminator));
@@ -559,6 +612,18 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
   // and a UTF-8 column would keep them as they are.
   if (!xml && appColumn.ccsid == 1208 && targetCcsid == 1208 && opt.ALLOWUNSCHAR == 0 &&
       !wellFormedUtf8(source, static_cast<std::uint64_t>(sourceLength))) {
+    outLength = 0;
+    return refuseCharacters(context, appColumn.ccsid, targetCcsid);
+  }
+  // In mixed host text the bytes of U+000E and U+000F are the shift-out
+  // and shift-in themselves: as characters they are none the target can
+  // hold, whatever a converter would make of them (drop them, pass them on
+  // as shifts, put its substitute). Refused before anything is converted,
+  // unless the application's own text is mixed EBCDIC, whose shifts they are.
+  if (!xml && hostColumn.isHostCCSIDMixed() &&
+      !std::binary_search(std::begin(odbccolumn::kMixedCcsids), std::end(odbccolumn::kMixedCcsids),
+                          appColumn.ccsid) &&
+      holdsShiftControl(source, static_cast<std::size_t>(sourceLength), appColumn.ccsid)) {
     outLength = 0;
     return refuseCharacters(context, appColumn.ccsid, targetCcsid);
   }

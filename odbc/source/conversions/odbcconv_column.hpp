@@ -145,6 +145,11 @@ struct COLUMN_INFO {
   // begins with the rest of that character. Clients that read in parts count
   // a cut part as full (BufferLength less the terminator).
   bool fillParts = false;
+  // Whether a conversion tells the substitutes it hands out: kAlways, or,
+  // while a part is converted in pieces (a LOB read from the host as far as
+  // the buffer needs), kOnce until one piece told them (kTold).
+  enum SubstituteTelling : std::uint8_t { kAlways, kOnce, kTold };
+  SubstituteTelling substitutes = kAlways;
   // The other way, for a parameter: the converter of application text into
   // this host field, with its CCSID pair (its siso and pad are its own).
   PiNlConverter* toHostConverter = nullptr;

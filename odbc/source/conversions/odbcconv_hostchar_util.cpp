@@ -150,7 +150,9 @@ unsigned int hexTextToC(ConversionContext& context, const unsigned char* source,
   outLength = static_cast<SQLLEN>(digits * unit);
   const std::size_t slots = target != nullptr && targetLength > 0 ? static_cast<std::size_t>(targetLength) / unit : 0;
   if (slots == 0) {
-    if (digits > 0) context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kValueTruncated));
+    // Not even the terminator fits (an empty value into one byte of wide
+    // text too): the text is cut, as empty text is.
+    context.messageList->vstoreError(odbcmsg::warning(odbcmsg::kValueTruncated));
     return 0;
   }
   std::size_t room = slots - 1;

@@ -24,6 +24,7 @@ DataAtExecValue& DataAtExecValue::operator=(DataAtExecValue&& other) noexcept {
   sendLength = other.sendLength;
   lobWritten = other.lobWritten;
   lobCarry = std::move(other.lobCarry);
+  lobBlanks = other.lobBlanks;
   lobShiftOpen = other.lobShiftOpen;
   refused = other.refused;
   refusal = std::move(other.refusal);

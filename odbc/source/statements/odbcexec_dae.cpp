@@ -99,52 +99,125 @@ struct LocatorPosition {
   bool& shiftOpen;
 };
 
-// One piece of an application value for a locator parameter: converted into
-// the LOB's host form (its CCSID) and written through the locator at the
-// host offset, which grows by what was written. `last`: no piece of the
-// value follows. A value that would pass the LOB's length is refused
-// (22001) before anything of the piece is written, as a value sent with its
-// row is refused whole.
-unsigned int writeLocatorPiece(STATEMENT_INFO& s, COLUMN_INFO& a, COLUMN_INFO& p, const unsigned char* data,
-                               std::uint64_t bytes, LocatorPosition at, bool last) {
+// A piece of an application value in the LOB's host form (its CCSID): the
+// text to write and its units, and whether mixed text then holds its last
+// shift-in back.
+struct HostPiece {
+  unsigned int rc = 0;
+  std::unique_ptr<unsigned char[]> host;  // a u32 length, the text
+  std::vector<unsigned char> joined;      // mixed text joined to what was written before
+  bool mixed = false;
+  std::uint64_t units = 0;
+  bool shiftOpen = false;
+
+  const unsigned char* text() const { return mixed ? joined.data() : host.get() + 4; }
+};
+
+HostPiece hostPiece(STATEMENT_INFO& s, COLUMN_INFO& a, COLUMN_INFO& p, const unsigned char* data, std::uint64_t bytes,
+                    bool shiftOpen, bool last) {
+  HostPiece out;
+  out.shiftOpen = shiftOpen;
   const std::int16_t lobType = lobTypeOf(p.sqlType);
   // Text may grow twice over into a double-byte or UTF-8 form.
   const std::uint64_t room = bytes * 2 + 8;
   if (room > kMaxParameterBytes) {
-    return s.errList.fail(odbcmsg::kOutOfMemory);
+    out.rc = s.errList.fail(odbcmsg::kOutOfMemory);
+    return out;
   }
-  std::unique_ptr<unsigned char[]> host(new (std::nothrow) unsigned char[4 + room]);
-  if (host == nullptr) {
-    return s.errList.fail(odbcmsg::kOutOfMemory);
+  out.host.reset(new (std::nothrow) unsigned char[4 + room]);
+  if (out.host == nullptr) {
+    out.rc = s.errList.fail(odbcmsg::kOutOfMemory);
+    return out;
   }
-  std::memset(host.get(), 0, 4);
-  SQLLEN out = 0;
+  std::memset(out.host.get(), 0, 4);
+  SQLLEN converted = 0;
   const std::int16_t savedType = p.sqlType;
   p.sqlType = lobType;
-  const unsigned int rc = odbcConvCtoSQL(s, a.type, lobType, data, host.get(), static_cast<SQLLEN>(bytes),
-                                         static_cast<SQLLEN>(room), a, p, out);
+  out.rc = odbcConvCtoSQL(s, a.type, lobType, data, out.host.get(), static_cast<SQLLEN>(bytes),
+                          static_cast<SQLLEN>(room), a, p, converted);
   p.sqlType = savedType;
-  if (isError(rc)) return rc;
-  std::uint64_t units = tqz::base::getU32BE(host.get());
+  if (isError(out.rc)) return out;
+  out.units = tqz::base::getU32BE(out.host.get());
   const std::uint64_t unit = lobType == kDbclob ? 2 : 1;
-  if (units * unit > room) units = room / unit;
-  const unsigned char* text = host.get() + 4;
-  std::vector<unsigned char> joined;
+  if (out.units * unit > room) out.units = room / unit;
   if (lobType == kClob && p.isHostCCSIDMixed()) {
-    joined = joinedMixed(text, static_cast<std::size_t>(units), at.shiftOpen, last);
-    text = joined.data();
-    units = joined.size();
+    out.joined = joinedMixed(out.host.get() + 4, static_cast<std::size_t>(out.units), out.shiftOpen, last);
+    out.mixed = true;
+    out.units = out.joined.size();
   }
+  return out;
+}
+
+// Bytes of a blank of the application's text whose trailing blanks give way
+// before a LOB's value is refused as too long, as with its row: narrow and
+// wide text into a CLOB or DBCLOB. 0: none do (bytes, hexadecimal text into
+// a BLOB).
+std::size_t padBlank(std::int16_t cType, std::int16_t lobType) {
+  if (lobType == kBlob) return 0;
+  return cType == SQL_C_CHAR ? 1 : cType == SQL_C_WCHAR ? 2 : 0;
+}
+
+bool isBlank(const unsigned char* d, std::size_t blank) { return d[0] == 0x20 && (blank == 1 || d[1] == 0x00); }
+
+// Where the text of `n` bytes ends without its trailing blanks.
+std::size_t withoutTrailingBlanks(const unsigned char* d, std::size_t n, std::size_t blank) {
+  while (n >= blank && isBlank(d + n - blank, blank)) n -= blank;
+  return n;
+}
+
+bool allBlanks(const unsigned char* d, std::size_t n, std::size_t blank) {
+  return n % blank == 0 && withoutTrailingBlanks(d, n, blank) == 0;
+}
+
+// One piece of an application value for a locator parameter: converted into
+// the LOB's host form and written through the locator at the host offset,
+// which grows by what was written. `last`: no piece of the value follows
+// (its trailing blanks then give way as far as the LOB needs, those that fit
+// are written). A value that would pass the LOB's length is refused (22001)
+// before anything of the piece is written, as a value sent with its row is
+// refused whole.
+unsigned int writeLocatorPiece(STATEMENT_INFO& s, COLUMN_INFO& a, COLUMN_INFO& p, const unsigned char* data,
+                               std::uint64_t bytes, LocatorPosition at, bool last) {
+  const std::int16_t lobType = lobTypeOf(p.sqlType);
+  const std::uint64_t unit = lobType == kDbclob ? 2 : 1;
+  HostPiece piece = hostPiece(s, a, p, data, bytes, at.shiftOpen, last);
+  if (isError(piece.rc)) return piece.rc;
   // The LOB's length (bytes) holds what is written and a shift-in held back.
-  const std::uint64_t total = at.units + units + (at.shiftOpen ? 1 : 0);
-  if (p.length != 0 && total * unit > p.length) {
+  const auto over = [&](const HostPiece& h) {
+    return p.length != 0 && (at.units + h.units + (h.shiftOpen ? 1 : 0)) * unit > p.length;
+  };
+  const std::size_t blank = last ? padBlank(a.type, lobType) : 0;
+  if (over(piece) && blank != 0) {
+    // The text without its terminator (a NUL its length counts) and its
+    // trailing blanks; then as many of the blanks as still fit.
+    std::size_t end = static_cast<std::size_t>(bytes) - static_cast<std::size_t>(bytes) % blank;
+    if (end >= blank && data[end - blank] == 0 && data[end - 1] == 0) end -= blank;
+    const std::size_t kept = withoutTrailingBlanks(data, end, blank);
+    if (kept < end) {
+      HostPiece shorter = hostPiece(s, a, p, data, kept, at.shiftOpen, last);
+      if (isError(shorter.rc)) return shorter.rc;
+      if (!over(shorter)) {
+        // A blank takes one unit of the LOB's text.
+        const std::uint64_t used = at.units + shorter.units + (shorter.shiftOpen ? 1 : 0);
+        const std::uint64_t fit = std::min<std::uint64_t>((end - kept) / blank, p.length / unit - used);
+        piece = std::move(shorter);
+        if (fit != 0) {
+          HostPiece padded = hostPiece(s, a, p, data, kept + fit * blank, at.shiftOpen, last);
+          if (isError(padded.rc)) return padded.rc;
+          if (!over(padded)) piece = std::move(padded);
+        }
+      }
+    }
+  }
+  if (over(piece)) {
     return s.errList.fail(odbcmsg::kParameterTooLong, s.currentColumn);
   }
-  const unsigned int written = s.writeLOBData(p.locator, at.units, static_cast<std::uint32_t>(units), text,
-                                              static_cast<std::size_t>(units * unit), p.ccsid);
+  const unsigned int written = s.writeLOBData(p.locator, at.units, static_cast<std::uint32_t>(piece.units),
+                                              piece.text(), static_cast<std::size_t>(piece.units * unit), p.ccsid);
   if (isError(written)) return written;
-  at.units += static_cast<std::uint32_t>(units);
-  return rc != 0 ? rc : written;
+  at.units += static_cast<std::uint32_t>(piece.units);
+  at.shiftOpen = piece.shiftOpen;
+  return piece.rc != 0 ? piece.rc : written;
 }
 
 // The characters the host's double-byte code sets join with the one before
@@ -242,6 +315,21 @@ std::size_t writableNow(const unsigned char* d, std::size_t n, SQLSMALLINT cType
   return k;
 }
 
+// What SQLPutData held back of a value for a locator, in the value's order:
+// its blanks, then the bytes it carries; both given up.
+std::vector<unsigned char> heldBack(DataAtExecValue& v, std::size_t blank) {
+  std::vector<unsigned char> out;
+  out.reserve(static_cast<std::size_t>(v.lobBlanks) * blank + v.lobCarry.size());
+  for (std::uint64_t i = 0; i < v.lobBlanks; ++i) {
+    out.push_back(0x20);
+    if (blank == 2) out.push_back(0x00);
+  }
+  out.insert(out.end(), v.lobCarry.begin(), v.lobCarry.end());
+  v.lobBlanks = 0;
+  v.lobCarry.clear();
+  return out;
+}
+
 // A part refused for its data: the value is refused with it (see
 // DataAtExecValue::refused), and rc, the part's failure, is returned; the
 // entry point then ends the dialogue, as the driver manager ends it after a
@@ -295,9 +383,10 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
     // unfinished character fails its conversion here.
     COLUMN_INFO& a = app.records[static_cast<std::size_t>(delayedParam)];
     DataAtExecValue& v = madeDataAtExecValue(static_cast<std::uint32_t>(delayedParam));
-    if ((!v.lobCarry.empty() || v.lobShiftOpen) && static_cast<std::uint64_t>(delayedParam) <= ipd().records.count) {
-      std::vector<unsigned char> rest;
-      rest.swap(v.lobCarry);
+    if ((!v.lobCarry.empty() || v.lobBlanks != 0 || v.lobShiftOpen) &&
+        static_cast<std::uint64_t>(delayedParam) <= ipd().records.count) {
+      const COLUMN_INFO& p = ipd().records[static_cast<std::size_t>(delayedParam)];
+      std::vector<unsigned char> rest = heldBack(v, padBlank(a.type, lobTypeOf(p.sqlType)));
       currentColumn = static_cast<std::uint32_t>(delayedParam);
       rc = writeLocatorPiece(*this, a, ipd().records[static_cast<std::size_t>(delayedParam)], rest.data(),
                              rest.size(), {v.lobWritten, v.lobShiftOpen}, true);
@@ -323,6 +412,7 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
     v.length = 0;
     v.lobWritten = 0;
     v.lobCarry.clear();
+    v.lobBlanks = 0;
     v.lobShiftOpen = false;
     token = a.dataPtr == nullptr ? nullptr : static_cast<unsigned char*>(a.dataPtr) + bindOffset;
     errList.flags |= ERROR_LIST_INFO::kNeedData | ERROR_LIST_INFO::kRecords;
@@ -404,37 +494,50 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
     v.length += static_cast<std::uint32_t>(length);
   } else if (isLocatorParameter(p)) {
     // The part goes to the host now; the statement only sends the locator. A
-    // character the part ends inside of waits for the next part.
-    std::vector<unsigned char> joined;
-    const unsigned char* piece = part;
-    std::size_t bytes = static_cast<std::size_t>(length);
-    if (!v.lobCarry.empty()) {
-      joined.swap(v.lobCarry);
-      joined.insert(joined.end(), part, part + bytes);
-      piece = joined.data();
-      bytes = joined.size();
-    }
-    // The statement's own code page: the one its conversions read the part in.
-    std::size_t whole = writableNow(piece, bytes, cType, clientCodePage, lobTypeOf(p.sqlType));
-    if (joinsCharacters(p)) whole = beforeJoining(piece, whole, cType, clientCodePage);
-    // An empty part is written too: a value that is empty replaces what an
-    // earlier execute left behind the locator.
-    if (whole > 0 || bytes == 0) {
-      // The piece converts as a value of its own, and a NUL it ends with is
-      // a character of the value here: it gets a terminator to end it.
-      std::vector<unsigned char> terminated;
-      const unsigned char* out = piece;
-      std::size_t outBytes = whole;
-      if (endsInNul(piece, whole, nulUnit(cType))) {
-        terminated.assign(piece, piece + whole);
-        terminated.resize(whole + nulUnit(cType), 0);
-        out = terminated.data();
-        outBytes = terminated.size();
+    // character the part ends inside of waits for the next part, and so do
+    // blanks it ends with: they are the value's pad, which gives way before
+    // the value is refused as too long, unless more than blanks follows.
+    const std::size_t blank = padBlank(cType, lobTypeOf(p.sqlType));
+    const std::size_t bytes = static_cast<std::size_t>(length);
+    if (blank != 0 && bytes != 0 && allBlanks(v.lobCarry.data(), v.lobCarry.size(), blank) &&
+        allBlanks(part, bytes, blank)) {
+      // Blanks after blanks: counted, not copied.
+      v.lobBlanks += (v.lobCarry.size() + bytes) / blank;
+      v.lobCarry.clear();
+    } else {
+      std::vector<unsigned char> joined;
+      const unsigned char* piece = part;
+      std::size_t pieceBytes = bytes;
+      if (!v.lobCarry.empty() || v.lobBlanks != 0) {
+        joined = heldBack(v, blank);
+        joined.insert(joined.end(), part, part + bytes);
+        piece = joined.data();
+        pieceBytes = joined.size();
       }
-      rc = writeLocatorPiece(*this, a, p, out, outBytes, {v.lobWritten, v.lobShiftOpen}, false);
-      if (isError(rc)) return rc = refuseValue(v, errList, rc);
+      // The statement's own code page: the one its conversions read the part in.
+      const std::size_t whole = writableNow(piece, pieceBytes, cType, clientCodePage, lobTypeOf(p.sqlType));
+      const std::size_t now = joinsCharacters(p) ? beforeJoining(piece, whole, cType, clientCodePage) : whole;
+      const std::size_t text = blank != 0 ? withoutTrailingBlanks(piece, now, blank) : now;
+      // An empty part is written too: a value that is empty replaces what an
+      // earlier execute left behind the locator.
+      if (text > 0 || pieceBytes == 0) {
+        // The piece converts as a value of its own, and a NUL it ends with is
+        // a character of the value here: it gets a terminator to end it.
+        std::vector<unsigned char> terminated;
+        const unsigned char* out = piece;
+        std::size_t outBytes = text;
+        if (endsInNul(piece, text, nulUnit(cType))) {
+          terminated.assign(piece, piece + text);
+          terminated.resize(text + nulUnit(cType), 0);
+          out = terminated.data();
+          outBytes = terminated.size();
+        }
+        rc = writeLocatorPiece(*this, a, p, out, outBytes, {v.lobWritten, v.lobShiftOpen}, false);
+        if (isError(rc)) return rc = refuseValue(v, errList, rc);
+      }
+      v.lobBlanks = blank != 0 ? (now - text) / blank : 0;
+      v.lobCarry.assign(piece + now, piece + pieceBytes);
     }
-    v.lobCarry.assign(piece + whole, piece + bytes);
     v.length += static_cast<std::uint32_t>(length);
   } else {
     const bool character = cType == SQL_C_CHAR || cType == SQL_C_WCHAR;

@@ -174,9 +174,15 @@ unsigned int STATEMENT_INFO::odbcGetData(unsigned long column, short cTypeIn, ch
     // No room for a byte (a unit of wide text) beyond the terminator: the
     // length still to come is measured and nothing is taken from the value.
     if (remainingIsEmpty(h, value, bytes)) {
-      if (length >= static_cast<SQLLEN>(terminator) && terminator != 0) std::memset(target, 0, terminator);
       if (indicator != nullptr) *indicator = 0;
-      done = 2;
+      if (length >= static_cast<SQLLEN>(terminator)) {
+        if (terminator != 0) std::memset(target, 0, terminator);
+        done = 2;
+        return rc;
+      }
+      // Not even the terminator fits: the empty text is cut, and a next call
+      // with room hands it out.
+      errList.vstoreError(odbcmsg::warning(odbcmsg::kValueTruncated));
       return rc;
     }
     const std::uint32_t returnedBefore = h.bytesReturned;

@@ -369,6 +369,13 @@ unsigned int STATEMENT_INFO::getKeptLobData(std::int16_t valueType, COLUMN_INFO&
     return 0;
   }
   const GetDataParts parts(h);
+  if (textual(cType) && cType != SQL_C_BINARY && size == 0 && length < static_cast<SQLLEN>(terminator)) {
+    // An empty value and no room for its terminator: cut, as an empty value
+    // with its row, and a next call with room hands it out.
+    if (indicator != nullptr) *indicator = 0;
+    errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
+    return 0;
+  }
   if (textual(cType) && cType != SQL_C_BINARY && !roomForText(cType, length) && size != 0) {
     // No room for a character beyond the terminator: what is left is
     // measured and told, with one 01004 (the conversion's own, or ours).
@@ -426,8 +433,14 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
     if (done != 0) {
       errList.flags |= ERROR_LIST_INFO::kNoData;
     } else {
-      if (terminator != 0 && bufferLength >= static_cast<long>(terminator)) std::memset(out, 0, terminator);
       if (indicator != nullptr) *indicator = 0;
+      if (bufferLength < static_cast<long>(terminator)) {
+        // No room for the terminator: cut, and a next call with room hands
+        // the empty value out.
+        errList.vstoreError(odbcmsg::warning(odbcmsg::kLobTruncated));
+        return 0;
+      }
+      if (terminator != 0) std::memset(out, 0, terminator);
     }
     done = 2;
     return 0;
@@ -462,6 +475,8 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   std::uint32_t cutNow = cut;
   std::uint32_t shiftNow = shift;
   bool whole = true;
+  // One 22018 for the part, however many of its pieces hand out substitutes.
+  h.substitutes = COLUMN_INFO::kOnce;
   for (std::uint64_t readAhead = 1; whole && taken < left && filled < full; readAhead = 3) {
     const std::uint64_t from = position + taken;
     const std::uint64_t room = unitsFor(valueType, cType, bufferLength - filled, true);
@@ -495,6 +510,7 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
     if (whole) filled += converted;
   }
   h.textRest = COLUMN_INFO::TextRest{};
+  h.substitutes = COLUMN_INFO::kAlways;
   if (rc != 0) return rc;
   h.bytesReturned = static_cast<std::uint32_t>(position + taken);
   if (cutNow != 0 || shiftNow != 0) h.textRest = COLUMN_INFO::TextRest{h.bytesReturned, nullptr, -1, cutNow, shiftNow};

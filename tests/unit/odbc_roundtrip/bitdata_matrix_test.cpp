@@ -3,7 +3,9 @@
 // 0x40 pad), SQL_C_CHAR and SQL_C_WCHAR (upper-case hexadecimal digits, two a
 // byte), bound with a buffer that holds the value and with one that cuts it,
 // and with SQLGetData in parts. The rows are stored by the host's own SQL
-// from hexadecimal literals; every expected value is computed here.
+// from hexadecimal literals; every expected value is computed here. And an
+// empty value of every binary kind into buffers too small for a terminator,
+// against ODBC's rule and empty text.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -182,6 +184,92 @@ TEST_F(BitDataReads, ComeBackAsTheHostsBytesOrTheirHexadecimalDigitsBoundAndInPa
             if (!problem.empty()) fault(where + " / " + v.label, problem);
           }
           odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+        }
+      }
+    }
+  }
+}
+
+// An empty binary value read as text into a buffer of 0 to 3 bytes, bound
+// and with SQLGetData: a buffer with room for the terminator (one byte, two
+// of wide text) holds it with SQL_SUCCESS; a smaller one takes nothing and is
+// cut (01004), as ODBC has it and as empty text is. Every binary kind:
+// VARBINARY, a BLOB with its row and through a locator, FOR BIT DATA.
+TEST_F(BitDataReads, AnEmptyBinaryValueIntoABufferTooSmallForItsTerminatorIsCutAsEmptyTextIs) {
+  database(R"sql("sql": ["CREATE TABLE BD_E (K INTEGER, V VARCHAR(20) FOR BIT DATA)", "INSERT INTO BD_E VALUES (1, X'')"])sql");
+  struct Source {
+    const char* label;
+    std::string table;
+    std::string column;
+  };
+  std::vector<Source> sources = {{"VARCHAR(20) FOR BIT DATA", "BD_E", "V"}};
+  for (const char* label : {"VARCHAR(32000)", "VARBINARY(32000)", "BLOB(30000) inline", "BLOB(1M) by locator"}) {
+    for (const Column& c : columns()) {
+      if (std::string(c.label) == label) {
+        RoundTripTest::fill(c, std::vector<Value>{{"empty", ""}});
+        sources.push_back({c.label, c.table, c.name});
+      }
+    }
+  }
+  ASSERT_EQ(sources.size(), 5u);
+  // What a read answered: its return code, records, length and the bytes of
+  // its buffer (guard bytes behind them).
+  struct Answer {
+    SQLRETURN rc = SQL_ERROR;
+    std::string diag;
+    SQLLEN indicator = 12345;
+    std::string buffer;
+    SQLRETURN next = SQL_ERROR;  // SQLGetData's second call
+  };
+  const auto read = [&](const Source& from, SQLSMALLINT cType, long length, bool bound) {
+    Answer a;
+    SQLHSTMT s = SQL_NULL_HANDLE;
+    if (odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s) != SQL_SUCCESS) return a;
+    if (execDirect(s, "SELECT " + from.column + " FROM " + from.table) != SQL_SUCCESS) {
+      fault(from.label, "the query answered " + states(SQL_HANDLE_STMT, s));
+    } else if (bound) {
+      const BoundRead got = fetchBound(s, cType, length);
+      a = {got.rc, got.diag, got.indicator, std::string(got.buffer.begin(), got.buffer.end()), SQL_SUCCESS};
+    } else if (odbcapi::SQLFetch(s) == SQL_SUCCESS) {
+      std::vector<char> buffer(static_cast<std::size_t>(length) + 8, '#');
+      a.rc = odbcapi::SQLGetData(s, 1, cType, buffer.data(), length, &a.indicator);
+      a.diag = states(SQL_HANDLE_STMT, s);
+      a.buffer.assign(buffer.begin(), buffer.end());
+      std::vector<char> more(8, '#');
+      SQLLEN ignored = 0;
+      a.next = odbcapi::SQLGetData(s, 1, cType, more.data(), static_cast<SQLLEN>(more.size()), &ignored);
+    }
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+    return a;
+  };
+  const auto shown = [](const Answer& a) {
+    return std::to_string(a.rc) + " " + a.diag + ", length " + std::to_string(a.indicator) + ", buffer " +
+           hexOf(a.buffer) + ", then " + std::to_string(a.next);
+  };
+  for (SQLSMALLINT cType : {SQL_C_WCHAR, SQL_C_CHAR}) {
+    const long terminator = cType == SQL_C_WCHAR ? 2 : 1;
+    for (long length = 0; length <= 3; ++length) {
+      for (bool bound : {true, false}) {
+        const std::string way = std::string(cTypeName(cType)) + " / " + (bound ? "bound" : "SQLGetData") + " into " +
+                                std::to_string(length) + " bytes";
+        // ODBC's rule: the terminator fits, or the value is cut.
+        Answer rule;
+        rule.rc = length >= terminator ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
+        rule.diag = length >= terminator ? "no record" : "01004";
+        rule.indicator = 0;
+        rule.buffer = std::string(static_cast<std::size_t>(length) + 8, '#');
+        if (length >= terminator) rule.buffer.replace(0, static_cast<std::size_t>(terminator), std::string(static_cast<std::size_t>(terminator), '\0'));
+        // SQLGetData again: a cut value hands out the rest, its terminator.
+        rule.next = length >= terminator ? SQL_NO_DATA : SQL_SUCCESS;
+        const Answer text = read(sources[1], cType, length, bound);
+        for (const Source& from : sources) {
+          const Answer got = from.table == sources[1].table ? text : read(from, cType, length, bound);
+          if (got.rc != rule.rc || got.diag != rule.diag || got.indicator != 0 || got.buffer != rule.buffer) {
+            fault(std::string(from.label) + " / " + way, shown(got));
+          }
+          if (!bound && (got.next != rule.next || got.next != text.next)) {
+            fault(std::string(from.label) + " / " + way, "then " + std::to_string(got.next) + ", empty text " + shown(text));
+          }
         }
       }
     }

@@ -19,7 +19,8 @@
 // the host must receive the bytes of the value converted whole (iconv's)
 // and store the value. A LOB at its length is stored however it is sent;
 // one byte over is the driver's 22001 and nothing is stored, through a
-// locator as with the rows.
+// locator as with the rows, unless what is over is trailing blanks, which
+// give way first.
 #include <clocale>
 #include <langinfo.h>
 
@@ -528,6 +529,96 @@ TEST_F(LocatorText, ALobOneByteOverItsLengthIsRefusedWith22001ThroughALocatorAsW
     }
     for (SQLINTEGER key : refused[c->table]) {
       if (held.count(key) != 0) fault(std::string(c->label) + " key " + std::to_string(key), "stored, though refused");
+    }
+  }
+}
+
+// ---- trailing blanks at a LOB's length ----
+
+// Text one trailing blank over a CLOB's length: the blank gives way before
+// 22001, through a locator as with the row (bound whole and in parts, the
+// blank alone in the last part or with the text before it); blanks that fit
+// are stored, a blank inside the text is no pad. What is stored is the value
+// less the trailing blanks its host text (glibc's iconv) has no room for.
+TEST_F(LocatorText, TrailingBlanksGiveWayBefore22001ThroughALocatorAsWithTheRow) {
+  const Column clob37{"CLOB(10)", "RT_B37", "K_B37", "V_B37", "CLOB(10)", Family::Text37, true, true, 0,
+                      SQL_LONGVARCHAR, 10};
+  const Column clob1399{"CLOB(10) CCSID 1399", "RT_B1399", "K_B1399", "V_B1399", "CLOB(10) CCSID 1399",
+                        Family::Text1399, true, true, 0, SQL_LONGVARCHAR, 10};
+  database(std::string("\"sql\": [\"CREATE TABLE ") + clob37.table + " (" + clob37.key + " INTEGER, " + clob37.name +
+           " " + clob37.declared + ")\", \"CREATE TABLE " + clob1399.table + " (" + clob1399.key + " INTEGER, " +
+           clob1399.name + " " + clob1399.declared + ")\"]");
+  struct Case {
+    const Column* column;
+    Reader writer;
+    SQLSMALLINT cType;
+    std::string data;  // UTF-8
+  };
+  const std::string eeee = kE + kE + kE + kE;  // 'éééé': ten bytes of CCSID 1399 with its shifts
+  const Case cases[] = {
+      {&clob37, {kAscii, nullptr}, SQL_C_CHAR, "abcdefghij "},
+      {&clob37, {kAscii, nullptr}, SQL_C_CHAR, "abcdefghi   "},
+      {&clob37, {kAscii, nullptr}, SQL_C_CHAR, "abcdefghi j"},
+      {&clob37, {kAscii, nullptr}, SQL_C_WCHAR, "abcdefghij  "},
+      {&clob1399, {kLatin1, nullptr}, SQL_C_CHAR, eeee + " "},
+      {&clob1399, {kUtf8, nullptr}, SQL_C_CHAR, kNichi + kHon + kNichi + kHon + "  "},
+  };
+  std::map<const Column*, std::map<SQLINTEGER, std::optional<std::string>>> expected;  // nullopt: refused
+  std::map<SQLINTEGER, std::string> cells;
+  SQLINTEGER lastKey = 0;
+  for (bool locator : {true, false}) {
+    host.command(std::string(R"("cmd": "procedure", "lob_markers": ")") + (locator ? "locator" : "inline") + "\"");
+    for (const Case& k : cases) {
+      const Column& c = *k.column;
+      // The value less the trailing blanks its host text has no room for.
+      std::optional<std::string> fits = k.data;
+      while (fits && hostBytes(c, *fits).size() > c.size) {
+        if (fits->empty() || fits->back() != ' ') fits.reset();
+        else fits->pop_back();
+      }
+      const std::string bytes = k.cType == SQL_C_WCHAR ? utf16(k.data) : narrowText(k.data, k.writer.client);
+      SQLHSTMT s = SQL_NULL_HANDLE;
+      ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, reader(k.writer), &s), SQL_SUCCESS);
+      ASSERT_EQ(prepare(s, std::string("INSERT INTO ") + c.table + " (" + c.key + ", " + c.name + ") VALUES (?, ?)"),
+                SQL_SUCCESS)
+          << states(SQL_HANDLE_STMT, s);
+      // Bound whole (0), in one part, in parts of 1 and 3 bytes.
+      for (std::size_t part : {0, 1000, 1, 3}) {
+        const SQLINTEGER key = ++lastKey;
+        cells[key] = std::string(locator ? "through a locator" : "with its row") + " / " + c.label + " / " +
+                     k.writer.client.label + " / " + cTypeName(k.cType) + " / '" + k.data + "' / " +
+                     (part == 0 ? std::string("bound whole") : "in parts of " + std::to_string(part));
+        std::string problem;
+        if (part == 0) {
+          SQLINTEGER boundKey = key;
+          SQLLEN keyLength = sizeof boundKey;
+          SQLLEN length = static_cast<SQLLEN>(bytes.size());
+          odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &boundKey, 0, &keyLength);
+          odbcapi::SQLBindParameter(s, 2, SQL_PARAM_INPUT, k.cType, c.sqlType, c.size, 0,
+                                    const_cast<char*>(bytes.data()), length, &length);
+          const SQLRETURN rc = odbcapi::SQLExecute(s);
+          if (rc != SQL_SUCCESS) problem = "SQLExecute answered " + std::to_string(rc) + " " + states(SQL_HANDLE_STMT, s);
+        } else {
+          std::vector<std::size_t> ends;
+          for (std::size_t at = part; at < bytes.size() + part; at += part) ends.push_back(std::min(at, bytes.size()));
+          problem = sendInParts(s, key, k.cType, c.sqlType, c.size, bytes, ends);
+        }
+        expected[&c][key] = fits;
+        if (fits && !problem.empty()) fault(cells[key], problem);
+        if (!fits && problem.find(" -1 22001") == std::string::npos) fault(cells[key], "22001 expected: " + problem);
+      }
+      odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+    }
+  }
+  for (const auto& [c, keys] : expected) {
+    const std::map<long long, std::string> held = stored(*c);
+    for (const auto& [key, fits] : keys) {
+      const auto it = held.find(key);
+      if (!fits && it != held.end()) fault(cells[key], "stored '" + it->second + "', though refused");
+      if (fits && it == held.end()) fault(cells[key], "nothing stored");
+      if (fits && it != held.end() && it->second != *fits) {
+        fault(cells[key], "stored '" + it->second + "', '" + *fits + "' expected");
+      }
     }
   }
 }

@@ -18,7 +18,8 @@
 // boundaries fall on each side of every character the shift bytes enclose.
 // Writes: a parameter bound whole, sent with SQLPutData in parts of 1 to 5
 // bytes, and through a locator; what the table then holds is read from the
-// host itself. CCSID 1140 with '€', which Latin-1 lacks, and Latin-1's '¤',
+// host itself; U+000E and U+000F in the text, which are no data of mixed
+// text, refused. CCSID 1140 with '€', which Latin-1 lacks, and Latin-1's '¤',
 // which 1140 lacks, beside them.
 #include <langinfo.h>
 #include <unistd.h>
@@ -438,7 +439,7 @@ class MixedSbcsWrites : public MixedSbcsMatrix {
   // Values sent by a client on one prepared statement; what each row must
   // hold is noted.
   void send(const Mixed& m, const MixedColumn& c, const NarrowClient& client, const Send& w,
-            const std::vector<Value>& values) {
+            const std::vector<Value>& values, SQLSMALLINT cType = SQL_C_CHAR) {
     if (w.locator != locatorMarkers_) {
       host.command(std::string(R"("cmd": "procedure", "lob_markers": ")") + (w.locator ? "locator" : "inline") + "\"");
       locatorMarkers_ = w.locator;
@@ -448,15 +449,16 @@ class MixedSbcsWrites : public MixedSbcsMatrix {
     ASSERT_EQ(prepare(s, "INSERT INTO " + c.table + " (" + c.key + ", " + c.name + ") VALUES (?, ?)"), SQL_SUCCESS)
         << states(SQL_HANDLE_STMT, s);
     for (const Value& v : values) {
-      const std::string cell =
-          std::to_string(m.ccsid) + " " + c.declared + " / " + client.label + " / " + sendName(w) + " / " + v.label;
-      // The client's bytes: each character in its code set; a value with a
-      // character it lacks cannot be written at all.
+      const std::string cell = std::to_string(m.ccsid) + " " + c.declared + " / " + client.label + " / " +
+                               cTypeName(cType) + " / " + sendName(w) + " / " + v.label;
+      // The client's bytes: each character in its code set (UTF-16 for wide
+      // text); a value with a character it lacks cannot be written at all.
       std::string bytes;
       bool hostHoldsAll = true;
       bool clientHoldsAll = true;
       for (const std::string& ch : characters(v.data)) {
-        const std::optional<std::string> mine = clientCharacter(client, ch);
+        const std::optional<std::string> mine =
+            cType == SQL_C_WCHAR ? std::optional<std::string>(utf16(ch)) : clientCharacter(client, ch);
         clientHoldsAll = clientHoldsAll && mine.has_value();
         bytes += mine.value_or("");
         hostHoldsAll = hostHoldsAll && hostCharacter(m.iconvName, ch).has_value();
@@ -466,7 +468,7 @@ class MixedSbcsWrites : public MixedSbcsMatrix {
       SQLLEN keyLength = sizeof key;
       SQLLEN length = w.part == 0 ? static_cast<SQLLEN>(bytes.size()) : SQL_DATA_AT_EXEC;
       odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, &keyLength);
-      odbcapi::SQLBindParameter(s, 2, SQL_PARAM_INPUT, SQL_C_CHAR, c.column.sqlType, c.column.size, 0, bytes.data(),
+      odbcapi::SQLBindParameter(s, 2, SQL_PARAM_INPUT, cType, c.column.sqlType, c.column.size, 0, bytes.data(),
                                 static_cast<SQLLEN>(bytes.size()), &length);
       SQLRETURN rc = odbcapi::SQLExecute(s);
       SQLPOINTER token = nullptr;
@@ -570,6 +572,48 @@ TEST_F(MixedSbcsWrites, SingleByteClientsWriteMixedTextWithShiftBytesAndARefused
         }
         for (const Send& w : ways) {
           send(m, c, client, w, values);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+  checkStored();
+}
+
+// U+000E and U+000F in the application's text: in a mixed code set these
+// bytes are the shift-out and shift-in themselves, never data (glibc's
+// mixed converters put SUB for them, as for any character the code set
+// lacks). Refused with 22018 and nothing stored, for narrow clients of every
+// kind and wide text, bound whole, in parts and through a locator; what is
+// no shift control beside them is stored.
+TEST_F(MixedSbcsWrites, ShiftOutAndShiftInInTheApplicationsTextAreRefusedWith22018IntoMixedText) {
+  const Mixed mixed[] = {{930, "CP930"}, {937, "CP937"}, {1399, "CP1399"}};
+  std::vector<MixedColumn> all;
+  for (const Mixed& m : mixed) {
+    for (Kind k : {Kind::Varchar, Kind::ClobLocator}) all.push_back(mixedColumn(m, k));
+  }
+  createTables(all);
+  struct Writer {
+    NarrowClient client;
+    SQLSMALLINT cType;
+  };
+  const Writer writers[] = {{kAsciiClient, SQL_C_CHAR},   {kLatin1Keyword, SQL_C_CHAR}, {kLatin1Locale, SQL_C_CHAR},
+                            {kUtf8Client, SQL_C_CHAR},    {kAsciiClient, SQL_C_WCHAR}};
+  std::size_t at = 0;
+  for (const Mixed& m : mixed) {
+    const std::string ideograph = "\xE6\x97\xA5";  // '日', double-byte in each of them
+    const std::vector<Value> values = {{"'a' U+000E 'z'", "a\x0Ez"},
+                                       {"'a' U+000F 'z'", "a\x0Fz"},
+                                       {"an ideograph, U+000F", ideograph + "\x0F"},
+                                       {"U+000E, an ideograph, U+000F", "\x0E" + ideograph + "\x0F"},
+                                       {"'az', an ideograph", "az" + ideograph}};
+    for (Kind k : {Kind::Varchar, Kind::ClobLocator}) {
+      const MixedColumn& c = all[at++];
+      const std::vector<Send> ways = k == Kind::Varchar ? std::vector<Send>{{0, false}, {1, false}}
+                                                        : std::vector<Send>{{0, true}, {2, true}};
+      for (const Writer& w : writers) {
+        for (const Send& way : ways) {
+          send(m, c, w.client, way, values, w.cType);
           if (HasFatalFailure()) return;
         }
       }

@@ -62,15 +62,20 @@ inline bool onlyWarns(const std::string& diag, const std::string& state) {
   return true;
 }
 
-// A part tells 22018 when it hands out a substitute, and only then: a
-// value read in parts would otherwise hide a substitute in a part cut
-// with 01004 alone.
+// A part tells 22018 when it hands out a substitute, and only then, with
+// one record however many it holds: a value read in parts would otherwise
+// hide a substitute in a part cut with 01004 alone.
 inline std::string substituteProblem(const Target& t, const std::string& part, const std::string& diag) {
   if (t.substituted.empty()) return "";
   const bool holds = part.find(kSubstitute) != std::string::npos;
-  const bool told = diag.find(t.substituted) != std::string::npos;
-  if (holds && !told) return "a substitute handed out without " + t.substituted + " (" + diag + ")";
-  if (!holds && told) return t.substituted + " for a part that holds no substitute";
+  std::size_t records = 0;
+  for (std::size_t at = diag.find(t.substituted); at != std::string::npos; at = diag.find(t.substituted, at + 1)) {
+    ++records;
+  }
+  if (holds && records == 0) return "a substitute handed out without " + t.substituted + " (" + diag + ")";
+  if (!holds && records != 0) return t.substituted + " for a part that holds no substitute (" + diag + ")";
+  // One record a part, however many substitutes it holds.
+  if (records > 1) return t.substituted + " told " + std::to_string(records) + " times (" + diag + ")";
   return "";
 }
 
@@ -113,7 +118,7 @@ inline std::string readBoundInto(SQLHSTMT s, const Column& c, Client client, con
       return "handed out " + std::to_string(held) + " bytes other than the value's " + std::to_string(size);
     }
     if (std::string(buffer.data() + size, t.terminator) != std::string(t.terminator, '\0')) return "no terminator";
-    return "";
+    return substituteProblem(t, t.bytes, diag);
   }
   // Cut: the longest prefix of whole characters that fits (whole digits
   // or whole pairs of them for hexadecimal), its length the whole one.

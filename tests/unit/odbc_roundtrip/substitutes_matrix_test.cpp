@@ -13,8 +13,8 @@
 // bytes, so that part boundaries fall before, after and between
 // substitutes and inside a character's bytes: every part must hold its
 // buffer less the terminator, tell the length still to come and join with
-// the others into the value computed here by glibc's iconv, and the read
-// must end.
+// the others into the value computed here by glibc's iconv, tell one 22018
+// if it holds substitutes and none if not, and the read must end.
 #include <string>
 #include <vector>
 
@@ -209,6 +209,46 @@ class RoundTripSubstitutes : public RoundTripTest {
     odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
   }
 };
+
+// A bound buffer of every length around a kana with its mark, whose two
+// substitutes go whole or not at all: a buffer that ends before them holds
+// none and tells no 22018 beside its 01004; one that takes them tells one
+// 22018 (the driver's, not the converter's besides).
+TEST_F(RoundTripSubstitutes, ABufferCutBeforeAKanaWithItsMarkTellsNo22018) {
+  const Column& c = columnNamed("VARCHAR(40) CCSID 1399");
+  database(std::string("\"sql\": [\"CREATE TABLE ") + c.table + " (" + c.key + " INTEGER, " + c.name + " " +
+           c.declared + ")\"]");
+  const std::vector<Value> values = {{"'\xE3\x81\x8B\xE3\x82\x9A" "b'", kKaMark + "b"},
+                                     {"'a\xE3\x81\x8B\xE3\x82\x9A" "b'", "a" + kKaMark + "b"},
+                                     {"'ab\xE3\x81\x8B\xE3\x82\x9A\xE3\x81\x8B\xE3\x82\x9A'", "ab" + kKaMark + kKaMark}};
+  SQLHDBC latin1 = newConnection();
+  ASSERT_EQ(driverConnect(latin1, baseString() + kLatin1.keyword), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, latin1);
+  for (const auto& [client, reader] : {std::pair{kLatin1, latin1}, {kAscii, connection(Client::Ascii)}}) {
+    for (const Value& v : values) {
+      Target t;
+      t.terminator = 1;
+      expect(t, c, v.data, client);
+      t.substituted = "22018";
+      // One row a length, each read into a buffer of its length.
+      const long longest = static_cast<long>(t.bytes.size()) + 1;
+      std::vector<Value> rows(static_cast<std::size_t>(longest), v);
+      database(std::string("\"sql\": [\"DELETE FROM ") + c.table + "\"]");
+      fill(c, rows);
+      SQLHSTMT s = SQL_NULL_HANDLE;
+      ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, reader, &s), SQL_SUCCESS);
+      ASSERT_EQ(execDirect(s, std::string("SELECT ") + c.name + " FROM " + c.table + " ORDER BY " + c.key),
+                SQL_SUCCESS);
+      for (long length = 1; length <= longest; ++length) {
+        const std::string problem = readBoundInto(s, c, Client::Ascii, t, length);
+        if (!problem.empty()) {
+          fault(std::string(client.label) + " / " + v.label + " / bound into " + std::to_string(length) + " bytes",
+                problem);
+        }
+      }
+      odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+    }
+  }
+}
 
 TEST_F(RoundTripSubstitutes, ACharacterBeyondUFFFFIsOneSubstituteAndEveryPartComesOnce) {
   readColumns({"CHAR(300) CCSID 1208", "VARCHAR(32000) CCSID 1208", "CLOB(30000) CCSID 1208 inline",
