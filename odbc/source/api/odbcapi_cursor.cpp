@@ -163,7 +163,8 @@ SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel) {
 // so once its lock is had. The calls made after it defer to it while it may
 // do that work, never while it goes to the host. A cancel made on the thread
 // of the call it meets (a signal handler's) never waits for that call: what
-// it could not end there without waiting, it leaves, and answers at once.
+// it could not end there without waiting, it leaves, and answers at once;
+// the call then does the idle work as it is done (RequestWatch::owesIdleWork).
 SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
   static const char* const kName = "odbcapi.SQLCancel";
   return odbcboundary::guarded(kName, stmt, kKindStmt, [&]() -> SQLRETURN {
@@ -214,8 +215,10 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
       if (s.ownLock.heldBeforeLastTake()) {
         // Had at once as this thread held it already: the cancel interrupts
         // the call it would wait for (or the connection's work on the
-        // statement), which cannot go on until it is back.
+        // statement), which cannot go on until it is back. That call does
+        // the idle work once it is over.
         s.ownLock.unlock();
+        watch.owesIdleWork(cancel.running);
         return rc = SQL_SUCCESS;
       }
       std::unique_lock<odbcRecursiveLock> statement(s.ownLock, std::adopt_lock);

@@ -42,6 +42,15 @@ bool RequestWatch::consumesRunningCall() noexcept {
   return true;
 }
 
+// Taken once: a call inside another (same thread, the object's lock held
+// through both) passes the mark to the call outside it, which does the work
+// when it is done.
+bool RequestWatch::takeOwed(const odbcCallEntry& entry) noexcept {
+  std::uint64_t owed = entry.number;
+  const std::uint64_t outer = entry.outer == kStarting ? 0 : numberOf(entry.outer);
+  return owedBy_.compare_exchange_strong(owed, outer, std::memory_order_acq_rel) && outer == 0;
+}
+
 // Whether the thread that asks holds the object's lock: the thread of the
 // call running on the object, or of the connection's work on it. Taken and
 // given back at once (never waited for) to see whether it was held here.

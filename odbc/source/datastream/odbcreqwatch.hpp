@@ -23,7 +23,9 @@
 // A cancel made on the thread of the call running (a signal handler's)
 // never waits for that call: it ends it where it can without waiting (the
 // host's cancel for its request at the host; at its wait, where it answers
-// HY008) and otherwise answers at once.
+// HY008) and otherwise answers at once, leaving the idle statement's work
+// it would have done once the call was over to the call itself, which does
+// it as it is done (owesIdleWork).
 //
 // Nothing here polls: a waiting call sleeps in its lock until the lock is
 // let go or the cancel that ends it wakes it (Waker), a cancel waiting for
@@ -153,6 +155,28 @@ class RequestWatch {
   void idleCancelBegins() noexcept;
   void idleCancelEnds() noexcept;
 
+  // ---- a cancel made on the running call's own thread (a signal
+  // handler's) that could neither end the call nor wait for it: the call
+  // owes the idle work the cancel would have done once it was over. One
+  // atomic store and nothing else, as the thread it interrupted may hold
+  // anything; a later call never matches the mark.
+  void owesIdleWork(std::uint64_t call) noexcept {
+    if (call != 0) owedBy_.store(call, std::memory_order_release);
+  }
+  // As the call is done (its own work over, the object's lock held): whether
+  // it does that work now. A call inside another hands it to the one
+  // outside. One load for every call that owes nothing.
+  bool oweIdleWork(const odbcCallEntry& entry) noexcept {
+    const std::uint64_t owed = owedBy_.load(std::memory_order_acquire);
+    return owed != 0 && owed == entry.number && takeOwed(entry);
+  }
+  // The owed work begins: its requests are the cancel's own, which no
+  // cancel asks the host to end (ends with idleCancelEnds).
+  void owedWorkBegins(const odbcCallEntry& entry) noexcept {
+    running_.store(word(entry.number, false), std::memory_order_seq_cst);
+    idleCancelBegins();
+  }
+
   // ---- the cancel
   class Cancel {
    public:
@@ -275,6 +299,7 @@ class RequestWatch {
   void callEndsNamed(const odbcCallEntry& entry, bool madeWork) noexcept;
   void keepsWorkOf(std::uint64_t number, bool madeWork) noexcept;
   bool consumesRunningCall() noexcept;
+  bool takeOwed(const odbcCallEntry& entry) noexcept;
   Seen seenHeld(const Cancel& cancel) const noexcept;
   bool runningCallCancelled() const noexcept;
   bool objectLockHeldHere() noexcept;
@@ -330,6 +355,7 @@ class RequestWatch {
   std::atomic<std::uint64_t> consumedCall_{0};  // ended by a cancel: it unwinds
   std::atomic<std::uint64_t> target_{0};        // cancelTarget_, or kTargetPending while it is named
   std::atomic<unsigned> watchers_{0};           // cancels asleep in the object's lock
+  std::atomic<std::uint64_t> owedBy_{0};        // the call that owes a cancel's idle work
   std::atomic<unsigned> cancelsPending_{0};
   // The calls numbered above it defer: the last call that had come in when
   // the first cancel still holding calls back was made (0 while a cancel

@@ -63,6 +63,7 @@ SQLRETURN underConnection(const char* name, SQLHSTMT stmt, Method&& method) noex
     const odbcstmt::CallEnd callEnd(s);
     odbcboundary::seam(name);
     const unsigned int result = std::forward<Method>(method)(s);
+    s.callDone(entry);  // what a cancel on this thread left to it
     return rc = odbcReturn(list, result);
   });
 }

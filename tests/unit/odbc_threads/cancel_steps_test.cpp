@@ -480,6 +480,37 @@ TEST_F(CancelSteps, ACallCancelledAtEachOfItsStepsAnswersAndSendsWhatItsStepAllo
          cancel.rc = own.rc();
        },
        {"SUCCESS", true, false, "open"}},
+      // A call no cancel ends (SQLRowCount), cancelled on its own thread as
+      // it begins, on a cursor open before it: the call goes on to its end,
+      // then closes the cursor at the host as the cancel would have once it
+      // was over.
+      {"a row count on an open cursor, cancelled on its own thread",
+       [](CancelSteps& t, Answer& call, Answer& cancel) {
+         t.openCursorOnS1();
+         CancelOnOwnThread& own = CancelOnOwnThread::at(t.watch(), Step::kComesIn, t.s1);
+         SQLLEN rows = 0;
+         call = answerOf(SQL_HANDLE_STMT, t.s1, odbcapi::SQLRowCount(t.s1, &rows));
+         ASSERT_TRUE(own.awaitBack());
+         cancel.rc = own.rc();
+         EXPECT_EQ(t.closesSince(), 1u) << "the cursor's close did not reach the host once";
+       },
+       {"SUCCESS", false, false, "closed"}},
+      // The same for a call a cancel may end that ends of itself, having no
+      // request to be ended at (a column described from the result).
+      {"describing a column of an open cursor, cancelled on its own thread",
+       [](CancelSteps& t, Answer& call, Answer& cancel) {
+         t.openCursorOnS1();
+         CancelOnOwnThread& own = CancelOnOwnThread::at(t.watch(), Step::kComesIn, t.s1);
+         SQLCHAR name[32] = {};
+         SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+         SQLULEN size = 0;
+         call = answerOf(SQL_HANDLE_STMT, t.s1,
+                         odbcapi::SQLDescribeCol(t.s1, 1, name, sizeof name, &length, &type, &size, &digits, &nullable));
+         ASSERT_TRUE(own.awaitBack());
+         cancel.rc = own.rc();
+         EXPECT_EQ(t.closesSince(), 1u) << "the cursor's close did not reach the host once";
+       },
+       {"SUCCESS", false, false, "closed"}},
       // Made before a query began: the cancel finds nothing to end, and the
       // cursor the query opens stays open.
       {"made before a query began",
@@ -613,10 +644,12 @@ TEST_F(CancelSteps, AnIdleCancelClearsTheLastCallsRecords) {
 
 // A cancel from a real signal handler on the thread whose call it names:
 // SIGUSR1 goes to that thread while the call waits for the queue behind S2's
-// long statement or while its request is at the host, and the handler calls
-// SQLCancel. The handler comes back at once: the close goes on once the
-// queue is free, the waiting query ends at its wait, the query at the host
-// gets the host's cancel (both HY008). ThreadSanitizer defers a signal that
+// long statement, for a descriptor that statement holds, or while its
+// request is at the host, and the handler calls SQLCancel. The handler
+// comes back at once: the close goes on once the queue is free, the row
+// count once it has the descriptor and then closes the cursor it found, the
+// waiting query ends at its wait, the query at the host gets the host's
+// cancel (both HY008). ThreadSanitizer defers a signal that
 // lands in a plain system call and reports a handler that allocates, so it
 // runs in the other builds only.
 std::atomic<SQLHSTMT> signalledStatement{SQL_NULL_HANDLE};
@@ -667,6 +700,7 @@ TEST_F(CancelSteps, ACancelFromASignalHandlerOnTheCallsOwnThreadComesBackAtOnce)
     const char* answer;
     bool hostCancel;
     bool cursorFirst;  // S1 has an open cursor before the call
+    bool sharedRows = false;  // S1 and S2 share one row descriptor, which S2's statement holds
   };
   const std::vector<Case> cases = {
       {"a close waiting for the queue", true,
@@ -682,10 +716,24 @@ TEST_F(CancelSteps, ACancelFromASignalHandlerOnTheCallsOwnThreadComesBackAtOnce)
        },
        [](CancelSteps& t, std::size_t before) { return t.host.events("sql_request").size() > before; }, "HY008",
        true, false},
+      // A call no cancel ends, waiting for the descriptor S2's statement
+      // holds: it goes on once it has it, then closes the cursor it found,
+      // as a cancel from another thread would have once it was over.
+      {"a row count waiting for a descriptor", true,
+       [](CancelSteps& t) {
+         SQLLEN rows = 0;
+         return odbcapi::SQLRowCount(t.s1, &rows);
+       },
+       [](CancelSteps&, std::size_t) { return notedStep.load(); }, "SUCCESS", false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     odbcapi::SQLFreeStmt(s1, SQL_CLOSE);
+    SQLHDESC rowDescriptor = SQL_NULL_HANDLE;
+    if (c.sharedRows) {
+      ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DESC, dbc, &rowDescriptor), SQL_SUCCESS);
+      for (SQLHSTMT s : {s1, s2}) ASSERT_EQ(odbcapi::SQLSetStmtAttr(s, SQL_ATTR_APP_ROW_DESC, rowDescriptor, 0), SQL_SUCCESS);
+    }
     if (c.cursorFirst) openCursorOnS1();
     caseBegins();
     signalCancelBack = false;
@@ -712,6 +760,10 @@ TEST_F(CancelSteps, ACancelFromASignalHandlerOnTheCallsOwnThreadComesBackAtOnce)
     EXPECT_EQ(callNamed(called.get()), c.answer);
     RequestWatch::setStepHookForTesting(nullptr);
     if (c.behindS2) other.get();
+    if (c.sharedRows) {
+      for (SQLHSTMT s : {s1, s2}) odbcapi::SQLSetStmtAttr(s, SQL_ATTR_APP_ROW_DESC, nullptr, 0);
+      odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, rowDescriptor);
+    }
     EXPECT_EQ(cancelsSince() != 0, c.hostCancel);
     EXPECT_EQ(cursorOfS1(), "closed");
     // The host keeps a cancel that came late for the job's next request for
