@@ -103,18 +103,28 @@ std::wstring messageText(const PiSvMessage& message) {
   return std::wstring(text.c_str());
 }
 
+// The unit of application text in its CCSID: 2 or 4 bytes for the UTF-16
+// and UTF-32 forms, in their byte order; 1 for any other.
+struct TextUnit {
+  std::size_t bytes = 1;
+  bool bigEndian = true;
+};
+TextUnit textUnitOf(unsigned long ccsid) {
+  switch (ccsid) {
+    case 1200: case 13488: case 17584: return {2, true};
+    case 1202: case 13490: case 17586: return {2, false};
+    case 1232: return {4, true};
+    case 1234: return {4, false};
+    default: return {};
+  }
+}
+
 // Trailing blanks of application text in its CCSID: 16-bit and 32-bit blanks
 // for the UTF-16 and UTF-32 forms, the ASCII blank otherwise.
 std::size_t unpaddedLength(const unsigned char* s, std::size_t n, unsigned long ccsid) {
-  std::size_t unit = 1;
-  bool bigEndian = true;
-  switch (ccsid) {
-    case 1200: case 13488: case 17584: unit = 2; break;
-    case 1202: case 13490: case 17586: unit = 2; bigEndian = false; break;
-    case 1232: unit = 4; break;
-    case 1234: unit = 4; bigEndian = false; break;
-    default: break;
-  }
+  const TextUnit form = textUnitOf(ccsid);
+  const std::size_t unit = form.bytes;
+  const bool bigEndian = form.bigEndian;
   n -= n % unit;
   while (n >= unit) {
     const unsigned char* u = s + n - unit;
@@ -249,19 +259,12 @@ unsigned int refuseCharacters(ConversionContext& context, unsigned long from, un
 // are ASCII-based, or single-byte EBCDIC, where these bytes are those
 // characters too).
 bool holdsShiftControl(const unsigned char* s, std::size_t n, unsigned long ccsid) {
-  std::size_t unit = 1;
-  bool bigEndian = true;
-  switch (ccsid) {
-    case 1200: case 13488: case 17584: unit = 2; break;
-    case 1202: case 13490: case 17586: unit = 2; bigEndian = false; break;
-    case 1232: unit = 4; break;
-    case 1234: unit = 4; bigEndian = false; break;
-    default:
-      return std::memchr(s, 0x0E, n) != nullptr || std::memchr(s, 0x0F, n) != nullptr;
-  }
+  const TextUnit form = textUnitOf(ccsid);
+  const std::size_t unit = form.bytes;
+  if (unit == 1) return std::memchr(s, 0x0E, n) != nullptr || std::memchr(s, 0x0F, n) != nullptr;
   for (std::size_t at = 0; at + unit <= n; at += unit) {
     std::uint32_t c = 0;
-    for (std::size_t i = 0; i < unit; ++i) c = c << 8 | s[at + (bigEndian ? i : unit - 1 - i)];
+    for (std::size_t i = 0; i < unit; ++i) c = c << 8 | s[at + (form.bigEndian ? i : unit - 1 - i)];
     if (c == 0x0E || c == 0x0F) return true;
   }
   return false;

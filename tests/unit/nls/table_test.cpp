@@ -32,6 +32,16 @@ class TableFiles : public ::testing::Test {
     tqztest::runPython("tests/unit/nls/table_oracle.py", all);
     return bytesOf(tqztest::readFile(out));
   }
+  // Code page 932's tables from Python's codec, saved for 943 and its
+  // single-byte part 897, to and from UTF-16.
+  void saveCp932Tables() {
+    Bytes sb = item({"sbcs", "cp932"});
+    ASSERT_EQ(PiNlConversionTable(897, 13488, nullptr).save(sb.data(), sb.size()), 0u);
+    Bytes to = item({"dbcs", "cp932", "81-9F,E0-FC", "40-7E,80-FC"});
+    ASSERT_EQ(PiNlConversionTable(943, 13488, nullptr).save(to.data(), to.size()), 0u);
+    Bytes from = item({"fromucs", "cp932", "00-06,09-11,18,1E-27,29,2E-A4,AC-D7,E0-FF", "00-FF", "FCFC"});
+    ASSERT_EQ(PiNlConversionTable(13488, 943, nullptr).save(from.data(), from.size()), 0u);
+  }
   // The file a save of the item must produce for a single-byte pair.
   static Bytes asFile(Bytes item) {
     std::uint32_t n = static_cast<std::uint32_t>(item.size());
@@ -87,12 +97,7 @@ TEST_F(TableFiles, DoubleByteSaveWritesHeaderTableAndLoadsBackIdentically) {
 }
 
 TEST_F(TableFiles, MixedAsciiToAndFromUtf16OverTablesFromPythonCodecs) {
-  Bytes sb = item({"sbcs", "cp932"});
-  ASSERT_EQ(PiNlConversionTable(897, 13488, nullptr).save(sb.data(), sb.size()), 0u);
-  Bytes to = item({"dbcs", "cp932", "81-9F,E0-FC", "40-7E,80-FC"});
-  ASSERT_EQ(PiNlConversionTable(943, 13488, nullptr).save(to.data(), to.size()), 0u);
-  Bytes from = item({"fromucs", "cp932", "00-06,09-11,18,1E-27,29,2E-A4,AC-D7,E0-FF", "00-FF", "FCFC"});
-  ASSERT_EQ(PiNlConversionTable(13488, 943, nullptr).save(from.data(), from.size()), 0u);
+  ASSERT_NO_FATAL_FAILURE(saveCp932Tables());
 
   // "A", halfwidth katakana, two kanji, a fullwidth digit, "z"
   const std::string units = "0041FF716F225B57FF11007A";
@@ -120,12 +125,7 @@ TEST_F(TableFiles, MixedAsciiToAndFromUtf16OverTablesFromPythonCodecs) {
 // Unicode: a character like any other (U+5BFF and U+7AFF are kanji of code
 // page 932), never a byte the table lacks.
 TEST_F(TableFiles, UnitsEndingInFFConvertThroughAMixedAsciiTable) {
-  Bytes sb = item({"sbcs", "cp932"});
-  ASSERT_EQ(PiNlConversionTable(897, 13488, nullptr).save(sb.data(), sb.size()), 0u);
-  Bytes to = item({"dbcs", "cp932", "81-9F,E0-FC", "40-7E,80-FC"});
-  ASSERT_EQ(PiNlConversionTable(943, 13488, nullptr).save(to.data(), to.size()), 0u);
-  Bytes from = item({"fromucs", "cp932", "00-06,09-11,18,1E-27,29,2E-A4,AC-D7,E0-FF", "00-FF", "FCFC"});
-  ASSERT_EQ(PiNlConversionTable(13488, 943, nullptr).save(from.data(), from.size()), 0u);
+  ASSERT_NO_FATAL_FAILURE(saveCp932Tables());
 
   const std::string units = "00415BFF7AFF0062";
   Bytes sjis = fromHex(tqztest::runPython("tests/unit/nls/table_oracle.py", {"text", "cp932", units}));

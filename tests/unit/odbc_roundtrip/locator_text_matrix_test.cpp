@@ -313,6 +313,24 @@ std::string sendInParts(SQLHSTMT s, SQLINTEGER key, SQLSMALLINT cType, SQLSMALLI
   return "";
 }
 
+// Sends a value on a prepared INSERT of the key and the value: bound whole
+// (part 0) or in parts of `part` bytes; "" when every call succeeded.
+std::string sendValue(SQLHSTMT s, SQLINTEGER key, SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size,
+                      const std::string& bytes, std::size_t part) {
+  if (part != 0) {
+    std::vector<std::size_t> ends;
+    for (std::size_t at = part; at < bytes.size() + part; at += part) ends.push_back(std::min(at, bytes.size()));
+    return sendInParts(s, key, cType, sqlType, size, bytes, ends);
+  }
+  SQLLEN keyLength = sizeof key;
+  SQLLEN length = static_cast<SQLLEN>(bytes.size());
+  odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, &keyLength);
+  odbcapi::SQLBindParameter(s, 2, SQL_PARAM_INPUT, cType, sqlType, size, 0, const_cast<char*>(bytes.data()), length,
+                            &length);
+  const SQLRETURN rc = odbcapi::SQLExecute(s);
+  return rc == SQL_SUCCESS ? "" : "SQLExecute answered " + std::to_string(rc) + " " + states(SQL_HANDLE_STMT, s);
+}
+
 std::string splitName(const std::vector<std::size_t>& ends) {
   std::string out;
   std::size_t at = 0;
@@ -492,22 +510,7 @@ TEST_F(LocatorText, ALobOneByteOverItsLengthIsRefusedWith22001ThroughALocatorAsW
                                    (over ? "one byte over" : "at its length") + " / " +
                                    (part == 0 ? std::string("bound whole") : "in parts of " + std::to_string(part));
           const SQLINTEGER key = ++lastKey;
-          std::string problem;
-          if (part == 0) {
-            SQLINTEGER boundKey = key;
-            SQLLEN keyLength = sizeof boundKey;
-            SQLLEN length = static_cast<SQLLEN>(bytes.size());
-            odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &boundKey, 0,
-                                      &keyLength);
-            odbcapi::SQLBindParameter(s, 2, SQL_PARAM_INPUT, k.cType, c.sqlType, c.size, 0,
-                                      const_cast<char*>(bytes.data()), length, &length);
-            const SQLRETURN rc = odbcapi::SQLExecute(s);
-            if (rc != SQL_SUCCESS) problem = "SQLExecute answered " + std::to_string(rc) + " " + states(SQL_HANDLE_STMT, s);
-          } else {
-            std::vector<std::size_t> ends;
-            for (std::size_t at = part; at < bytes.size() + part; at += part) ends.push_back(std::min(at, bytes.size()));
-            problem = sendInParts(s, key, k.cType, c.sqlType, c.size, bytes, ends);
-          }
+          const std::string problem = sendValue(s, key, k.cType, c.sqlType, c.size, bytes, part);
           if (!over) {
             if (!problem.empty()) fault(cell, problem);
             else sent[c.table][key] = data;
@@ -588,21 +591,7 @@ TEST_F(LocatorText, TrailingBlanksGiveWayBefore22001ThroughALocatorAsWithTheRow)
         cells[key] = std::string(locator ? "through a locator" : "with its row") + " / " + c.label + " / " +
                      k.writer.client.label + " / " + cTypeName(k.cType) + " / '" + k.data + "' / " +
                      (part == 0 ? std::string("bound whole") : "in parts of " + std::to_string(part));
-        std::string problem;
-        if (part == 0) {
-          SQLINTEGER boundKey = key;
-          SQLLEN keyLength = sizeof boundKey;
-          SQLLEN length = static_cast<SQLLEN>(bytes.size());
-          odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &boundKey, 0, &keyLength);
-          odbcapi::SQLBindParameter(s, 2, SQL_PARAM_INPUT, k.cType, c.sqlType, c.size, 0,
-                                    const_cast<char*>(bytes.data()), length, &length);
-          const SQLRETURN rc = odbcapi::SQLExecute(s);
-          if (rc != SQL_SUCCESS) problem = "SQLExecute answered " + std::to_string(rc) + " " + states(SQL_HANDLE_STMT, s);
-        } else {
-          std::vector<std::size_t> ends;
-          for (std::size_t at = part; at < bytes.size() + part; at += part) ends.push_back(std::min(at, bytes.size()));
-          problem = sendInParts(s, key, k.cType, c.sqlType, c.size, bytes, ends);
-        }
+        const std::string problem = sendValue(s, key, k.cType, c.sqlType, c.size, bytes, part);
         expected[&c][key] = fits;
         if (fits && !problem.empty()) fault(cells[key], problem);
         if (!fits && problem.find(" -1 22001") == std::string::npos) fault(cells[key], "22001 expected: " + problem);
