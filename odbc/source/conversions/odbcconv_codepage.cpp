@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -623,9 +622,7 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
   // hold, whatever a converter would make of them (drop them, pass them on
   // as shifts, put its substitute). Refused before anything is converted,
   // unless the application's own text is mixed EBCDIC, whose shifts they are.
-  if (!xml && hostColumn.isHostCCSIDMixed() &&
-      !std::binary_search(std::begin(odbccolumn::kMixedCcsids), std::end(odbccolumn::kMixedCcsids),
-                          appColumn.ccsid) &&
+  if (!xml && hostColumn.isHostCCSIDMixed() && !odbccolumn::isMixedCcsid(appColumn.ccsid) &&
       holdsShiftControl(source, static_cast<std::size_t>(sourceLength), appColumn.ccsid)) {
     outLength = 0;
     return refuseCharacters(context, appColumn.ccsid, targetCcsid);

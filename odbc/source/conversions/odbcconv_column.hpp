@@ -215,11 +215,13 @@ constexpr bool ascending(const std::uint16_t* first, const std::uint16_t* last) 
 static_assert(ascending(std::begin(kMixedCcsids), std::end(kMixedCcsids)),
               "the mixed CCSIDs must stay in ascending order");
 
+inline bool isMixedCcsid(unsigned long ccsid) {
+  return std::binary_search(std::begin(kMixedCcsids), std::end(kMixedCcsids), ccsid);
+}
+
 }  // namespace odbccolumn
 
-inline bool COLUMN_INFO::isHostCCSIDMixed() const {
-  return std::binary_search(std::begin(odbccolumn::kMixedCcsids), std::end(odbccolumn::kMixedCcsids), ccsid);
-}
+inline bool COLUMN_INFO::isHostCCSIDMixed() const { return odbccolumn::isMixedCcsid(ccsid); }
 
 namespace odbccolumn {
 

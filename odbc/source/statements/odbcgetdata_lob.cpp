@@ -475,42 +475,52 @@ unsigned int STATEMENT_INFO::getLobPart(std::uint32_t locator, std::int16_t valu
   std::uint32_t cutNow = cut;
   std::uint32_t shiftNow = shift;
   bool whole = true;
-  // One 22018 for the part, however many of its pieces hand out substitutes.
+  // One 22018 for the part, however many of its pieces hand out substitutes;
+  // the column tells them again, and holds no piece's rest, once the part is
+  // over, however it ends.
   h.substitutes = COLUMN_INFO::kOnce;
-  for (std::uint64_t readAhead = 1; whole && taken < left && filled < full; readAhead = 3) {
-    const std::uint64_t from = position + taken;
-    const std::uint64_t room = unitsFor(valueType, cType, bufferLength - filled, true);
-    if (room == 0 && cType != SQL_C_BINARY) break;  // room for the terminator only
-    const std::uint64_t rest = (left - taken + from % unit + unit - 1) / unit;  // units
-    // Mixed text: a byte more, so that the shift-in behind the last
-    // character that fits comes along (a value that ends with it is whole).
-    const std::uint64_t ask =
-        std::min<std::uint64_t>(rest, std::max<std::uint64_t>(least, room * readAhead) + (mixed ? 1 : 0));
-    if ((rc = readLobValue(locator, static_cast<std::uint32_t>(from / unit), static_cast<std::uint32_t>(ask),
-                           lobPiece)) != 0) {
-      break;
+  struct PartEnds {
+    COLUMN_INFO& h;
+    ~PartEnds() {
+      h.textRest = COLUMN_INFO::TextRest{};
+      h.substitutes = COLUMN_INFO::kAlways;
     }
-    if (ask < rest && pairs) keepPairsWhole(lobPiece);
-    if (ask < rest && mixed) keepDoubleBytesWhole(lobPiece, shiftNow);
-    if (ask < rest && utf8) keepUtf8Whole(lobPiece);
-    const auto skip = static_cast<std::uint32_t>(from % unit);
-    const unsigned char* const pieceEnd = lobPiece.data() + lobPiece.size();
-    h.textRest = COLUMN_INFO::TextRest{skip, pieceEnd, -1, cutNow, shiftNow};
-    SQLLEN converted = 0;
-    std::uint32_t consumed = 0;
-    rc = convertLobValue(valueType, h, app, lobPiece, skip, out + filled, bufferLength - filled, converted, consumed);
-    if (rc != 0 && !odbcmsg::isWarning(rc)) break;
-    rc = 0;
-    const bool ended = h.textRest.end == pieceEnd && h.textRest.from == skip + consumed;
-    cutNow = ended ? h.textRest.cut : 0;
-    shiftNow = ended ? h.textRest.shift : 0;
-    taken += consumed;
-    // The whole piece fitted: what it took of the buffer is its length.
-    whole = consumed == lobPiece.size() - 4 - skip && cutNow == 0 && converted >= 0;
-    if (whole) filled += converted;
+  };
+  {
+    const PartEnds partEnds{h};
+    for (std::uint64_t readAhead = 1; whole && taken < left && filled < full; readAhead = 3) {
+      const std::uint64_t from = position + taken;
+      const std::uint64_t room = unitsFor(valueType, cType, bufferLength - filled, true);
+      if (room == 0 && cType != SQL_C_BINARY) break;  // room for the terminator only
+      const std::uint64_t rest = (left - taken + from % unit + unit - 1) / unit;  // units
+      // Mixed text: a byte more, so that the shift-in behind the last
+      // character that fits comes along (a value that ends with it is whole).
+      const std::uint64_t ask =
+          std::min<std::uint64_t>(rest, std::max<std::uint64_t>(least, room * readAhead) + (mixed ? 1 : 0));
+      if ((rc = readLobValue(locator, static_cast<std::uint32_t>(from / unit), static_cast<std::uint32_t>(ask),
+                             lobPiece)) != 0) {
+        break;
+      }
+      if (ask < rest && pairs) keepPairsWhole(lobPiece);
+      if (ask < rest && mixed) keepDoubleBytesWhole(lobPiece, shiftNow);
+      if (ask < rest && utf8) keepUtf8Whole(lobPiece);
+      const auto skip = static_cast<std::uint32_t>(from % unit);
+      const unsigned char* const pieceEnd = lobPiece.data() + lobPiece.size();
+      h.textRest = COLUMN_INFO::TextRest{skip, pieceEnd, -1, cutNow, shiftNow};
+      SQLLEN converted = 0;
+      std::uint32_t consumed = 0;
+      rc = convertLobValue(valueType, h, app, lobPiece, skip, out + filled, bufferLength - filled, converted, consumed);
+      if (rc != 0 && !odbcmsg::isWarning(rc)) break;
+      rc = 0;
+      const bool ended = h.textRest.end == pieceEnd && h.textRest.from == skip + consumed;
+      cutNow = ended ? h.textRest.cut : 0;
+      shiftNow = ended ? h.textRest.shift : 0;
+      taken += consumed;
+      // The whole piece fitted: what it took of the buffer is its length.
+      whole = consumed == lobPiece.size() - 4 - skip && cutNow == 0 && converted >= 0;
+      if (whole) filled += converted;
+    }
   }
-  h.textRest = COLUMN_INFO::TextRest{};
-  h.substitutes = COLUMN_INFO::kAlways;
   if (rc != 0) return rc;
   h.bytesReturned = static_cast<std::uint32_t>(position + taken);
   if (cutNow != 0 || shiftNow != 0) h.textRest = COLUMN_INFO::TextRest{h.bytesReturned, nullptr, -1, cutNow, shiftNow};

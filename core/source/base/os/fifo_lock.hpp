@@ -35,6 +35,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <mutex>
 
 class PiCoFifoLock {
  public:
@@ -146,7 +147,6 @@ class PiCoFifoLock {
   static std::uintptr_t selfId() noexcept { return static_cast<std::uintptr_t>(pthread_self()); }
 
   int* epochWord() noexcept { return reinterpret_cast<int*>(&epoch_); }
-  int* listWord() noexcept { return reinterpret_cast<int*>(&listLock_); }
 
   void sleep(unsigned epoch, unsigned bits) noexcept {
     syscall(SYS_futex, epochWord(), FUTEX_WAIT_BITSET_PRIVATE, epoch, nullptr, nullptr, bits);
@@ -250,44 +250,19 @@ class PiCoFifoLock {
     syscall(SYS_futex, epochWord(), FUTEX_WAKE_BITSET_PRIVATE, INT_MAX, nullptr, nullptr, bit);
   }
 
-  // The list's own lock: a three-state futex word, held for a few
-  // instructions at a time.
-  void listLock() noexcept {
-    int seen = 0;
-    if (listLock_.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
-    listLockContended();
-  }
-  __attribute__((noinline)) void listLockContended() noexcept {
-    for (int tries = 0; tries < 64; ++tries) {
-      int seen = 0;
-      if (listLock_.load(std::memory_order_relaxed) == 0 &&
-          listLock_.compare_exchange_weak(seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-        return;
-      }
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    while (listLock_.exchange(2, std::memory_order_acquire) != 0) {
-      syscall(SYS_futex, listWord(), FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
-    }
-  }
-  void listUnlock() noexcept {
-    if (listLock_.exchange(0, std::memory_order_release) == 2) {
-      syscall(SYS_futex, listWord(), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-    }
-  }
+  // The list's own lock, held for a few instructions at a time.
+  void listLock() noexcept { list_.lock(); }
+  void listUnlock() noexcept { list_.unlock(); }
 
-  static_assert(sizeof(std::atomic<int>) == sizeof(int), "the futex words are plain ints");
-  static_assert(sizeof(std::atomic<unsigned>) == sizeof(int), "the epoch is a futex word too");
+  static_assert(sizeof(std::atomic<unsigned>) == sizeof(int), "the epoch is a futex word");
 
   std::atomic<int> state_{kFree};
   std::atomic<std::uintptr_t> owner_{0};
   unsigned count_ = 0;  // the owner's alone
   std::atomic<unsigned> epoch_{0};
   std::atomic<unsigned> nudges_{0};
-  std::atomic<int> listLock_{0};
-  // The line, under listLock_.
+  std::mutex list_;
+  // The line, under list_.
   Waiter* head_ = nullptr;
   Waiter* tail_ = nullptr;
   unsigned turns_ = 0;
