@@ -165,19 +165,15 @@ std::size_t withoutTrailingBlanks(const unsigned char* d, std::size_t n, std::si
   return n;
 }
 
-bool allBlanks(const unsigned char* d, std::size_t n, std::size_t blank) {
-  return n % blank == 0 && withoutTrailingBlanks(d, n, blank) == 0;
-}
-
 // One piece of an application value for a locator parameter: converted into
 // the LOB's host form and written through the locator at the host offset,
-// which grows by what was written. `last`: no piece of the value follows
-// (its trailing blanks then give way as far as the LOB needs, those that fit
-// are written). A value that would pass the LOB's length is refused (22001)
-// before anything of the piece is written, as a value sent with its row is
-// refused whole.
+// which grows by what was written. `last`: no piece of the value follows.
+// Trailing blanks of text give way as far as the LOB needs (those that fit
+// are written; gaveWay, if given, counts the others). A value that would
+// pass the LOB's length is refused (22001) before anything of the piece is
+// written, as a value sent with its row is refused whole.
 unsigned int writeLocatorPiece(STATEMENT_INFO& s, COLUMN_INFO& a, COLUMN_INFO& p, const unsigned char* data,
-                               std::uint64_t bytes, LocatorPosition at, bool last) {
+                               std::uint64_t bytes, LocatorPosition at, bool last, std::uint64_t* gaveWay = nullptr) {
   const std::int16_t lobType = lobTypeOf(p.sqlType);
   const std::uint64_t unit = lobType == kDbclob ? 2 : 1;
   HostPiece piece = hostPiece(s, a, p, data, bytes, at.shiftOpen, last);
@@ -186,7 +182,7 @@ unsigned int writeLocatorPiece(STATEMENT_INFO& s, COLUMN_INFO& a, COLUMN_INFO& p
   const auto over = [&](const HostPiece& h) {
     return p.length != 0 && (at.units + h.units + (h.shiftOpen ? 1 : 0)) * unit > p.length;
   };
-  const std::size_t blank = last ? padBlank(a.type, lobType) : 0;
+  const std::size_t blank = padBlank(a.type, lobType);
   if (over(piece) && blank != 0) {
     // The text without its terminator (a NUL its length counts) and its
     // trailing blanks; then as many of the blanks as still fit.
@@ -201,11 +197,16 @@ unsigned int writeLocatorPiece(STATEMENT_INFO& s, COLUMN_INFO& a, COLUMN_INFO& p
         const std::uint64_t used = at.units + shorter.units + (shorter.shiftOpen ? 1 : 0);
         const std::uint64_t fit = std::min<std::uint64_t>((end - kept) / blank, p.length / unit - used);
         piece = std::move(shorter);
+        std::uint64_t given = (end - kept) / blank;
         if (fit != 0) {
           HostPiece padded = hostPiece(s, a, p, data, kept + fit * blank, at.shiftOpen, last);
           if (isError(padded.rc)) return padded.rc;
-          if (!over(padded)) piece = std::move(padded);
+          if (!over(padded)) {
+            piece = std::move(padded);
+            given -= fit;
+          }
         }
+        if (gaveWay != nullptr) *gaveWay = given;
       }
     }
   }
@@ -316,16 +317,16 @@ std::size_t writableNow(const unsigned char* d, std::size_t n, SQLSMALLINT cType
 }
 
 // What SQLPutData held back of a value for a locator, in the value's order:
-// its blanks, then the bytes it carries; both given up.
+// a blank past the LOB's length, then the bytes it carries; both given up.
 std::vector<unsigned char> heldBack(DataAtExecValue& v, std::size_t blank) {
   std::vector<unsigned char> out;
-  out.reserve(static_cast<std::size_t>(v.lobBlanks) * blank + v.lobCarry.size());
-  for (std::uint64_t i = 0; i < v.lobBlanks; ++i) {
+  out.reserve(blank + v.lobCarry.size());
+  if (v.lobBlankPast && blank != 0) {
     out.push_back(0x20);
     if (blank == 2) out.push_back(0x00);
   }
   out.insert(out.end(), v.lobCarry.begin(), v.lobCarry.end());
-  v.lobBlanks = 0;
+  v.lobBlankPast = false;
   v.lobCarry.clear();
   return out;
 }
@@ -383,7 +384,7 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
     // unfinished character fails its conversion here.
     COLUMN_INFO& a = app.records[static_cast<std::size_t>(delayedParam)];
     DataAtExecValue& v = madeDataAtExecValue(static_cast<std::uint32_t>(delayedParam));
-    if ((!v.lobCarry.empty() || v.lobBlanks != 0 || v.lobShiftOpen) &&
+    if ((!v.lobCarry.empty() || v.lobBlankPast || v.lobShiftOpen) &&
         static_cast<std::uint64_t>(delayedParam) <= ipd().records.count) {
       const COLUMN_INFO& p = ipd().records[static_cast<std::size_t>(delayedParam)];
       std::vector<unsigned char> rest = heldBack(v, padBlank(a.type, lobTypeOf(p.sqlType)));
@@ -412,7 +413,7 @@ unsigned int STATEMENT_INFO::paramData(void*& token) {
     v.length = 0;
     v.lobWritten = 0;
     v.lobCarry.clear();
-    v.lobBlanks = 0;
+    v.lobBlankPast = false;
     v.lobShiftOpen = false;
     token = a.dataPtr == nullptr ? nullptr : static_cast<unsigned char*>(a.dataPtr) + bindOffset;
     errList.flags |= ERROR_LIST_INFO::kNeedData | ERROR_LIST_INFO::kRecords;
@@ -494,50 +495,44 @@ unsigned int STATEMENT_INFO::putData(const void* data, SQLLEN length) {
     v.length += static_cast<std::uint32_t>(length);
   } else if (isLocatorParameter(p)) {
     // The part goes to the host now; the statement only sends the locator. A
-    // character the part ends inside of waits for the next part, and so do
-    // blanks it ends with: they are the value's pad, which gives way before
-    // the value is refused as too long, unless more than blanks follows.
+    // character the part ends inside of waits for the next part. Blanks it
+    // ends with give way as far as they pass the LOB's length, the value's
+    // pad if nothing but blanks follows them: one of them is kept back, so
+    // that anything else after them is refused as too long, as the whole
+    // value would be.
     const std::size_t blank = padBlank(cType, lobTypeOf(p.sqlType));
-    const std::size_t bytes = static_cast<std::size_t>(length);
-    if (blank != 0 && bytes != 0 && allBlanks(v.lobCarry.data(), v.lobCarry.size(), blank) &&
-        allBlanks(part, bytes, blank)) {
-      // Blanks after blanks: counted, not copied.
-      v.lobBlanks += (v.lobCarry.size() + bytes) / blank;
-      v.lobCarry.clear();
-    } else {
-      std::vector<unsigned char> joined;
-      const unsigned char* piece = part;
-      std::size_t pieceBytes = bytes;
-      if (!v.lobCarry.empty() || v.lobBlanks != 0) {
-        joined = heldBack(v, blank);
-        joined.insert(joined.end(), part, part + bytes);
-        piece = joined.data();
-        pieceBytes = joined.size();
-      }
-      // The statement's own code page: the one its conversions read the part in.
-      const std::size_t whole = writableNow(piece, pieceBytes, cType, clientCodePage, lobTypeOf(p.sqlType));
-      const std::size_t now = joinsCharacters(p) ? beforeJoining(piece, whole, cType, clientCodePage) : whole;
-      const std::size_t text = blank != 0 ? withoutTrailingBlanks(piece, now, blank) : now;
-      // An empty part is written too: a value that is empty replaces what an
-      // earlier execute left behind the locator.
-      if (text > 0 || pieceBytes == 0) {
-        // The piece converts as a value of its own, and a NUL it ends with is
-        // a character of the value here: it gets a terminator to end it.
-        std::vector<unsigned char> terminated;
-        const unsigned char* out = piece;
-        std::size_t outBytes = text;
-        if (endsInNul(piece, text, nulUnit(cType))) {
-          terminated.assign(piece, piece + text);
-          terminated.resize(text + nulUnit(cType), 0);
-          out = terminated.data();
-          outBytes = terminated.size();
-        }
-        rc = writeLocatorPiece(*this, a, p, out, outBytes, {v.lobWritten, v.lobShiftOpen}, false);
-        if (isError(rc)) return rc = refuseValue(v, errList, rc);
-      }
-      v.lobBlanks = blank != 0 ? (now - text) / blank : 0;
-      v.lobCarry.assign(piece + now, piece + pieceBytes);
+    std::vector<unsigned char> joined;
+    const unsigned char* piece = part;
+    std::size_t pieceBytes = static_cast<std::size_t>(length);
+    if (!v.lobCarry.empty() || v.lobBlankPast) {
+      joined = heldBack(v, blank);
+      joined.insert(joined.end(), part, part + pieceBytes);
+      piece = joined.data();
+      pieceBytes = joined.size();
     }
+    // The statement's own code page: the one its conversions read the part in.
+    const std::size_t whole = writableNow(piece, pieceBytes, cType, clientCodePage, lobTypeOf(p.sqlType));
+    const std::size_t now = joinsCharacters(p) ? beforeJoining(piece, whole, cType, clientCodePage) : whole;
+    std::uint64_t gaveWay = 0;
+    // An empty part is written too: a value that is empty replaces what an
+    // earlier execute left behind the locator.
+    if (now > 0 || pieceBytes == 0) {
+      // The piece converts as a value of its own, and a NUL it ends with is
+      // a character of the value here: it gets a terminator to end it.
+      std::vector<unsigned char> terminated;
+      const unsigned char* out = piece;
+      std::size_t outBytes = now;
+      if (endsInNul(piece, now, nulUnit(cType))) {
+        terminated.assign(piece, piece + now);
+        terminated.resize(now + nulUnit(cType), 0);
+        out = terminated.data();
+        outBytes = terminated.size();
+      }
+      rc = writeLocatorPiece(*this, a, p, out, outBytes, {v.lobWritten, v.lobShiftOpen}, false, &gaveWay);
+      if (isError(rc)) return rc = refuseValue(v, errList, rc);
+    }
+    v.lobBlankPast = gaveWay != 0;
+    v.lobCarry.assign(piece + now, piece + pieceBytes);
     v.length += static_cast<std::uint32_t>(length);
   } else {
     const bool character = cType == SQL_C_CHAR || cType == SQL_C_WCHAR;

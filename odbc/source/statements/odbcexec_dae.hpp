@@ -46,9 +46,10 @@ struct DataAtExecValue {
   // value converts as it would whole.
   std::uint32_t lobWritten = 0;
   std::vector<unsigned char> lobCarry;
-  // Blanks of text the last parts for the locator ended with, held back
-  // ahead of lobCarry: the value's pad if nothing but blanks follows them.
-  std::uint64_t lobBlanks = 0;
+  // The last parts for the locator ended with blanks past the LOB's length:
+  // they gave way, one held back ahead of lobCarry, so that the value is
+  // refused as too long if anything but blanks follows them.
+  bool lobBlankPast = false;
   // Mixed host text written so far ends inside a double-byte run whose
   // shift-in is held back: the run may go on in the next part.
   bool lobShiftOpen = false;

@@ -541,8 +541,9 @@ TEST_F(LocatorText, ALobOneByteOverItsLengthIsRefusedWith22001ThroughALocatorAsW
 // Text one trailing blank over a CLOB's length: the blank gives way before
 // 22001, through a locator as with the row (bound whole and in parts, the
 // blank alone in the last part or with the text before it); blanks that fit
-// are stored, a blank inside the text is no pad. What is stored is the value
-// less the trailing blanks its host text (glibc's iconv) has no room for.
+// are stored, blanks inside the text (past the length or not) are no pad.
+// What is stored is the value less the trailing blanks its host text
+// (glibc's iconv) has no room for.
 TEST_F(LocatorText, TrailingBlanksGiveWayBefore22001ThroughALocatorAsWithTheRow) {
   const Column clob37{"CLOB(10)", "RT_B37", "K_B37", "V_B37", "CLOB(10)", Family::Text37, true, true, 0,
                       SQL_LONGVARCHAR, 10};
@@ -562,6 +563,7 @@ TEST_F(LocatorText, TrailingBlanksGiveWayBefore22001ThroughALocatorAsWithTheRow)
       {&clob37, {kAscii, nullptr}, SQL_C_CHAR, "abcdefghij "},
       {&clob37, {kAscii, nullptr}, SQL_C_CHAR, "abcdefghi   "},
       {&clob37, {kAscii, nullptr}, SQL_C_CHAR, "abcdefghi j"},
+      {&clob37, {kAscii, nullptr}, SQL_C_CHAR, "abcdefghij  k"},
       {&clob37, {kAscii, nullptr}, SQL_C_WCHAR, "abcdefghij  "},
       {&clob1399, {kLatin1, nullptr}, SQL_C_CHAR, eeee + " "},
       {&clob1399, {kUtf8, nullptr}, SQL_C_CHAR, kNichi + kHon + kNichi + kHon + "  "},
