@@ -24,7 +24,9 @@
 #include <mutex>
 
 #include "base/service/PiNlMriFile.hpp"
+#include "base/service/settings_lock_message.hpp"
 #include "base/settings/PiBbProduct.hpp"
+#include "base/settings/ini_file_lock.hpp"
 #include "base/settings/trace_settings.hpp"
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "base/trace/PiSvTrcData.hpp"
@@ -80,6 +82,8 @@ void buildProcessObjects() {
   //    The service layer takes the core file's texts through it.
   tqz::service::setCoreMessageFile(&CO_MsgFile);
   ran("CO_MsgFile");
+  //    A settings file locked past the wait limit is told with one of them.
+  tqz::ini::FileLock::setTimeoutReporter(&tqz::service::reportSettingsFileLocked);
   (void)CO_DlgFile;
   ran("CO_DlgFile");
 

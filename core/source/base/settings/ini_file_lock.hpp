@@ -12,19 +12,33 @@
 //
 // Within the process, one thread holds a path at a time; the same thread may
 // take it again (a second key of the same file) without waiting for itself.
+//
+// No wait is without end: a process that hangs with the file locked must not
+// stop every other program of the user. A caller that has not got the lock
+// within the wait limit (counted from its call, the wait for another thread
+// of this process included) gives up, and the reporter is told. After that
+// the path's lock is tried once, without waiting, until this process has
+// taken it again: a connect opens a hundred keys, and a holder that hung
+// costs one wait, not one for each.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 
 namespace tqz::ini {
 
 class FileLock {
  public:
-  // Blocks until this thread holds the path's lock. The file is created
-  // (mode 0666 less the umask) when create is set and it is missing. 0, or -1
-  // when the file cannot be opened or locked. When this call took the lock
-  // and atPath is given, it receives the status of the file locked (the one
-  // at the path) and true comes back in *fresh.
+  // How long acquire waits for a lock that someone else holds.
+  static constexpr std::chrono::milliseconds kWaitLimit{30000};
+
+  // Waits until this thread holds the path's lock, at most the wait limit.
+  // The file is created (owner-only) when create is set and it is missing.
+  // 0; ETIMEDOUT when the lock was still held elsewhere at the limit (or at
+  // the one try after an earlier wait ran out); else the error that kept the
+  // file from being opened or locked. When this call
+  // took the lock and atPath is given, it receives the status of the file
+  // locked (the one at the path) and true comes back in *fresh.
   static int acquire(const std::string& path, bool create, struct stat* atPath = nullptr, bool* fresh = nullptr);
   static void release(const std::string& path);
 
@@ -41,6 +55,16 @@ class FileLock {
   // was rewritten by a second, nested holder since it read it would put the
   // older text back; it compares this count instead and refuses.
   static unsigned long generation(const std::string& path);
+
+  // Called with the path and the time waited when a wait ran out (not for
+  // the single tries after it). Installed at start-up by the layer that
+  // raises messages; none before.
+  using TimeoutReporter = void (*)(const std::string& path, std::chrono::milliseconds waited);
+  static void setTimeoutReporter(TimeoutReporter reporter);
+
+  // Test seam, not a user setting: another wait limit; zero goes back to
+  // kWaitLimit.
+  static void setWaitLimitForTesting(std::chrono::milliseconds limit);
 };
 
 }  // namespace tqz::ini
