@@ -51,7 +51,9 @@ TEST_F(ConnectTest, AConnectWaitsForASettingsFileHeldElsewhereNoLongerThanTheLim
     EXPECT_TRUE(SQL_SUCCEEDED(rc)) << firstState(SQL_HANDLE_DBC, h);
     // The first waits the limit once (not once for each setting); the
     // next does not wait again while the file stays locked.
-    if (round == 0) EXPECT_GE(took, kLimit);
+    if (round == 0) {
+      EXPECT_GE(took, kLimit);
+    }
     EXPECT_LT(took, (round == 0 ? kLimit : milliseconds(0)) + milliseconds(5000));
     const std::vector<std::string> lines = lockLines(historyPath);
     ASSERT_EQ(lines.size(), 1u) << tqztest::readFile(historyPath);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/trace/PiSvTrcData.hpp"
+#include "base/trace/trace_format.hpp"
 
 namespace tqz::ini {
 namespace {
@@ -164,16 +165,19 @@ void leave(Entry& e) {
   e.freed.notify_one();
 }
 
-// A caller that waited in vain makes the next ones try once (and tells the
-// reporter); one that only tried leaves a line in the configuration trace.
+// A caller that waited in vain makes the next ones try once and tells the
+// reporter; each leaves a line in the configuration trace.
 void gaveUp(Entry& e, const std::string& path, const Deadline& deadline) {
-  if (deadline.limit().count() == 0) {
-    if (PiSvTrcData::isTraceActive()) {
-      PiSvTrcData::ScopedRecord record(dTraceCF);
-      record << "settings file still locked elsewhere, not waited for: " << path.c_str() << std::endl;
-    }
-    return;
+  const bool waited = deadline.limit().count() != 0;
+  if (PiSvTrcData::isTraceActive()) {
+    PiSvTrcData::ScopedRecord record(dTraceCF);
+    if (waited)
+      record << "settings file locked elsewhere, gave up after " << toDec(static_cast<long long>(deadline.limit().count())) << " ms: ";
+    else
+      record << "settings file still locked elsewhere, not waited for: ";
+    record << path.c_str() << std::endl;
   }
+  if (!waited) return;
   e.gaveUp.store(true, std::memory_order_relaxed);
   if (FileLock::TimeoutReporter report = timeoutReporter.load(std::memory_order_acquire)) report(path, deadline.limit());
 }
