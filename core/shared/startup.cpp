@@ -82,7 +82,8 @@ void buildProcessObjects() {
   //    The service layer takes the core file's texts through it.
   tqz::service::setCoreMessageFile(&CO_MsgFile);
   ran("CO_MsgFile");
-  //    A settings file locked past the wait limit is told with one of them.
+  //    A settings file locked past the wait limit is told with a message of
+  //    the core file.
   tqz::ini::FileLock::setTimeoutReporter(&tqz::service::reportSettingsFileLocked);
   (void)CO_DlgFile;
   ran("CO_DlgFile");

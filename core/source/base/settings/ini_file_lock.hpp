@@ -36,9 +36,9 @@ class FileLock {
   // The file is created (owner-only) when create is set and it is missing.
   // 0; ETIMEDOUT when the lock was still held elsewhere at the limit (or at
   // the one try after an earlier wait ran out); else the error that kept the
-  // file from being opened or locked. When this call
-  // took the lock and atPath is given, it receives the status of the file
-  // locked (the one at the path) and true comes back in *fresh.
+  // file from being opened or locked. When this call took the lock and
+  // atPath is given, it receives the status of the file locked (the one at
+  // the path) and true comes back in *fresh.
   static int acquire(const std::string& path, bool create, struct stat* atPath = nullptr, bool* fresh = nullptr);
   static void release(const std::string& path);
 
