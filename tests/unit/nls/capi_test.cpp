@@ -202,6 +202,27 @@ TEST(NlCInterface, ASubstituteIntoAShiftedCodeSetLeavesTheTextAfterItWhole) {
   }
 }
 
+// GB18030 holds every Unicode character: UTF-8, UTF-16 and the library's
+// 13488 text (whose surrogate pairs the other pairs keep) convert into 1392
+// and back exactly, characters beyond U+FFFF included (Python's codec as the
+// oracle).
+TEST(NlCInterface, Gb18030TakesAndGivesCharactersBeyondUFFFF) {
+  // 中, U+1F600, z, U+20000, the euro sign.
+  const std::string text = "\xE4\xB8\xAD\xF0\x9F\x98\x80z\xF0\xA0\x80\x80\xE2\x82\xAC";
+  const Bytes gb = fromHex(tqztest::runPython("tests/unit/nls/codec_text.py", {"encode", "gb18030", hex(bytesOf(text))}));
+  ASSERT_EQ(gb.size(), 13u);
+  const Bytes utf16 = bytesOf(tqztest::iconvText(text, "UTF-8", "UTF-16BE"));
+  struct Case {
+    unsigned long source;
+    Bytes in;
+  } cases[] = {{1208, bytesOf(text)}, {1200, utf16}, {13488, utf16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(hex(convertCodePages(c.source, 1392, c.in)), hex(gb));
+    EXPECT_EQ(hex(convertCodePages(1392, c.source, gb)), hex(c.in));
+  }
+}
+
 TEST(NlCInterface, ConvertCodePagesRefusesNullBuffers) {
   unsigned char out[4];
   EXPECT_EQ(tqzNL_ConvertCodePagesEx(1208, 1200, 1, 4, nullptr, out, nullptr, nullptr, nullptr, 0), 4014u);
