@@ -52,6 +52,7 @@ Written writtenAlone(tqz::nls::IconvChannel& channel, std::initializer_list<unsi
   char in[8];
   std::size_t il = 0;
   for (unsigned u : units) {
+    if (il + 2 > sizeof in) break;
     in[il++] = static_cast<char>(littleEndian ? u : u >> 8);
     in[il++] = static_cast<char>(littleEndian ? u >> 8 : u);
   }
