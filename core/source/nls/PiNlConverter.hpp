@@ -267,6 +267,11 @@ class TQZ_EXPORT PiNlConverter {
   // UTF-16 into a single-byte code set: a unit at a time by what iconv made
   // of it the first time (IconvChannel::units).
   bool iconvByUnit_ = false;
+  // UTF-16 into a shifted code set: the character iconv writes as the
+  // substitute byte, converted through iconv in place of one the target
+  // lacks, so that a double-byte run is closed before it; 0: the byte is
+  // written as it is.
+  std::uint16_t iconvSubUnit_ = 0;
   bool dependsOnFailedDownload_ = false;
   // ... because there was no system object to download through; with
   // builtAt_, brought up to date by a retry that brought nothing new (under

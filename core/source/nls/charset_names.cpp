@@ -513,6 +513,18 @@ std::string pairText(unsigned long s, const char* sn, unsigned long t, const cha
 bool isUtf16Side(const PiNlCodePage& cp) {
   return cp.family == PiNlCodePage::kUnicode && (cp.subtype == PiNlCodePage::kUcs2 || cp.subtype == PiNlCodePage::kUtf16);
 }
+// The name iconv opens a side by. Every other pair of the library reads and
+// writes the UCS-2 CCSIDs' text with its surrogate pairs (13488 is the text
+// between the two steps of a conversion through Unicode: UTF-8 into it keeps
+// a character beyond U+FFFF as a pair); iconv's UCS-2 would refuse a pair,
+// and a code set that holds the character (GB18030) would lose it. So iconv
+// takes them as UTF-16 of the same byte order.
+const char* iconvSideName(const PiNlCodePage& cp, const char* name) {
+  if (name == nullptr || cp.family != PiNlCodePage::kUnicode || cp.subtype != PiNlCodePage::kUcs2) return name;
+  if (std::strcmp(name, "UCS-2BE") == 0) return "UTF-16BE";
+  if (std::strcmp(name, "UCS-2LE") == 0) return "UTF-16LE";
+  return name;
+}
 }  // namespace
 
 void* getIconvTable(unsigned long sourceCcsid, unsigned long targetCcsid) {
@@ -538,7 +550,7 @@ void* getIconvTable(unsigned long sourceCcsid, unsigned long targetCcsid) {
     nls::logMessage(nullptr, 2003, nls::kError, {pairText(sourceCcsid, sn, targetCcsid, tn)});
     return none;
   }
-  iconv_t cd = platform::openIconv(tn, targetCcsid, sn, sourceCcsid);
+  iconv_t cd = platform::openIconv(iconvSideName(t, tn), targetCcsid, iconvSideName(s, sn), sourceCcsid);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     int err = errno;
     nls::trace("NL CONX:iconv_open rc=" + std::to_string(err));

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 
@@ -37,23 +38,65 @@ std::size_t utf16CharacterBytes(const char* s, std::size_t left, bool littleEndi
   return first >= 0xD800 && first <= 0xDBFF && second >= 0xDC00 && second <= 0xDFFF ? 4 : 2;
 }
 
+// What iconv writes for a few UTF-16 units from its initial state, and what
+// ending the text then adds (a shifted code set's shift back); not ok when
+// it refuses any of them. The channel is left in its initial state.
+struct Written {
+  bool ok = false;
+  std::size_t length = 0;
+  std::size_t closing = 0;
+  unsigned char bytes[32] = {};
+};
+
+Written writtenAlone(tqz::nls::IconvChannel& channel, std::initializer_list<unsigned> units, bool littleEndian) {
+  char in[8];
+  std::size_t il = 0;
+  for (unsigned u : units) {
+    if (il + 2 > sizeof in) break;
+    in[il++] = static_cast<char>(littleEndian ? u : u >> 8);
+    in[il++] = static_cast<char>(littleEndian ? u >> 8 : u);
+  }
+  std::lock_guard<std::mutex> guard(channel.lock);
+  iconv_t cd = reinterpret_cast<iconv_t>(channel.descriptor);
+  Written w;
+  char* ip = in;
+  char* op = reinterpret_cast<char*>(w.bytes);
+  std::size_t ol = sizeof w.bytes;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  w.ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1);
+  w.length = sizeof w.bytes - ol;
+  w.ok = w.ok && iconv(cd, nullptr, nullptr, &op, &ol) != static_cast<std::size_t>(-1);
+  w.closing = sizeof w.bytes - ol - w.length;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return w;
+}
+
 // Whether a single-byte code set that iconv writes is EBCDIC-based: it puts
 // the blank U+0020 elsewhere than at 0x20 (EBCDIC at 0x40). The code-page
 // records know only the double-byte and Unicode code sets.
 bool ebcdicBlank(tqz::nls::IconvChannel& channel, bool littleEndian) {
-  std::lock_guard<std::mutex> guard(channel.lock);
-  iconv_t cd = reinterpret_cast<iconv_t>(channel.descriptor);
-  char blank[2] = {littleEndian ? '\x20' : '\0', littleEndian ? '\0' : '\x20'};
-  char* ip = blank;
-  std::size_t il = sizeof blank;
-  char out[8];
-  char* op = out;
-  std::size_t ol = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  const bool converted = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) &&
-                         iconv(cd, nullptr, nullptr, &op, &ol) != static_cast<std::size_t>(-1);
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  return converted && sizeof out - ol == 1 && out[0] != 0x20;
+  const Written w = writtenAlone(channel, {0x20}, littleEndian);
+  return w.ok && w.length + w.closing == 1 && w.bytes[0] != 0x20;
+}
+
+// Whether iconv writes the code set with shifts: the ideographic space (a
+// character of every double-byte set) leaves it in a run that the end of the
+// text must close. The code-page records do not know these code sets (the
+// ISO-2022 forms, the mixed EBCDIC sets reached through iconv).
+bool shifted(tqz::nls::IconvChannel& channel, bool littleEndian) {
+  const Written w = writtenAlone(channel, {0x3000}, littleEndian);
+  return w.ok && w.closing > 0;
+}
+
+// The character that iconv writes as the byte after a double-byte run,
+// closing the run before it (SUB for EBCDIC 0x3F, DEL for ASCII 0x7F); 0
+// when none does.
+std::uint16_t unitWrittenAs(tqz::nls::IconvChannel& channel, unsigned char byte, bool littleEndian) {
+  for (std::uint16_t unit : {0x1A, 0x7F, 0x3F}) {
+    const Written w = writtenAlone(channel, {0x3000, unit}, littleEndian);
+    if (w.ok && w.closing == 0 && w.length > 0 && w.bytes[w.length - 1] == byte) return unit;
+  }
+  return 0;
 }
 }  // namespace
 
@@ -69,12 +112,21 @@ void PC::chooseIconvSubstitute() {
   // target's byte order). The byte is 0x3F into the double-byte code sets
   // and the EBCDIC ones (SUB, where 0x7F is a quotation mark), else DEL.
   if (utf16Source) {
-    const bool ebcdic = tc.family == PiNlCodePage::kSingleByte && iconv_ != nullptr &&
-                        iconv_->descriptor != reinterpret_cast<void*>(-1) &&
-                        ebcdicBlank(*iconv_, littleEndianUnicode(sourceCcsid_));
+    const bool littleEndian = littleEndianUnicode(sourceCcsid_);
+    tqz::nls::IconvChannel* channel =
+        tc.family == PiNlCodePage::kSingleByte && iconv_ != nullptr && iconv_->descriptor != reinterpret_cast<void*>(-1)
+            ? iconv_
+            : nullptr;
+    const bool ebcdic = channel != nullptr && ebcdicBlank(*channel, littleEndian);
     iconvSub_[0] = tc.family == PiNlCodePage::kDoubleByte || ebcdic ? 0x3F : 0x7F;
     iconvSubLength_ = 1;
-    iconvByUnit_ = tc.family == PiNlCodePage::kSingleByte;
+    // A byte put into a double-byte run would be read as half a character
+    // and take the text after it with it: into a shifted code set iconv
+    // writes the substitute, closing the run before it. What a unit makes
+    // there depends on the run, so units are not taken one by one.
+    const bool shifts = channel != nullptr && shifted(*channel, littleEndian);
+    iconvSubUnit_ = shifts ? unitWrittenAs(*channel, iconvSub_[0], littleEndian) : 0;
+    iconvByUnit_ = tc.family == PiNlCodePage::kSingleByte && !shifts;
   } else {
     iconvSub_[0] = static_cast<unsigned char>(tc.subChar2 >> 8);
     iconvSub_[1] = static_cast<unsigned char>(tc.subChar2);
@@ -165,6 +217,35 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
     out = reinterpret_cast<char*>(scratch);
     outLeft = scratchSize;
   };
+  // Room to write on: the scratch buffer emptied once full, else the full
+  // point at source offset `at`; false when the conversion ends there.
+  auto makeRoom = [&](std::uint64_t at) -> bool {
+    if (!full) return becomeFull(at);
+    drainScratch();
+    return true;
+  };
+  // The substitute for what starts at source offset `at`; false when the
+  // conversion ends at the full target before it.
+  const std::uint16_t subUnit = iconvSubUnit_;
+  auto putSubstitute = [&](std::uint64_t at) -> bool {
+    // Into a shifted code set iconv writes it, as the character it stands
+    // for: a double-byte run is closed before it and opened again by what
+    // follows.
+    while (subUnit != 0) {
+      char unit[2] = {static_cast<char>(littleEndian ? subUnit : subUnit >> 8),
+                      static_cast<char>(littleEndian ? subUnit >> 8 : subUnit)};
+      char* ip = unit;
+      std::size_t il = sizeof unit;
+      if (iconv(cd, &ip, &il, &out, &outLeft) != static_cast<std::size_t>(-1)) return true;
+      if (errno != E2BIG) break;  // it converted when the converter was built: the byte then
+      if (!makeRoom(at)) return false;
+    }
+    if (outLeft < subLength && !makeRoom(at)) return false;
+    std::memcpy(out, sub, subLength);
+    out += subLength;
+    outLeft -= subLength;
+    return true;
+  };
 
   // glibc converts in steps through an internal form, its first step taking
   // up to thousands of characters of the input a call at once: a call that
@@ -210,13 +291,7 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
           break;
         }
         const std::uint64_t at = static_cast<std::uint64_t>(in - reinterpret_cast<const char*>(s));
-        if (outLeft < 1) {
-          if (full) {
-            drainScratch();
-          } else if (!becomeFull(at)) {
-            return tqz::rc::kBufferOverflow;
-          }
-        }
+        if (outLeft < 1 && !makeRoom(at)) return tqz::rc::kBufferOverflow;
         if (made == tqz::nls::kUnitRefused) {
           recordConversionError(at, d);
           *out = static_cast<char>(sub[0]);
@@ -252,25 +327,12 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
                          : utf16Source ? utf16CharacterBytes(in, inLeft, littleEndian)
                                        : 1;
       if (skip > inLeft) skip = inLeft;
-      if (outLeft < subLength) {
-        if (full) {
-          drainScratch();
-        } else if (!becomeFull(at)) {
-          return tqz::rc::kBufferOverflow;
-        }
-      }
+      if (!putSubstitute(at)) return tqz::rc::kBufferOverflow;
       recordConversionError(at, d);
-      std::memcpy(out, sub, subLength);
-      out += subLength;
-      outLeft -= subLength;
       in += skip;
       inLeft -= skip;
     } else if (err == E2BIG) {
-      if (full) {
-        drainScratch();
-      } else if (!becomeFull(at)) {
-        return tqz::rc::kBufferOverflow;
-      }
+      if (!makeRoom(at)) return tqz::rc::kBufferOverflow;
     } else {
       tqz::nls::trace("NL CONX:errno was " + std::to_string(err) + " after iconv");
       return tqz::rc::kCharactersSubstituted;
@@ -282,11 +344,7 @@ unsigned PC::convertIconv(const unsigned char* s, unsigned char* t, std::uint64_
   // fits is the last source byte.
   for (;;) {
     if (iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1) || errno != E2BIG) break;
-    if (full) {
-      drainScratch();
-    } else if (!becomeFull(sl > 0 ? sl - 1 : 0)) {
-      return tqz::rc::kBufferOverflow;
-    }
+    if (!makeRoom(sl > 0 ? sl - 1 : 0)) return tqz::rc::kBufferOverflow;
   }
   if (full) {
     drainScratch();

@@ -159,11 +159,16 @@ bool utf16Text(std::int16_t valueType, std::int16_t cType, const COLUMN_INFO& h)
 }
 
 // Whether a record stored after the list's first `before` tells that the
-// value was cut (01004): the warnings of substituted characters do not.
+// value was cut (01004, whichever conversion cut it: raw bytes cut inside a
+// unit tell it as a cut string): the warnings of substituted characters do
+// not.
 bool cutTold(const ERROR_LIST_INFO& list, int before) {
   for (int n = before + 1; n <= list.count(); ++n) {
     const unsigned int native = static_cast<unsigned int>(list.record(n)->nativeError);
-    if (native == odbcmsg::kValueTruncated || native == odbcmsg::kLobTruncated) return true;
+    if (native == odbcmsg::kValueTruncated || native == odbcmsg::kLobTruncated ||
+        native == odbcmsg::kStringTruncated) {
+      return true;
+    }
   }
   return false;
 }

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <string>
+#include <vector>
+
 #include "tqznl.h"
 #include "nls_test_util.hpp"
+#include "support/test_support.hpp"
 
 using namespace nlstest;
 
@@ -135,6 +139,88 @@ TEST(NlCInterface, ASubstituteIntoAnEbcdicCodeSetIsItsOwnSub) {
   unsigned rc = 0;
   EXPECT_EQ(hex(convertCodePages(1208, 367, bytesOf("A\xE4\xB8\xAD"), &rc)), "41 7F");
   EXPECT_EQ(rc, 6107u);
+}
+
+// Through iconv into a shifted code set, a character the target lacks is
+// written as the substitute's own character would be: the double-byte run
+// is closed before it and opened again after it, so the text after it reads
+// back. The bytes are glibc's for the text with that character in place;
+// glibc (and Python, where it has the code set) read them back.
+TEST(NlCInterface, ASubstituteIntoAShiftedCodeSetLeavesTheTextAfterItWhole) {
+  struct Case {
+    unsigned long target;
+    const char* glibcName;
+    const char* python;  // Python's codec, or null
+    const char* sub;     // the substitute's character: SUB in EBCDIC, DEL in ASCII
+    const char* parts[3];  // double-byte text around the two characters the target lacks
+  } cases[] = {
+      {5029, "CP933", nullptr, "\x1A", {"A\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE4\xBA\xBA" "B"}},  // A日 本 人B
+      {5031, "CP935", nullptr, "\x1A", {"A\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE4\xBA\xBA" "B"}},
+      {5033, "CP937", nullptr, "\x1A", {"A\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE4\xBA\xBA" "B"}},
+      {5067, "ISO-2022-KR", "iso2022_kr", "\x7F", {"\xED\x95\x9C", "\xEA\xB8\x80", "\xEC\x9E\x90z"}},  // 한 글 자z
+      {25546, "ISO-2022-KR", "iso2022_kr", "\x7F", {"\xED\x95\x9C", "\xEA\xB8\x80", "\xEC\x9E\x90z"}},
+      {956, "ISO-2022-JP", "iso2022_jp", "\x7F", {"A\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE4\xBA\xBA" "B"}},
+      {965, "ISO-2022-JP", "iso2022_jp", "\x7F", {"A\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE4\xBA\xBA" "B"}},
+      {5052, "ISO-2022-JP", "iso2022_jp", "\x7F", {"A\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE4\xBA\xBA" "B"}},
+      {5054, "ISO-2022-JP", "iso2022_jp", "\x7F", {"A\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE4\xBA\xBA" "B"}},
+  };
+  const std::string lacked[2] = {"\xF0\x9F\x98\x80", "\xE0\xB8\x81"};  // U+1F600, U+0E01
+  std::vector<std::string> pythonArgs, pythonWant;
+  for (const Case& c : cases) {
+    const std::string text = c.parts[0] + lacked[0] + c.parts[1] + lacked[1] + c.parts[2];
+    const std::string read = std::string(c.parts[0]) + c.sub + c.parts[1] + c.sub + c.parts[2];
+    const std::string want = tqztest::iconvText(read, "UTF-8", c.glibcName);
+    ASSERT_FALSE(want.empty()) << c.glibcName;
+    for (unsigned long source : {1208ul, 1200ul}) {
+      SCOPED_TRACE(std::to_string(source) + " -> " + std::to_string(c.target));
+      const std::string in = source == 1208 ? text : tqztest::iconvText(text, "UTF-8", "UTF-16BE");
+      const std::string before = source == 1208 ? c.parts[0] : tqztest::iconvText(c.parts[0], "UTF-8", "UTF-16BE");
+      Bytes out(in.size() * 4 + 16);
+      unsigned long subs = 0, first = 0, needed = 0;
+      EXPECT_EQ(tqzNL_ConvertCodePagesEx(source, c.target, in.size(), out.size(),
+                                         reinterpret_cast<const unsigned char*>(in.data()), out.data(), &subs, &first,
+                                         &needed, 0),
+                6107u);
+      out.resize(needed);
+      EXPECT_EQ(subs, 2u);
+      EXPECT_EQ(first, before.size());
+      EXPECT_EQ(hex(out), hex(bytesOf(want)));
+      const std::string written(out.begin(), out.end());
+      EXPECT_EQ(tqztest::iconvText(written, c.glibcName, "UTF-8"), read);
+      if (c.python != nullptr) {
+        pythonArgs.insert(pythonArgs.end(), {"decode", c.python, hex(out)});
+        pythonWant.push_back(hex(bytesOf(read)));
+      }
+    }
+  }
+  // Python's codecs read the same text back.
+  std::string lines = tqztest::runPython("tests/unit/nls/codec_text.py", pythonArgs);
+  for (const std::string& want : pythonWant) {
+    const std::size_t end = lines.find('\n');
+    EXPECT_EQ(hex(fromHex(lines.substr(0, end))), want);
+    lines.erase(0, end == std::string::npos ? lines.size() : end + 1);
+  }
+}
+
+// GB18030 holds every Unicode character: UTF-8, UTF-16 and the library's
+// 13488 text (whose surrogate pairs the other pairs keep) convert into 1392
+// and back exactly, characters beyond U+FFFF included (Python's codec as the
+// oracle).
+TEST(NlCInterface, Gb18030TakesAndGivesCharactersBeyondUFFFF) {
+  // 中, U+1F600, z, U+20000, the euro sign.
+  const std::string text = "\xE4\xB8\xAD\xF0\x9F\x98\x80z\xF0\xA0\x80\x80\xE2\x82\xAC";
+  const Bytes gb = fromHex(tqztest::runPython("tests/unit/nls/codec_text.py", {"encode", "gb18030", hex(bytesOf(text))}));
+  ASSERT_EQ(gb.size(), 13u);
+  const Bytes utf16 = bytesOf(tqztest::iconvText(text, "UTF-8", "UTF-16BE"));
+  struct Case {
+    unsigned long source;
+    Bytes in;
+  } cases[] = {{1208, bytesOf(text)}, {1200, utf16}, {13488, utf16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(hex(convertCodePages(c.source, 1392, c.in)), hex(gb));
+    EXPECT_EQ(hex(convertCodePages(1392, c.source, gb)), hex(c.in));
+  }
 }
 
 TEST(NlCInterface, ConvertCodePagesRefusesNullBuffers) {

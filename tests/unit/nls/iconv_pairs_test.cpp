@@ -125,6 +125,37 @@ TEST(IconvPairs, LongTextsWithSubstitutesConvertAsGlibcConvertsTheirCharactersOn
   }
 }
 
+// Into a shifted code set the substitute closes the double-byte run (glibc's
+// bytes for the text with the substitute's character in its place); a
+// target too small for the whole holds a beginning of those bytes and the
+// length needed is the whole, wherever the target ends.
+TEST(IconvPairs, ASubstituteIntoAShiftedCodeSetClosesTheRunInAnyTargetSize) {
+  struct Case {
+    unsigned long source, target;
+    const char *from, *to;
+    const char *text, *read;  // the text, and with the substitute's character for U+0E01
+  } cases[] = {
+      {1202, 5029, "UTF-16LE", "CP933", "5C D5 01 0E 00 AE 5A 00", "5C D5 1A 00 00 AE 5A 00"},
+      {1200, 5067, "UTF-16BE", "ISO-2022-KR", "D5 5C 0E 01 AE 00 00 5A", "D5 5C 00 7F AE 00 00 5A"},
+      {1200, 5052, "UTF-16BE", "ISO-2022-JP", "65 E5 0E 01 00 41", "65 E5 00 7F 00 41"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.source) + " -> " + std::to_string(k.target));
+    PiNlConverter* c = converter(k.source, k.target);
+    ASSERT_EQ(c->conversionType(), 49u);
+    const std::optional<Bytes> want = glibcAlone(k.from, k.to, fromHex(k.read));
+    ASSERT_TRUE(want);
+    const Bytes text = fromHex(k.text);
+    for (std::size_t size = 0; size <= want->size(); ++size) {
+      SCOPED_TRACE(size);
+      const Result r = run(*c, text, size);
+      EXPECT_EQ(r.rc, size == want->size() ? 6107u : 111u);
+      EXPECT_EQ(hex(r.out), hex(Bytes(want->begin(), want->begin() + static_cast<long>(r.out.size()))));
+      EXPECT_EQ(r.d.requiredLength, want->size());
+    }
+  }
+}
+
 TEST(IconvPairs, SubstituteIntoUtf16IsUFFFDInTheTargetByteOrder) {
   // 0x81 has no character in code page 1252.
   Result be = run(*converter(1252, 1200), fromHex("41 81 42"), 16);

@@ -18,7 +18,8 @@
 // bytes, cut at any byte), SQL_C_WCHAR and SQL_C_CHAR (cut on whole
 // characters, never inside a surrogate pair) into buffers of every small
 // size, each compared with what iconv computes from the value: the bytes,
-// the length told and the 01004 of a cut, nothing written past the buffer.
+// the length told and the one 01004 of a cut, nothing written past the
+// buffer.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -287,6 +288,8 @@ TEST_F(LocatorMatrix, ADbclobBoundThroughALocatorIsCutAsTheSameValueInline) {
           std::string problem;
           if (e.cut != (rc == SQL_SUCCESS_WITH_INFO && told.find("01004") != std::string::npos)) {
             problem += (e.cut ? "cut without 01004 (" : "not cut, answered (") + told + "); ";
+          } else if (e.cut && told.find("01004") != told.rfind("01004")) {
+            problem += "01004 told more than once (" + told + "); ";
           }
           // Narrow text through a locator may not know the whole length of
           // a cut value without reading the rest of it (SQL_NO_TOTAL).
