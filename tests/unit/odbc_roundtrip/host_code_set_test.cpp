@@ -18,7 +18,7 @@ TEST_F(HostCodeSet, HebrewTextOfCcsid803ReadsAndWritesAsTheHostsTableHasIt) {
   for (const Case& k : cases) {
     const std::string n = std::to_string(k.ccsid);
     const std::string table = "HC" + n;
-    const std::string host = iconvert(k.iconvName, "UTF-8", text);
+    const std::string held = iconvert(k.iconvName, "UTF-8", text);
     database("\"sql\": [\"CREATE TABLE " + table + " (K INTEGER, V VARCHAR(40) CCSID " + n + ")\", \"INSERT INTO " +
              table + " VALUES (1, '" + jsonText(text) + "')\"]");
     SQLHSTMT s = SQL_NULL_HANDLE;
@@ -41,7 +41,7 @@ TEST_F(HostCodeSet, HebrewTextOfCcsid803ReadsAndWritesAsTheHostsTableHasIt) {
     struct Read {
       SQLSMALLINT cType;
       std::string want;
-    } reads[] = {{SQL_C_BINARY, host}, {SQL_C_CHAR, text}, {SQL_C_WCHAR, utf16(text)}};
+    } reads[] = {{SQL_C_BINARY, held}, {SQL_C_CHAR, text}, {SQL_C_WCHAR, utf16(text)}};
     for (const Read& r : reads) {
       ASSERT_EQ(execDirect(s, "SELECT V FROM " + table + " ORDER BY K"), SQL_SUCCESS) << states(SQL_HANDLE_STMT, s);
       for (int row = 1; row <= 3; ++row) {
