@@ -60,6 +60,23 @@ void forEachCode(const PiNlCodePage& cp, F&& f) {
   });
 }
 
+// Whether a stored table of a double-byte source carries the lead-byte and
+// trail-byte maps of the source's record. The converters index a table by
+// the maps it carries: one written before the record took in the rows of the
+// user-defined characters lacks those rows, and is fetched anew. A file that
+// cannot be read so far is for the load to judge.
+bool laidOutByRecord(const std::string& path, const PiNlCodePage& source) {
+  if (singleByteSource(source)) return true;
+  std::string file;
+  if (tqz::nls::readTableFile(path, tqz::nls::kMaxTableFile, file) != 0 || file.size() < kDbcsHeaderSize) return true;
+  unsigned char leads[256];
+  unsigned char trails[256];
+  source.fillMapTable(leads, 1);
+  source.fillMapTable(trails, 2);
+  return std::memcmp(file.data() + 768, leads, sizeof leads) == 0 &&
+         std::memcmp(file.data() + 1024, trails, sizeof trails) == 0;
+}
+
 }  // namespace
 
 
@@ -253,6 +270,10 @@ std::string PiNlConversionTable::locate() const {
     if (!tqz::nls::trustedTableFile(candidate, &st)) continue;
     // The stale file stays until a download renames a new one over it.
     if (refetchStale && st.st_mtime <= 1560556800) continue;
+    if (!laidOutByRecord(candidate, *sourceCp_)) {
+      tqz::nls::trace("NL CNTB:stale layout " + candidate);
+      continue;
+    }
     return candidate;
   }
   return std::string();

@@ -136,6 +136,8 @@ void fillRequestState(CONNECT_INFO& c) {
 unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.fullconnect");
+  // Refused before the host is asked anything: no statement could run.
+  if (isMixedEbcdic(opt.CCSID)) return rc = errList.fail(odbcmsg::kClientCodeSetMixed, static_cast<int>(opt.CCSID));
   if (opt.NoAdoptAuthority != 0 && (kw.uid.empty() || kw.pwd.empty())) {
     errList.vstoreError(tqz::rc::kPasswordLevelOrConversion);
     return rc = tqz::rc::kPasswordLevelOrConversion;

@@ -620,9 +620,9 @@ unsigned int convertToHostCodePage(ConversionContext& context, const unsigned ch
   // In mixed host text the bytes of U+000E and U+000F are the shift-out
   // and shift-in themselves: as characters they are none the target can
   // hold, whatever a converter would make of them (drop them, pass them on
-  // as shifts, put its substitute). Refused before anything is converted,
-  // unless the application's own text is mixed EBCDIC, whose shifts they are.
-  if (!xml && hostColumn.isHostCCSIDMixed() && !odbccolumn::isMixedCcsid(appColumn.ccsid) &&
+  // as shifts, put its substitute). Refused before anything is converted
+  // (no client code set is mixed EBCDIC, whose shifts they would be).
+  if (!xml && hostColumn.isHostCCSIDMixed() &&
       holdsShiftControl(source, static_cast<std::size_t>(sourceLength), appColumn.ccsid)) {
     outLength = 0;
     return refuseCharacters(context, appColumn.ccsid, targetCcsid);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "conversions/odbcconv_column.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "datastream/odbccomm.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -42,7 +43,14 @@ unsigned int odbcComm::setConvPtrs() {
   return 0;
 }
 
+bool odbcComm::isMixedEbcdic(std::uint32_t ccsid) {
+  // The mixed host CCSIDs, and the two of the converters' code pages that
+  // frame double-byte runs too though no host column is read as mixed text.
+  return odbccolumn::isMixedCcsid(ccsid) || ccsid == 1377 || ccsid == 1379;
+}
+
 bool odbcComm::setClientCodePage(std::uint32_t ccsid) {
+  if (isMixedEbcdic(ccsid)) return false;
   PiNlConverter* c[6] = {};
   convertersFor(ccsid, hostCCSID, system, c);
   // Client text both ways, and to and from the host once its CCSID is known.

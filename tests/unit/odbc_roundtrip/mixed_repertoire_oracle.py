@@ -23,6 +23,12 @@ usage:
       and so is the backslash: into the Japanese and Korean sets the driver
       writes the host's backslash byte, where these converters have the yen
       or won sign.
+  private CCSID...
+      per CCSID, lines "row CCSID TEXT HOST" as for sweep: every private-use
+      character (U+E000-U+F8FF, where the code sets keep their user-defined
+      characters) that both converters write into the CCSID as one
+      double-byte code and read back from it, in rows of at most ROW
+      characters.
 """
 import os
 import subprocess
@@ -103,6 +109,25 @@ def is_mark(text):
     return unicodedata.combining(text[0]) != 0 or ord(text[0]) in mk.VARSEL
 
 
+def checked_rows(ccsid, rows):
+    """The lines of the rows, each as a whole read and written as its
+    characters are, by both converters."""
+    hosts = [glibc(ccsid, text, False) for text in rows]
+    icu_read = uconv(ccsid, bytes([LF]).join(h or b"" for h in hosts), True)
+    if None in hosts or icu_encoded(ccsid, rows) != hosts or icu_read != utf32("\n".join(rows)) or \
+            any(glibc(ccsid, h, True) != text for h, text in zip(hosts, rows)):
+        raise SystemExit("CCSID %d: a row converts otherwise than its characters" % ccsid)
+    return ["row %d %s %s" % (ccsid, text.encode("utf-8").hex(), host.hex()) for text, host in zip(rows, hosts)]
+
+
+def private_of(ccsid):
+    framed = [glibc(ccsid, chr(cp), False) for cp in range(0xE000, 0xF900)]
+    held = [t for t, _ in agreed(ccsid, [f for f in framed if f and len(f) == 4 and f[0] == 0x0E and f[3] == 0x0F])]
+    if len(held) < 1000:
+        raise SystemExit("too few private-use characters agreed for CCSID %d" % ccsid)
+    return checked_rows(ccsid, ["".join(held[i:i + ROW]) for i in range(0, len(held), ROW)])
+
+
 def rows_of(ccsid):
     rec = mk.record(1399)
     double = agreed(ccsid, [b"\x0e" + bytes([c >> 8, c & 0xFF]) + b"\x0f" for c in rec.codes()])
@@ -114,13 +139,7 @@ def rows_of(ccsid):
     rows = ["".join(plain[i:i + ROW]) for i in range(0, len(plain), ROW)]
     rows.append("".join(company))
     rows.append("".join(t for t, _ in single))
-    # Each row as a whole reads and writes as its characters do, by both.
-    hosts = [glibc(ccsid, text, False) for text in rows]
-    icu_read = uconv(ccsid, bytes([LF]).join(h or b"" for h in hosts), True)
-    if None in hosts or icu_encoded(ccsid, rows) != hosts or icu_read != utf32("\n".join(rows)) or \
-            any(glibc(ccsid, h, True) != text for h, text in zip(hosts, rows)):
-        raise SystemExit("CCSID %d: a row converts otherwise than its characters" % ccsid)
-    return ["row %d %s %s" % (ccsid, text.encode("utf-8").hex(), host.hex()) for text, host in zip(rows, hosts)]
+    return checked_rows(ccsid, rows)
 
 
 def latin_of(ccsid):
@@ -146,7 +165,8 @@ def latin_of(ccsid):
 def main(argv):
     lines = []
     for c in argv[1:]:
-        lines += rows_of(int(c)) if argv[0] == "sweep" else [latin_of(int(c))]
+        lines += {"sweep": rows_of, "private": private_of}[argv[0]](int(c)) if argv[0] != "latin" \
+            else [latin_of(int(c))]
     print("\n".join(lines))
 
 

@@ -198,6 +198,62 @@ class MixedRepertoire : public RoundTripTest {
     }
   }
 
+  // Rows of text in a column of a mixed CCSID (tables PREFIXW_n, read, and
+  // PREFIXX_n, written): the host's rows read as its bytes, as UTF-16 and as
+  // a UTF-8 client's text; the same text written by UTF-16 (keys 1 ...) and
+  // UTF-8 (keys 1001 ...) clients stored with the same bytes. The column
+  // the host's rows are in.
+  MixedColumn roundTrip(int ccsid, const std::vector<Sample>& rows, const std::string& prefix) {
+    const std::string n = std::to_string(ccsid);
+    const MixedColumn read = varcharOf(prefix + "W", ccsid, 8000);
+    const MixedColumn written = varcharOf(prefix + "X", ccsid, 8000);
+    create({read, written});
+    std::string values;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      values += std::string(values.empty() ? "" : ", ") + "\"INSERT INTO " + read.table + " (" + read.key + ", " +
+                read.name + ") VALUES (" + std::to_string(i + 1) + ", " + sqlText(rows[i].text) + ")\"";
+    }
+    database("\"sql\": [" + values + "]");
+
+    std::vector<std::string> wide, utf8, held;
+    for (const Sample& r : rows) {
+      wide.push_back(utf16(r.text));
+      utf8.push_back(r.text);
+      held.push_back(r.host);
+    }
+    if (const std::string p = readAll(dbc, read, SQL_C_BINARY, held); !p.empty()) fault(n + " / the host's bytes", p);
+    if (const std::string p = readAll(dbc, read, SQL_C_WCHAR, wide); !p.empty()) fault(n + " / SQL_C_WCHAR", p);
+    if (const std::string p = readAll(utf8_, read, SQL_C_CHAR, utf8); !p.empty()) fault(n + " / UTF-8 client", p);
+
+    std::map<long long, std::string> want;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      struct Writer {
+        SQLINTEGER key;
+        SQLHDBC connection;
+        SQLSMALLINT cType;
+        const std::string& bytes;
+      };
+      const Writer writers[] = {{static_cast<SQLINTEGER>(i + 1), dbc, SQL_C_WCHAR, wide[i]},
+                                {static_cast<SQLINTEGER>(i + 1001), utf8_, SQL_C_CHAR, utf8[i]}};
+      for (const Writer& w : writers) {
+        const auto [rc, told] = write(w.connection, written, w.key, w.cType, w.bytes);
+        if (rc != SQL_SUCCESS) {
+          fault(n + " / row " + std::to_string(i + 1) + " written as " + cTypeName(w.cType) + " (" +
+                    (w.cType == SQL_C_WCHAR ? "UTF-16" : "UTF-8 client") + ")",
+                "answered " + std::to_string(rc) + " " + told);
+        } else {
+          want[w.key] = rows[i].text;
+        }
+      }
+    }
+    checkStored(written, want, n + " written");
+    std::vector<std::string> twice = held;
+    twice.insert(twice.end(), held.begin(), held.end());
+    if (const std::string p = readAll(dbc, written, SQL_C_BINARY, twice); !p.empty())
+      fault(n + " / the bytes written", p);
+    return read;
+  }
+
   SQLHDBC latin1_ = SQL_NULL_HANDLE;
   std::map<std::pair<SQLHDBC, std::string>, SQLHSTMT> inserters_;
 };
@@ -227,25 +283,7 @@ TEST_F(MixedRepertoire, Ccsid1390ReadsAndWritesEveryCharacterOf1399WithItsBytes)
   for (const int ccsid : {1399, 1390}) {
     const std::vector<Sample>& rows = sweep[ccsid];
     const std::string n = std::to_string(ccsid);
-    const MixedColumn read = varcharOf("SW", ccsid, 8000);
-    const MixedColumn written = varcharOf("SX", ccsid, 8000);
-    create({read, written});
-    std::string values;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      values += std::string(values.empty() ? "" : ", ") + "\"INSERT INTO " + read.table + " (" + read.key + ", " +
-                read.name + ") VALUES (" + std::to_string(i + 1) + ", " + sqlText(rows[i].text) + ")\"";
-    }
-    database("\"sql\": [" + values + "]");
-
-    std::vector<std::string> wide, utf8, held;
-    for (const Sample& r : rows) {
-      wide.push_back(utf16(r.text));
-      utf8.push_back(r.text);
-      held.push_back(r.host);
-    }
-    if (const std::string p = readAll(dbc, read, SQL_C_BINARY, held); !p.empty()) fault(n + " / the host's bytes", p);
-    if (const std::string p = readAll(dbc, read, SQL_C_WCHAR, wide); !p.empty()) fault(n + " / SQL_C_WCHAR", p);
-    if (const std::string p = readAll(utf8_, read, SQL_C_CHAR, utf8); !p.empty()) fault(n + " / UTF-8 client", p);
+    const MixedColumn read = roundTrip(ccsid, rows, "S");
     // Single-byte clients read the rows up to that of the marks: each
     // character of Unicode their own or one substitute.
     for (const auto& [client, reader] : {std::pair<NarrowClient, SQLHDBC>{kAscii, dbc}, {kLatin1, latin1_}}) {
@@ -254,35 +292,24 @@ TEST_F(MixedRepertoire, Ccsid1390ReadsAndWritesEveryCharacterOf1399WithItsBytes)
       if (const std::string p = readAll(reader, read, SQL_C_CHAR, narrow, "22018"); !p.empty())
         fault(n + " / " + client.label, p);
     }
-
-    // Written by UTF-16 (keys 1 ...) and UTF-8 (keys 101 ...) clients.
-    std::map<long long, std::string> want;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      struct Writer {
-        SQLINTEGER key;
-        SQLHDBC connection;
-        SQLSMALLINT cType;
-        const std::string& bytes;
-      };
-      const Writer writers[] = {{static_cast<SQLINTEGER>(i + 1), dbc, SQL_C_WCHAR, wide[i]},
-                                {static_cast<SQLINTEGER>(i + 101), utf8_, SQL_C_CHAR, utf8[i]}};
-      for (const Writer& w : writers) {
-        const auto [rc, told] = write(w.connection, written, w.key, w.cType, w.bytes);
-        if (rc != SQL_SUCCESS) {
-          fault(n + " / row " + std::to_string(i + 1) + " written as " + cTypeName(w.cType) + " (" +
-                    (w.cType == SQL_C_WCHAR ? "UTF-16" : "UTF-8 client") + ")",
-                "answered " + std::to_string(rc) + " " + told);
-        } else {
-          want[w.key] = rows[i].text;
-        }
-      }
-    }
-    checkStored(written, want, n + " written");
-    std::vector<std::string> twice = held;
-    twice.insert(twice.end(), held.begin(), held.end());
-    if (const std::string p = readAll(dbc, written, SQL_C_BINARY, twice); !p.empty())
-      fault(n + " / the bytes written", p);
   }
+}
+
+// Every private-use character of each mixed code set (its user-defined
+// characters among them) that the host's tables write and read alike: the
+// host's rows read as UTF-16 and by a UTF-8 client, and the same text
+// written by both stored with the host's bytes, many characters a row.
+TEST_F(MixedRepertoire, EveryPrivateUseCharacterOfAMixedCodeSetReadsAndWritesWithItsBytes) {
+  const int kMixed[] = {930, 939, 1399, 935, 933, 937, 1364, 1371, 1388, 1390};
+  std::vector<std::string> args = {"private"};
+  for (int c : kMixed) args.push_back(std::to_string(c));
+  std::map<int, std::vector<Sample>> sweep;
+  for (const auto& line : oracle(args)) {
+    ASSERT_EQ(line.size(), 4u);
+    sweep[std::stoi(line[1])].push_back({fromHex(line[2]), fromHex(line[3])});
+  }
+  ASSERT_EQ(sweep.size(), std::size(kMixed));
+  for (const int ccsid : kMixed) roundTrip(ccsid, sweep[ccsid], "P");
 }
 
 // The characters of Latin-1 into each mixed code set: those it holds are

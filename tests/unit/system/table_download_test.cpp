@@ -360,6 +360,37 @@ TEST_F(TableDownload, StalePairIsFetchedAgainUntilItsFileIsNewerThanTheFix) {
   }
 }
 
+// A table of CCSID 930 saved when its lead bytes ran to 0x72 only lacks the
+// rows of the user-defined characters (0x73-0x7F) that a write stores: it is
+// fetched again, and one laid out as the record has it is kept.
+TEST_F(TableDownload, ATableLaidOutForFewerLeadBytesThanItsCodePageIsFetchedAgain) {
+  fs::create_directories(shared_);
+  const std::string path = fileOf(930, 13488);
+  const Bytes good = generated(930, 13488);
+  constexpr std::size_t kHeader = 1280, kRow = 2 * 191;
+  ASSERT_EQ(good.size(), kHeader + 6 + 64 * kRow);  // no variation map behind the table
+  Bytes old(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(kHeader + 6 + 51 * kRow));
+  const auto putLe = [&old](std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) old[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  putLe(0, static_cast<std::uint32_t>(old.size()), 4);
+  putLe(72, 51, 2);  // the lead-byte count
+  for (int lead = 0x73; lead <= 0x7F; ++lead) old[768 + static_cast<std::size_t>(lead)] = 0xFF;
+  putLe(kHeader, static_cast<std::uint32_t>(6 + 51 * kRow), 4);
+  for (const bool stale : {true, false}) {
+    SCOPED_TRACE(stale ? "lead bytes 40-72" : "lead bytes 40-7F");
+    const Bytes& saved = stale ? old : good;
+    tqztest::writeFile(path, std::string(saved.begin(), saved.end()));
+    ::chmod(path.c_str(), 0644);
+    const std::size_t before = requestsFor(300, 13488);
+    SystemPtr system = makeSystem();
+    PiNlConversionTable table(930, 13488, system.get());
+    EXPECT_TRUE(table.hasImage());
+    EXPECT_EQ(requestsFor(300, 13488) - before, stale ? 1u : 0u);
+    EXPECT_EQ(bytesOf(tqztest::readFile(path)), good);
+  }
+}
+
 TEST_F(TableDownload, TablesInAFolderOthersCanWriteAreIgnoredAndNewOnesGoToThePerUserFolder) {
   fs::create_directories(shared_);
   // A planted table that maps every byte to "X".

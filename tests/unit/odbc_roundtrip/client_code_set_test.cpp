@@ -1,0 +1,70 @@
+// The client code set a data source names with its CCSID keyword, as an
+// application meets it: a mixed EBCDIC code set (single bytes and
+// double-byte runs between shift-out and shift-in) is refused at connect
+// with a message that names the keyword, before the host is asked anything,
+// and as the client CCSID attribute (2147) of a connection or a statement,
+// the code set in use kept; a single-byte EBCDIC code set runs statements
+// written in it.
+#include "read_checks.hpp"
+
+namespace roundtrip {
+namespace {
+
+class ClientCodeSet : public RoundTripTest {};
+
+TEST_F(ClientCodeSet, AMixedEbcdicCodeSetIsRefusedAtConnectNamingTheKeyword) {
+  for (const int ccsid : {1399, 930, 939, 933, 935, 937, 1364, 1371, 1377, 1388, 1390, 5026}) {
+    const std::string n = std::to_string(ccsid);
+    SQLHDBC c = newConnection();
+    const std::size_t before = host.events("accept").size();
+    const SQLRETURN rc = driverConnect(c, baseString() + "CCSID=" + n + ";");
+    const std::vector<Diag> told = diagnostics(SQL_HANDLE_DBC, c);
+    if (rc != SQL_ERROR || told.size() != 1 || told[0].state != "HY000" || told[0].native != 30224 ||
+        told[0].text.find("CCSID keyword names " + n) == std::string::npos) {
+      fault("CCSID=" + n, "answered " + std::to_string(rc) + " " + states(SQL_HANDLE_DBC, c) +
+                              (told.empty() ? "" : " (" + told[0].text + ")") + ", HY000 30224 expected");
+    }
+    if (host.events("accept").size() != before) fault("CCSID=" + n, "the host was asked");
+    if (rc != SQL_ERROR) odbcapi::SQLDisconnect(c);
+  }
+}
+
+TEST_F(ClientCodeSet, AMixedEbcdicCodeSetIsRefusedAsTheClientCcsidAttributeAndTheOneInUseStays) {
+  SQLHSTMT s = SQL_NULL_HANDLE;
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, utf8_, &s), SQL_SUCCESS);
+  const auto value = [](SQLINTEGER v) { return reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(v)); };
+  EXPECT_EQ(odbcapi::SQLSetConnectAttr(utf8_, 2147, value(1399), 0), SQL_ERROR);
+  EXPECT_EQ(states(SQL_HANDLE_DBC, utf8_), "HY024");
+  EXPECT_EQ(odbcapi::SQLSetStmtAttr(s, 2147, value(930), 0), SQL_ERROR);
+  EXPECT_EQ(states(SQL_HANDLE_STMT, s), "HY024");
+  SQLUINTEGER kept = 0;
+  EXPECT_EQ(odbcapi::SQLGetConnectAttr(utf8_, 2147, &kept, sizeof kept, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(kept, 1208u);
+  kept = 0;
+  EXPECT_EQ(odbcapi::SQLGetStmtAttr(s, 2147, &kept, sizeof kept, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(kept, 1208u);
+  // A single-byte EBCDIC code set is taken.
+  EXPECT_EQ(odbcapi::SQLSetStmtAttr(s, 2147, value(37), 0), SQL_SUCCESS) << states(SQL_HANDLE_STMT, s);
+  odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+}
+
+// Statement text and data of CCSID 37 (glibc's CP037 writes them here).
+TEST_F(ClientCodeSet, ASingleByteEbcdicCodeSetRunsStatementsWrittenInIt) {
+  database(R"x("sql": ["CREATE TABLE CC37 (K INTEGER, V VARCHAR(20))"])x");
+  SQLHDBC c = newConnection();
+  ASSERT_EQ(driverConnect(c, baseString() + "CCSID=37;"), SQL_SUCCESS) << states(SQL_HANDLE_DBC, c);
+  SQLHSTMT s = SQL_NULL_HANDLE;
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, c, &s), SQL_SUCCESS);
+  EXPECT_EQ(execDirect(s, iconvert("CP037", "UTF-8", "INSERT INTO CC37 VALUES (1, 'abc')")), SQL_SUCCESS)
+      << states(SQL_HANDLE_STMT, s);
+  EXPECT_EQ(execDirect(s, iconvert("CP037", "UTF-8", "SELECT V FROM CC37")), SQL_SUCCESS)
+      << states(SQL_HANDLE_STMT, s);
+  const BoundRead got = fetchBound(s, SQL_C_CHAR, 20);
+  EXPECT_EQ(got.rc, SQL_SUCCESS) << got.diag;
+  ASSERT_EQ(got.indicator, 3);
+  EXPECT_EQ(hexOf(std::string(got.buffer.data(), 3)), "818283");
+  odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+}
+
+}  // namespace
+}  // namespace roundtrip
