@@ -4,6 +4,7 @@
 // holds up the calls on its own family and no other.
 #include <mutex>
 
+#include "api/odbc_cancel.hpp"
 #include "frame/odbc_boundary.hpp"
 #include "frame/odbc_entry.hpp"
 #include "handles/odbcalloc.hpp"
@@ -26,6 +27,21 @@ odbcKind parentKindFor(SQLSMALLINT handleType) {
   }
 }
 
+// A statement may be cancelled from a signal handler, which only notes the
+// cancel for the driver's own thread to make. A thread that cannot start
+// does not keep the statement from being made: such a cancel then answers
+// SQL_ERROR, and the next statement tries again.
+void startNotedCancels() noexcept {
+  try {
+    odbcnoted::start();
+  } catch (const std::exception& e) {
+    if (odbctrace::on()) {
+      PiSvTrcData::ScopedRecord record(dTraceODBC);
+      record << "the thread of noted cancels did not start: " << e.what() << std::endl;
+    }
+  }
+}
+
 unsigned int allocOn(odbcObject& parent, SQLSMALLINT handleType, SQLHANDLE* output) {
   ERROR_LIST_INFO& list = *parent.diagnostics;
   if (parentKindFor(handleType) == kKindNone) {
@@ -41,7 +57,9 @@ unsigned int allocOn(odbcObject& parent, SQLSMALLINT handleType, SQLHANDLE* outp
   }
   switch (handleType) {
     case SQL_HANDLE_DBC: return odbchandles::allocConnect(static_cast<ENVIRONMENT_INFO&>(parent), output);
-    case SQL_HANDLE_STMT: return odbchandles::allocStmt(static_cast<CONNECT_INFO&>(parent), output);
+    case SQL_HANDLE_STMT:
+      startNotedCancels();
+      return odbchandles::allocStmt(static_cast<CONNECT_INFO&>(parent), output);
     default: return odbchandles::allocDesc(static_cast<CONNECT_INFO&>(parent), output);
   }
 }

@@ -42,30 +42,16 @@ bool RequestWatch::consumesRunningCall() noexcept {
   return true;
 }
 
-// Taken once: a call inside another (same thread, the object's lock held
-// through both) passes the mark to the call outside it, which does the work
-// when it is done.
-bool RequestWatch::takeOwed(const odbcCallEntry& entry) noexcept {
-  std::uint64_t owed = entry.number;
-  const std::uint64_t outer = entry.outer == kStarting ? 0 : numberOf(entry.outer);
-  return owedBy_.compare_exchange_strong(owed, outer, std::memory_order_acq_rel) && outer == 0;
-}
-
-// Whether the thread that asks holds the object's lock: the thread of the
-// call running on the object, or of the connection's work on it. Taken and
-// given back at once (never waited for) to see whether it was held here.
-bool RequestWatch::objectLockHeldHere() noexcept {
-  if (!objectLock_->try_lock()) return false;
-  const bool here = objectLock_->heldBeforeLastTake();
-  objectLock_->unlock();
-  return here;
-}
-
 // A cancel made since the call came in counted it, but found it neither
 // running nor waiting: it learns that the call waits now (and leaves the
-// idle work to it, as to the calls waiting when it was made).
+// idle work to it, as to the calls waiting when it was made). While a noted
+// cancel is still to begin, the call does not come in: it waits outside.
 bool RequestWatch::waitsForObject(odbcCallEntry& entry) noexcept {
   std::unique_lock<Lock> hold(lock_);
+  if (noted_.load(std::memory_order_seq_cst) != 0) {
+    entry.gated = true;
+    return true;
+  }
   entry.waiting = true;
   ++waitingCancellable_;
   const bool held = heldBack(entry.number);
@@ -105,9 +91,9 @@ void RequestWatch::consumedCallEnds(odbcCallEntry& entry) noexcept {
 }
 
 void RequestWatch::keepsWorkOf(std::uint64_t number, bool madeWork) noexcept {
-  if (madeWork && cancelTarget_ == number && consumedCall_.load(std::memory_order_acquire) != number) {
-    keptThrough_ = std::max(keptThrough_, cancelTargetCancel_);
-  }
+  if (!madeWork || consumedCall_.load(std::memory_order_acquire) == number) return;
+  if (cancelTarget_ == number) keptThrough_ = std::max(keptThrough_, cancelTargetCancel_);
+  if (noted_.load(std::memory_order_seq_cst) != 0) notedKept_ = true;
 }
 
 void RequestWatch::callEndsSlowly(const odbcCallEntry& entry, bool madeWork) noexcept {
@@ -139,10 +125,34 @@ odbcObject::CallWay RequestWatch::defersHolding(odbcCallEntry& entry) noexcept {
   return odbcObject::CallWay::kDefers;
 }
 
+// Had the lock at once while a noted cancel is still to begin: not running
+// after all, and not come in yet either (it lets the lock go and waits
+// outside, awaitCancelsBefore).
+odbcObject::CallWay RequestWatch::gatedHolding(odbcCallEntry& entry) noexcept {
+  running_.store(entry.outer, std::memory_order_seq_cst);
+  entry.gated = true;
+  changedUnlocked();
+  return odbcObject::CallWay::kDefers;
+}
+
+void RequestWatch::awaitNotedBegun() noexcept {
+  while (noted_.load(std::memory_order_seq_cst) != 0) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&noted_), FUTEX_WAIT_PRIVATE, 1, nullptr, nullptr, 0);
+  }
+}
+
 // Asleep while a cancel made before the call (one that did not count it)
 // holds the calls after it back. A cancel made after it, or one on its way
-// to the host, keeps nobody.
-void RequestWatch::awaitCancelsBefore(const odbcCallEntry& entry) noexcept {
+// to the host, keeps nobody. A call kept outside by a noted cancel comes in
+// once that cancel has begun, numbered anew: after it.
+void RequestWatch::awaitCancelsBefore(odbcCallEntry& entry) noexcept {
+  while (entry.gated) {
+    awaitNotedBegun();
+    entry.gated = false;
+    entry.number = entered_.fetch_add(1, std::memory_order_seq_cst) + 1;
+    step(*this, Step::kComesIn);
+    if (!waitsForObject(entry)) return;
+  }
   std::unique_lock<Lock> hold(lock_);
   while (heldBack(entry.number)) {
     const unsigned moved = holdsMoved_.load(std::memory_order_relaxed);
@@ -191,8 +201,7 @@ void RequestWatch::cancelBackFromHost(Cancel& cancel) noexcept {
 }
 
 void RequestWatch::cancelEnds(Cancel& cancel) noexcept {
-  // A cancel that interrupted a step holding the lock never listed itself
-  // (its own thread holds the lock still).
+  // A noted cancel's begin that found none to begin never listed itself.
   if (cancel.listed_) {
     bool wake = false;
     {
@@ -274,18 +283,15 @@ void RequestWatch::idleCancelEnds() noexcept {
 // Whatever came in before the cancel is running, waiting, or over when it
 // looks: the calls come in before they run, and one that had the lock at
 // once marks that it is about to run before it takes its number.
-void RequestWatch::cancelBegins(Cancel& cancel) noexcept {
+void RequestWatch::cancelBegins(Cancel& cancel, bool noted) noexcept {
   // Pending before it looks: a call that comes in after the look notes
   // that it starts, or defers.
   cancelsPending_.fetch_add(1, std::memory_order_seq_cst);
-  if (lock_.heldHere()) {
-    // Made on the thread of a call inside a step that holds the lock: what
-    // the watch holds is half written, and the call cannot go on until the
-    // cancel is over.
-    cancel.interruptsCall = true;
+  std::lock_guard<Lock> hold(lock_);
+  if (noted && noted_.load(std::memory_order_seq_cst) == 0) {
+    cancel.nothingNoted = true;
     return;
   }
-  std::lock_guard<Lock> hold(lock_);
   cancel.number = ++cancels_;
   // Every call that comes in defers until the cancel knows which calls came
   // in before it: one it did not count then finds it among the cancels
@@ -293,16 +299,10 @@ void RequestWatch::cancelBegins(Cancel& cancel) noexcept {
   heldAbove_.store(0, std::memory_order_seq_cst);
   target_.store(kTargetPending, std::memory_order_seq_cst);
   cancel.lastEntered = entered_.load(std::memory_order_seq_cst);
+  if (noted) notedBegins(cancel);
   std::uint64_t now = running_.load(std::memory_order_seq_cst);
   while (now == kStarting) {
-    // Made inside that call's entry on its own thread, a few instructions
-    // before its number: the call cannot go on until the cancel is over.
-    if (objectLockHeldHere()) {
-      cancel.interruptsCall = true;
-      now = 0;
-      break;
-    }
-    std::this_thread::yield();  // a few instructions away from its number
+    std::this_thread::yield();  // a call on another thread, a few instructions away from its number
     now = running_.load(std::memory_order_seq_cst);
   }
   cancel.running = numberOf(now);
@@ -313,6 +313,9 @@ void RequestWatch::cancelBegins(Cancel& cancel) noexcept {
     if (parkedCall_ == cancel.target && waker_.wake != nullptr) waker_.wake(waker_.what);
   }
   target_.store(cancelTarget_, std::memory_order_seq_cst);
+  // A handler may have noted another cancel since: the calls that end
+  // tell it what they leave.
+  if (noted_.load(std::memory_order_seq_cst) != 0) target_.store(kTargetPending, std::memory_order_seq_cst);
   cancelUpTo_ = cancel.lastEntered;
   cancelUpToNumber_ = cancel.number;
   cancel.endsWaiting = waitingCancellable_ > 0;
@@ -322,6 +325,18 @@ void RequestWatch::cancelBegins(Cancel& cancel) noexcept {
   cancel.listed_ = true;
   cancel.holds_ = true;
   publishHeld();
+}
+
+// Under the lock, the calls counted: the noted cancel begins here. The
+// calls it kept outside come in after it (numbered past lastEntered, held
+// back until it knows its work), and what a call that ended since left
+// stands against it.
+void RequestWatch::notedBegins(const Cancel& cancel) noexcept {
+  noted_.store(0, std::memory_order_seq_cst);
+  cancelsPending_.fetch_sub(1, std::memory_order_seq_cst);  // the note's own count
+  syscall(SYS_futex, reinterpret_cast<int*>(&noted_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  if (notedKept_) keptThrough_ = std::max(keptThrough_, cancel.number);
+  notedKept_ = false;
 }
 
 RequestWatch::Seen RequestWatch::seenHeld(const Cancel& cancel) const noexcept {

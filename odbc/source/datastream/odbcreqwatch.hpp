@@ -20,20 +20,20 @@
 // call reported: never while it goes to the host (opens its link there or
 // sends), and never to a cancel made after the call came in.
 //
-// A cancel made on the thread of the call running (a signal handler's)
-// never waits for that call: it ends it where it can without waiting (the
-// host's cancel for its request at the host; at its wait, where it answers
-// HY008) and otherwise answers at once, leaving the idle statement's work
-// it would have done once the call was over to the call itself, which does
-// it as it is done (owesIdleWork).
+// A signal handler that interrupted the driver cannot take this lock, nor
+// any other its thread may hold: its cancel is only noted (cancelNoted,
+// atomics alone), and a thread of the driver's own begins it as a cancel
+// from another thread (cancelBegins, noted). From the note to that begin
+// the calls a cancel may end that come in wait outside (gated): they come
+// in, numbered anew, once the cancel has begun, as calls made after it. A
+// call that ends meanwhile leaving work it opened tells so: that work was
+// reported before the cancel began, and stands against it.
 //
 // Nothing here polls: a waiting call sleeps in its lock until the lock is
 // let go or the cancel that ends it wakes it (Waker), a cancel waiting for
 // the statement sleeps in the statement's lock until the lock is let go or
 // something it looks at changes (every change wakes it), and a deferring
 // call sleeps until no cancel made before it holds it back.
-#include <pthread.h>
-
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -80,10 +80,12 @@ class RequestWatch {
     // (a later cancel finds it running): the call's start is noted for it.
     // It defers when a cancel made before it holds the calls after that
     // cancel back (heldAbove_ below its number; a cancel that is beginning
-    // holds every call back until it knows which came in before it).
+    // holds every call back until it knows which came in before it), and
+    // waits outside while a noted cancel is still to begin.
     if (cancellable && entry.outer == 0 && cancelsPending_.load(std::memory_order_seq_cst) != 0) {
-      if (!objectLock_->heldBeforeLastTake() && heldAbove_.load(std::memory_order_seq_cst) < entry.number) {
-        return defersHolding(entry);
+      if (!objectLock_->heldBeforeLastTake()) {
+        if (noted_.load(std::memory_order_seq_cst) != 0) return gatedHolding(entry);
+        if (heldAbove_.load(std::memory_order_seq_cst) < entry.number) return defersHolding(entry);
       }
       noteStarted(entry.number);
     }
@@ -94,8 +96,9 @@ class RequestWatch {
     return odbcObject::CallWay::kRuns;
   }
   // Asleep until no cancel made before the call holds the calls after it
-  // back.
-  void awaitCancelsBefore(const odbcCallEntry& entry) noexcept;
+  // back; a call kept outside by a noted cancel first waits for that
+  // cancel to begin and then comes in anew.
+  void awaitCancelsBefore(odbcCallEntry& entry) noexcept;
   bool callRuns(odbcCallEntry& entry) noexcept {
     // Had at once: it runs (a cancel ends it later, at a wait or a request).
     if (entry.ran) return true;
@@ -155,27 +158,21 @@ class RequestWatch {
   void idleCancelBegins() noexcept;
   void idleCancelEnds() noexcept;
 
-  // ---- a cancel made on the running call's own thread (a signal
-  // handler's) that could neither end the call nor wait for it: the call
-  // owes the idle work the cancel would have done once it was over. One
-  // atomic store and nothing else, as the thread it interrupted may hold
-  // anything; a later call never matches the mark.
-  void owesIdleWork(std::uint64_t call) noexcept {
-    if (call != 0) owedBy_.store(call, std::memory_order_release);
+  // ---- a cancel noted by a signal handler that interrupted the driver.
+  // Atomics alone, and no wait: the handler's thread may hold anything. A
+  // second note before the first cancel has begun adds nothing to it.
+  void cancelNoted() noexcept {
+    cancelsPending_.fetch_add(1, std::memory_order_seq_cst);
+    if (noted_.exchange(1, std::memory_order_seq_cst) != 0) {
+      cancelsPending_.fetch_sub(1, std::memory_order_seq_cst);
+      return;
+    }
+    // The calls that end from here on tell whether they leave work they
+    // opened (callEndsNamed), as a named call does.
+    target_.store(kTargetPending, std::memory_order_seq_cst);
   }
-  // As the call is done (its own work over, the object's lock held): whether
-  // it does that work now. A call inside another hands it to the one
-  // outside. One load for every call that owes nothing.
-  bool oweIdleWork(const odbcCallEntry& entry) noexcept {
-    const std::uint64_t owed = owedBy_.load(std::memory_order_acquire);
-    return owed != 0 && owed == entry.number && takeOwed(entry);
-  }
-  // The owed work begins: its requests are the cancel's own, which no
-  // cancel asks the host to end (ends with idleCancelEnds).
-  void owedWorkBegins(const odbcCallEntry& entry) noexcept {
-    running_.store(word(entry.number, false), std::memory_order_seq_cst);
-    idleCancelBegins();
-  }
+  // Whether a noted cancel is still to begin.
+  bool noteWaiting() const noexcept { return noted_.load(std::memory_order_acquire) != 0; }
 
   // ---- the cancel
   class Cancel {
@@ -191,11 +188,9 @@ class RequestWatch {
     // Calls waited for the object when it was made: each ends with HY008
     // once it has it, the first ending the object's work.
     bool endsWaiting = false;
-    // Made on the thread of a call inside a step it cannot wait for (a
-    // signal handler's that interrupted the call's entry, a few
-    // instructions before its number, or a step of it that holds the
-    // watch's lock): it looks at nothing, acts on nothing and answers.
-    bool interruptsCall = false;
+    // Begun for a noted cancel that another such begin took already: it
+    // has nothing to do.
+    bool nothingNoted = false;
 
    private:
     friend class RequestWatch;
@@ -216,8 +211,9 @@ class RequestWatch {
   // defer) from its beginning to its end except while it goes to the host
   // (from cancelGoesToHost to cancelBackFromHost): its link there, however
   // long it takes to open, holds no call. The cancel stays where it is
-  // (listed) until it ends.
-  void cancelBegins(Cancel& cancel) noexcept;
+  // (listed) until it ends. noted: the begin of a noted cancel, on a thread
+  // of the driver's own (nothingNoted when there is none to begin).
+  void cancelBegins(Cancel& cancel, bool noted = false) noexcept;
   void cancelGoesToHost(Cancel& cancel) noexcept;
   void cancelBackFromHost(Cancel& cancel) noexcept;
   void cancelEnds(Cancel& cancel) noexcept;
@@ -247,8 +243,7 @@ class RequestWatch {
 
   // Test seam: called on a call's own thread at these steps of it (null:
   // nothing), holding nothing of the watch's but at kMarksRequest; a test
-  // stops the call there, or cancels it there on its own thread as a signal
-  // handler would.
+  // stops the call there, or signals the call's own thread there.
   enum class Step {
     kComesIn,     // numbered, before it waits for the object or runs
     kWaits,       // about to sleep for the queue or a descriptor (any call)
@@ -256,7 +251,7 @@ class RequestWatch {
     kRequestGoes, // a request of its own holds the queue, about to go
     kEnds,        // ending, still running (what it leaves is there)
     // The one step taken holding the watch's own lock: a request of its own
-    // being marked (only a cancel on the call's own thread may come there).
+    // being marked (only a signal handler's cancel may come there).
     kMarksRequest,
   };
   static void setStepHookForTesting(void (*hook)(RequestWatch& watch, Step step)) noexcept;
@@ -295,14 +290,15 @@ class RequestWatch {
   bool callRunsAfterWaiting(odbcCallEntry& entry) noexcept;
   void consumedCallEnds(odbcCallEntry& entry) noexcept;
   odbcObject::CallWay defersHolding(odbcCallEntry& entry) noexcept;
+  odbcObject::CallWay gatedHolding(odbcCallEntry& entry) noexcept;
+  void awaitNotedBegun() noexcept;
+  void notedBegins(const Cancel& cancel) noexcept;
   void callEndsSlowly(const odbcCallEntry& entry, bool madeWork) noexcept;
   void callEndsNamed(const odbcCallEntry& entry, bool madeWork) noexcept;
   void keepsWorkOf(std::uint64_t number, bool madeWork) noexcept;
   bool consumesRunningCall() noexcept;
-  bool takeOwed(const odbcCallEntry& entry) noexcept;
   Seen seenHeld(const Cancel& cancel) const noexcept;
   bool runningCallCancelled() const noexcept;
-  bool objectLockHeldHere() noexcept;
   // Under the lock: whether a cancel made before the call numbered so (one
   // that did not count it) holds it back.
   bool heldBack(std::uint64_t number) const noexcept {
@@ -312,28 +308,8 @@ class RequestWatch {
   bool holdsNoMore(Cancel& cancel) noexcept;
   void wakeDeferring(bool wake) noexcept;
 
-  // The watch's own lock, which knows the thread that holds it: a cancel
-  // made on that thread (a signal handler's) must never wait for it.
-  class Lock {
-   public:
-    void lock() noexcept {
-      mutex_.lock();
-      holder_.store(pthread_self(), std::memory_order_relaxed);
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-    }
-    void unlock() noexcept {
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-      holder_.store(pthread_t{}, std::memory_order_relaxed);
-      mutex_.unlock();
-    }
-    // On the holder's own thread (a handler that interrupted it) only a
-    // few instructions around the taking and the letting go escape this.
-    bool heldHere() const noexcept { return pthread_equal(holder_.load(std::memory_order_relaxed), pthread_self()) != 0; }
-
-   private:
-    std::mutex mutex_;
-    std::atomic<pthread_t> holder_{};
-  };
+  // The watch's own lock: no signal handler ever takes it.
+  using Lock = std::mutex;
   void changed(std::unique_lock<Lock>& hold) noexcept;
   // Wakes the cancels asleep in the object's lock (awaitObjectLock) to look
   // again. The watchers' count is read after the change, and a cancel
@@ -355,8 +331,10 @@ class RequestWatch {
   std::atomic<std::uint64_t> consumedCall_{0};  // ended by a cancel: it unwinds
   std::atomic<std::uint64_t> target_{0};        // cancelTarget_, or kTargetPending while it is named
   std::atomic<unsigned> watchers_{0};           // cancels asleep in the object's lock
-  std::atomic<std::uint64_t> owedBy_{0};        // the call that owes a cancel's idle work
   std::atomic<unsigned> cancelsPending_{0};
+  // 1 from a handler's note to the begin of its cancel (a futex word the
+  // calls kept outside sleep on), else 0.
+  std::atomic<unsigned> noted_{0};
   // The calls numbered above it defer: the last call that had come in when
   // the first cancel still holding calls back was made (0 while a cancel
   // begins), written under the lock and read without it as calls come in.
@@ -379,6 +357,9 @@ class RequestWatch {
   // What the object holds stands against the cancels up to this one: a call
   // they named opened it and ended of itself.
   std::uint64_t keptThrough_ = 0;
+  // A call opened work and ended while a noted cancel was still to begin:
+  // it stands against that cancel.
+  bool notedKept_ = false;
   // The pending cancels, in the order they began, and the calls asleep
   // deferring to them.
   Cancel* firstPending_ = nullptr;

@@ -3,6 +3,7 @@
 // driver's static library.
 #include "frame/odbcapi.hpp"
 #include "export/odbc_wideunit.hpp"
+#include "frame/odbc_inside.hpp"
 
 namespace {
 // A W entry point's text as its wide twin takes it (see odbc_wideunit.hpp).
@@ -13,10 +14,12 @@ wchar_t* w(SQLWCHAR* text) { return reinterpret_cast<wchar_t*>(text); }
 extern "C" {
 
 SQLRETURN SQL_API SQLTables(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength, SQLCHAR* types, SQLSMALLINT typesLength) {
+  const odbcinside::Mark inside;
   return odbcapi::SQLTables(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, types, typesLength);
 }
 
 SQLRETURN SQL_API SQLTablesW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength, SQLWCHAR* types, SQLSMALLINT typesLength) {
+  const odbcinside::Mark inside;
   if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
     return odbcapi::cow_SQLTables(stmt, w(catalog), catalogLength, w(schema), schemaLength, w(table), tableLength, w(types), typesLength);
   }
@@ -24,14 +27,17 @@ SQLRETURN SQL_API SQLTablesW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catal
 }
 
 SQLRETURN SQL_API cow_SQLTables(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema, SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength, wchar_t* types, SQLSMALLINT typesLength) {
+  const odbcinside::Mark inside;
   return odbcapi::cow_SQLTables(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, types, typesLength);
 }
 
 SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength) {
+  const odbcinside::Mark inside;
   return odbcapi::SQLTablePrivileges(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
 }
 
 SQLRETURN SQL_API SQLTablePrivilegesW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength) {
+  const odbcinside::Mark inside;
   if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
     return odbcapi::cow_SQLTablePrivileges(stmt, w(catalog), catalogLength, w(schema), schemaLength, w(table), tableLength);
   }
@@ -39,14 +45,17 @@ SQLRETURN SQL_API SQLTablePrivilegesW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALL
 }
 
 SQLRETURN SQL_API cow_SQLTablePrivileges(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema, SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength) {
+  const odbcinside::Mark inside;
   return odbcapi::cow_SQLTablePrivileges(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength);
 }
 
 SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength, SQLCHAR* column, SQLSMALLINT columnLength) {
+  const odbcinside::Mark inside;
   return odbcapi::SQLColumnPrivileges(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column, columnLength);
 }
 
 SQLRETURN SQL_API SQLColumnPrivilegesW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength, SQLWCHAR* column, SQLSMALLINT columnLength) {
+  const odbcinside::Mark inside;
   if (odbcexport::wcharUnit(stmt, __builtin_return_address(0))) {
     return odbcapi::cow_SQLColumnPrivileges(stmt, w(catalog), catalogLength, w(schema), schemaLength, w(table), tableLength, w(column), columnLength);
   }
@@ -54,6 +63,7 @@ SQLRETURN SQL_API SQLColumnPrivilegesW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMAL
 }
 
 SQLRETURN SQL_API cow_SQLColumnPrivileges(SQLHSTMT stmt, wchar_t* catalog, SQLSMALLINT catalogLength, wchar_t* schema, SQLSMALLINT schemaLength, wchar_t* table, SQLSMALLINT tableLength, wchar_t* column, SQLSMALLINT columnLength) {
+  const odbcinside::Mark inside;
   return odbcapi::cow_SQLColumnPrivileges(stmt, catalog, catalogLength, schema, schemaLength, table, tableLength, column, columnLength);
 }
 

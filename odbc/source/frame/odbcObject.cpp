@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "frame/odbc_inside.hpp"
+
 odbcObject::~odbcObject() = default;
 
 void odbcObject::addref() noexcept {
@@ -14,13 +16,20 @@ void odbcObject::addref() noexcept {
 void odbcObject::release(odbcObject* object) noexcept {
   while (object != nullptr) {
     odbcObject* up = object->parent;  // read before the object may go
-    if (object->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete object;
+    if (object->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(object);
     object = up;
   }
 }
 
 void odbcObject::dropCreationReference(odbcObject* object) noexcept {
-  if (object != nullptr && object->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete object;
+  if (object != nullptr && object->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(object);
+}
+
+// The handle left the table before its last reference went, but a signal
+// handler may have found it there just before and still be reading it.
+void odbcObject::destroy(odbcObject* object) noexcept {
+  odbcinside::awaitHandlerReads();
+  delete object;
 }
 
 const odbcObject& odbcObject::lockOwner() const noexcept {

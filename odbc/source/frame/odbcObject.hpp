@@ -28,6 +28,9 @@ struct odbcCallEntry {
   // attributes, bindings): it runs whatever a cancel says.
   bool cancellable = false;
   bool waiting = false;  // counted among the calls waiting for the object
+  // Kept outside by a cancel a signal handler noted, until that cancel
+  // begins: the call comes in (numbered anew) only then.
+  bool gated = false;
   bool ran = false;
   // Ended by a cancel, the call does that cancel's work on the idle object
   // (callDone).
@@ -52,6 +55,8 @@ class odbcObject {
   static void release(odbcObject* object) noexcept;
   // Drops the reference the object's creator holds (its own count only).
   static void dropCreationReference(odbcObject* object) noexcept;
+  // Deletes an object whose last reference went.
+  static void destroy(odbcObject* object) noexcept;
 
   // The code set of the narrow text of calls on this object, where it is
   // not the process locale's (null): the parent's unless the object has
@@ -88,7 +93,7 @@ class odbcObject {
   virtual CallWay callEnters(odbcCallEntry& /*entry*/, bool /*cancellable*/, bool locked) noexcept {
     return locked ? CallWay::kRuns : CallWay::kWaits;
   }
-  virtual void callDefers(const odbcCallEntry& /*entry*/) noexcept {}
+  virtual void callDefers(odbcCallEntry& /*entry*/) noexcept {}
   virtual bool callRuns(odbcCallEntry& /*entry*/) noexcept { return true; }
   // callRuns and callBegins, for a call through the object's handle that
   // has the object's lock: false when a cancel ended the call before it ran

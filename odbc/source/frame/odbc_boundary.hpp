@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "frame/odbcObject.hpp"
+#include "frame/odbc_inside.hpp"
 
 namespace odbcboundary {
 
@@ -30,6 +31,7 @@ void seam(const char* function);
 // handle, of the given kind, takes the diagnostic of an escaped exception.
 template <class Body>
 SQLRETURN guarded(const char* function, SQLHANDLE handle, odbcKind kind, Body&& body) noexcept {
+  const odbcinside::Mark inside;
   try {
     return std::forward<Body>(body)();
   } catch (const std::bad_alloc&) {

@@ -1,12 +1,61 @@
 #include "frame/odbchandle.hpp"
 
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "frame/odbc_inside.hpp"
 #include "frame/odbcerr.hpp"
 
 namespace {
 
+// The entries, in storage a signal handler may be reading without the lock:
+// grown into a copy published whole (storage before size), the old storage
+// given back once no handler reads it. Under the lock they are read as plain
+// memory, as a vector's would be; what a handler reads is written with
+// atomic stores and read by it with atomic loads.
+class Slots {
+ public:
+  Slots() = default;
+  Slots(const Slots&) = delete;
+  Slots& operator=(const Slots&) = delete;
+  ~Slots() { delete[] entries_; }
+
+  std::size_t size() const noexcept { return size_; }
+  htoobj::Entry& operator[](std::size_t slot) noexcept { return entries_[slot]; }
+  const htoobj::Entry& operator[](std::size_t slot) const noexcept { return entries_[slot]; }
+
+  // Under the lock. Throws std::bad_alloc or std::length_error with
+  // nothing changed.
+  void grow(std::size_t more) {
+    const std::size_t old = size_;
+    if (more > kMaxSlots || old > kMaxSlots - more) throw std::length_error("handle table");
+    auto* fresh = new htoobj::Entry[old + more];
+    htoobj::Entry* const was = entries_;
+    std::copy(was, was + old, fresh);
+    __atomic_store_n(&entries_, fresh, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&size_, old + more, __ATOMIC_SEQ_CST);
+    odbcinside::awaitHandlerReads();
+    delete[] was;
+  }
+
+  // For a handler, counted among the handler's readers: the slot's entry,
+  // or null past the end.
+  const htoobj::Entry* inHandler(std::size_t slot) const noexcept {
+    if (slot >= __atomic_load_n(&size_, __ATOMIC_SEQ_CST)) return nullptr;
+    return &__atomic_load_n(&entries_, __ATOMIC_SEQ_CST)[slot];
+  }
+
+ private:
+  // A slot number is 32 bits of the handle.
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << 32;
+  htoobj::Entry* entries_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 struct TableStatics {
   odbcRecursiveLock fast;
-  std::vector<htoobj::Entry> objList;
+  Slots objList;
   std::uint64_t firstFree = 0;
   std::uint64_t lastFree = 0;
   std::uint64_t inUseCount = 0;
@@ -36,7 +85,7 @@ std::uint64_t htoobj::lastFree() { return statics().lastFree; }
 void htoobj::grow() {
   TableStatics& s = statics();
   const std::size_t old = s.objList.size();
-  s.objList.resize(old + kGrowth);  // strong guarantee: unchanged when it throws
+  s.objList.grow(kGrowth);  // strong guarantee: unchanged when it throws
   for (std::size_t i = old; i < old + kGrowth; ++i) {
     s.objList[i].freeFlag = 1;
     s.objList[i].nextFree = i + 1;
@@ -66,7 +115,7 @@ std::uint64_t htoobj::alloc(odbcObject* object) {
   const std::uint64_t slot = s.firstFree;
   Entry& e = s.objList[slot];
   s.firstFree = e.nextFree;
-  e.object = object;
+  __atomic_store_n(&e.object, object, __ATOMIC_SEQ_CST);
   e.freeFlag = 0;
   ++s.inUseCount;
   --s.freeCount;
@@ -78,10 +127,12 @@ void htoobj::free(std::uint64_t handle) {
   const std::uint64_t slot = slotOf(handle);
   if (slot >= s.objList.size() || s.objList[slot].freeFlag) return;
   Entry& e = s.objList[slot];
-  e.object = nullptr;
+  // A handler that finds the slot in use after this finds the next
+  // generation's object, never this one (resolveInHandler).
+  __atomic_store_n(&e.object, nullptr, __ATOMIC_SEQ_CST);
   e.freeFlag = 1;
   e.nextFree = s.objList.size();  // the tail's next-free is where the next growth begins
-  e.generation = (e.generation + 1) & kGenerationMask;
+  __atomic_store_n(&e.generation, (e.generation + 1) & kGenerationMask, __ATOMIC_SEQ_CST);
   s.objList[s.lastFree].nextFree = slot;
   s.lastFree = slot;
   --s.inUseCount;
@@ -108,6 +159,20 @@ odbcObject* resolveIn(const TableStatics& s, std::uint64_t handle, odbcKind kind
 
 }  // namespace
 
+// The generation is read on both sides of the object: a slot freed and
+// reused meanwhile moves it (the object goes before the generation moves,
+// the next comes after it), so an object read between two equal readings
+// of the handle's generation is that handle's.
+odbcObject* htoobj::resolveInHandler(std::uint64_t handle, odbcKind kind) noexcept {
+  const std::uint32_t generation = static_cast<std::uint32_t>(handle >> kGenerationShift);
+  if ((handle & 0xFF) != kLowByte) return nullptr;
+  const Entry* e = statics().objList.inHandler(slotOf(handle));
+  if (e == nullptr || __atomic_load_n(&e->generation, __ATOMIC_SEQ_CST) != generation) return nullptr;
+  odbcObject* const object = __atomic_load_n(&e->object, __ATOMIC_SEQ_CST);
+  if (object == nullptr || __atomic_load_n(&e->generation, __ATOMIC_SEQ_CST) != generation) return nullptr;
+  return kind == kKindNone || object->kind == kind ? object : nullptr;
+}
+
 odbcObject* htoobj::resolve(std::uint64_t handle, odbcKind kind, int& rc) {
   return resolveIn(statics(), handle, kind, rc);
 }
@@ -119,6 +184,21 @@ odbcObject* htoobj::reference(std::uint64_t handle, odbcKind kind) {
   odbcObject* object = resolveIn(s, handle, kind, rc);
   if (object != nullptr) object->addref();
   return object;
+}
+
+std::vector<odbcObject*> htoobj::referenceWhere(odbcKind kind, bool (*wanted)(const odbcObject& object)) {
+  TableStatics& s = statics();
+  std::vector<odbcObject*> found;
+  std::lock_guard<odbcRecursiveLock> table(s.fast);
+  found.reserve(s.inUseCount);  // may throw: nothing referenced yet
+  for (std::size_t slot = 0; slot < s.objList.size(); ++slot) {
+    const Entry& e = s.objList[slot];
+    odbcObject* const object = e.object;
+    if (e.freeFlag || object == nullptr || object->kind != kind || !wanted(*object)) continue;
+    found.push_back(object);
+    object->addref();
+  }
+  return found;
 }
 
 bool htoobj::stillResolves(std::uint64_t handle, const odbcObject* object) {

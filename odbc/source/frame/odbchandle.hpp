@@ -21,6 +21,9 @@
 
 class htoobj {
  public:
+  // Read and written under the lock; the object and the generation are
+  // also read by a signal handler without it (resolveInHandler), so they
+  // are written with atomic stores and read there with atomic loads.
   struct Entry {
     odbcObject* object = nullptr;
     std::uint8_t freeFlag = 1;
@@ -58,6 +61,18 @@ class htoobj {
   // The object of a handle, or null (rc -2) when the handle does not resolve
   // (see above); kind kKindNone accepts every kind. Caller holds fast_.
   static odbcObject* resolve(std::uint64_t handle, odbcKind kind, int& rc);
+
+  // resolve() for a signal handler that interrupted the driver, which may
+  // hold the table lock on the handler's own thread: takes no lock and
+  // allocates nothing. The caller counts itself among the handler's readers
+  // (odbcinside::HandlerReads) first and reads the object only while it is
+  // counted; the object is then alive, though it may be on its way out.
+  static odbcObject* resolveInHandler(std::uint64_t handle, odbcKind kind) noexcept;
+
+  // One reference on each object of the kind that `wanted` picks, asked
+  // under the table lock (it must take no lock of its own); each given
+  // back with odbcObject::release. May throw std::bad_alloc, nothing taken.
+  static std::vector<odbcObject*> referenceWhere(odbcKind kind, bool (*wanted)(const odbcObject& object));
 
   // The object of a handle with one reference taken for the caller (given
   // back with odbcObject::release), or null when the handle does not

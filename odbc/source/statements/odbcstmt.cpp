@@ -67,7 +67,7 @@ odbcObject::CallWay STATEMENT_INFO::callEnters(odbcCallEntry& entry, bool cancel
   return requestWatch.callEnters(entry, cancellable, locked);
 }
 
-void STATEMENT_INFO::callDefers(const odbcCallEntry& entry) noexcept { requestWatch.awaitCancelsBefore(entry); }
+void STATEMENT_INFO::callDefers(odbcCallEntry& entry) noexcept { requestWatch.awaitCancelsBefore(entry); }
 
 bool STATEMENT_INFO::callRuns(odbcCallEntry& entry) noexcept {
   entry.hadWork = holdsOwnWork();
@@ -88,21 +88,10 @@ bool STATEMENT_INFO::callStarts(odbcCallEntry& entry) noexcept {
 
 // A call a cancel ended leaves the statement as the cancel of an idle one
 // would, as the driver manager takes it to be: marked as a cancel's own
-// work, so that a second cancel never asks the host to end the close. So
-// does a call a cancel met on its own thread (a signal handler's) and could
-// neither end nor wait for: what the cancel would have done once the call
-// was over, the call does as it is done, its close's failure told as a
-// warning of the call. What a call the cancel named opened stands (it
-// reported it), as against a cancel from another thread.
+// work, so that a second cancel never asks the host to end the close.
 void STATEMENT_INFO::callDone(odbcCallEntry& entry) {
-  if (requestWatch.callCancelled(entry)) {
-    if (!entry.endsWork) return;
-    requestWatch.idleCancelBegins();
-  } else {
-    if (!requestWatch.oweIdleWork(entry)) return;
-    if (entry.cancellable && !entry.hadWork) return;
-    requestWatch.owedWorkBegins(entry);
-  }
+  if (!requestWatch.callCancelled(entry) || !entry.endsWork) return;
+  requestWatch.idleCancelBegins();
   struct Ends {
     RequestWatch& watch;
     ~Ends() { watch.idleCancelEnds(); }

@@ -85,7 +85,7 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // call opens (holdsOwnWork) a cancel made while it ran leaves alone, and a
   // call that a cancel may end defers to the cancels made before it.
   CallWay callEnters(odbcCallEntry& entry, bool cancellable, bool locked) noexcept override;
-  void callDefers(const odbcCallEntry& entry) noexcept override;
+  void callDefers(odbcCallEntry& entry) noexcept override;
   bool callRuns(odbcCallEntry& entry) noexcept override;
   bool callStarts(odbcCallEntry& entry) noexcept override;
   void callDone(odbcCallEntry& entry) override;

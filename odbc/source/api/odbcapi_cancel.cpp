@@ -1,0 +1,132 @@
+// SQLCancel, and the cancel it makes of a statement.
+#include <mutex>
+
+#include "api/odbc_cancel.hpp"
+#include "connection/odbcconn.hpp"
+#include "connection/odbcconn_cancel.hpp"
+#include "frame/odbc_boundary.hpp"
+#include "frame/odbc_inside.hpp"
+#include "frame/odbcapi.hpp"
+#include "frame/odbchandle.hpp"
+#include "frame/odbcmsgids.hpp"
+#include "frame/odbctrcd.hpp"
+#include "statements/odbcstmt.hpp"
+
+namespace {
+
+// What a cancel does on a statement no call is working on, as the driver
+// manager sees it after a successful cancel (STATEMENT_INFO::endOwnWork: a
+// dialogue ends, a cursor closes), as a call of its own with the
+// statement's lock held; its requests are the cancel's, which no other
+// cancel asks the host to end. The statement's records are cleared as every
+// call clears them, unless they are those of a call the cancel met running
+// (it waited for that call's end). It answers SQL_SUCCESS, the close's
+// failure as a warning (SQL_SUCCESS_WITH_INFO), or SQL_ERROR when the link
+// failed.
+SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel) {
+  if (cancel.running == 0 && (s.errList.flags & ERROR_LIST_INFO::kRecords)) s.errList.yesclear();
+  if (!s.holdsOwnWork()) return SQL_SUCCESS;
+  s.requestWatch.idleCancelBegins();
+  struct Ends {
+    RequestWatch& watch;
+    ~Ends() { watch.idleCancelEnds(); }
+  } ends{s.requestWatch};
+  s.ownStateCallBegins();
+  const odbcstmt::CallEnd callEnd(s);
+  // The answer is the cancel's own, never what the list's flags keep of
+  // the statement's last call (its SQL_NO_DATA or its warnings).
+  const unsigned int rc = s.endOwnWork();
+  if (rc == 0) return SQL_SUCCESS;
+  return odbcmsg::isWarning(rc) ? SQL_SUCCESS_WITH_INFO : SQL_ERROR;
+}
+
+}  // namespace
+
+// A cancel acts on the call of the statement running when it is made, never
+// on one that comes after it (RequestWatch). A call ODBC lets it end is
+// ended: at the host, with the host's cancel, while the call's request is
+// there; before anything more of it goes while it is still in the driver
+// (waiting for the connection's work queue or a descriptor, or working
+// toward a request), where it answers HY008 at once. The calls waiting for
+// the statement when it is made answer HY008 once they have it, the first
+// ending the statement's work; the cancel is back at once then. Otherwise,
+// once a running call it could not end is over, the cancel does the idle
+// statement's work, as the driver manager expects of a successful cancel:
+// asleep in the statement's lock until it is let go, it ends a dialogue or
+// closes a cursor, unless a call made after it has begun, or the call it
+// named ended of itself (what that call reported stands). A cancel that
+// meets another cancel's work answers without effect. The caller's
+// reference keeps the statement until it ends: one freed meanwhile is found
+// so once its lock is had. The calls made after it defer to it while it may
+// do that work, never while it goes to the host.
+SQLRETURN odbccancel::run(STATEMENT_INFO& s, bool noted) {
+  RequestWatch& watch = s.requestWatch;
+  RequestWatch::Cancel cancel;
+  watch.cancelBegins(cancel, noted);
+  struct Ends {
+    RequestWatch& watch;
+    RequestWatch::Cancel& cancel;
+    ~Ends() { watch.cancelEnds(cancel); }
+  } ends{watch, cancel};
+  if (cancel.nothingNoted) return SQL_SUCCESS;
+  HostJobCancel host(*s.connection);
+  for (;;) {
+    const RequestWatch::Seen seen = watch.seen(cancel);
+    switch (seen) {
+      case RequestWatch::Seen::kIdleCancel:
+      case RequestWatch::Seen::kLeftToCalls:
+      case RequestWatch::Seen::kGiveUp: return SQL_SUCCESS;
+      case RequestWatch::Seen::kAtHost: {
+        // However long the link takes to open, it holds no later call.
+        watch.cancelGoesToHost(cancel);
+        const HostJobCancel::Link link = host.open();
+        if (link == HostJobCancel::Link::kNoLink) return SQL_SUCCESS;  // nothing runs on the host
+        if (link == HostJobCancel::Link::kFailed) return SQL_ERROR;
+        // The request may have been answered while the internal connection
+        // opened: the cancel then goes only to a request that is there now.
+        if (watch.seen(cancel) == RequestWatch::Seen::kAtHost) {
+          return host.send() != 0 ? SQL_ERROR : SQL_SUCCESS;
+        }
+        watch.cancelBackFromHost(cancel);
+        continue;
+      }
+      case RequestWatch::Seen::kWait:
+      case RequestWatch::Seen::kIdle: break;
+    }
+    if (!watch.awaitObjectLock(cancel, seen)) continue;
+    std::unique_lock<odbcRecursiveLock> statement(s.ownLock, std::adopt_lock);
+    if (s.freed.load(std::memory_order_acquire)) return SQL_INVALID_HANDLE;
+    // With the lock nothing of the statement runs; a call made after the
+    // cancel may have begun and ended meanwhile.
+    if (watch.seen(cancel) != RequestWatch::Seen::kIdle) continue;
+    if (watch.workProtectedFrom(cancel)) return SQL_SUCCESS;
+    return cancelIdle(s, cancel);
+  }
+}
+
+namespace odbcapi {
+
+// A signal handler that interrupted the driver on this thread (one that
+// cancels on Ctrl-C) may find any lock the cancel takes held by the thread
+// it runs on, the allocator's and iconv's among them: it only notes the
+// cancel, and the driver's own thread makes it, as a cancel from another
+// thread, acting on the calls under way when it was noted. A handler that
+// interrupted the program's own code makes it here, as any call would.
+SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
+  if (odbcinside::here()) return odbcnoted::note(stmt);
+  static const char* const kName = "odbcapi.SQLCancel";
+  return odbcboundary::guarded(kName, stmt, kKindStmt, [&]() -> SQLRETURN {
+    SQLRETURN rc = SQL_INVALID_HANDLE;
+    PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
+    odbcObject* object = htoobj::reference(handleValue(stmt), kKindStmt);
+    if (object == nullptr) return rc;
+    struct Release {
+      odbcObject* object;
+      ~Release() { odbcObject::release(object); }
+    } release{object};
+    odbcboundary::seam(kName);
+    return rc = odbccancel::run(static_cast<STATEMENT_INFO&>(*object), false);
+  });
+}
+
+}  // namespace odbcapi

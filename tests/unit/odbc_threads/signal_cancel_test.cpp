@@ -1,0 +1,813 @@
+// SQLCancel from a signal handler, as a program that cancels on Ctrl-C
+// makes it: a real signal on the thread of a call of the driver, whose
+// handler cancels the statement. The handler must come back at once
+// whatever the call holds (the driver's locks, the connection's queue, the
+// allocator's), and what it asks is made outside it: every call answers
+// what happened, and the statement works after.
+//   - the cancel-steps table with the signal delivered on the call's own
+//     thread at each step (short local calls, a cursor, a request at the
+//     host, an insert, each call of a data-at-execution dialogue);
+//   - a signal sent from another thread while the call waits or is at the
+//     host, and a handler that cancels another, idle statement;
+//   - soaks: a timer's handler cancels the running statement, or another
+//     idle one, every few hundred microseconds for a second or two per kind
+//     of call; every insert answered SUCCESS is stored and no other is.
+#include <errno.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "cancel_steps.hpp"
+
+namespace connecttest {
+namespace {
+
+using Step = RequestWatch::Step;
+
+// ---- the program's handler
+
+std::atomic<SQLHSTMT> handlerTarget{SQL_NULL_HANDLE};
+std::atomic<SQLRETURN> handlerRc{SQL_SUCCESS};
+std::atomic<unsigned> handlerCancels{0};
+std::atomic<unsigned> handlerFailures{0};  // a cancel that was not noted
+void cancelInHandler(int) {
+  const int saved = errno;
+  const SQLRETURN rc = odbcapi::SQLCancel(handlerTarget.load());
+  handlerRc.store(rc);
+  if (rc != SQL_SUCCESS) handlerFailures.fetch_add(1);
+  handlerCancels.fetch_add(1);
+  errno = saved;
+}
+
+// The handler, installed for one signal while the object lives.
+class Handler {
+ public:
+  Handler(int signal, SQLHSTMT target) : signal_(signal) {
+    handlerTarget = target;
+    handlerCancels = 0;
+    handlerFailures = 0;
+    struct sigaction action = {};
+    action.sa_handler = &cancelInHandler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    EXPECT_EQ(sigaction(signal_, &action, &previous_), 0);
+  }
+  ~Handler() { sigaction(signal_, &previous_, nullptr); }
+  Handler(const Handler&) = delete;
+  Handler& operator=(const Handler&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction previous_ = {};
+};
+
+// A call's answer, SQL_NEED_DATA by name.
+std::string named(const Answer& a) { return a.rc == SQL_NEED_DATA ? "NEED_DATA" : callNamed(a); }
+
+// ---- a signal at one step of one call, on the call's own thread
+
+// What the step waits for after the signal, on the call's thread: the
+// cancel begun by the driver's thread (so that it meets the call at this
+// step), the host's cancel received (the call's request has not gone yet,
+// and the host keeps the cancel for it), or nothing.
+enum class Then { kBegun, kHostCancelled, kNothing };
+
+// The signal goes at `fire`; the call then waits at `hold` (the same step
+// or a later one of the same call) until `then` holds. At kMarksRequest the
+// call holds the watch's lock, which the cancel's begin takes: it may only
+// fire there and hold later.
+class SignalAtStep {
+ public:
+  static SignalAtStep& at(RequestWatch& watch, Step fire, Step hold, std::function<bool()> then) {
+    SignalAtStep& s = instance();
+    s.watch_ = &watch;
+    s.fire_ = fire;
+    s.hold_ = hold;
+    s.then_ = std::move(then);
+    s.fired_ = false;
+    s.held_ = false;
+    s.timedOut_ = false;
+    RequestWatch::setStepHookForTesting(&hook);
+    return s;
+  }
+  bool fired() const { return fired_.load(); }
+  bool timedOut() const { return timedOut_.load(); }
+
+ private:
+  static SignalAtStep& instance() {
+    static SignalAtStep s;
+    return s;
+  }
+  static void hook(RequestWatch& watch, Step step) {
+    SignalAtStep& s = instance();
+    if (&watch != s.watch_) return;
+    if (step == s.fire_ && !s.fired_.exchange(true)) {
+      // Sent to this thread, it is handled before pthread_kill returns.
+      pthread_kill(pthread_self(), SIGUSR1);
+    }
+    if (step == s.hold_ && s.fired_.load() && !s.held_.exchange(true) && s.then_) {
+      if (!awaitUntil(s.then_)) s.timedOut_ = true;
+    }
+  }
+
+  RequestWatch* watch_ = nullptr;
+  Step fire_ = Step::kComesIn;
+  Step hold_ = Step::kComesIn;
+  std::function<bool()> then_;
+  std::atomic<bool> fired_{false};
+  std::atomic<bool> held_{false};
+  std::atomic<bool> timedOut_{false};
+};
+
+class SignalCancel : public CancelSteps {
+ public:
+  std::function<bool()> until(Then then) {
+    switch (then) {
+      case Then::kBegun: return [this] { return !watch().noteWaiting(); };
+      case Then::kHostCancelled: {
+        const std::size_t before = host.events("cancel").size();
+        return [this, before] { return host.events("cancel").size() > before; };
+      }
+      case Then::kNothing: break;
+    }
+    return {};
+  }
+
+  // The call on this thread with the signal at `fire`; then the noted
+  // cancel runs to its end before anything is read back.
+  Answer signalled(Step fire, Step hold, Then then, const std::function<SQLRETURN()>& call, SQLSMALLINT type = SQL_HANDLE_STMT,
+                   SQLHANDLE handle = SQL_NULL_HANDLE) {
+    SignalAtStep& at = SignalAtStep::at(watch(), fire, hold, until(then));
+    const Answer a = answerOf(type, handle != SQL_NULL_HANDLE ? handle : s1, call());
+    RequestWatch::setStepHookForTesting(nullptr);
+    EXPECT_TRUE(at.fired()) << "the call never reached the step";
+    EXPECT_FALSE(at.timedOut()) << "the noted cancel did not get that far while the call waited";
+    EXPECT_TRUE(cancelOver()) << "the noted cancel never ended";
+    return a;
+  }
+  // No noted cancel is still to begin and no cancel runs on S1.
+  bool cancelOver() {
+    return awaitUntil([&] { return !watch().noteWaiting() && !watch().cancelPending(); });
+  }
+
+  std::size_t stored(int value) {
+    SQLHSTMT s = SQL_NULL_HANDLE;
+    EXPECT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s), SQL_SUCCESS);
+    const std::string text = "SELECT COUNT(*) FROM T WHERE K = " + std::to_string(value);
+    EXPECT_EQ(execDirect(s, text.c_str()), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s);
+    SQLINTEGER n = -1;
+    SQLLEN length = 0;
+    EXPECT_EQ(odbcapi::SQLFetch(s), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s);
+    EXPECT_EQ(odbcapi::SQLGetData(s, 1, SQL_C_SLONG, &n, 0, &length), SQL_SUCCESS);
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+    return static_cast<std::size_t>(n);
+  }
+  void removeStored(int value) { removeWhere("K = " + std::to_string(value)); }
+  void removeAbove(int value) { removeWhere("K >= " + std::to_string(value)); }
+  void removeWhere(const std::string& condition) {
+    SQLHSTMT s = SQL_NULL_HANDLE;
+    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s), SQL_SUCCESS);
+    const std::string text = "DELETE FROM T WHERE " + condition;
+    const SQLRETURN rc = execDirect(s, text.c_str());
+    EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA) << firstState(SQL_HANDLE_STMT, s);
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+  }
+};
+
+// The cancel-steps table, the signal delivered on the call's own thread. The
+// handler is back at once and answers SQL_SUCCESS; the cancel, begun by the
+// driver's thread while the call waits at that step, then acts on the call
+// as a cancel from another thread made there does.
+TEST_F(SignalCancel, ACallSignalledAtEachOfItsStepsAnswersWhatHappened) {
+  Watchdog watchdog("the signalled cancel-steps table", std::chrono::seconds(180));
+  const Handler handler(SIGUSR1, s1);
+  struct Case {
+    const char* name;
+    bool cursorFirst;  // S1 has an open cursor before the call
+    bool behindS2;     // S2's long statement holds the queue
+    Step fire, hold;
+    Then then;
+    std::function<SQLRETURN(SignalCancel&)> call;
+    Expect expect;
+    std::size_t closes;  // closes of S1's cursor that reach the host, when one was open
+  };
+  const auto query = [](SignalCancel& t) { return execDirect(t.s1, kSelect); };
+  const auto fetch = [](SignalCancel& t) { return odbcapi::SQLFetch(t.s1); };
+  const std::vector<Case> cases = {
+      // A query, ended at its first request.
+      {"a query at its entry", false, false, Step::kComesIn, Step::kComesIn, Then::kBegun, query,
+       {"HY008", false, false, "closed"}, 0},
+      // Woken in its wait for the queue; S2's statement runs on.
+      {"a query waiting for the queue", false, true, Step::kWaits, Step::kWaits, Then::kBegun, query,
+       {"HY008", false, false, "closed"}, 0},
+      {"a query after its wait for the queue", false, true, Step::kWaitEnded, Step::kWaitEnded, Then::kBegun, query,
+       {"HY008", false, false, "closed"}, 0},
+      // Its request about to go: the host's cancel is there first.
+      {"a query whose request is about to go", false, false, Step::kRequestGoes, Step::kRequestGoes,
+       Then::kHostCancelled, query, {"HY008", false, true, "closed"}, 0},
+      // Signalled while it marks its request, holding the watch's lock: the
+      // cancel begins once the call lets it go.
+      {"a query marking its request", false, false, Step::kMarksRequest, Step::kRequestGoes, Then::kHostCancelled,
+       query, {"HY008", false, true, "closed"}, 0},
+      // Ending with the cursor it opened and reported: it stands.
+      {"a query ending with its cursor", false, false, Step::kEnds, Step::kEnds, Then::kBegun, query,
+       {"SUCCESS", true, false, "open"}, 0},
+      // A fetch that asks the host for its block is ended there; it then
+      // closes the cursor it found.
+      {"the first fetch of a cursor", true, false, Step::kComesIn, Step::kComesIn, Then::kBegun, fetch,
+       {"HY008", false, false, "closed"}, 1},
+      // A fetch from the block already read ends of itself with its row;
+      // then the cancel closes the cursor (the block held every row, so
+      // the host's cursor is over and the close goes no further).
+      {"a fetch from the block read", true, false, Step::kComesIn, Step::kComesIn, Then::kBegun,
+       [](SignalCancel& t) {
+         RequestWatch::setStepHookForTesting(nullptr);  // the first fetch goes unsignalled
+         const SQLRETURN first = odbcapi::SQLFetch(t.s1);
+         if (first != SQL_SUCCESS) return first;
+         SignalAtStep::at(t.watch(), Step::kComesIn, Step::kComesIn, t.until(Then::kBegun));
+         return odbcapi::SQLFetch(t.s1);
+       },
+       {"SUCCESS", false, false, "closed"}, 0},
+      // A close no cancel ends, waiting for the queue: it goes on once the
+      // queue is free.
+      {"a close waiting for the queue", true, true, Step::kWaits, Step::kWaits, Then::kBegun,
+       [](SignalCancel& t) { return odbcapi::SQLCloseCursor(t.s1); }, {"SUCCESS", false, false, "closed"}, 1},
+      // Calls that end of themselves or that no cancel ends, on an open
+      // cursor: they answer, then the cancel closes the cursor.
+      {"a row count on an open cursor", true, false, Step::kComesIn, Step::kComesIn, Then::kBegun,
+       [](SignalCancel& t) {
+         SQLLEN rows = 0;
+         return odbcapi::SQLRowCount(t.s1, &rows);
+       },
+       {"SUCCESS", false, false, "closed"}, 1},
+      {"describing a column of an open cursor", true, false, Step::kComesIn, Step::kComesIn, Then::kBegun,
+       [](SignalCancel& t) {
+         SQLCHAR name[32] = {};
+         SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+         SQLULEN size = 0;
+         return odbcapi::SQLDescribeCol(t.s1, 1, name, sizeof name, &length, &type, &size, &digits, &nullable);
+       },
+       {"SUCCESS", false, false, "closed"}, 1},
+      {"counting the columns of an open cursor", true, false, Step::kComesIn, Step::kComesIn, Then::kBegun,
+       [](SignalCancel& t) {
+         SQLSMALLINT n = 0;
+         return odbcapi::SQLNumResultCols(t.s1, &n);
+       },
+       {"SUCCESS", false, false, "closed"}, 1},
+      {"reading an attribute beside an open cursor", true, false, Step::kComesIn, Step::kComesIn, Then::kBegun,
+       [](SignalCancel& t) {
+         SQLULEN timeout = 0;
+         return odbcapi::SQLGetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, &timeout, 0, nullptr);
+       },
+       {"SUCCESS", false, false, "closed"}, 1},
+      {"setting an attribute beside an open cursor", true, false, Step::kComesIn, Step::kComesIn, Then::kBegun,
+       [](SignalCancel& t) {
+         return odbcapi::SQLSetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{0}), 0);
+       },
+       {"SUCCESS", false, false, "closed"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    odbcapi::SQLFreeStmt(s1, SQL_CLOSE);
+    if (c.cursorFirst) openCursorOnS1();
+    caseBegins();
+    std::future<Answer> other;
+    if (c.behindS2) other = longOnS2();
+    const unsigned before = handlerCancels.load();
+    const Answer call = signalled(c.fire, c.hold, c.then, [&] { return c.call(*this); });
+    if (c.behindS2) {
+      const Answer o = other.get();
+      EXPECT_TRUE(o.rc == SQL_SUCCESS || o.rc == SQL_NO_DATA) << "S2's statement: " << callNamed(o);
+    }
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(handlerCancels.load(), before + 1);
+    EXPECT_EQ(handlerRc.load(), SQL_SUCCESS) << "the handler's cancel was not noted";
+    EXPECT_EQ(callNamed(call), c.expect.call);
+    EXPECT_EQ(markedRequests() != 0, c.expect.sent) << "S1's text reached the host " << markedRequests() << " times";
+    EXPECT_EQ(cancelsSince() != 0, c.expect.hostCancel);
+    if (c.cursorFirst) EXPECT_EQ(closesSince(), c.closes) << "closes of S1's cursor at the host";
+    EXPECT_EQ(cursorOfS1(), c.expect.cursor);
+    // The host keeps a cancel that came late for the job's next request for
+    // a while: that one waits it out.
+    if (c.expect.hostCancel) std::this_thread::sleep_for(milliseconds(2100));
+    s1RunsAgain();
+  }
+}
+
+// An insert, and each call of an insert's data-at-execution dialogue,
+// signalled at a step: what the call answers and whether the row is stored
+// agree. A call a cancel ends answers HY008 and stores nothing; a dialogue
+// a cancel ends after a call that ended of itself answers HY010 at its
+// next call; an insert answered SUCCESS is stored.
+TEST_F(SignalCancel, AnInsertAndItsDialogueSignalledAtEachStepStoreWhatTheyAnswer) {
+  Watchdog watchdog("the signalled inserts", std::chrono::seconds(180));
+  const Handler handler(SIGUSR1, s1);
+  constexpr int kValue = 4343;
+  SQLINTEGER value = kValue;
+  SQLLEN atExec = SQL_DATA_AT_EXEC;
+  // The dialogue's calls, in order: execute, the first SQLParamData (which
+  // asks for the parameter), SQLPutData, the last SQLParamData (which runs
+  // the insert).
+  enum Call { kExecute, kFirstParamData, kPutData, kLastParamData, kDirect };
+  const auto run = [&](Call call) -> SQLRETURN {
+    SQLPOINTER token = nullptr;
+    switch (call) {
+      case kExecute: return odbcapi::SQLExecute(s1);
+      case kFirstParamData:
+      case kLastParamData: return odbcapi::SQLParamData(s1, &token);
+      case kPutData: return odbcapi::SQLPutData(s1, &value, sizeof value);
+      case kDirect: return execDirect(s1, kInsert);
+    }
+    return SQL_ERROR;
+  };
+  struct Case {
+    const char* name;
+    Call signalledCall;
+    Step fire, hold;
+    Then then;
+    const char* answer;     // of the signalled call
+    const char* nextAnswer; // of the dialogue's next call, if any ("" when none is made)
+    bool stored;
+    bool hostCancel;
+  };
+  const std::vector<Case> cases = {
+      {"an insert at its entry", kDirect, Step::kComesIn, Step::kComesIn, Then::kBegun, "HY008", "", false, false},
+      {"an insert whose request is about to go", kDirect, Step::kRequestGoes, Step::kRequestGoes,
+       Then::kHostCancelled, "HY008", "", false, true},
+      {"an insert ending", kDirect, Step::kEnds, Step::kEnds, Then::kBegun, "SUCCESS", "", true, false},
+      // The execute asks for data and opens the dialogue, which it reported:
+      // the dialogue stands and runs to its end.
+      {"the dialogue's execute at its entry", kExecute, Step::kComesIn, Step::kComesIn, Then::kBegun, "NEED_DATA",
+       "NEED_DATA", true, false},
+      // The first SQLParamData ends of itself (it asks for a parameter); the
+      // cancel then ends the dialogue, as it ends an idle one.
+      {"the dialogue's first SQLParamData at its entry", kFirstParamData, Step::kComesIn, Step::kComesIn,
+       Then::kBegun, "NEED_DATA", "HY010", false, false},
+      {"the dialogue's SQLPutData at its entry", kPutData, Step::kComesIn, Step::kComesIn, Then::kBegun, "SUCCESS",
+       "HY010", false, false},
+      // The last SQLParamData runs the insert: ended before its request, at
+      // the host, or not at all.
+      {"the dialogue's last SQLParamData at its entry", kLastParamData, Step::kComesIn, Step::kComesIn,
+       Then::kBegun, "HY008", "", false, false},
+      {"the dialogue's last SQLParamData whose request is about to go", kLastParamData, Step::kRequestGoes,
+       Step::kRequestGoes, Then::kHostCancelled, "HY008", "", false, true},
+      {"the dialogue's last SQLParamData ending", kLastParamData, Step::kEnds, Step::kEnds, Then::kBegun, "SUCCESS",
+       "", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    odbcapi::SQLFreeStmt(s1, SQL_CLOSE);
+    odbcapi::SQLFreeStmt(s1, SQL_RESET_PARAMS);
+    caseBegins();
+    if (c.signalledCall != kDirect) {
+      ASSERT_EQ(odbcapi::SQLPrepare(s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>("INSERT INTO T VALUES (?)")), SQL_NTS),
+                SQL_SUCCESS)
+          << firstState(SQL_HANDLE_STMT, s1);
+      ASSERT_EQ(odbcapi::SQLBindParameter(s1, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &value, 0, &atExec),
+                SQL_SUCCESS);
+      // The calls before the signalled one, each as the dialogue asks.
+      for (int call = kExecute; call < c.signalledCall; ++call) {
+        const SQLRETURN rc = run(static_cast<Call>(call));
+        ASSERT_EQ(rc, call == kPutData ? SQL_SUCCESS : SQL_NEED_DATA) << "dialogue call " << call;
+      }
+    }
+    const Answer a = signalled(c.fire, c.hold, c.then, [&] { return run(c.signalledCall); });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(handlerRc.load(), SQL_SUCCESS);
+    EXPECT_EQ(named(a), c.answer);
+    if (*c.nextAnswer != '\0') {
+      // The dialogue goes on as far as it answers it may.
+      Answer next = a;
+      for (int call = c.signalledCall + 1; call <= kLastParamData && (next.rc == SQL_NEED_DATA || next.rc == SQL_SUCCESS);
+           ++call) {
+        next = answerOf(SQL_HANDLE_STMT, s1, run(static_cast<Call>(call)));
+        if (call == c.signalledCall + 1) EXPECT_EQ(named(next), c.nextAnswer);
+      }
+    }
+    EXPECT_EQ(cancelsSince() != 0, c.hostCancel);
+    // The host keeps a cancel that came before the request it was sent for
+    // went (the driver ended that call itself) for the job's next request
+    // for a while: waited out before the table is read.
+    if (c.hostCancel) std::this_thread::sleep_for(milliseconds(2100));
+    EXPECT_EQ(stored(kValue), c.stored ? 1u : 0u) << "answered " << named(a);
+    removeStored(kValue);
+    odbcapi::SQLFreeStmt(s1, SQL_RESET_PARAMS);
+    s1RunsAgain();
+  }
+}
+
+// A cancel from a real signal handler on the thread whose call it names,
+// sent from another thread: SIGUSR1 goes to that thread while the call
+// waits for the queue behind S2's long statement, for a descriptor that
+// statement holds, or while its request is at the host. The handler comes
+// back at once: the close goes on once the queue is free, the row count
+// once it has the descriptor and then the cancel closes the cursor it
+// found, the waiting query ends at its wait, the query at the host gets the
+// host's cancel (both HY008).
+std::atomic<RequestWatch*> notedWatch{nullptr};
+std::atomic<bool> notedStep{false};
+void noteWaits(RequestWatch& watch, RequestWatch::Step step) {
+  if (&watch == notedWatch.load() && step == RequestWatch::Step::kWaits) notedStep = true;
+}
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TQZ_TEST_UNDER_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define TQZ_TEST_UNDER_TSAN 1
+#endif
+
+TEST_F(SignalCancel, ASignalSentWhileTheCallWaitsIsHandledAtOnce) {
+#ifdef TQZ_TEST_UNDER_TSAN
+  GTEST_SKIP() << "ThreadSanitizer defers a signal that lands in a plain system call until the call is over";
+#endif
+  Watchdog watchdog("the signal-handler cancel", std::chrono::seconds(90));
+  const Handler handler(SIGUSR1, s1);
+  struct Case {
+    const char* name;
+    bool behindS2;                                        // S2's long statement holds the queue
+    std::function<SQLRETURN(CancelSteps&)> call;          // on the thread the signal goes to
+    std::function<bool(CancelSteps&, std::size_t)> when;  // the signal goes once this holds
+    const char* answer;
+    bool hostCancel;
+    bool cursorFirst;  // S1 has an open cursor before the call
+    bool sharedRows = false;  // S1 and S2 share one row descriptor, which S2's statement holds
+  };
+  const std::vector<Case> cases = {
+      {"a close waiting for the queue", true,
+       [](CancelSteps& t) { return odbcapi::SQLCloseCursor(t.s1); },
+       [](CancelSteps&, std::size_t) { return notedStep.load(); }, "SUCCESS", false, true},
+      {"a query waiting for the queue", true, [](CancelSteps& t) { return execDirect(t.s1, kSelect); },
+       [](CancelSteps& t, std::size_t) { return t.watch().callWaits(); }, "HY008", false, false},
+      {"a query at the host", false,
+       [](CancelSteps& t) {
+         return execDirect(t.s1, "SELECT K FROM T WHERE K < 4343 AND K IN (SELECT X FROM (WITH RECURSIVE C(X) AS "
+                                 "(SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 2000) SELECT X FROM C "
+                                 "WHERE TQZ_SLEEP(1) = 0))");
+       },
+       [](CancelSteps& t, std::size_t before) { return t.host.events("sql_request").size() > before; }, "HY008",
+       true, false},
+      // A call no cancel ends, waiting for the descriptor S2's statement
+      // holds: it goes on once it has it; then the cancel closes the cursor
+      // it found.
+      {"a row count waiting for a descriptor", true,
+       [](CancelSteps& t) {
+         SQLLEN rows = 0;
+         return odbcapi::SQLRowCount(t.s1, &rows);
+       },
+       [](CancelSteps&, std::size_t) { return notedStep.load(); }, "SUCCESS", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    odbcapi::SQLFreeStmt(s1, SQL_CLOSE);
+    SQLHDESC rowDescriptor = SQL_NULL_HANDLE;
+    if (c.sharedRows) {
+      ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_DESC, dbc, &rowDescriptor), SQL_SUCCESS);
+      for (SQLHSTMT s : {s1, s2}) ASSERT_EQ(odbcapi::SQLSetStmtAttr(s, SQL_ATTR_APP_ROW_DESC, rowDescriptor, 0), SQL_SUCCESS);
+    }
+    if (c.cursorFirst) openCursorOnS1();
+    caseBegins();
+    notedStep = false;
+    notedWatch = &watch();
+    RequestWatch::setStepHookForTesting(&noteWaits);
+    std::future<Answer> other;
+    if (c.behindS2) other = longOnS2();
+    const std::size_t requestsBefore = host.events("sql_request").size();
+    std::promise<pthread_t> thread;
+    auto called = std::async(std::launch::async, [&] {
+      thread.set_value(pthread_self());
+      return answerOf(SQL_HANDLE_STMT, s1, c.call(*this));
+    });
+    const pthread_t target = thread.get_future().get();
+    ASSERT_TRUE(awaitUntil([&] { return c.when(*this, requestsBefore); }));
+    if (!c.behindS2) std::this_thread::sleep_for(milliseconds(100));  // the request is at the host
+    const unsigned before = handlerCancels.load();
+    ASSERT_EQ(pthread_kill(target, SIGUSR1), 0);
+    ASSERT_TRUE(awaitUntil([&] { return handlerCancels.load() > before; })) << "the handler's cancel never came back";
+    if (c.behindS2) {
+      EXPECT_FALSE(readyWithin(other, milliseconds(0))) << "the handler's cancel came back only after S2's statement";
+    }
+    EXPECT_EQ(handlerRc.load(), SQL_SUCCESS);
+    EXPECT_EQ(callNamed(called.get()), c.answer);
+    RequestWatch::setStepHookForTesting(nullptr);
+    if (c.behindS2) other.get();
+    EXPECT_TRUE(cancelOver());
+    if (c.sharedRows) {
+      for (SQLHSTMT s : {s1, s2}) odbcapi::SQLSetStmtAttr(s, SQL_ATTR_APP_ROW_DESC, nullptr, 0);
+      odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, rowDescriptor);
+    }
+    EXPECT_EQ(cancelsSince() != 0, c.hostCancel);
+    EXPECT_EQ(cursorOfS1(), "closed");
+    // The host keeps a cancel that came late for the job's next request for
+    // a while (the table above waits it out): the last case runs nothing
+    // after it.
+    if (!c.hostCancel) s1RunsAgain();
+  }
+}
+
+// The handler cancels S1, idle with an open cursor, while its thread is
+// inside a call of S2 that holds the connection's queue (its request at the
+// host). The handler is back at once; S2's call answers as it would have;
+// S1's cursor is closed at the host once the queue is free, and a fetch the
+// thread makes on S1 meanwhile waits for that close and finds the cursor
+// closed (24000), never a row of the cursor the cancel closes after it.
+TEST_F(SignalCancel, AHandlersCancelOfAnotherIdleStatementClosesItOnceTheQueueIsFree) {
+  Watchdog watchdog("the cancel of an idle statement from a handler", std::chrono::seconds(60));
+  const Handler handler(SIGUSR1, s1);
+  openCursorOnS1();
+  caseBegins();
+  std::atomic<RequestWatch*> s2Watch{&statement(s2).requestWatch};
+  static std::atomic<RequestWatch*> signalledAt{nullptr};
+  signalledAt = s2Watch.load();
+  RequestWatch::setStepHookForTesting([](RequestWatch& watch, RequestWatch::Step step) {
+    if (&watch == signalledAt.load() && step == RequestWatch::Step::kRequestGoes) {
+      signalledAt = nullptr;
+      pthread_kill(pthread_self(), SIGUSR1);
+    }
+  });
+  const Answer onS2 = answerOf(SQL_HANDLE_STMT, s2, execDirect(s2, kLongDelete));
+  // Made on this thread right after: it comes in after the cancel.
+  const Answer fetch = answerOf(SQL_HANDLE_STMT, s1, odbcapi::SQLFetch(s1));
+  RequestWatch::setStepHookForTesting(nullptr);
+  EXPECT_EQ(handlerCancels.load(), 1u);
+  EXPECT_EQ(handlerRc.load(), SQL_SUCCESS);
+  EXPECT_TRUE(onS2.rc == SQL_SUCCESS || onS2.rc == SQL_NO_DATA) << "S2's statement: " << callNamed(onS2);
+  EXPECT_EQ(callNamed(fetch), "24000");
+  EXPECT_TRUE(cancelOver());
+  EXPECT_EQ(closesSince(), 1u) << "closes of S1's cursor at the host";
+  EXPECT_EQ(cancelsSince(), 0u);
+  s1RunsAgain();
+}
+
+// ---- soaks: a timer's handler on the working thread
+
+// A timer that sends SIGALRM to one thread, at intervals the handler draws
+// anew each time (a cheap generator: a handler may call nothing else).
+class ThreadTimer {
+ public:
+  ThreadTimer(long minMicros, long maxMicros) {
+    minNanos_ = minMicros * 1000;
+    spanNanos_ = (maxMicros - minMicros) * 1000 + 1;
+    self() = this;
+    sigevent event = {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGALRM;
+    event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+    EXPECT_EQ(timer_create(CLOCK_MONOTONIC, &event, &timer_), 0);
+    struct sigaction action = {};
+    action.sa_handler = &fired;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    EXPECT_EQ(sigaction(SIGALRM, &action, &previous_), 0);
+    arm();
+  }
+  ~ThreadTimer() {
+    stopped_ = true;
+    timer_delete(timer_);
+    sigaction(SIGALRM, &previous_, nullptr);
+    self() = nullptr;
+  }
+  ThreadTimer(const ThreadTimer&) = delete;
+  ThreadTimer& operator=(const ThreadTimer&) = delete;
+  unsigned long fires() const { return fires_.load(); }
+
+ private:
+  static ThreadTimer*& self() {
+    static ThreadTimer* t = nullptr;
+    return t;
+  }
+  static void fired(int signal) {
+    ThreadTimer* t = self();
+    cancelInHandler(signal);
+    if (t == nullptr || t->stopped_.load()) return;
+    t->fires_.fetch_add(1);
+    t->arm();
+  }
+  void arm() {
+    seed_ = seed_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    const long nanos = minNanos_ + static_cast<long>((seed_ >> 33) % static_cast<unsigned long long>(spanNanos_));
+    itimerspec when = {};
+    when.it_value.tv_sec = nanos / 1000000000;
+    when.it_value.tv_nsec = nanos % 1000000000;
+    timer_settime(timer_, 0, &when, nullptr);
+  }
+
+  timer_t timer_{};
+  struct sigaction previous_ = {};
+  long minNanos_ = 0;
+  long spanNanos_ = 1;
+  unsigned long long seed_ = 88172645463325252ULL;
+  std::atomic<bool> stopped_{false};
+  std::atomic<unsigned long> fires_{0};
+};
+
+// One kind of call, repeated for a while under the timer. Each round
+// writes its answers into room made before, and nothing else runs outside
+// the driver that a handler's cancel there could trip on.
+struct Round {
+  SQLRETURN rc[6] = {};
+  int value = 0;
+};
+using Work = std::function<void(SignalCancel&, Round&, int)>;
+
+std::string nameOf(SQLRETURN rc) { return std::to_string(rc); }
+
+class SignalSoak : public SignalCancel {
+ public:
+  static constexpr std::chrono::milliseconds kPerKind{1500};
+
+  // The work under the timer, SIGALRM's handler cancelling `target`;
+  // rounds until the time is up. The answers are read after.
+  std::vector<Round> soak(SQLHSTMT target, long minMicros, long maxMicros, const Work& work) {
+    std::vector<Round> rounds(200000);
+    handlerTarget = target;
+    std::size_t n = 0;
+    unsigned long fires = 0;
+    {
+      ThreadTimer timer(minMicros, maxMicros);
+      const auto until = std::chrono::steady_clock::now() + kPerKind;
+      while (n < rounds.size() && std::chrono::steady_clock::now() < until) {
+        work(*this, rounds[n], static_cast<int>(100000 + n));
+        ++n;
+      }
+      fires = timer.fires();
+    }
+    rounds.resize(n);
+    EXPECT_GT(fires, 10u) << "the timer hardly fired";
+    EXPECT_EQ(handlerFailures.load(), 0u) << "a handler's cancel was not noted";
+    EXPECT_TRUE(awaitUntil([&] {
+      return !statement(s1).requestWatch.noteWaiting() && !statement(s1).requestWatch.cancelPending() &&
+             !statement(s2).requestWatch.noteWaiting() && !statement(s2).requestWatch.cancelPending();
+    })) << "a noted cancel never ended";
+    return rounds;
+  }
+};
+
+// Short local calls on a prepared statement, a signal every 20 to 500 us:
+// none waits on another, each answers SQL_SUCCESS (a cancel ends none of
+// them: they have no request).
+TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
+  Watchdog watchdog("the short calls under signals", std::chrono::seconds(120));
+  ASSERT_EQ(odbcapi::SQLPrepare(s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS), SQL_SUCCESS);
+  const auto rounds = soak(s1, 20, 500, [](SignalCancel& t, Round& r, int) {
+    SQLULEN timeout = 0;
+    SQLSMALLINT n = 0;
+    SQLCHAR name[32] = {};
+    SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    r.rc[0] = odbcapi::SQLGetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, &timeout, 0, nullptr);
+    r.rc[1] = odbcapi::SQLSetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{0}), 0);
+    r.rc[2] = odbcapi::SQLNumParams(t.s1, &n);
+    r.rc[3] = odbcapi::SQLNumResultCols(t.s1, &n);
+    r.rc[4] = odbcapi::SQLDescribeCol(t.s1, 1, name, sizeof name, &length, &type, &size, &digits, &nullable);
+    SQLINTEGER records = 0;
+    r.rc[5] = odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, t.s1, 0, SQL_DIAG_NUMBER, &records, 0, nullptr);
+  });
+  for (const Round& r : rounds) {
+    for (SQLRETURN rc : r.rc) ASSERT_EQ(rc, SQL_SUCCESS);
+  }
+  // The statement runs after.
+  ASSERT_EQ(odbcapi::SQLExecute(s1), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s1);
+  int rows = 0;
+  while (SQL_SUCCEEDED(odbcapi::SQLFetch(s1))) ++rows;
+  EXPECT_EQ(rows, 3);
+}
+
+// A query and its fetches, a row count and a close, a signal every 0.2 to
+// 3 ms: each answers its own answer or one a cancel leaves, and every row a
+// fetch answered SQL_SUCCESS for is the right one.
+TEST_F(SignalSoak, QueriesUnderATimersCancelsReadOnlyRightRows) {
+  Watchdog watchdog("the queries under signals", std::chrono::seconds(120));
+  const auto rounds = soak(s1, 200, 3000, [](SignalCancel& t, Round& r, int) {
+    r.rc[0] = execDirect(t.s1, "SELECT K FROM T ORDER BY K");
+    SQLINTEGER k = 0;
+    SQLLEN length = 0;
+    r.value = 0;
+    for (int row = 1; row <= 3 && SQL_SUCCEEDED(r.rc[0]); ++row) {
+      r.rc[1] = odbcapi::SQLFetch(t.s1);
+      if (r.rc[1] != SQL_SUCCESS) break;
+      r.rc[2] = odbcapi::SQLGetData(t.s1, 1, SQL_C_SLONG, &k, 0, &length);
+      if (r.rc[2] != SQL_SUCCESS) break;
+      // A row out of order is marked: the value is read after.
+      if (k != row) r.value = 1000 * row + k;
+    }
+    SQLLEN rows = 0;
+    r.rc[3] = odbcapi::SQLRowCount(t.s1, &rows);
+    r.rc[4] = odbcapi::SQLCloseCursor(t.s1);
+    if (r.rc[4] != SQL_SUCCESS) r.rc[4] = odbcapi::SQLFreeStmt(t.s1, SQL_CLOSE);
+  });
+  for (const Round& r : rounds) {
+    EXPECT_EQ(r.value, 0) << "a fetch answered SQL_SUCCESS with a wrong row";
+    EXPECT_TRUE(r.rc[0] == SQL_SUCCESS || r.rc[0] == SQL_ERROR) << nameOf(r.rc[0]);
+    EXPECT_EQ(r.rc[3], SQL_SUCCESS);
+    EXPECT_EQ(r.rc[4], SQL_SUCCESS);
+    if (HasFailure()) return;
+  }
+  s1RunsAgain();
+}
+
+// Inserts, plain and in a data-at-execution dialogue, a signal every 0.2
+// to 3 ms: every insert answered SQL_SUCCESS is stored, and no other.
+TEST_F(SignalSoak, InsertsUnderATimersCancelsStoreExactlyThoseAnsweredDone) {
+  Watchdog watchdog("the inserts under signals", std::chrono::seconds(180));
+  for (const bool dialogue : {false, true}) {
+    SCOPED_TRACE(dialogue ? "in a dialogue" : "plain");
+    odbcapi::SQLFreeStmt(s1, SQL_RESET_PARAMS);
+    static SQLINTEGER value = 0;
+    static SQLLEN atExec = SQL_DATA_AT_EXEC;
+    // Each insert takes the host some milliseconds, so that a host's cancel
+    // finds many of them there.
+    ASSERT_EQ(odbcapi::SQLPrepare(s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(
+                                          "INSERT INTO T SELECT CAST(? AS INTEGER) WHERE TQZ_SLEEP(60) = 0")),
+                                  SQL_NTS),
+              SQL_SUCCESS)
+        << firstState(SQL_HANDLE_STMT, s1);
+    ASSERT_EQ(odbcapi::SQLBindParameter(s1, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &value, 0,
+                                        dialogue ? &atExec : nullptr),
+              SQL_SUCCESS);
+      const auto rounds = soak(s1, 2000, 12000, [dialogue](SignalCancel& t, Round& r, int v) {
+      r.value = v;
+      value = v;
+      if (!dialogue) {
+        r.rc[0] = odbcapi::SQLExecute(t.s1);
+        return;
+      }
+      // The dialogue as far as it answers it may go; rc[0] is its end.
+      SQLPOINTER token = nullptr;
+      SQLRETURN rc = odbcapi::SQLExecute(t.s1);
+      r.rc[1] = rc;
+      if (rc == SQL_NEED_DATA) rc = r.rc[2] = odbcapi::SQLParamData(t.s1, &token);
+      if (rc == SQL_NEED_DATA) rc = r.rc[3] = odbcapi::SQLPutData(t.s1, &value, sizeof value);
+      if (rc == SQL_SUCCESS) rc = r.rc[4] = odbcapi::SQLParamData(t.s1, &token);
+      r.rc[0] = rc;
+      // A dialogue left open by a cancel that ended nothing: closed here.
+      if (rc == SQL_NEED_DATA) odbcapi::SQLFreeStmt(t.s1, SQL_CLOSE);
+    });
+    std::set<int> done;
+    for (const Round& r : rounds) {
+      ASSERT_TRUE(r.rc[0] == SQL_SUCCESS || r.rc[0] == SQL_ERROR) << "insert " << r.value << " answered " << r.rc[0];
+      if (r.rc[0] == SQL_SUCCESS) done.insert(r.value);
+    }
+    EXPECT_GT(done.size(), 0u);
+    // How many the cancels ended depends on the machine's pace (a host's
+    // cancel takes a link of its own): told, not required.
+    RecordProperty(dialogue ? "dialogues_cancelled" : "inserts_cancelled", static_cast<int>(rounds.size() - done.size()));
+    // A cancel the host kept for the job's next request: waited out before
+    // the table is read.
+    std::this_thread::sleep_for(milliseconds(2100));
+    // What the table holds of the values the rounds used.
+    SQLHSTMT s = SQL_NULL_HANDLE;
+    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s), SQL_SUCCESS);
+    ASSERT_EQ(execDirect(s, "SELECT K FROM T WHERE K >= 100000 ORDER BY K"), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s);
+    std::set<int> stored;
+    SQLINTEGER k = 0;
+    SQLLEN length = 0;
+    SQLRETURN fetched = SQL_SUCCESS;
+    while ((fetched = odbcapi::SQLFetch(s)) == SQL_SUCCESS) {
+      ASSERT_EQ(odbcapi::SQLGetData(s, 1, SQL_C_SLONG, &k, 0, &length), SQL_SUCCESS);
+      EXPECT_TRUE(stored.insert(k).second) << k << " stored twice";
+    }
+    ASSERT_EQ(fetched, SQL_NO_DATA) << firstState(SQL_HANDLE_STMT, s);
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+    for (int v : done) EXPECT_EQ(stored.count(v), 1u) << v << " answered SQL_SUCCESS and is not stored";
+    for (int v : stored) EXPECT_EQ(done.count(v), 1u) << v << " is stored and was not answered SQL_SUCCESS";
+    odbcapi::SQLFreeStmt(s1, SQL_RESET_PARAMS);
+    removeAbove(100000);
+  }
+  s1RunsAgain();
+}
+
+// The thread works on S2 (a query, its fetches and data, a close) while the
+// handler cancels S1, idle with a cursor it opened before: S2's calls are
+// never touched, S1's cursor is closed, and nothing hangs.
+TEST_F(SignalSoak, CancelsOfAnotherIdleStatementLeaveTheWorkingOneAlone) {
+  Watchdog watchdog("the idle statement's cancels", std::chrono::seconds(120));
+  openCursorOnS1();
+  caseBegins();
+  const auto rounds = soak(s1, 200, 3000, [](SignalCancel& t, Round& r, int) {
+    r.rc[0] = execDirect(t.s2, "SELECT K FROM T ORDER BY K");
+    SQLINTEGER k = 0;
+    SQLLEN length = 0;
+    r.value = 0;
+    for (int row = 1; row <= 3; ++row) {
+      r.rc[1] = odbcapi::SQLFetch(t.s2);
+      r.rc[2] = odbcapi::SQLGetData(t.s2, 1, SQL_C_SLONG, &k, 0, &length);
+      if (k != row) r.value = 1000 * row + k;
+    }
+    r.rc[3] = odbcapi::SQLCloseCursor(t.s2);
+  });
+  for (const Round& r : rounds) {
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(r.rc[i], SQL_SUCCESS) << "call " << i << " of S2";
+    ASSERT_EQ(r.value, 0) << "S2 read a wrong row";
+  }
+  EXPECT_EQ(cursorOfS1(), "closed");
+  EXPECT_EQ(closesSince(), 1u) << "closes of S1's cursor at the host";
+  s1RunsAgain();
+}
+
+}  // namespace
+}  // namespace connecttest
