@@ -118,14 +118,10 @@ SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
   return odbcboundary::guarded(kName, stmt, kKindStmt, [&]() -> SQLRETURN {
     SQLRETURN rc = SQL_INVALID_HANDLE;
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
-    odbcObject* object = htoobj::reference(handleValue(stmt), kKindStmt);
-    if (object == nullptr) return rc;
-    struct Release {
-      odbcObject* object;
-      ~Release() { odbcObject::release(object); }
-    } release{object};
+    const Referenced object(stmt, kKindStmt);
+    if (object.get() == nullptr) return rc;
     odbcboundary::seam(kName);
-    return rc = odbccancel::run(static_cast<STATEMENT_INFO&>(*object), false);
+    return rc = odbccancel::run(static_cast<STATEMENT_INFO&>(*object.get()), false);
   });
 }
 

@@ -205,12 +205,9 @@ SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT compl
   return odbcboundary::guarded(kName, handle, kind, [&] {
     SQLRETURN rc = SQL_INVALID_HANDLE;
     PiSvDTrace trace(dTraceODBC, PiSvDTrace::Short, &rc, kName);
-    odbcObject* object = htoobj::reference(handleValue(handle), kind);
+    const Referenced held(handle, kind);
+    odbcObject* const object = held.get();
     if (object == nullptr) return rc;
-    struct Release {
-      odbcObject* object;
-      ~Release() { odbcObject::release(object); }
-    } release{object};
     odbcboundary::seam(kName);
     const auto completion = static_cast<unsigned int>(static_cast<unsigned short>(completionType));
     if (kind == kKindEnv) {

@@ -127,15 +127,11 @@ SQLRETURN SQLCopyDesc(SQLHDESC sourceHandle, SQLHDESC targetHandle) noexcept {
     // the source: two threads copying between the same two statements in
     // opposite directions take them alike. Either may have been freed while
     // this call waited.
-    struct Held {
-      odbcObject* object;
-      ~Held() { odbcObject::release(object); }
-    };
-    Held holdSource{htoobj::reference(handleValue(sourceHandle), kKindDesc)};
-    Held holdTarget{htoobj::reference(handleValue(targetHandle), kKindDesc)};
-    if (holdSource.object == nullptr || holdTarget.object == nullptr) return rc;
-    auto& source = static_cast<DESCRIPTOR_INFO&>(*holdSource.object);
-    auto& target = static_cast<DESCRIPTOR_INFO&>(*holdTarget.object);
+    const Referenced holdSource(sourceHandle, kKindDesc);
+    const Referenced holdTarget(targetHandle, kKindDesc);
+    if (holdSource.get() == nullptr || holdTarget.get() == nullptr) return rc;
+    auto& source = static_cast<DESCRIPTOR_INFO&>(*holdSource.get());
+    auto& target = static_cast<DESCRIPTOR_INFO&>(*holdTarget.get());
     LocksInOrder locks;
     locks.lock({&source, &target});
     if (!htoobj::stillResolves(handleValue(sourceHandle), &source) ||
@@ -243,14 +239,8 @@ SQLRETURN attachStatementDescriptor(SQLHSTMT statement, SQLINTEGER attribute, SQ
   return odbcboundary::guarded(kName, statement, kKindStmt, [&] {
     // The descriptor is resolved and referenced before the statement's lock
     // is taken.
-    odbcObject* resolved =
-        descriptor != SQL_NULL_HDESC ? htoobj::reference(handleValue(descriptor), kKindDesc) : nullptr;
-    struct Release {
-      odbcObject* object;
-      ~Release() {
-        if (object != nullptr) odbcObject::release(object);
-      }
-    } release{resolved};
+    const Referenced held(descriptor, kKindDesc);  // a null handle resolves to nothing
+    odbcObject* const resolved = held.get();
     bool invalid = false;
     const SQLRETURN rc = odbcentry::call(kName, statement, kKindStmt, [&](odbcObject& object) -> unsigned int {
       auto& stmt = static_cast<STATEMENT_INFO&>(object);

@@ -109,6 +109,21 @@ inline SQLHANDLE toHandle(std::uint64_t value) {
   return reinterpret_cast<SQLHANDLE>(static_cast<std::uintptr_t>(value));
 }
 
+// One reference on a handle's object (htoobj::reference), for a call that
+// locks it later or not at all; given back as it goes. Null when the handle
+// does not resolve.
+class Referenced {
+ public:
+  Referenced(SQLHANDLE handle, odbcKind kind) : object_(htoobj::reference(handleValue(handle), kind)) {}
+  Referenced(const Referenced&) = delete;
+  Referenced& operator=(const Referenced&) = delete;
+  ~Referenced() { odbcObject::release(object_); }
+  odbcObject* get() const { return object_; }
+
+ private:
+  odbcObject* object_;
+};
+
 // The guard of one ODBC call: resolves the handle under the table lock,
 // references the object and its ancestors, locks the object once the table
 // lock is let go (htoobj::referenceAndLock), clears its diagnostics from the

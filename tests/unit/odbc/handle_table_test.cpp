@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "odbc_test_util.hpp"
+#include "odbc_inside.hpp"
 #include "odbcmsgids.hpp"
 
 namespace {
@@ -294,6 +295,53 @@ TEST_F(HandleTable, AnObjectFreedDuringACallLivesUntilTheCallEnds) {
   EXPECT_EQ(c->rpbIdsInUse(), 0u);  // its destructor gave its id back
   EXPECT_TRUE(c->statements.empty());
   EXPECT_EQ(c->refCount.load(), 1u);
+  EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_ENV, env), SQL_SUCCESS);
+}
+
+// A signal handler resolves a handle without the table's lock: it finds the
+// object of a live handle of its kind, through the table's growth, and
+// nothing for a handle of another kind, one freed, or one whose slot another
+// object took since.
+TEST_F(HandleTable, AHandlersLookUpWithoutTheLockFindsOnlyLiveHandlesThroughGrowthAndReuse) {
+  SQLHANDLE env = allocEnv();
+  SQLHANDLE dbc = alloc(SQL_HANDLE_DBC, env);
+  SQLHANDLE first = alloc(SQL_HANDLE_DESC, dbc);
+  const auto inHandler = [](SQLHANDLE h, odbcKind kind) {
+    const odbcinside::HandlerReads reading;
+    return htoobj::resolveInHandler(handleValue(h), kind);
+  };
+  const auto underLock = [](SQLHANDLE h) {
+    std::lock_guard<odbcRecursiveLock> table(htoobj::fast_());
+    int rc = 0;
+    return htoobj::resolve(handleValue(h), kKindDesc, rc);
+  };
+  odbcObject* const firstObject = underLock(first);
+  ASSERT_NE(firstObject, nullptr);
+  EXPECT_EQ(inHandler(first, kKindDesc), firstObject);
+  EXPECT_EQ(inHandler(first, kKindNone), firstObject);
+  EXPECT_EQ(inHandler(first, kKindStmt), nullptr);
+  EXPECT_EQ(inHandler(toHandle(handleValue(first) | 1), kKindDesc), nullptr);
+  EXPECT_EQ(inHandler(toHandle(htoobj::encode(1u << 20, 0)), kKindDesc), nullptr);
+  // The table grows (its storage moves) three times over.
+  const std::size_t before = htoobj::size();
+  std::vector<SQLHANDLE> more;
+  while (htoobj::size() < before + 3 * htoobj::kGrowth) more.push_back(alloc(SQL_HANDLE_DESC, dbc));
+  EXPECT_EQ(inHandler(first, kKindDesc), firstObject);
+  for (SQLHANDLE h : more) ASSERT_EQ(inHandler(h, kKindDesc), underLock(h));
+  // Freed, then its slot taken by another descriptor.
+  ASSERT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, first), SQL_SUCCESS);
+  EXPECT_EQ(inHandler(first, kKindDesc), nullptr);
+  SQLHANDLE reuser = SQL_NULL_HANDLE;
+  for (std::size_t i = 0; i < htoobj::size() + 40; ++i) {
+    reuser = alloc(SQL_HANDLE_DESC, dbc);
+    more.push_back(reuser);
+    if (htoobj::slotOf(handleValue(reuser)) == htoobj::slotOf(handleValue(first))) break;
+  }
+  ASSERT_EQ(htoobj::slotOf(handleValue(reuser)), htoobj::slotOf(handleValue(first)));
+  EXPECT_EQ(inHandler(first, kKindDesc), nullptr);
+  EXPECT_EQ(inHandler(reuser, kKindDesc), underLock(reuser));
+  for (SQLHANDLE h : more) EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DESC, h), SQL_SUCCESS);
   EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_SUCCESS);
   EXPECT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_ENV, env), SQL_SUCCESS);
 }
