@@ -287,7 +287,9 @@ TEST_F(SignalCancel, ACallSignalledAtEachOfItsStepsAnswersWhatHappened) {
     EXPECT_EQ(callNamed(call), c.expect.call);
     EXPECT_EQ(markedRequests() != 0, c.expect.sent) << "S1's text reached the host " << markedRequests() << " times";
     EXPECT_EQ(cancelsSince() != 0, c.expect.hostCancel);
-    if (c.cursorFirst) EXPECT_EQ(closesSince(), c.closes) << "closes of S1's cursor at the host";
+    if (c.cursorFirst) {
+      EXPECT_EQ(closesSince(), c.closes) << "closes of S1's cursor at the host";
+    }
     EXPECT_EQ(cursorOfS1(), c.expect.cursor);
     // The host keeps a cancel that came late for the job's next request for
     // a while: that one waits it out.
@@ -383,7 +385,9 @@ TEST_F(SignalCancel, AnInsertAndItsDialogueSignalledAtEachStepStoreWhatTheyAnswe
       for (int call = c.signalledCall + 1; call <= kLastParamData && (next.rc == SQL_NEED_DATA || next.rc == SQL_SUCCESS);
            ++call) {
         next = answerOf(SQL_HANDLE_STMT, s1, run(static_cast<Call>(call)));
-        if (call == c.signalledCall + 1) EXPECT_EQ(named(next), c.nextAnswer);
+        if (call == c.signalledCall + 1) {
+          EXPECT_EQ(named(next), c.nextAnswer);
+        }
       }
     }
     EXPECT_EQ(cancelsSince() != 0, c.hostCancel);
@@ -545,6 +549,12 @@ TEST_F(SignalCancel, AHandlersCancelOfAnotherIdleStatementClosesItOnceTheQueueIs
 
 // ---- soaks: a timer's handler on the working thread
 
+// Whether the soak's thread is in its work, a run of calls of the driver.
+// Between two rounds it runs the test's own code (the clock, the record of
+// answers), where a handler's cancel would be an ordinary call made from a
+// handler: safe only as far as that code is, so the soak leaves it out.
+std::atomic<bool> soakInWork{false};
+
 // A timer that sends SIGALRM to one thread, at intervals the handler draws
 // anew each time (a cheap generator: a handler may call nothing else).
 class ThreadTimer {
@@ -582,7 +592,7 @@ class ThreadTimer {
   }
   static void fired(int signal) {
     ThreadTimer* t = self();
-    cancelInHandler(signal);
+    if (soakInWork.load()) cancelInHandler(signal);
     if (t == nullptr || t->stopped_.load()) return;
     t->fires_.fetch_add(1);
     t->arm();
@@ -625,19 +635,24 @@ class SignalSoak : public SignalCancel {
   std::vector<Round> soak(SQLHSTMT target, long minMicros, long maxMicros, const Work& work) {
     std::vector<Round> rounds(200000);
     handlerTarget = target;
+    handlerCancels = 0;
+    handlerFailures = 0;
     std::size_t n = 0;
     unsigned long fires = 0;
     {
       ThreadTimer timer(minMicros, maxMicros);
       const auto until = std::chrono::steady_clock::now() + kPerKind;
       while (n < rounds.size() && std::chrono::steady_clock::now() < until) {
+        soakInWork = true;
         work(*this, rounds[n], static_cast<int>(100000 + n));
+        soakInWork = false;
         ++n;
       }
       fires = timer.fires();
     }
     rounds.resize(n);
     EXPECT_GT(fires, 10u) << "the timer hardly fired";
+    EXPECT_GT(handlerCancels.load(), 10u) << "the handler hardly cancelled";
     EXPECT_EQ(handlerFailures.load(), 0u) << "a handler's cancel was not noted";
     EXPECT_TRUE(awaitUntil([&] {
       return !statement(s1).requestWatch.noteWaiting() && !statement(s1).requestWatch.cancelPending() &&
