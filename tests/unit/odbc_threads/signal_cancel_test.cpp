@@ -620,8 +620,18 @@ class ThreadTimer {
 // the driver that a handler's cancel there could trip on.
 struct Round {
   SQLRETURN rc[6] = {};
+  SQLCHAR state[6][6] = {};  // of each call that did not succeed
   int value = 0;
 };
+
+// A call's answer into the round, with its SQLSTATE when it failed.
+void noteAnswer(Round& r, int call, SQLHSTMT s, SQLRETURN rc) {
+  r.rc[call] = rc;
+  if (rc == SQL_SUCCESS) return;
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, s, 1, r.state[call], &native, nullptr, 0, &length);
+}
 using Work = std::function<void(SignalCancel&, Round&, int)>;
 
 std::string nameOf(SQLRETURN rc) { return std::to_string(rc); }
@@ -663,8 +673,10 @@ class SignalSoak : public SignalCancel {
 };
 
 // Short local calls on a prepared statement, a signal every 20 to 500 us:
-// none waits on another, each answers SQL_SUCCESS (a cancel ends none of
-// them: they have no request).
+// none hangs, the attribute calls and the diagnostics answer SQL_SUCCESS,
+// and the three a cancel may end answer SQL_SUCCESS or, when a cancel found
+// them waiting for the statement (which another cancel's idle work held),
+// HY008.
 TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
   Watchdog watchdog("the short calls under signals", std::chrono::seconds(120));
   ASSERT_EQ(odbcapi::SQLPrepare(s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS), SQL_SUCCESS);
@@ -674,16 +686,24 @@ TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
     SQLCHAR name[32] = {};
     SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    r.rc[0] = odbcapi::SQLGetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, &timeout, 0, nullptr);
-    r.rc[1] = odbcapi::SQLSetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{0}), 0);
-    r.rc[2] = odbcapi::SQLNumParams(t.s1, &n);
-    r.rc[3] = odbcapi::SQLNumResultCols(t.s1, &n);
-    r.rc[4] = odbcapi::SQLDescribeCol(t.s1, 1, name, sizeof name, &length, &type, &size, &digits, &nullable);
     SQLINTEGER records = 0;
-    r.rc[5] = odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, t.s1, 0, SQL_DIAG_NUMBER, &records, 0, nullptr);
+    noteAnswer(r, 0, t.s1, odbcapi::SQLGetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, &timeout, 0, nullptr));
+    noteAnswer(r, 1, t.s1,
+               odbcapi::SQLSetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{0}), 0));
+    noteAnswer(r, 2, t.s1, odbcapi::SQLNumParams(t.s1, &n));
+    noteAnswer(r, 3, t.s1, odbcapi::SQLNumResultCols(t.s1, &n));
+    noteAnswer(r, 4, t.s1,
+               odbcapi::SQLDescribeCol(t.s1, 1, name, sizeof name, &length, &type, &size, &digits, &nullable));
+    noteAnswer(r, 5, t.s1, odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, t.s1, 0, SQL_DIAG_NUMBER, &records, 0, nullptr));
   });
-  for (const Round& r : rounds) {
-    for (SQLRETURN rc : r.rc) ASSERT_EQ(rc, SQL_SUCCESS);
+  const bool mayEnd[6] = {false, false, true, true, true, false};
+  for (std::size_t n = 0; n < rounds.size(); ++n) {
+    for (int call = 0; call < 6; ++call) {
+      const Round& r = rounds[n];
+      const std::string state = reinterpret_cast<const char*>(r.state[call]);
+      ASSERT_TRUE(r.rc[call] == SQL_SUCCESS || (mayEnd[call] && r.rc[call] == SQL_ERROR && state == "HY008"))
+          << "call " << call << " of round " << n << " answered " << r.rc[call] << " " << state;
+    }
   }
   // The statement runs after.
   ASSERT_EQ(odbcapi::SQLExecute(s1), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s1);
