@@ -32,4 +32,7 @@ void start();
 // when no thread of the driver's runs in this process to begin it.
 SQLRETURN note(SQLHSTMT stmt) noexcept;
 
+// Test seam: while paused, the driver's thread begins no noted cancel.
+void setPausedForTesting(bool paused) noexcept;
+
 }  // namespace odbcnoted

@@ -25,6 +25,7 @@ namespace odbcnoted {
 namespace {
 
 std::atomic<unsigned> g_bell{0};
+std::atomic<bool> g_paused{false};
 // The process the driver's thread runs in: a child after fork has none
 // until its next statement starts one.
 std::atomic<pid_t> g_process{0};
@@ -113,7 +114,7 @@ class Beginner {
     for (;;) {
       const unsigned bell = g_bell.load(std::memory_order_seq_cst);
       if (stopping_.load(std::memory_order_seq_cst)) break;
-      const bool missed = !beginNoted();
+      const bool missed = !g_paused.load(std::memory_order_seq_cst) && !beginNoted();
       reap(false);
       // Short of memory for the list: look again in a while.
       const timespec again{0, 20 * 1000 * 1000};
@@ -191,6 +192,11 @@ Beginner& beginner() {
 }  // namespace
 
 void start() { beginner().start(); }
+
+void setPausedForTesting(bool paused) noexcept {
+  g_paused.store(paused, std::memory_order_seq_cst);
+  ring();
+}
 
 SQLRETURN note(SQLHSTMT stmt) noexcept {
   const odbcinside::HandlerReads reading;

@@ -339,6 +339,13 @@ void RequestWatch::notedBegins(const Cancel& cancel) noexcept {
   notedKept_ = false;
 }
 
+void RequestWatch::dropNote() noexcept {
+  std::lock_guard<Lock> hold(lock_);
+  if (noted_.exchange(0, std::memory_order_seq_cst) == 0) return;
+  cancelsPending_.fetch_sub(1, std::memory_order_seq_cst);
+  syscall(SYS_futex, reinterpret_cast<int*>(&noted_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
 RequestWatch::Seen RequestWatch::seenHeld(const Cancel& cancel) const noexcept {
   if (idleCancel_) return Seen::kIdleCancel;
   const std::uint64_t now = running_.load(std::memory_order_seq_cst);

@@ -173,6 +173,10 @@ class RequestWatch {
   }
   // Whether a noted cancel is still to begin.
   bool noteWaiting() const noexcept { return noted_.load(std::memory_order_acquire) != 0; }
+  // The statement is freed, and no handler can note a cancel of it any
+  // more: a note still to begin never will (the driver's thread no longer
+  // finds the statement), so the calls it keeps outside go on.
+  void dropNote() noexcept;
 
   // ---- the cancel
   class Cancel {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "connection/odbcconn.hpp"
+#include "frame/odbc_inside.hpp"
 #include "frame/odbchandle.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"
@@ -62,6 +63,11 @@ class ConnectionStatements final : public CONNECT_INFO::StatementsHook {
       htoobj::free(desc->handle);
     }
     htoobj::free(s.handle);
+    // A handler that found the statement before it left the table may note
+    // a cancel of it until its reading is over; after that none begins,
+    // and the calls kept outside for one go on (to find the handle freed).
+    odbcinside::awaitHandlerReads();
+    s.requestWatch.dropNote();
     odbcObject::dropCreationReference(&s);
   }
   void cursorsClosed(CONNECT_INFO& c) const override {

@@ -20,6 +20,7 @@
 #include <set>
 
 #include "cancel_steps.hpp"
+#include "odbc_cancel.hpp"
 
 namespace connecttest {
 namespace {
@@ -545,6 +546,38 @@ TEST_F(SignalCancel, AHandlersCancelOfAnotherIdleStatementClosesItOnceTheQueueIs
   EXPECT_EQ(closesSince(), 1u) << "closes of S1's cursor at the host";
   EXPECT_EQ(cancelsSince(), 0u);
   s1RunsAgain();
+}
+
+// A handler notes a cancel of S1 while its thread is in a call of S2; before
+// the driver's thread begins it (held back here), a call of S1 comes in and
+// waits outside for it, and S1 is freed: the freed statement's note never
+// begins, and the call goes on to find its handle freed, never asleep.
+TEST_F(SignalCancel, ACallWaitingForANotedCancelOfAStatementFreedMeanwhileGoesOn) {
+  Watchdog watchdog("the call kept outside by a freed statement's note", std::chrono::seconds(60));
+  const Handler handler(SIGUSR1, s1);
+  struct Resume {
+    ~Resume() { odbcnoted::setPausedForTesting(false); }
+  } resume;
+  odbcnoted::setPausedForTesting(true);
+  static std::atomic<RequestWatch*> signalledAt{nullptr};
+  signalledAt = &statement(s2).requestWatch;
+  RequestWatch::setStepHookForTesting([](RequestWatch& watch, RequestWatch::Step step) {
+    if (&watch == signalledAt.load() && step == RequestWatch::Step::kComesIn) {
+      signalledAt = nullptr;
+      pthread_kill(pthread_self(), SIGUSR1);
+    }
+  });
+  SQLSMALLINT columns = 0;
+  ASSERT_EQ(odbcapi::SQLNumResultCols(s2, &columns), SQL_SUCCESS);
+  RequestWatch::setStepHookForTesting(nullptr);
+  ASSERT_EQ(handlerRc.load(), SQL_SUCCESS);
+  ASSERT_TRUE(watch().noteWaiting());
+  auto kept = std::async(std::launch::async, [&] { return odbcapi::SQLNumResultCols(s1, &columns); });
+  EXPECT_FALSE(readyWithin(kept, milliseconds(300))) << "the call came in before the noted cancel began";
+  ASSERT_EQ(odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s1), SQL_SUCCESS);
+  ASSERT_TRUE(readyWithin(kept, milliseconds(10000))) << "the call still waits for a note that never begins";
+  EXPECT_EQ(kept.get(), SQL_INVALID_HANDLE);
+  s1 = SQL_NULL_HANDLE;
 }
 
 // ---- soaks: a timer's handler on the working thread
