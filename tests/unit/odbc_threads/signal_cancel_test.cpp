@@ -709,7 +709,8 @@ class SignalSoak : public SignalCancel {
 // none hangs, the attribute calls and the diagnostics answer SQL_SUCCESS,
 // and the three a cancel may end answer SQL_SUCCESS or, when a cancel found
 // them waiting for the statement (which another cancel's idle work held),
-// HY008.
+// HY008, whose record the next cancel may already have cleared, as every
+// cancel of an idle statement clears the last call's records.
 TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
   Watchdog watchdog("the short calls under signals", std::chrono::seconds(120));
   ASSERT_EQ(odbcapi::SQLPrepare(s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS), SQL_SUCCESS);
@@ -734,7 +735,8 @@ TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
     for (int call = 0; call < 6; ++call) {
       const Round& r = rounds[n];
       const std::string state = reinterpret_cast<const char*>(r.state[call]);
-      ASSERT_TRUE(r.rc[call] == SQL_SUCCESS || (mayEnd[call] && r.rc[call] == SQL_ERROR && state == "HY008"))
+      ASSERT_TRUE(r.rc[call] == SQL_SUCCESS ||
+                  (mayEnd[call] && r.rc[call] == SQL_ERROR && (state == "HY008" || state.empty())))
           << "call " << call << " of round " << n << " answered " << r.rc[call] << " " << state;
     }
   }
