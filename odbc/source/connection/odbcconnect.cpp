@@ -136,8 +136,13 @@ void fillRequestState(CONNECT_INFO& c) {
 unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.fullconnect");
-  // Refused before the host is asked anything: no statement could run.
-  if (isMixedEbcdic(opt.CCSID)) return rc = errList.fail(odbcmsg::kClientCodeSetMixed, static_cast<int>(opt.CCSID));
+  // Refused before the host is asked anything: no statement could run. The
+  // message names where the code set came from, the keyword or the setting.
+  const std::uint32_t client = chooseClientCodePage(opt.CCSID);
+  if (isDoubleByteEbcdic(client)) {
+    return rc = errList.fail(opt.CCSID != 0 ? odbcmsg::kClientCodeSetMixed : odbcmsg::kAnsiCodePageMixed,
+                             static_cast<int>(client));
+  }
   if (opt.NoAdoptAuthority != 0 && (kw.uid.empty() || kw.pwd.empty())) {
     errList.vstoreError(tqz::rc::kPasswordLevelOrConversion);
     return rc = tqz::rc::kPasswordLevelOrConversion;

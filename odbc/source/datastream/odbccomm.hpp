@@ -80,11 +80,12 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // later conversion needs, its converters in one step; otherwise false,
   // and the code page and converters in use stay as they are.
   bool setClientCodePage(std::uint32_t ccsid);
-  // Whether text in the CCSID is mixed EBCDIC: single bytes and double-byte
-  // runs between shift-out and shift-in. No client code set is one: the
-  // driver reads and writes narrow text as characters of ASCII's layout
-  // (its SQL text, its numbers, its blanks), which such text is not.
-  static bool isMixedEbcdic(std::uint32_t ccsid);
+  // Whether text in the CCSID is EBCDIC with double-byte characters: mixed
+  // (single bytes and double-byte runs between shift-out and shift-in) or
+  // double-byte only. No client code set is one: the driver reads narrow
+  // text a byte a character (its SQL text, its numbers, its blanks), which
+  // such text is not, and its messages could not be written in it.
+  static bool isDoubleByteEbcdic(std::uint32_t ccsid);
   unsigned int a2e(const void* source, void* target, std::size_t sourceBytes, std::size_t& length);
   unsigned int w2e(const void* source, void* target, std::size_t sourceBytes, std::size_t& length);
   unsigned int a2w(const void* source, void* target, std::size_t sourceBytes, std::size_t& length);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversions/odbcconv_column.hpp"
+#include "nls/PiNlCodePage.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "datastream/odbccomm.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -43,14 +44,16 @@ unsigned int odbcComm::setConvPtrs() {
   return 0;
 }
 
-bool odbcComm::isMixedEbcdic(std::uint32_t ccsid) {
-  // The mixed host CCSIDs, and the two of the converters' code pages that
-  // frame double-byte runs too though no host column is read as mixed text.
-  return odbccolumn::isMixedCcsid(ccsid) || ccsid == 1377 || ccsid == 1379;
+bool odbcComm::isDoubleByteEbcdic(std::uint32_t ccsid) {
+  // The mixed host CCSIDs, and the converters' double-byte EBCDIC code pages
+  // (1377 and 1379 frame runs too though no host column is read as mixed).
+  if (odbccolumn::isMixedCcsid(ccsid)) return true;
+  const PiNlCodePage& row = PiNlCodePage::getCodePage(static_cast<long>(ccsid));
+  return row.ccsid != 0 && row.family == PiNlCodePage::kDoubleByte && row.subtype == PiNlCodePage::kEbcdic;
 }
 
 bool odbcComm::setClientCodePage(std::uint32_t ccsid) {
-  if (isMixedEbcdic(ccsid)) return false;
+  if (isDoubleByteEbcdic(ccsid)) return false;
   PiNlConverter* c[6] = {};
   convertersFor(ccsid, hostCCSID, system, c);
   // Client text both ways, and to and from the host once its CCSID is known.

@@ -1,10 +1,13 @@
 // The client code set a data source names with its CCSID keyword, as an
-// application meets it: a mixed EBCDIC code set (single bytes and
-// double-byte runs between shift-out and shift-in) is refused at connect
+// application meets it: an EBCDIC code set of double-byte characters, mixed
+// (single bytes and double-byte runs between shift-out and shift-in) or
+// double-byte only, is refused at connect
 // with a message that names the keyword, before the host is asked anything,
 // and as the client CCSID attribute (2147) of a connection or a statement,
-// the code set in use kept; a single-byte EBCDIC code set runs statements
+// the code set in use kept; one the "Ansi Codepage" setting names is refused
+// at connect too, naming the setting; a single-byte EBCDIC code set runs statements
 // written in it.
+#include "nls/PiNlKeyWord.hpp"
 #include "read_checks.hpp"
 
 namespace roundtrip {
@@ -13,7 +16,7 @@ namespace {
 class ClientCodeSet : public RoundTripTest {};
 
 TEST_F(ClientCodeSet, AMixedEbcdicCodeSetIsRefusedAtConnectNamingTheKeyword) {
-  for (const int ccsid : {1399, 930, 939, 933, 935, 937, 1364, 1371, 1377, 1388, 1390, 5026}) {
+  for (const int ccsid : {1399, 930, 939, 933, 935, 937, 1364, 1371, 1377, 1388, 1390, 5026, 300, 834, 16684}) {
     const std::string n = std::to_string(ccsid);
     SQLHDBC c = newConnection();
     const std::size_t before = host.events("accept").size();
@@ -29,6 +32,36 @@ TEST_F(ClientCodeSet, AMixedEbcdicCodeSetIsRefusedAtConnectNamingTheKeyword) {
   }
 }
 
+// With no CCSID keyword the setting chooses the code set, and names it in
+// the refusal; a keyword naming a code set of its own overrides the setting.
+TEST_F(ClientCodeSet, AMixedEbcdicAnsiCodePageSettingIsRefusedAtConnectNamingTheSetting) {
+  PiNlKeyWord settings;
+  struct Restore {
+    PiNlKeyWord& s;
+    ~Restore() { s.setAnsiCodePageOverrideW(L"0"); }
+  } restore{settings};
+  for (const int ccsid : {1399, 930, 5026, 300}) {
+    const std::string n = std::to_string(ccsid);
+    settings.setAnsiCodePageOverrideW(PiNlWString(std::to_wstring(ccsid)));
+    SQLHDBC c = newConnection();
+    const std::size_t before = host.events("accept").size();
+    const SQLRETURN rc = driverConnect(c, baseString());
+    const std::vector<Diag> told = diagnostics(SQL_HANDLE_DBC, c);
+    if (rc != SQL_ERROR || told.size() != 1 || told[0].state != "HY000" || told[0].native != 30225 ||
+        told[0].text.find("\"Ansi Codepage\" setting names " + n) == std::string::npos) {
+      fault("Ansi Codepage " + n, "answered " + std::to_string(rc) + " " + states(SQL_HANDLE_DBC, c) +
+                                      (told.empty() ? "" : " (" + told[0].text + ")") + ", HY000 30225 expected");
+    }
+    if (host.events("accept").size() != before) fault("Ansi Codepage " + n, "the host was asked");
+    if (rc != SQL_ERROR) odbcapi::SQLDisconnect(c);
+
+    SQLHDBC keyword = newConnection();
+    EXPECT_EQ(driverConnect(keyword, baseString() + "CCSID=1208;"), SQL_SUCCESS)
+        << "Ansi Codepage " << n << ": " << states(SQL_HANDLE_DBC, keyword);
+    odbcapi::SQLDisconnect(keyword);
+  }
+}
+
 TEST_F(ClientCodeSet, AMixedEbcdicCodeSetIsRefusedAsTheClientCcsidAttributeAndTheOneInUseStays) {
   SQLHSTMT s = SQL_NULL_HANDLE;
   ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, utf8_, &s), SQL_SUCCESS);
@@ -36,6 +69,8 @@ TEST_F(ClientCodeSet, AMixedEbcdicCodeSetIsRefusedAsTheClientCcsidAttributeAndTh
   EXPECT_EQ(odbcapi::SQLSetConnectAttr(utf8_, 2147, value(1399), 0), SQL_ERROR);
   EXPECT_EQ(states(SQL_HANDLE_DBC, utf8_), "HY024");
   EXPECT_EQ(odbcapi::SQLSetStmtAttr(s, 2147, value(930), 0), SQL_ERROR);
+  EXPECT_EQ(states(SQL_HANDLE_STMT, s), "HY024");
+  EXPECT_EQ(odbcapi::SQLSetStmtAttr(s, 2147, value(300), 0), SQL_ERROR);
   EXPECT_EQ(states(SQL_HANDLE_STMT, s), "HY024");
   SQLUINTEGER kept = 0;
   EXPECT_EQ(odbcapi::SQLGetConnectAttr(utf8_, 2147, &kept, sizeof kept, nullptr), SQL_SUCCESS);
