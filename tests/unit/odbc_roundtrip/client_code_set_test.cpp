@@ -15,7 +15,7 @@ namespace {
 
 class ClientCodeSet : public RoundTripTest {};
 
-TEST_F(ClientCodeSet, AMixedEbcdicCodeSetIsRefusedAtConnectNamingTheKeyword) {
+TEST_F(ClientCodeSet, AnEbcdicDoubleByteCodeSetIsRefusedAtConnectNamingTheKeyword) {
   for (const int ccsid : {1399, 930, 939, 933, 935, 937, 1364, 1371, 1377, 1388, 1390, 5026, 300, 834, 16684}) {
     const std::string n = std::to_string(ccsid);
     SQLHDBC c = newConnection();
@@ -34,7 +34,7 @@ TEST_F(ClientCodeSet, AMixedEbcdicCodeSetIsRefusedAtConnectNamingTheKeyword) {
 
 // With no CCSID keyword the setting chooses the code set, and names it in
 // the refusal; a keyword naming a code set of its own overrides the setting.
-TEST_F(ClientCodeSet, AMixedEbcdicAnsiCodePageSettingIsRefusedAtConnectNamingTheSetting) {
+TEST_F(ClientCodeSet, AnEbcdicDoubleByteAnsiCodePageSettingIsRefusedAtConnectNamingTheSetting) {
   PiNlKeyWord settings;
   struct Restore {
     PiNlKeyWord& s;
@@ -62,7 +62,7 @@ TEST_F(ClientCodeSet, AMixedEbcdicAnsiCodePageSettingIsRefusedAtConnectNamingThe
   }
 }
 
-TEST_F(ClientCodeSet, AMixedEbcdicCodeSetIsRefusedAsTheClientCcsidAttributeAndTheOneInUseStays) {
+TEST_F(ClientCodeSet, AnEbcdicDoubleByteCodeSetIsRefusedAsTheClientCcsidAttributeAndTheOneInUseStays) {
   SQLHSTMT s = SQL_NULL_HANDLE;
   ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, utf8_, &s), SQL_SUCCESS);
   const auto value = [](SQLINTEGER v) { return reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(v)); };
