@@ -13,22 +13,30 @@
 namespace roundtrip {
 namespace {
 
-class ClientCodeSet : public RoundTripTest {};
+class ClientCodeSet : public RoundTripTest {
+ protected:
+  // The connect fails with the one record named, before the host is asked.
+  void expectRefusedAtConnect(const std::string& label, const std::string& keywords, SQLINTEGER native,
+                              const std::string& naming) {
+    SQLHDBC c = newConnection();
+    const std::size_t before = host.events("accept").size();
+    const SQLRETURN rc = driverConnect(c, baseString() + keywords);
+    const std::vector<Diag> told = diagnostics(SQL_HANDLE_DBC, c);
+    if (rc != SQL_ERROR || told.size() != 1 || told[0].state != "HY000" || told[0].native != native ||
+        told[0].text.find(naming) == std::string::npos) {
+      fault(label, "answered " + std::to_string(rc) + " " + states(SQL_HANDLE_DBC, c) +
+                       (told.empty() ? "" : " (" + told[0].text + ")") + ", HY000 " + std::to_string(native) +
+                       " naming '" + naming + "' expected");
+    }
+    if (host.events("accept").size() != before) fault(label, "the host was asked");
+    if (rc != SQL_ERROR) odbcapi::SQLDisconnect(c);
+  }
+};
 
 TEST_F(ClientCodeSet, AnEbcdicDoubleByteCodeSetIsRefusedAtConnectNamingTheKeyword) {
   for (const int ccsid : {1399, 930, 939, 933, 935, 937, 1364, 1371, 1377, 1388, 1390, 5026, 300, 834, 16684}) {
     const std::string n = std::to_string(ccsid);
-    SQLHDBC c = newConnection();
-    const std::size_t before = host.events("accept").size();
-    const SQLRETURN rc = driverConnect(c, baseString() + "CCSID=" + n + ";");
-    const std::vector<Diag> told = diagnostics(SQL_HANDLE_DBC, c);
-    if (rc != SQL_ERROR || told.size() != 1 || told[0].state != "HY000" || told[0].native != 30224 ||
-        told[0].text.find("CCSID keyword names " + n) == std::string::npos) {
-      fault("CCSID=" + n, "answered " + std::to_string(rc) + " " + states(SQL_HANDLE_DBC, c) +
-                              (told.empty() ? "" : " (" + told[0].text + ")") + ", HY000 30224 expected");
-    }
-    if (host.events("accept").size() != before) fault("CCSID=" + n, "the host was asked");
-    if (rc != SQL_ERROR) odbcapi::SQLDisconnect(c);
+    expectRefusedAtConnect("CCSID=" + n, "CCSID=" + n + ";", 30224, "CCSID keyword names " + n);
   }
 }
 
@@ -43,17 +51,7 @@ TEST_F(ClientCodeSet, AnEbcdicDoubleByteAnsiCodePageSettingIsRefusedAtConnectNam
   for (const int ccsid : {1399, 930, 5026, 300}) {
     const std::string n = std::to_string(ccsid);
     settings.setAnsiCodePageOverrideW(PiNlWString(std::to_wstring(ccsid)));
-    SQLHDBC c = newConnection();
-    const std::size_t before = host.events("accept").size();
-    const SQLRETURN rc = driverConnect(c, baseString());
-    const std::vector<Diag> told = diagnostics(SQL_HANDLE_DBC, c);
-    if (rc != SQL_ERROR || told.size() != 1 || told[0].state != "HY000" || told[0].native != 30225 ||
-        told[0].text.find("\"Ansi Codepage\" setting names " + n) == std::string::npos) {
-      fault("Ansi Codepage " + n, "answered " + std::to_string(rc) + " " + states(SQL_HANDLE_DBC, c) +
-                                      (told.empty() ? "" : " (" + told[0].text + ")") + ", HY000 30225 expected");
-    }
-    if (host.events("accept").size() != before) fault("Ansi Codepage " + n, "the host was asked");
-    if (rc != SQL_ERROR) odbcapi::SQLDisconnect(c);
+    expectRefusedAtConnect("Ansi Codepage " + n, "", 30225, "\"Ansi Codepage\" setting names " + n);
 
     SQLHDBC keyword = newConnection();
     EXPECT_EQ(driverConnect(keyword, baseString() + "CCSID=1208;"), SQL_SUCCESS)
