@@ -63,12 +63,13 @@ void forEachCode(const PiNlCodePage& cp, F&& f) {
 // Whether a stored table of a double-byte source carries the lead-byte and
 // trail-byte maps of the source's record. The converters index a table by
 // the maps it carries: one written before the record took in the rows of the
-// user-defined characters lacks those rows, and is fetched anew. A file that
-// cannot be read so far is for the load to judge.
+// user-defined characters lacks those rows, and is fetched anew. Only the
+// header is read (the load reads the whole file once it is chosen); a file
+// that cannot be read so far is for the load to judge.
 bool laidOutByRecord(const std::string& path, const PiNlCodePage& source) {
   if (singleByteSource(source)) return true;
   std::string file;
-  if (tqz::nls::readTableFile(path, tqz::nls::kMaxTableFile, file) != 0 || file.size() < kDbcsHeaderSize) return true;
+  if (!tqz::platform::readFilePrefix(path, kDbcsHeaderSize, file).ok() || file.size() < kDbcsHeaderSize) return true;
   unsigned char leads[256];
   unsigned char trails[256];
   source.fillMapTable(leads, 1);

@@ -264,7 +264,7 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
   hostCCSIDWire[0] = static_cast<unsigned char>(hostCCSID >> 8);
   hostCCSIDWire[1] = static_cast<unsigned char>(hostCCSID);
   dbcsCCSID = tqzNL_GetMatchingDBCS(hostCCSID);
-  clientCodePage = chooseClientCodePage(opt.CCSID);
+  clientCodePage = client;
   setConvPtrs();
   wchar_t user[TQZCO_USERID_SIZE + 1] = {};
   if (tqzCO_GetUserIDPasswordW(systemHandle, user, nullptr) == 0) userID = user;

@@ -333,15 +333,19 @@ void RequestWatch::cancelBegins(Cancel& cancel, bool noted) noexcept {
 // stands against it.
 void RequestWatch::notedBegins(const Cancel& cancel) noexcept {
   noted_.store(0, std::memory_order_seq_cst);
-  cancelsPending_.fetch_sub(1, std::memory_order_seq_cst);  // the note's own count
-  syscall(SYS_futex, reinterpret_cast<int*>(&noted_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  noteGone();
   if (notedKept_) keptThrough_ = std::max(keptThrough_, cancel.number);
   notedKept_ = false;
 }
 
 void RequestWatch::dropNote() noexcept {
   std::lock_guard<Lock> hold(lock_);
-  if (noted_.exchange(0, std::memory_order_seq_cst) == 0) return;
+  if (noted_.exchange(0, std::memory_order_seq_cst) != 0) noteGone();
+}
+
+// The note, just cleared, no longer counts among the pending cancels, and
+// the calls it kept outside go on.
+void RequestWatch::noteGone() noexcept {
   cancelsPending_.fetch_sub(1, std::memory_order_seq_cst);
   syscall(SYS_futex, reinterpret_cast<int*>(&noted_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }

@@ -297,6 +297,7 @@ class RequestWatch {
   odbcObject::CallWay gatedHolding(odbcCallEntry& entry) noexcept;
   void awaitNotedBegun() noexcept;
   void notedBegins(const Cancel& cancel) noexcept;
+  void noteGone() noexcept;
   void callEndsSlowly(const odbcCallEntry& entry, bool madeWork) noexcept;
   void callEndsNamed(const odbcCallEntry& entry, bool madeWork) noexcept;
   void keepsWorkOf(std::uint64_t number, bool madeWork) noexcept;
