@@ -200,7 +200,9 @@ TEST_F(BusyStatement, ACancelOfACallWaitingForTheQueueEndsItBeforeItsRequestGoes
 
     EXPECT_TRUE(host.events("cancel").empty()) << "the host was asked to cancel";
     for (const auto& line : events("sql_request")) {
-      EXPECT_EQ(line.find("4242"), std::string::npos) << "the cancelled call's request reached the host: " << line;
+      // The statement text alone: the line's time and sequence number are digits too.
+      EXPECT_EQ(tqztest::HostSim::text(line, "sql").find("4242"), std::string::npos)
+          << "the cancelled call's request reached the host: " << line;
     }
     EXPECT_EQ(readOnOther(), 2);
     // The statement's next call, and the connection's next query, run.

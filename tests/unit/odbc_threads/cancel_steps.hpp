@@ -182,11 +182,15 @@ class CancelSteps : public ConnectTest {
     return f;
   }
 
-  // S1's requests since the start of the case whose text holds kMark.
+  // S1's requests since the start of the case whose statement text holds
+  // kMark. Only the text is looked at: a log line's sequence number, time
+  // and handles are digits too, and hold the mark now and then.
   std::size_t markedRequests() const {
     std::size_t n = 0;
     const std::vector<std::string> requests = host.events("sql_request");
-    for (std::size_t i = requestsBefore_; i < requests.size(); ++i) n += requests[i].find(kMark) != std::string::npos;
+    for (std::size_t i = requestsBefore_; i < requests.size(); ++i) {
+      n += tqztest::HostSim::text(requests[i], "sql").find(kMark) != std::string::npos;
+    }
     return n;
   }
   std::size_t closesSince() const { return events("sql_request", 0x180A).size() - closesBefore_; }
