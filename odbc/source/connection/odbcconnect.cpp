@@ -140,7 +140,7 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
   // message names where the code set came from, the keyword or the setting.
   const std::uint32_t client = chooseClientCodePage(opt.CCSID);
   if (isDoubleByteEbcdic(client)) {
-    return rc = errList.fail(opt.CCSID != 0 ? odbcmsg::kClientCodeSetMixed : odbcmsg::kAnsiCodePageMixed,
+    return rc = errList.fail(opt.CCSID != 0 ? odbcmsg::kClientCodeSetDoubleByte : odbcmsg::kAnsiCodePageDoubleByte,
                              static_cast<int>(client));
   }
   if (opt.NoAdoptAuthority != 0 && (kw.uid.empty() || kw.pwd.empty())) {

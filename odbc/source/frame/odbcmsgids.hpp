@@ -104,8 +104,8 @@ constexpr unsigned int kIniPasswordIgnored = 30220;        // 01000, odbc.ini's 
 constexpr unsigned int kKeywordValueDropped = 30221;       // 01S00, a value not in the form its host command needs
 constexpr unsigned int kNoCommitmentControl = 30222;       // 01000, autocommit off under the user's CMT=0
 constexpr unsigned int kLinkAlreadyLost = 30223;           // 01002, disconnect after the host link was lost
-constexpr unsigned int kClientCodeSetMixed = 30224;        // HY000, the CCSID keyword names a double-byte EBCDIC code set
-constexpr unsigned int kAnsiCodePageMixed = 30225;         // HY000, the "Ansi Codepage" setting names one
+constexpr unsigned int kClientCodeSetDoubleByte = 30224;   // HY000, the CCSID keyword names a double-byte EBCDIC code set
+constexpr unsigned int kAnsiCodePageDoubleByte = 30225;    // HY000, the "Ansi Codepage" setting names one
 constexpr unsigned int kHostSqlca = 30995;                 // a host error whose SQLCA the caller passes
 constexpr unsigned int kDataAtExecTooLong = 30124;        // 22001, a value sent in parts reaches 2^31 bytes
 constexpr unsigned int kPiecesNotValid = 30144;           // HY020, a part after NULL, or NULL after a part
