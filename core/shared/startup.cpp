@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <mutex>
 
+#include "base/os/fork_guard.hpp"
 #include "base/service/PiNlMriFile.hpp"
 #include "base/service/settings_lock_message.hpp"
 #include "base/settings/PiBbProduct.hpp"
@@ -34,6 +35,8 @@
 #include "capi/tqzco_system.hpp"
 #include "nls/PiNlKeyWord.hpp"
 #include "nls/PiNlStrFile.hpp"
+#include "platform/build_config.hpp"
+#include "platform/hash.hpp"
 #include "platform/c_boundary.hpp"
 #include "security/tqzSY_scramble.hpp"
 #include "system/nls_link.hpp"
@@ -51,6 +54,10 @@ void ran(const char* step) {
 // The process-wide objects. Function-local statics, so they are built here
 // in this order and destroyed at exit in the reverse order.
 void buildProcessObjects() {
+  // 0. libcrypto, before anything of the library uses it, without its own
+  //    clean-up at the process's end.
+  tqz::platform::keepCryptoToTheEnd();
+
   // 1. The two trace queues: constant-initialised (closed, inactive), never
   //    destroyed, so trace calls are safe at any time.
   (void)PiSvRuntimeConfig::cfg_;
@@ -69,7 +76,7 @@ void buildProcessObjects() {
   tqz::boundary::setEscapeReporter(&tqz::trace::traceEscapedException);
 
   // 4. The product keyword, then the national-language settings keyword.
-  static PiBbProduct pibbprod;
+  static PiBbProduct& pibbprod = *new PiBbProduct;
   (void)pibbprod;
   ran("pibbprod");
   (void)pinlkeyword();
@@ -100,6 +107,22 @@ void buildProcessObjects() {
   //    server (conversion-table downloads) through this link.
   tqz::system::installNlsSystemLink();
   ran("nlsSystemLink");
+
+  // 10. A fork takes the process-wide locks first, so that a child never
+  //     finds one held by a thread it does not have. Those of the objects
+  //     above that are constant-initialised are listed here; the others
+  //     list themselves as they are made.
+  using tqz::os::ForkHold;
+  static const ForkHold forFork[] = {
+      ForkHold(PiSvRuntimeConfig::cfg_[0].mutex), ForkHold(PiSvRuntimeConfig::cfg_[1].mutex),
+      ForkHold(dTraceCO.lockForFork()),           ForkHold(dTraceCO1.lockForFork()),
+      ForkHold(dTraceCO2.lockForFork()),          ForkHold(dTraceCO3.lockForFork()),
+      ForkHold(dTraceNL.lockForFork()),           ForkHold(dTraceSY.lockForFork()),
+      ForkHold(dTraceCF.lockForFork()),           ForkHold(CO_MsgFile.lockForFork()),
+      ForkHold(CO_DlgFile.lockForFork()),         ForkHold(tqz::platform::installDirLock())};
+  (void)forFork;
+  tqz::os::installForkHandlers();
+  ran("forkHandlers");
 }
 
 }  // namespace

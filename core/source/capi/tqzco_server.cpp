@@ -14,6 +14,7 @@
 #include "platform/return_codes.hpp"
 #include "system/PiCoSystem.hpp"
 #include "tqzco.h"
+#include "base/os/fork_guard.hpp"
 
 namespace tqz::capi {
 namespace {
@@ -32,6 +33,7 @@ struct ServerHandles {
 
 ServerHandles& table() {
   static ServerHandles* handles = new ServerHandles();  // lives until the process ends
+  static const tqz::os::ForkHold forFork(handles->lock);
   return *handles;
 }
 

@@ -19,7 +19,7 @@
 #include "platform/export.hpp"
 #include "tqzco.h"
 
-TQZ_EXPORT PiBbHandleManager<_SYSTEM_SET> systemSetHndlManager;
+TQZ_EXPORT PiBbHandleManager<_SYSTEM_SET>& systemSetHndlManager = *new PiBbHandleManager<_SYSTEM_SET>;
 
 using tqz::capi::badArgument;
 using tqz::capi::traced;

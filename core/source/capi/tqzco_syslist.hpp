@@ -21,7 +21,7 @@ struct _SYSTEM_SET {
 };
 
 // The handles of system lists; a handle owns its list.
-extern TQZ_EXPORT PiBbHandleManager<_SYSTEM_SET> systemSetHndlManager;
+extern TQZ_EXPORT PiBbHandleManager<_SYSTEM_SET>& systemSetHndlManager;
 
 // What the plain and W forms of the system-list functions share.
 namespace tqz::capi::syslist {

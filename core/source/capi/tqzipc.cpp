@@ -41,9 +41,9 @@ SYSTEMPARMS tqzIPC_Client::localSystem(unsigned long timeout) {
   return parms;
 }
 
-TQZ_EXPORT PiBbHandleManager<tqzIPC_Client> gClientHandleMgr;
+TQZ_EXPORT PiBbHandleManager<tqzIPC_Client>& gClientHandleMgr = *new PiBbHandleManager<tqzIPC_Client>;
 // The listening ends; tqzIPC_Server is the same type, so one table type.
-TQZ_EXPORT PiBbHandleManager<tqzIPC_Server> gServerHandleMgr;
+TQZ_EXPORT PiBbHandleManager<tqzIPC_Server>& gServerHandleMgr = *new PiBbHandleManager<tqzIPC_Server>;
 
 namespace tqz::capi {
 

@@ -35,7 +35,7 @@ class tqzIPC_Client {
 
 using tqzIPC_Server = tqzIPC_Client;
 
-extern TQZ_EXPORT PiBbHandleManager<tqzIPC_Client> gClientHandleMgr;
+extern TQZ_EXPORT PiBbHandleManager<tqzIPC_Client>& gClientHandleMgr;
 
 namespace tqz::capi {
 // Whether an address is a loopback one: 127.0.0.0/8, ::1, or an IPv4

@@ -29,7 +29,7 @@ struct LanguageSearch {
 }  // namespace tqz::capi
 
 // The open language searches, by handle.
-PiBbHandleManager<tqz::capi::LanguageSearch> g_finderHandleMgr;
+PiBbHandleManager<tqz::capi::LanguageSearch>& g_finderHandleMgr = *new PiBbHandleManager<tqz::capi::LanguageSearch>;
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "platform/return_codes.hpp"
 #include "tqzsv.h"
 
-TQZ_EXPORT PiBbHandleManager<PiSvMessage> tqzSV_messageTextHandleMgr;
-TQZ_EXPORT PiBbHandleManager<PiSvTrcData> tqzSV_traceDataHandleMgr;
+TQZ_EXPORT PiBbHandleManager<PiSvMessage>& tqzSV_messageTextHandleMgr = *new PiBbHandleManager<PiSvMessage>;
+TQZ_EXPORT PiBbHandleManager<PiSvTrcData>& tqzSV_traceDataHandleMgr = *new PiBbHandleManager<PiSvTrcData>;
 
 namespace {
 

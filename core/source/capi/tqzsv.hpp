@@ -7,5 +7,5 @@
 #include "base/trace/PiSvTrcData.hpp"
 #include "platform/export.hpp"
 
-extern TQZ_EXPORT PiBbHandleManager<PiSvMessage> tqzSV_messageTextHandleMgr;
-extern TQZ_EXPORT PiBbHandleManager<PiSvTrcData> tqzSV_traceDataHandleMgr;
+extern TQZ_EXPORT PiBbHandleManager<PiSvMessage>& tqzSV_messageTextHandleMgr;
+extern TQZ_EXPORT PiBbHandleManager<PiSvTrcData>& tqzSV_traceDataHandleMgr;

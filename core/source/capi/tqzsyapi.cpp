@@ -17,7 +17,7 @@
 #include "security/PiSyVolatilePwdCache.hpp"
 #include "tqzsy.h"
 
-TQZ_EXPORT PiBbHandleManager<PiSySecurityObj> tqzSY_HandleMgr;
+TQZ_EXPORT PiBbHandleManager<PiSySecurityObj>& tqzSY_HandleMgr = *new PiBbHandleManager<PiSySecurityObj>;
 
 namespace tqz::capi {
 

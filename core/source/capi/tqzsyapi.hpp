@@ -21,7 +21,7 @@ struct PiSySecurityObj {
   }
 };
 
-extern TQZ_EXPORT PiBbHandleManager<PiSySecurityObj> tqzSY_HandleMgr;
+extern TQZ_EXPORT PiBbHandleManager<PiSySecurityObj>& tqzSY_HandleMgr;
 
 namespace tqz::capi {
 unsigned int mapRC(unsigned int code);

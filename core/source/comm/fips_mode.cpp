@@ -4,6 +4,7 @@
 
 #include "comm/PiCoParms.hpp"
 #include "security/PiSySecurityConfig.hpp"
+#include "base/os/fork_guard.hpp"
 
 namespace {
 
@@ -11,6 +12,7 @@ std::atomic<unsigned int> fipsMode{PiCoFIPSProcessParms::kUndecided};
 
 std::recursive_mutex& fipsLock() {
   static std::recursive_mutex lock;
+  static const tqz::os::ForkHold forFork(lock);
   return lock;
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/trace/PiSvTrcData.hpp"
 #include "platform/return_codes.hpp"
+#include "base/os/fork_guard.hpp"
 
 bool OpenSSL::is_ok_ = false;
 unsigned long OpenSSL::version_ = 0;
@@ -39,9 +40,11 @@ unsigned long (*OpenSSL::ERR_get_reason_func)(unsigned long) = nullptr;
 namespace {
 
 std::mutex g_bindLock;
-const std::vector<std::string> kSonames = {"libssl.so.3", "libssl.so.1.1"};
+const tqz::os::ForkHold bindForFork(g_bindLock);
+// Never destroyed: a connection may still bind while the process ends.
+const std::vector<std::string>& kSonames = *new std::vector<std::string>{"libssl.so.3", "libssl.so.1.1"};
 const std::vector<std::string>* g_sonames = &kSonames;
-std::vector<std::string> g_testSonames;
+std::vector<std::string>& g_testSonames = *new std::vector<std::string>;
 bool g_tryProcess = true;
 
 PiSvTrcData& trace() { return dTraceCO; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/trace/PiSvTrcData.hpp"
+#include "platform/lasting.hpp"
 #include "base/util/winapi.hpp"
 #include "comm/PiCoParms.hpp"
 #include "comm/PiCoSockets.hpp"
@@ -22,7 +23,9 @@ PiNlWString messageText(unsigned int id) {
 }
 
 namespace {
+TQZ_THREAD_OWN_BEGIN
 thread_local Refusal t_lastRefusal;
+TQZ_THREAD_OWN_END
 }  // namespace
 
 void noteRefusal(const Refusal& refusal) { t_lastRefusal = refusal; }

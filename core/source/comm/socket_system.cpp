@@ -1,6 +1,8 @@
 // The real socket, resolver and clock calls, and the seam that swaps them.
 #include "comm/socket_system.hpp"
 
+#include "comm/socket_cut.hpp"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,8 +14,16 @@ namespace tqz::comm {
 
 SocketSystem::~SocketSystem() = default;
 
+// A thread whose work another may call off enrols its sockets
+// (socket_cut.hpp); one whose mark is cut opens none.
 int SocketSystem::socket(int domain, int type, int protocol) {
-  return ::socket(domain, type | SOCK_CLOEXEC, protocol);
+  const int fd = ::socket(domain, type | SOCK_CLOEXEC, protocol);
+  if (fd >= 0 && !enrolSocket(fd)) {
+    ::close(fd);
+    errno = ECONNABORTED;
+    return -1;
+  }
+  return fd;
 }
 int SocketSystem::connect(int fd, const sockaddr* address, socklen_t length) {
   return ::connect(fd, address, length);
@@ -46,7 +56,10 @@ int SocketSystem::setNonBlocking(int fd, bool on) {
   return ::fcntl(fd, F_SETFL, flags);
 }
 int SocketSystem::shutdown(int fd, int how) { return ::shutdown(fd, how); }
-int SocketSystem::close(int fd) { return ::close(fd); }
+int SocketSystem::close(int fd) {
+  leaveSocket(fd);
+  return ::close(fd);
+}
 
 int SocketSystem::getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** results) {
   return ::getaddrinfo(node, service, hints, results);
@@ -78,11 +91,11 @@ namespace {
 // Built on first use, so a call made while other files' statics are built
 // still finds a whole object; a null seam pointer means the real one.
 SocketSystem& realSockets() {
-  static SocketSystem real;
+  static SocketSystem& real = *new SocketSystem;
   return real;
 }
 WallClock& realClock() {
-  static WallClock real;
+  static WallClock& real = *new WallClock;
   return real;
 }
 std::atomic<SocketSystem*> currentSockets{nullptr};

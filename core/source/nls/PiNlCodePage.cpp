@@ -126,7 +126,7 @@ long PiNlCodePage::ccsidToCPID(long ccsid) {
 }
 
 unsigned long PiNlCodePage::overrideCCSID(unsigned long ccsid) {
-  static const std::vector<std::wstring> list = tqz::nls::ccsidOverrideList();
+  static const std::vector<std::wstring>& list = *new std::vector<std::wstring>(tqz::nls::ccsidOverrideList());
   return overrideCCSID(ccsid, list);
 }
 

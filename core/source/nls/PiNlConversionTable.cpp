@@ -18,6 +18,7 @@
 #include "platform/build_config.hpp"
 #include "platform/file_env.hpp"
 #include "platform/return_codes.hpp"
+#include "base/os/fork_guard.hpp"
 
 using tqz::nls::kDbcsHeaderSize;
 using tqz::nls::kTableItemPrefix;
@@ -26,18 +27,15 @@ namespace {
 
 // Guards g_list; built on first use, so no start-up order matters.
 PiCoBaseCritSect& g_fast() {
-  static PiCoBaseCritSect lock;
+  static PiCoBaseCritSect& lock = *new PiCoBaseCritSect;
+  static const tqz::os::ForkHold forFork(lock);
   return lock;
 }
 std::vector<PiNlConversionTable*>& g_list() {
-  // Tables live until the process ends; the list frees them at exit.
-  static struct Holder {
-    std::vector<PiNlConversionTable*> v;
-    ~Holder() {
-      for (auto* t : v) delete t;
-    }
-  } holder;
-  return holder.v;
+  // Tables live until the process ends, with the list: a call still running
+  // on another thread as the process ends may be reading one.
+  static std::vector<PiNlConversionTable*>& list = *new std::vector<PiNlConversionTable*>;
+  return list;
 }
 
 bool isVariationTarget(unsigned long c) {

@@ -15,6 +15,7 @@
 
 #include "base/os/picoos.hpp"
 #include "nls/nls_services.hpp"
+#include "base/os/fork_guard.hpp"
 
 class PiCoSystem;
 class PiNlCodePage;
@@ -25,6 +26,7 @@ namespace tqz::nls {
 struct IconvChannel {
   void* descriptor = reinterpret_cast<void*>(-1);
   std::mutex lock;
+  tqz::os::ForkHoldMember lockForFork{lock};
   unsigned long source = 0;
   unsigned long target = 0;
   // UTF-16 into a single-byte code set: what iconv made of each unit met so
@@ -158,6 +160,7 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   const PiNlCodePage* targetCp_;
   std::map<std::uint32_t, std::uint32_t> map_;
   PiCoBaseCritSect lock_;
+  tqz::os::ForkHoldMember lockForFork_{lock_};
   std::vector<std::unique_ptr<tqz::nls::IconvChannel>> channels_;  // under lock_ once built
   bool viaIconv_ = false;
   // Borrowed for the length of construction: the tables a download needs

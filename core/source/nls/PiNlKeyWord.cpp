@@ -5,6 +5,7 @@
 
 #include "nls/language.hpp"
 #include "base/settings/PiAdSignonCacheKeys.hpp"
+#include "base/os/fork_guard.hpp"
 
 namespace {
 
@@ -25,6 +26,9 @@ constexpr wchar_t kCcsidOverride[] = L"CCSID-OverRide";
 std::mutex userFillLock;
 std::mutex allUsersFillLock;
 std::mutex valueLock;
+const tqz::os::ForkHold userFillForFork(userFillLock);
+const tqz::os::ForkHold allUsersFillForFork(allUsersFillLock);
+const tqz::os::ForkHold valueForFork(valueLock);
 
 template <typename T>
 T readValue(const T& cached) {
@@ -39,16 +43,18 @@ std::uint32_t decimalItem(const PiNlWString& item) {
 
 }  // namespace
 
+// The caches are never destroyed: a call may read them while the process
+// ends.
 std::atomic<bool> PiNlKeyWord::validCache{false};
 std::int32_t PiNlKeyWord::cachedBIDI = PiNlKeyWord::kBidiNotSet;
-PiNlString PiNlKeyWord::cachedNLV;
-PiNlWString PiNlKeyWord::cachedNLVW;
-PiNlString PiNlKeyWord::cachedANSI;
-PiNlWString PiNlKeyWord::cachedANSIW;
-PiNlString PiNlKeyWord::cachedOEM;
-PiNlWString PiNlKeyWord::cachedOEMW;
-PiNlString PiNlKeyWord::cachedEBCDIC;
-PiNlWString PiNlKeyWord::cachedEBCDICW;
+PiNlString& PiNlKeyWord::cachedNLV = *new PiNlString;
+PiNlWString& PiNlKeyWord::cachedNLVW = *new PiNlWString;
+PiNlString& PiNlKeyWord::cachedANSI = *new PiNlString;
+PiNlWString& PiNlKeyWord::cachedANSIW = *new PiNlWString;
+PiNlString& PiNlKeyWord::cachedOEM = *new PiNlString;
+PiNlWString& PiNlKeyWord::cachedOEMW = *new PiNlWString;
+PiNlString& PiNlKeyWord::cachedEBCDIC = *new PiNlString;
+PiNlWString& PiNlKeyWord::cachedEBCDICW = *new PiNlWString;
 PiNlKeyWord::BidiOverride PiNlKeyWord::g_cachedOBT[PiNlKeyWord::kBidiOverrides] = {};
 
 PiNlKeyWord::PiNlKeyWord()
@@ -218,12 +224,12 @@ unsigned long PiNlKeyWord::getSystemCCSIDW(const wchar_t* system) {
 }
 
 PiNlKeyWord& pinlkeyword() {
-  static PiNlKeyWord keyword;
+  static PiNlKeyWord& keyword = *new PiNlKeyWord;
   return keyword;
 }
 
 std::atomic<bool> PiNlKeyWordHKLM::validCache{false};
-std::vector<PiNlWString> PiNlKeyWordHKLM::cachedOverrideCcsidW;
+std::vector<PiNlWString>& PiNlKeyWordHKLM::cachedOverrideCcsidW = *new std::vector<PiNlWString>;
 
 PiNlKeyWordHKLM::PiNlKeyWordHKLM()
     : PiBbIdentifierBasedKeyWord(PiNlWString(L""), PiNlWString(L"NLS"), PiNlWString(L">>ALLUSERS"),

@@ -64,14 +64,14 @@ class TQZ_EXPORT PiNlKeyWord : public PiBbIdentifierBasedKeyWord {
 
   static std::atomic<bool> validCache;
   static std::int32_t cachedBIDI;
-  static PiNlString cachedNLV;
-  static PiNlWString cachedNLVW;
-  static PiNlString cachedANSI;
-  static PiNlWString cachedANSIW;
-  static PiNlString cachedOEM;
-  static PiNlWString cachedOEMW;
-  static PiNlString cachedEBCDIC;
-  static PiNlWString cachedEBCDICW;
+  static PiNlString& cachedNLV;
+  static PiNlWString& cachedNLVW;
+  static PiNlString& cachedANSI;
+  static PiNlWString& cachedANSIW;
+  static PiNlString& cachedOEM;
+  static PiNlWString& cachedOEMW;
+  static PiNlString& cachedEBCDIC;
+  static PiNlWString& cachedEBCDICW;
   static BidiOverride g_cachedOBT[kBidiOverrides];
 
  private:
@@ -89,7 +89,7 @@ class TQZ_EXPORT PiNlKeyWordHKLM : public PiBbIdentifierBasedKeyWord {
   const std::vector<PiNlWString>& getCCSIDOverRideListW();
 
   static std::atomic<bool> validCache;
-  static std::vector<PiNlWString> cachedOverrideCcsidW;
+  static std::vector<PiNlWString>& cachedOverrideCcsidW;
 };
 
 // The process-wide national-language keyword.

@@ -1,5 +1,6 @@
 #include "nls/PiNlStrFile.hpp"
 #include "platform/constant_init.hpp"
+#include "platform/lasting.hpp"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "nls/mriLangPath.hpp"
+#include "base/os/fork_guard.hpp"
 
 char PiNlStrFile::path_[PiNlStrFile::kMaxPathLength + 1] = {};
 std::atomic<std::uint32_t> PiNlStrFile::pathlen_{0};
@@ -23,6 +25,7 @@ std::atomic<std::uint32_t> PiNlStrFile::pathlen_{0};
 namespace {
 
 std::mutex pathLock;  // constant-initialised: usable before start-up has run
+const tqz::os::ForkHold pathLockForFork(pathLock);
 
 constexpr unsigned long kNoCodesetName = 91000;
 constexpr unsigned long kIconvOpenFailed = 92000;
@@ -180,8 +183,14 @@ unsigned long PiNlStrFile::messageNotFound(char* buffer, unsigned long size, uns
   return copyCut(text, buffer, size);
 }
 
-TQZ_CONSTINIT PiNlStrFile CO_MsgFile("tqzcomsg.dll");
-TQZ_CONSTINIT PiNlStrFile CO_DlgFile("tqzmsgb.dll");
+// Never destroyed: a call may read a message while the process ends.
+namespace {
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiNlStrFile> coreMessages("tqzcomsg.dll");
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiNlStrFile> coreDialogTexts("tqzmsgb.dll");
+}  // namespace
+
+TQZ_CONSTINIT PiNlStrFile& CO_MsgFile = coreMessages.get();
+TQZ_CONSTINIT PiNlStrFile& CO_DlgFile = coreDialogTexts.get();
 
 std::size_t PiNlStrFile::full(char* buffer, std::size_t size) const {
   if (buffer == nullptr || size == 0) return 0;

@@ -75,11 +75,16 @@ class TQZ_EXPORT PiNlStrFile : public PiNlMriFile {
   mutable tqz::nls::mri::StringTables where_{};
   mutable std::mutex loadLock_;
 
+ public:
+  // The load's lock, which a fork takes (base/os/fork_guard.hpp).
+  std::mutex& lockForFork() const { return loadLock_; }
+
+ private:
   static char path_[kMaxPathLength + 1];
   static std::atomic<std::uint32_t> pathlen_;
 };
 
 // The core library's message files, constant-initialised (usable at any
 // time, opened on first use).
-extern TQZ_EXPORT PiNlStrFile CO_MsgFile;  // "tqzcomsg.dll", the core message file
-extern TQZ_EXPORT PiNlStrFile CO_DlgFile;  // "tqzmsgb.dll"
+extern TQZ_EXPORT PiNlStrFile& CO_MsgFile;  // "tqzcomsg.dll", the core message file
+extern TQZ_EXPORT PiNlStrFile& CO_DlgFile;  // "tqzmsgb.dll"

@@ -454,7 +454,7 @@ unsigned long chsetToCcsid(const char* name, const std::vector<std::string>& ove
 }
 
 const std::vector<std::string>& codesetOverrides() {
-  static const std::vector<std::string> list = ccsidCodesetPairs();
+  static const std::vector<std::string>& list = *new std::vector<std::string>(ccsidCodesetPairs());
   return list;
 }
 

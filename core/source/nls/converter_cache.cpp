@@ -10,23 +10,22 @@
 #include "nls/PiNlConverter.hpp"
 #include "nls/charset_names.hpp"
 #include "nls/nls_services.hpp"
+#include "base/os/fork_guard.hpp"
 
 namespace {
 
 // Guards g_list; built on first use, so no start-up order matters.
 PiCoBaseCritSect& g_fast() {
-  static PiCoBaseCritSect lock;
+  static PiCoBaseCritSect& lock = *new PiCoBaseCritSect;
+  static const tqz::os::ForkHold forFork(lock);
   return lock;
 }
 
 std::vector<PiNlConverter*>& g_list() {
-  static struct Holder {
-    std::vector<PiNlConverter*> v;
-    ~Holder() {
-      for (auto* c : v) delete c;
-    }
-  } holder;
-  return holder.v;
+  // Converters live until the process ends, with the list: a call still
+  // running on another thread as the process ends may be converting.
+  static std::vector<PiNlConverter*>& list = *new std::vector<PiNlConverter*>;
+  return list;
 }
 
 unsigned long resolveSpecial(unsigned long ccsid) {

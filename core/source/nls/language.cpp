@@ -18,6 +18,7 @@
 #include "nls/PiNlKeyWord.hpp"
 #include "platform/build_config.hpp"
 #include "platform/return_codes.hpp"
+#include "base/os/fork_guard.hpp"
 
 namespace tqz::nls {
 
@@ -107,6 +108,8 @@ struct NlvCache {
 };
 NlvCache<char> narrowCache;
 NlvCache<wchar_t> wideCache;
+const tqz::os::ForkHold narrowForFork(narrowCache.lock);
+const tqz::os::ForkHold wideForFork(wideCache.lock);
 
 template <class C>
 void copyCut(const C* text, std::size_t length, C* buffer, unsigned int size) {

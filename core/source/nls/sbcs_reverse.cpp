@@ -1,4 +1,5 @@
 #include "nls/sbcs_reverse.hpp"
+#include "base/os/fork_guard.hpp"
 
 #include <map>
 #include <memory>
@@ -43,8 +44,10 @@ SbcsReverse::SbcsReverse(const unsigned char* units, std::size_t entries) {
 
 const SbcsReverse& SbcsReverse::of(const unsigned char* units, std::size_t entries) {
   static std::mutex lock;
-  // Freed at process exit, like the tables they are built from.
-  static std::map<std::pair<const unsigned char*, std::size_t>, std::unique_ptr<SbcsReverse>> built;
+  static const tqz::os::ForkHold forFork(lock);
+  // Kept until the process ends, like the tables they are built from.
+  using Built = std::map<std::pair<const unsigned char*, std::size_t>, std::unique_ptr<SbcsReverse>>;
+  static Built& built = *new Built;
   std::lock_guard<std::mutex> g(lock);
   auto& slot = built[{units, entries}];
   if (!slot) slot = std::make_unique<SbcsReverse>(units, entries);

@@ -16,6 +16,7 @@
 #include "nls/table_download_ds.hpp"
 #include "nls/workstation_codepage.hpp"
 #include "platform/return_codes.hpp"
+#include "base/os/fork_guard.hpp"
 
 namespace tqz::nls {
 namespace {
@@ -64,10 +65,12 @@ class SilentServers {
  private:
   static std::mutex& lock() {
     static std::mutex m;
+    static const tqz::os::ForkHold forFork(m);
     return m;
   }
   static std::map<std::string, std::chrono::steady_clock::time_point>& since() {
-    static std::map<std::string, std::chrono::steady_clock::time_point> table;
+    using Table = std::map<std::string, std::chrono::steady_clock::time_point>;
+    static Table& table = *new Table;
     return table;
   }
 };

@@ -9,10 +9,12 @@ std::mutex& overrideLock() {
   return m;
 }
 std::string& overrideDir() {
-  static std::string dir;
+  static std::string& dir = *new std::string;
   return dir;
 }
 }  // namespace
+
+std::mutex& installDirLock() { return overrideLock(); }
 
 std::string installDir() {
   std::lock_guard<std::mutex> hold(overrideLock());

@@ -1,4 +1,5 @@
 #pragma once
+#include <mutex>
 #include <string>
 
 #include "platform/export.hpp"
@@ -16,5 +17,8 @@ TQZ_EXPORT std::string installDir();
 
 // Test seam: an empty text goes back to the build setting. Not a user setting.
 TQZ_EXPORT void setInstallDirForTesting(const std::string& dir);
+
+// The lock installDir reads under, which a fork takes.
+std::mutex& installDirLock();
 
 }  // namespace tqz::platform

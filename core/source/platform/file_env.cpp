@@ -37,7 +37,7 @@ int FileCalls::rename(const char* from, const char* to) { return ::rename(from, 
 namespace {
 
 FileCalls& systemCalls() {
-  static FileCalls calls;
+  static FileCalls& calls = *new FileCalls;
   return calls;
 }
 

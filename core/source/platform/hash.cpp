@@ -1,5 +1,6 @@
 #include "platform/hash.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <climits>
@@ -30,6 +31,8 @@ bool digest(const EVP_MD* md, std::initializer_list<ByteRange> parts, unsigned c
 }
 
 }  // namespace
+
+void keepCryptoToTheEnd() noexcept { (void)OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); }
 
 bool sha1(std::initializer_list<ByteRange> parts, unsigned char out[kSha1Size]) noexcept {
   return digest(EVP_sha1(), parts, out, kSha1Size);

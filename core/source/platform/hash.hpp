@@ -27,4 +27,11 @@ bool sha512(std::initializer_list<ByteRange> parts, unsigned char digest[kSha512
 bool pbkdf2HmacSha512(const void* password, std::size_t passwordLength, const void* salt, std::size_t saltLength,
                       unsigned iterations, unsigned char* key, std::size_t keyLength) noexcept;
 
+// Starts libcrypto without the clean-up it would otherwise run as the
+// process ends: a call still running on another thread then (a sign-on
+// hashing a password) would meet its state torn down. What libcrypto holds
+// goes with the process. Has no effect where the program started libcrypto
+// first.
+void keepCryptoToTheEnd() noexcept;
+
 }  // namespace tqz::platform

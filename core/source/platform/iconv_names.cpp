@@ -102,7 +102,7 @@ void readGconvConfig(const std::string& path, std::map<std::string, std::string>
 // enters only when glibc lists it as a module. Empty when glibc's alias files
 // are not to be found: those rows then have no replacement.
 const std::map<unsigned long, std::string>& familyNames() {
-  static const std::map<unsigned long, std::string> names = [] {
+  static const std::map<unsigned long, std::string>& names = *new std::map<unsigned long, std::string>([] {
     std::map<unsigned long, std::string> found;
     std::map<std::string, std::string> aliases;
     std::vector<std::string> modules;
@@ -126,7 +126,7 @@ const std::map<unsigned long, std::string>& familyNames() {
       if (std::find(modules.begin(), modules.end(), name) != modules.end()) found.emplace(r.ccsid, name);
     }
     return found;
-  }();
+  }());
   return names;
 }
 

@@ -97,6 +97,6 @@ unsigned long PiSyKerberos::mapSSPItoRC(int status) {
 }
 
 PiSyKerberos& pisykerb() {
-  static PiSyKerberos holder;
+  static PiSyKerberos& holder = *new PiSyKerberos;
   return holder;
 }

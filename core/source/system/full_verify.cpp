@@ -1,5 +1,6 @@
 // Connection verification over a copy of a system object.
 #include "system/full_verify.hpp"
+#include "platform/lasting.hpp"
 
 #include <algorithm>
 #include <string>
@@ -25,7 +26,9 @@ constexpr unsigned int kMsgConnected = 1063;
 // group() is called "without a message": an empty one stands in, never a
 // reference to nothing.
 PiSvMessage& noMessage() {
+  TQZ_THREAD_OWN_BEGIN
   static thread_local PiSvMessage empty;
+  TQZ_THREAD_OWN_END
   empty.reset();
   return empty;
 }

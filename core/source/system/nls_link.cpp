@@ -157,7 +157,7 @@ class NlsSystemLink final : public tqz::nls::SystemLink {
 }  // namespace
 
 void installNlsSystemLink() {
-  static NlsSystemLink link;  // lives until the process ends
+  static NlsSystemLink& link = *new NlsSystemLink;  // lives until the process ends
   tqz::nls::installSystemLink(&link);
 }
 

@@ -14,11 +14,13 @@
 #include "platform/return_codes.hpp"
 #include "system/PiCoSystem.hpp"
 #include "system/system_fill.hpp"
+#include "base/os/fork_guard.hpp"
 
 class PiCoSystemRegistry {
  public:
   static PiCoSystemRegistry& get() {
     static PiCoSystemRegistry* registry = new PiCoSystemRegistry();  // lives until the process ends
+    static const tqz::os::ForkHold forFork(registry->mutex);
     return *registry;
   }
 

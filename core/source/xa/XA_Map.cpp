@@ -5,6 +5,7 @@
 #include "xa/xa_trace.hpp"
 #include "system/PiCoSystem.hpp"
 #include "tqzco.h"
+#include "base/os/fork_guard.hpp"
 
 namespace tqz::xa {
 
@@ -22,7 +23,8 @@ int ScopeSrvHandle::take(unsigned long systemHandle, unsigned long service) {
 }
 
 XA_Map& XA_Map::instance() {
-  static XA_Map map;
+  static XA_Map& map = *new XA_Map;
+  static const tqz::os::ForkHold forFork(map.mutex_);
   return map;
 }
 

@@ -5,6 +5,8 @@
 // never runs it: the thread it interrupted may hold any lock it takes.
 #include <sql.h>
 
+#include <mutex>
+
 #include "statements/odbcstmt.hpp"
 
 namespace odbccancel {
@@ -19,17 +21,34 @@ namespace odbcnoted {
 
 // The driver's thread that begins the cancels handlers note, and the
 // threads it runs them on: started with the process's first statement
-// (again in a child after fork), stopped as the library goes. They take no
-// signal, so a signal sent to the process goes to the program's own
-// threads. Throws std::system_error when the thread cannot start.
+// (again in a child after fork), stopped with the last environment the
+// application frees. They take no signal, so a signal sent to the process
+// goes to the program's own threads. Throws std::system_error when the
+// thread cannot start.
 void start();
 
-// SQLCancel in a signal handler that interrupted the driver on its thread:
-// the handle resolved without a lock, the cancel noted on the statement and
-// the driver's thread woken. Atomics, getpid and a futex wake alone: no
-// lock, no allocation. SQL_SUCCESS once noted; SQL_INVALID_HANDLE for a
-// handle that is not a statement's; SQL_ERROR (no record can be made here)
-// when no thread of the driver's runs in this process to begin it.
+// The environments the application made through the exports: the last one
+// freed stops the driver's threads (the cancels under way give up their
+// connections to the host) and joins them, so the driver may be unloaded.
+// Called with no lock of the driver's held.
+void applicationEnvironmentMade() noexcept;
+void applicationEnvironmentFreed() noexcept;
+
+// At the driver's load: what a fork and the process's end do to the
+// threads and the cancels under way (see odbc_cancel_noted.cpp).
+void installProcessHooks();
+// A process-wide lock of a higher layer of the driver (the exports'), which
+// a fork takes with the others while the driver is loaded.
+void guardAcrossFork(std::mutex& lock);
+
+// SQLCancel in a signal handler that interrupted the driver on its thread,
+// and any SQLCancel once the process's end has begun: the handle resolved
+// without a lock, the cancel noted on the statement and the driver's thread
+// woken. Atomics, getpid and a futex wake alone: no lock, no allocation.
+// SQL_SUCCESS once noted; SQL_INVALID_HANDLE for a handle that is not a
+// statement's; SQL_ERROR (no record can be made here) when no thread of the
+// driver's runs in this process to begin it, or the statement is one a
+// parent process made before it forked this one.
 SQLRETURN note(SQLHSTMT stmt) noexcept;
 
 // Test seam: while paused, the driver's thread begins no noted cancel.

@@ -1,9 +1,33 @@
 // The cancels signal handlers note (SQLCancel on Ctrl-C), begun by a thread
 // of the driver's own. A handler that interrupted the driver rings a bell
 // (a futex word); the driver's thread wakes, finds the statements with a
-// noted cancel and runs each on a thread of its own, as a cancel from
-// another thread: one that waits (for a call it cannot end, for the
-// connection's queue) never holds up the cancel of another statement.
+// noted cancel and gives each a worker thread that makes it as a cancel
+// from another thread: one that waits (for a call it cannot end, for the
+// connection's queue, for the host's cancel port) never holds up the cancel
+// of another statement.
+//
+// Bounds, whatever rate a handler cancels at: a statement has at most one
+// worker, which makes the cancels noted of it one after another (a note
+// made while one runs waits for it to end, and the calls it keeps outside
+// with it); at most kMostWorkers run at once, the other statements' notes
+// waiting for a worker to end. So threads, descriptors and the internal
+// connections of host cancels stay few, and a cancel opens its connection
+// only on its way to the host, as one from another thread does.
+//
+// Across the process's life:
+//   - the driver's thread starts with the first statement of the process
+//     (of the child, after fork), and then keeps the driver loaded: a
+//     dlclose while a thread of the driver's runs leaves its code mapped;
+//   - the last environment the application frees (through the exports)
+//     stops it: the cancels under way give up their connections to the host
+//     (socket_cut.hpp), every thread is joined there, outside any lock, and
+//     the driver may then be unloaded;
+//   - at the process's end nothing is joined: the threads hold nothing the
+//     end needs and go with the process;
+//   - in a child after fork none of the parent's threads exist: the child
+//     forgets them and begins none of the cancels noted of the parent's
+//     statements.
+#include <dlfcn.h>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <signal.h>
@@ -11,32 +35,50 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
+#include <cstdlib>
 #include <list>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <vector>
 
 #include "api/odbc_cancel.hpp"
+#include "base/os/fork_guard.hpp"
+#include "catalog/odbctypeinfo.hpp"
+#include "comm/socket_cut.hpp"
 #include "frame/odbc_boundary.hpp"
 #include "frame/odbc_inside.hpp"
 #include "frame/odbchandle.hpp"
+#include "frame/odbcutil.hpp"
+#include "connection/odbckwd.hpp"
 
 namespace odbcnoted {
 namespace {
 
+constexpr std::size_t kMostWorkers = 16;
+// How long the process's end waits for the cancels under way to give up.
+constexpr std::chrono::seconds kEndWait{2};
+
 std::atomic<unsigned> g_bell{0};
 std::atomic<bool> g_paused{false};
-// The process the driver's thread runs in: a child after fork has none
-// until its next statement starts one.
+// The process the driver's thread runs in: none in a child after fork until
+// its first statement starts one, none once the last environment is freed.
 std::atomic<pid_t> g_process{0};
+// The driver's thread and its workers are being stopped: no cancel begins.
+std::atomic<bool> g_stopping{false};
+std::atomic<std::size_t> g_applicationEnvironments{0};
 
 void ring() noexcept {
   g_bell.fetch_add(1, std::memory_order_seq_cst);
   syscall(SYS_futex, reinterpret_cast<int*>(&g_bell), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
+// A noted cancel still to begin, of a statement made in this process.
 bool noteWaits(const odbcObject& object) {
-  return static_cast<const STATEMENT_INFO&>(object).requestWatch.noteWaiting();
+  const RequestWatch& watch = static_cast<const STATEMENT_INFO&>(object).requestWatch;
+  return watch.noteWaiting() && watch.bornIn() == odbcinside::generation();
 }
 
 class Beginner {
@@ -44,37 +86,77 @@ class Beginner {
   Beginner() = default;
   Beginner(const Beginner&) = delete;
   Beginner& operator=(const Beginner&) = delete;
-  ~Beginner() { stop(); }
 
   void start() {
     std::lock_guard<std::mutex> hold(lock_);
     const pid_t self = getpid();
     if (running_ && g_process.load(std::memory_order_acquire) == self) return;
-    // After a fork the parent's threads are not in this process.
-    workers_.clear();
-    running_ = false;
-    stopping_.store(false, std::memory_order_relaxed);
+    g_stopping.store(false, std::memory_order_seq_cst);
     const int rc = spawn(&thread_, &Beginner::main, this);
     if (rc != 0) throw std::system_error(rc, std::generic_category(), "the thread of noted cancels");
     running_ = true;
+    if (pin_ == nullptr) pin_ = pinLibrary();
     g_process.store(self, std::memory_order_release);
   }
 
+  // Every cancel under way gives up, and the threads are joined. The caller
+  // holds no lock of the driver's.
   void stop() noexcept {
     std::lock_guard<std::mutex> hold(lock_);
-    if (!running_ || g_process.load(std::memory_order_acquire) != getpid()) return;
-    g_process.store(0, std::memory_order_release);
-    stopping_.store(true, std::memory_order_seq_cst);
-    ring();
-    pthread_join(thread_, nullptr);
-    running_ = false;
+    if (g_applicationEnvironments.load(std::memory_order_acquire) != 0) return;  // one was made meanwhile
+    if (running_) {
+      g_process.store(0, std::memory_order_release);
+      g_stopping.store(true, std::memory_order_seq_cst);
+      ring();
+      pthread_join(thread_, nullptr);
+      running_ = false;
+    }
+    // The driver may go now that none of its threads runs: the reference
+    // dropped here is never the last (the caller's own code came through
+    // the application's).
+    if (pin_ != nullptr) dlclose(pin_);
+    pin_ = nullptr;
   }
+
+  // The process ends: no cancel begins any more, those under way give up
+  // their connections to the host, and the end waits for them a moment
+  // (kEndWait at most), so that none still works as the libraries' own ends
+  // run. One held back by something else (a statement another thread's call
+  // still holds) is left to go with the process.
+  void end() noexcept {
+    if (!lock_.try_lock()) return;  // a start, stop or fork is under way: nothing is waited for
+    if (running_ && g_process.load(std::memory_order_acquire) == getpid()) {
+      g_process.store(0, std::memory_order_release);
+      g_stopping.store(true, std::memory_order_seq_cst);
+      ring();
+      timespec until{};
+      clock_gettime(CLOCK_REALTIME, &until);
+      until.tv_sec += kEndWait.count();
+      if (pthread_timedjoin_np(thread_, nullptr, &until) == 0) running_ = false;
+    }
+    lock_.unlock();
+  }
+
+  // In the child after fork, on the one thread there: the parent's threads
+  // are not here, and whatever they held (this lock too) is let go. The
+  // reference that keeps the driver loaded is the child's as well.
+  void afterFork() noexcept {
+    new (&lock_) std::mutex;
+    running_ = false;
+    g_process.store(0, std::memory_order_release);
+    g_stopping.store(false, std::memory_order_seq_cst);
+    // The parent's workers and what they referenced stay the parent's:
+    // their list is dropped unread.
+    new (&workers_) std::list<Worker>;
+  }
+
+  void listLocksForFork();
 
  private:
   struct Worker {
     pthread_t thread{};
     STATEMENT_INFO* statement = nullptr;  // referenced until the worker is done
-    std::atomic<bool> begun{false};
+    std::uint64_t mark = 0;               // its connections to the host go under it
     std::atomic<bool> done{false};
   };
 
@@ -90,6 +172,15 @@ class Beginner {
     return rc;
   }
 
+  // One more reference on the library this code is in, so that the
+  // application's dlclose leaves it mapped while a thread of it runs. Null
+  // where it is no library of its own (a program linking the driver).
+  static void* pinLibrary() noexcept {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ring), &info) == 0 || info.dli_fname == nullptr) return nullptr;
+    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  }
+
   static void* main(void* self) {
     static_cast<Beginner*>(self)->loop();
     return nullptr;
@@ -100,12 +191,17 @@ class Beginner {
                           [&] { return odbccancel::run(s, /*noted=*/true); });
   }
 
+  // The cancels noted of one statement, one after another, while any waits.
   static void* work(void* argument) {
     auto* w = static_cast<Worker*>(argument);
-    w->begun.store(true, std::memory_order_seq_cst);
-    runNoted(*w->statement);
+    {
+      const tqz::comm::CutScope scope(w->mark);
+      while (!g_stopping.load(std::memory_order_seq_cst) && noteWaits(*w->statement)) runNoted(*w->statement);
+    }
     odbcObject::release(w->statement);
     w->done.store(true, std::memory_order_seq_cst);
+    // The driver's thread looks again: a note made since the last look
+    // found this worker still on it and waits for the next.
     ring();
     return nullptr;
   }
@@ -113,20 +209,25 @@ class Beginner {
   void loop() {
     for (;;) {
       const unsigned bell = g_bell.load(std::memory_order_seq_cst);
-      if (stopping_.load(std::memory_order_seq_cst)) break;
-      const bool missed = !g_paused.load(std::memory_order_seq_cst) && !beginNoted();
+      if (g_stopping.load(std::memory_order_seq_cst)) break;
       reap(false);
-      // Short of memory for the list: look again in a while.
-      const timespec again{0, 20 * 1000 * 1000};
-      syscall(SYS_futex, reinterpret_cast<int*>(&g_bell), FUTEX_WAIT_PRIVATE, bell, missed ? &again : nullptr,
+      const bool missed = !g_paused.load(std::memory_order_seq_cst) && !beginNoted();
+      // Short of memory or of threads: look again in a while. A worker
+      // still on its way out is joined at the next look.
+      const bool again = missed || unjoined_;
+      const timespec pause{0, 20 * 1000 * 1000};
+      syscall(SYS_futex, reinterpret_cast<int*>(&g_bell), FUTEX_WAIT_PRIVATE, bell, again ? &pause : nullptr,
               nullptr, 0);
     }
+    // Stopping: each cancel under way gives up its connections, then every
+    // worker is joined.
+    for (Worker& w : workers_) tqz::comm::cutMarked(w.mark);
     reap(true);
   }
 
-  // Every statement with a noted cancel gets a thread that begins it,
-  // unless one is already on its way to begin it. False when the list of
-  // them could not be made.
+  // Every statement with a noted cancel gets a worker, unless it has one
+  // (whose loop makes the cancel next) or kMostWorkers are busy. False when
+  // a statement waits for want of memory or a thread.
   bool beginNoted() noexcept {
     std::vector<odbcObject*> found;
     try {
@@ -134,64 +235,146 @@ class Beginner {
     } catch (const std::bad_alloc&) {
       return false;
     }
+    bool allBegun = true;
     for (odbcObject* object : found) {
       auto* s = static_cast<STATEMENT_INFO*>(object);
-      if (onItsWay(s)) {
+      if (hasWorker(s)) {
         odbcObject::release(object);
         continue;
       }
-      Worker* w = nullptr;
-      try {
-        w = &workers_.emplace_back();
-      } catch (const std::bad_alloc&) {
-        runNoted(*s);  // here, then: it may wait, but it is made
+      if (busy() >= kMostWorkers || !startWorker(s)) {
         odbcObject::release(object);
-        continue;
+        allBegun = false;
       }
-      w->statement = s;
-      if (spawn(&w->thread, &Beginner::work, w) != 0) {
-        workers_.pop_back();
-        runNoted(*s);
-        odbcObject::release(object);
-      }
+    }
+    return allBegun;
+  }
+
+  // The statement's reference goes to the worker.
+  bool startWorker(STATEMENT_INFO* s) noexcept {
+    Worker* w = nullptr;
+    try {
+      w = &workers_.emplace_back();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    w->statement = s;
+    w->mark = tqz::comm::newCutMark();
+    if (spawn(&w->thread, &Beginner::work, w) != 0) {
+      tqz::comm::forgetCutMark(w->mark);
+      workers_.pop_back();
+      return false;
     }
     return true;
   }
 
-  bool onItsWay(const STATEMENT_INFO* s) const noexcept {
+  bool hasWorker(const STATEMENT_INFO* s) const noexcept {
     for (const Worker& w : workers_) {
-      if (w.statement == s && !w.begun.load(std::memory_order_seq_cst)) return true;
+      if (w.statement == s && !w.done.load(std::memory_order_seq_cst)) return true;
     }
     return false;
   }
 
+  std::size_t busy() const noexcept {
+    std::size_t n = 0;
+    for (const Worker& w : workers_) n += w.done.load(std::memory_order_seq_cst) ? 0 : 1;
+    return n;
+  }
+
+  // Finished workers are joined without waiting for one still on its way
+  // out (its thread's own objects going): that one is left for the next
+  // look. all: every worker, waiting for each.
   void reap(bool all) noexcept {
+    unjoined_ = false;
     for (auto it = workers_.begin(); it != workers_.end();) {
-      if (all || it->done.load(std::memory_order_seq_cst)) {
-        pthread_join(it->thread, nullptr);
+      const bool joined = all ? pthread_join(it->thread, nullptr) == 0
+                              : it->done.load(std::memory_order_seq_cst) && pthread_tryjoin_np(it->thread, nullptr) == 0;
+      if (joined) {
+        tqz::comm::forgetCutMark(it->mark);
         it = workers_.erase(it);
-      } else {
-        ++it;
+        continue;
       }
+      if (it->done.load(std::memory_order_seq_cst)) unjoined_ = true;
+      ++it;
     }
   }
 
-  std::mutex lock_;  // start and stop
+  std::mutex lock_;  // start, stop and fork
   pthread_t thread_{};
   bool running_ = false;
-  std::atomic<bool> stopping_{false};
-  std::list<Worker> workers_;  // the driver's thread's own
+  void* pin_ = nullptr;
+  // The driver's thread's own.
+  std::list<Worker> workers_;
+  bool unjoined_ = false;
 };
 
-// Made at the first start, after the handle table, so it goes before it.
+// Made at the first start, and never destroyed: at the process's end its
+// threads go with the process, and a handler may still ring.
 Beginner& beginner() {
-  static Beginner b;
+  static Beginner& b = *new Beginner;
   return b;
+}
+
+// The driver's process-wide locks, which a fork takes with the core's
+// (base/os/fork_guard.hpp): listed while the driver is loaded, and taken
+// off the list as it goes (or as the process ends), so that the list never
+// names a lock of code that is gone.
+std::vector<tqz::os::ForkHoldMember*>& forkHolds() {
+  static auto& holds = *new std::vector<tqz::os::ForkHoldMember*>;
+  return holds;
+}
+
+template <class Lock>
+void listForFork(Lock& lock) {
+  try {
+    forkHolds().push_back(new tqz::os::ForkHoldMember(lock));
+  } catch (const std::bad_alloc&) {
+    // As the driver loads: this lock goes unguarded.
+  }
+}
+
+// In the child, after the core made its locks new: what the parent's
+// threads were doing in the driver is not the child's.
+void childAfterFork() {
+  beginner().afterFork();
+  odbcinside::afterForkInChild();
+  tqz::comm::forgetCutMarksAfterFork();
+}
+
+// Run as the process ends, or as the driver is unloaded (then no thread of
+// the driver's runs any more).
+void driverEnds() {
+  odbcinside::processEnds();
+  beginner().end();
+  for (tqz::os::ForkHoldMember* hold : forkHolds()) delete hold;
+  forkHolds().clear();
 }
 
 }  // namespace
 
+void Beginner::listLocksForFork() { listForFork(lock_); }
+
+void installProcessHooks() {
+  Beginner& b = beginner();
+  b.listLocksForFork();
+  listForFork(htoobj::fast_());
+  listForFork(odbctypeinfo::DataContainer::fast_());
+  listForFork(OD_MsgFile.lockForFork());
+  listForFork(odbckwd::configModeLockForFork());
+  // Removed by the loader with the driver's code.
+  pthread_atfork(nullptr, nullptr, &childAfterFork);
+  std::atexit(&driverEnds);
+}
+
+void guardAcrossFork(std::mutex& lock) { listForFork(lock); }
+
 void start() { beginner().start(); }
+
+void applicationEnvironmentMade() noexcept { g_applicationEnvironments.fetch_add(1, std::memory_order_acq_rel); }
+
+void applicationEnvironmentFreed() noexcept {
+  if (g_applicationEnvironments.fetch_sub(1, std::memory_order_acq_rel) == 1) beginner().stop();
+}
 
 void setPausedForTesting(bool paused) noexcept {
   g_paused.store(paused, std::memory_order_seq_cst);
@@ -204,7 +387,12 @@ SQLRETURN note(SQLHSTMT stmt) noexcept {
   if (object == nullptr) return SQL_INVALID_HANDLE;
   auto& s = static_cast<STATEMENT_INFO&>(*object);
   if (s.freed.load(std::memory_order_acquire)) return SQL_INVALID_HANDLE;
-  if (g_process.load(std::memory_order_acquire) != getpid()) return SQL_ERROR;
+  // No thread of the driver's runs here to begin it, or the statement is
+  // one a parent process made (this is its child after fork).
+  if (g_process.load(std::memory_order_acquire) != getpid() || g_stopping.load(std::memory_order_seq_cst) ||
+      s.requestWatch.bornIn() != odbcinside::generation()) {
+    return SQL_ERROR;
+  }
   s.requestWatch.cancelNoted();
   ring();
   return SQL_SUCCESS;

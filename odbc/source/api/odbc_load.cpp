@@ -1,5 +1,7 @@
 #include "api/odbc_load.hpp"
 
+#include "api/odbc_cancel.hpp"
+
 #include <mutex>
 
 #include "frame/odbchandle.hpp"
@@ -25,6 +27,9 @@ void initializeDriver() {
     initializeHandleTable();
     // 5. The message catalog: constant-initialised, opened on first use.
     (void)OD_MsgFile;
+    // 6. What a fork and the process's end do to the driver's threads and
+    //    the cancels under way.
+    odbcnoted::installProcessHooks();
   });
 }
 

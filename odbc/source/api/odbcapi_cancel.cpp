@@ -20,11 +20,14 @@ namespace {
 // statement's lock held; its requests are the cancel's, which no other
 // cancel asks the host to end. The statement's records are cleared as every
 // call clears them, unless they are those of a call the cancel met running
-// (it waited for that call's end). It answers SQL_SUCCESS, the close's
+// (it waited for that call's end), or the cancel is one a handler noted: the
+// program made no call of its own there, and the call the note interrupted
+// may have ended since with the records its caller is about to read (an
+// HY008 an earlier cancel left it). It answers SQL_SUCCESS, the close's
 // failure as a warning (SQL_SUCCESS_WITH_INFO), or SQL_ERROR when the link
 // failed.
-SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel) {
-  if (cancel.running == 0 && (s.errList.flags & ERROR_LIST_INFO::kRecords)) s.errList.yesclear();
+SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel, bool noted) {
+  if (!noted && cancel.running == 0 && (s.errList.flags & ERROR_LIST_INFO::kRecords)) s.errList.yesclear();
   if (!s.holdsOwnWork()) return SQL_SUCCESS;
   s.requestWatch.idleCancelBegins();
   struct Ends {
@@ -100,7 +103,7 @@ SQLRETURN odbccancel::run(STATEMENT_INFO& s, bool noted) {
     // cancel may have begun and ended meanwhile.
     if (watch.seen(cancel) != RequestWatch::Seen::kIdle) continue;
     if (watch.workProtectedFrom(cancel)) return SQL_SUCCESS;
-    return cancelIdle(s, cancel);
+    return cancelIdle(s, cancel, noted);
   }
 }
 
@@ -110,10 +113,12 @@ namespace odbcapi {
 // cancels on Ctrl-C) may find any lock the cancel takes held by the thread
 // it runs on, the allocator's and iconv's among them: it only notes the
 // cancel, and the driver's own thread makes it, as a cancel from another
-// thread, acting on the calls under way when it was noted. A handler that
+// thread, acting on the calls under way when it was noted. So does every
+// cancel once the process's end has begun: a handler may then have
+// interrupted the end's own work, whatever locks that holds. A handler that
 // interrupted the program's own code makes it here, as any call would.
 SQLRETURN SQLCancel(SQLHSTMT stmt) noexcept {
-  if (odbcinside::here()) return odbcnoted::note(stmt);
+  if (odbcinside::here() || odbcinside::ending()) return odbcnoted::note(stmt);
   static const char* const kName = "odbcapi.SQLCancel";
   return odbcboundary::guarded(kName, stmt, kKindStmt, [&]() -> SQLRETURN {
     SQLRETURN rc = SQL_INVALID_HANDLE;

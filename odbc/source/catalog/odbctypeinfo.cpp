@@ -241,7 +241,7 @@ std::recursive_mutex& DataContainer::fast_() {
 }
 
 std::vector<std::unique_ptr<DataContainer>>& DataContainer::list_() {
-  static std::vector<std::unique_ptr<DataContainer>> list;
+  static std::vector<std::unique_ptr<DataContainer>>& list = *new std::vector<std::unique_ptr<DataContainer>>;
   return list;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <mutex>
 // The connection keywords: the table of the driver's 89 options, the exact
 // lookup of the 134 names a connection string may use for them, and the
 // keyword set of one connect attempt (stKeyword). The set takes its values
@@ -272,3 +273,8 @@ std::string connStringItem(const char* keyword, const char* value, std::size_t l
 std::string maskConnectionString(const char* text, std::size_t length);
 // Writes "connection string: " and the masked string to the driver's trace.
 void traceConnStringWithoutPWD(const char* text, std::size_t length);
+
+namespace odbckwd {
+// The lock of the installer library's configuration mode, which a fork takes.
+std::mutex& configModeLockForFork();
+}  // namespace odbckwd

@@ -84,6 +84,8 @@ bool equalsNoCase(const char* a, const char* b) {
 
 }  // namespace
 
+std::mutex& odbckwd::configModeLockForFork() { return configModeLock(); }
+
 // ---- reading
 
 bool stKeyword::readIni(std::size_t row, char* into, std::size_t capacity) const {

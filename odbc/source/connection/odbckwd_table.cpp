@@ -131,7 +131,7 @@ std::string capitals(const char* text, std::size_t length) {
 
 // Every accepted name with its row, sorted by length and then by text.
 const std::vector<AcceptedName>& acceptedNames() {
-  static const std::vector<AcceptedName> names = [] {
+  static const std::vector<AcceptedName>& names = *new std::vector<AcceptedName>([] {
     std::vector<AcceptedName> all;
     auto add = [&all](std::string name, int row) {
       if (name.empty()) return;
@@ -155,7 +155,7 @@ const std::vector<AcceptedName>& acceptedNames() {
       return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
     });
     return all;
-  }();
+  }());
   return names;
 }
 

@@ -34,14 +34,14 @@ std::string baseName(std::string name) {
 }  // namespace
 
 const std::string& AppName::the() {
-  static const std::string name = [] {
+  static const std::string& name = *new std::string([] {
     const char* full = program_invocation_short_name != nullptr ? program_invocation_short_name : "";
     std::string text(full);
     const std::size_t slash = text.find_last_of('/');
     if (slash != std::string::npos) text.erase(0, slash + 1);
     if (text.size() > kMaxAppName) text.resize(kMaxAppName);
     return upper(text.data(), text.size());
-  }();
+  }());
   return name;
 }
 

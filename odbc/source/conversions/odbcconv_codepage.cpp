@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/service/PiSvMessage.hpp"
+#include "platform/lasting.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/unicode_units.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -87,7 +88,9 @@ class ConversionMessage {
     bool busy = false;
   };
   static Slot& slot() {
+    TQZ_THREAD_OWN_BEGIN
     thread_local Slot s;
+    TQZ_THREAD_OWN_END
     return s;
   }
   Slot* owner_ = nullptr;

@@ -143,6 +143,6 @@ void odbchostmsg::installStatementReplyHook(StatementReplyHook hook) {
 }
 
 HostMessageSource& databaseServerMessages() {
-  static DatabaseServerMessages source;
+  static DatabaseServerMessages& source = *new DatabaseServerMessages;
   return source;
 }

@@ -41,6 +41,7 @@
 
 #include "base/os/recursive_lock.hpp"
 #include "frame/odbcObject.hpp"
+#include "frame/odbc_inside.hpp"
 
 class RequestWatch {
  public:
@@ -173,6 +174,9 @@ class RequestWatch {
   }
   // Whether a noted cancel is still to begin.
   bool noteWaiting() const noexcept { return noted_.load(std::memory_order_acquire) != 0; }
+  // The process the object was made in (odbcinside::generation): a child
+  // after fork begins no cancel of its parent's objects.
+  unsigned bornIn() const noexcept { return bornIn_; }
   // The statement is freed, and no handler can note a cancel of it any
   // more: a note still to begin never will (the driver's thread no longer
   // finds the statement), so the calls it keeps outside go on.
@@ -324,6 +328,7 @@ class RequestWatch {
   }
 
   PiCoRecursiveLock* objectLock_ = nullptr;
+  unsigned bornIn_ = odbcinside::generation();
   static std::atomic<void (*)(RequestWatch&, Step)> stepHook_;
 
   // The calls' own steps (entering, running, ending) write these without

@@ -1,7 +1,11 @@
 // Load-time entry of libtqzodbc.so: the driver's statics, in their order,
 // once libtqzcore.so (loaded first, as a dependency) has run its own start-up.
 #include "api/odbc_load.hpp"
+#include "export/odbc_wideunit.hpp"
 
 namespace {
-__attribute__((constructor)) void tqzodbcLoaded() { odbcload::initializeDriver(); }
+__attribute__((constructor)) void tqzodbcLoaded() {
+  odbcload::initializeDriver();
+  odbcexport::guardTableAcrossFork();
+}
 }  // namespace

@@ -7,6 +7,7 @@
 // handler's SQLCancel that interrupts it takes none of the locks it may
 // hold; SQLCancel itself looks first (odbcapi_cancel.cpp).
 #include "frame/odbcapi.hpp"
+#include "api/odbc_cancel.hpp"
 #include "api/odbcapi_fetch.hpp"
 #include "export/odbc_wideunit.hpp"
 #include "frame/odbc_inside.hpp"
@@ -40,6 +41,7 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, 
   const SQLRETURN rc = odbcapi::SQLAllocHandle(handleType, inputHandle, outputHandle);
   if (SQL_SUCCEEDED(rc) && outputHandle != nullptr) {
     odbcexport::noteAllocated(handleType, inputHandle, *outputHandle, __builtin_return_address(0));
+    if (handleType == SQL_HANDLE_ENV) odbcnoted::applicationEnvironmentMade();
   }
   return rc;
 }
@@ -47,7 +49,12 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, 
 SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) {
   const odbcinside::Mark inside;
   const SQLRETURN rc = odbcapi::SQLFreeHandle(handleType, handle);
-  if (SQL_SUCCEEDED(rc)) odbcexport::noteFreed(handle);
+  if (SQL_SUCCEEDED(rc)) {
+    odbcexport::noteFreed(handle);
+    // The application's last environment: the driver's threads stop here,
+    // outside every lock, before a driver manager may unload the driver.
+    if (handleType == SQL_HANDLE_ENV) odbcnoted::applicationEnvironmentFreed();
+  }
   return rc;
 }
 

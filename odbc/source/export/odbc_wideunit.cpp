@@ -4,6 +4,8 @@
 // 4-byte unit, no W call looks at the table.
 #include "export/odbc_wideunit.hpp"
 
+#include "api/odbc_cancel.hpp"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -159,5 +161,7 @@ std::size_t handleCount() {
   std::lock_guard<std::mutex> hold(tableLock);
   return table().size();
 }
+
+void guardTableAcrossFork() { odbcnoted::guardAcrossFork(tableLock); }
 
 }  // namespace odbcexport

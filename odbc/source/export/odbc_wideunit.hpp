@@ -14,6 +14,9 @@
 
 namespace odbcexport {
 
+// Lists the table's lock among those a fork takes (at the driver's load).
+void guardTableAcrossFork();
+
 // A handle SQLAllocHandle made: an environment takes the unit of `caller`'s
 // library (the return address of the exported SQLAllocHandle), the others
 // their parent's.

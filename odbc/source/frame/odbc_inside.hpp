@@ -48,4 +48,18 @@ class HandlerReads {
 };
 void awaitHandlerReads() noexcept;
 
+// The process's end has begun (exit, a return from main): from then on a
+// SQLCancel, whoever makes it, only notes the cancel, as a handler's does,
+// and answers at once; the driver's objects themselves outlive every call.
+void processEnds() noexcept;
+bool ending() noexcept;
+
+// Which process a statement was made in: a child after fork begins none of
+// the cancels noted of statements its parent made, whose locks the parent's
+// threads may have held at the fork. Moves in the child, where
+// afterForkInChild also forgets the handlers the parent's other threads were
+// running (they are not in the child).
+unsigned generation() noexcept;
+void afterForkInChild() noexcept;
+
 }  // namespace odbcinside

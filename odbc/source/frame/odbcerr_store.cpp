@@ -38,11 +38,11 @@ struct Prefixes {
 };
 std::once_flag g_prefixOnce;
 Prefixes& prefixes() {
-  static Prefixes p;
+  static Prefixes& p = *new Prefixes;
   return p;
 }
 const Prefixes& loadedPrefixes() {
-  static const Prefixes none;
+  static const Prefixes& none = *new Prefixes;
   if (!odbcutil::catalogPresent()) return none;
   std::call_once(g_prefixOnce, [] {
     Prefixes& p = prefixes();

@@ -67,7 +67,7 @@ struct TableStatics {
 };
 
 TableStatics& statics() {
-  static TableStatics s;
+  static TableStatics& s = *new TableStatics;
   return s;
 }
 

@@ -7,7 +7,7 @@
 #include "base/trace/PiSvDTrace.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 
-extern PiSvTrcData dTraceODBC;
+extern PiSvTrcData& dTraceODBC;
 
 namespace odbctrace {
 // Whether the driver's trace records are written.

@@ -2,7 +2,15 @@
 
 #include <vector>
 
-PiNlStrFile OD_MsgFile("tqzodmsg.dll");
+#include "platform/constant_init.hpp"
+#include "platform/lasting.hpp"
+
+// Never destroyed: a call may read a message while the process ends.
+namespace {
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiNlStrFile> messageFile("tqzodmsg.dll");
+}  // namespace
+
+TQZ_CONSTINIT PiNlStrFile& OD_MsgFile = messageFile.get();
 
 namespace odbcutil {
 

@@ -5,7 +5,7 @@
 
 #include "nls/PiNlStrFile.hpp"
 
-extern PiNlStrFile OD_MsgFile;
+extern PiNlStrFile& OD_MsgFile;
 
 namespace odbcutil {
 // The text of a message in the process code set, at most maxBytes long.

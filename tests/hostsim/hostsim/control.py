@@ -8,6 +8,7 @@ input, one JSON answer a line on standard output.
   {"cmd": "blackhole", "port": 8471}  connects get no answer (time-out)
   {"cmd": "silence", "port": 8471}    every connection to the port, open or new, stops answering
   {"cmd": "clear"}                    disarm every misbehaviour (and silence)
+  {"cmd": "drop_cancels"}             every cancel still pending for a job's next statement expires now
   {"cmd": "ports"}                    the ports listened on
   {"cmd": "security", "level": 2, "users": {"USER1": "secret"}, "force_rc": [3, 11]}
                                       the start-server exchange's password level, users and answers
@@ -34,6 +35,7 @@ Modules add commands of their own through host.controls (name -> function of the
 import json
 
 from . import central_tables
+from . import jobs
 
 
 def handle(host, line):
@@ -70,6 +72,10 @@ def handle(host, line):
             else:
                 host.silenced.discard(int(request["port"]))
             return {"ok": True}
+        if cmd == "drop_cancels":
+            dropped = jobs.drop_pending_cancels()
+            host.log.write("cancels_dropped", count=dropped)
+            return {"ok": True, "dropped": dropped}
         if cmd == "security":
             host.security.configure(request)
             return {"ok": True}

@@ -80,6 +80,21 @@ def cancel(name, user, number):
         return conn
 
 
+def drop_pending_cancels():
+    """Lets every pending cancel expire at once, as waiting its time out
+    would: a test makes the next statement meet none without waiting. The
+    number of jobs that had one."""
+    dropped = 0
+    now = time.monotonic()
+    with _lock:
+        for conn in _live.values():
+            deadline = conn.state.get("cancel_deadline")
+            if deadline and now < deadline:
+                dropped += 1
+            conn.state["cancel_deadline"] = 0.0
+    return dropped
+
+
 def take_cancel(conn):
     """True once when a cancel of the connection's job is pending (never
     while this thread holds cancels; a deferring thread takes it and

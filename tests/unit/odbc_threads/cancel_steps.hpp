@@ -215,6 +215,13 @@ class CancelSteps : public ConnectTest {
   void openCursorOnS1() { ASSERT_EQ(execDirect(s1, "SELECT K FROM T ORDER BY K"), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s1); }
 
   // The statement runs again, whatever the case left.
+  // A cancel that reached the host after the request it was sent for was
+  // answered stays pending there for the job's next statement a while, as a
+  // host may keep it. Once the driver's cancels are over (each waits for
+  // the host's answer to its cancel), the host lets such a one expire at
+  // once: what the test runs next meets none, however slow the machine.
+  void dropLateHostCancels() { host.command(R"("cmd": "drop_cancels")"); }
+
   void s1RunsAgain() {
     odbcapi::SQLFreeStmt(s1, SQL_CLOSE);
     ASSERT_EQ(execDirect(s1, "SELECT K FROM T ORDER BY K"), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s1);

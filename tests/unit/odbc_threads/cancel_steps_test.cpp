@@ -191,8 +191,8 @@ TEST_F(CancelSteps, ACallCancelledAtEachOfItsStepsAnswersAndSendsWhatItsStepAllo
     EXPECT_EQ(cancelsSince() != 0, c.expect.hostCancel);
     EXPECT_EQ(cursorOfS1(), c.expect.cursor);
     // The host keeps a cancel that came late for the job's next request for
-    // a while: that one waits it out.
-    if (c.expect.hostCancel) std::this_thread::sleep_for(milliseconds(2100));
+    // a while: let it go.
+    if (c.expect.hostCancel) dropLateHostCancels();
     s1RunsAgain();
   }
 }

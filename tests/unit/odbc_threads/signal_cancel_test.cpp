@@ -14,12 +14,14 @@
 //     of call; every insert answered SUCCESS is stored and no other is.
 #include <errno.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <set>
 
 #include "cancel_steps.hpp"
+#include "frame/odbc_inside.hpp"
 #include "odbc_cancel.hpp"
 
 namespace connecttest {
@@ -33,8 +35,12 @@ std::atomic<SQLHSTMT> handlerTarget{SQL_NULL_HANDLE};
 std::atomic<SQLRETURN> handlerRc{SQL_SUCCESS};
 std::atomic<unsigned> handlerCancels{0};
 std::atomic<unsigned> handlerFailures{0};  // a cancel that was not noted
+// Cancels made where the handler interrupted the program's own code, between
+// two calls of the driver: ordinary calls, made from the handler.
+std::atomic<unsigned> ordinaryCancels{0};
 void cancelInHandler(int) {
   const int saved = errno;
+  if (!odbcinside::here()) ordinaryCancels.fetch_add(1);
   const SQLRETURN rc = odbcapi::SQLCancel(handlerTarget.load());
   handlerRc.store(rc);
   if (rc != SQL_SUCCESS) handlerFailures.fetch_add(1);
@@ -293,8 +299,8 @@ TEST_F(SignalCancel, ACallSignalledAtEachOfItsStepsAnswersWhatHappened) {
     }
     EXPECT_EQ(cursorOfS1(), c.expect.cursor);
     // The host keeps a cancel that came late for the job's next request for
-    // a while: that one waits it out.
-    if (c.expect.hostCancel) std::this_thread::sleep_for(milliseconds(2100));
+    // a while: let it go.
+    if (c.expect.hostCancel) dropLateHostCancels();
     s1RunsAgain();
   }
 }
@@ -394,8 +400,8 @@ TEST_F(SignalCancel, AnInsertAndItsDialogueSignalledAtEachStepStoreWhatTheyAnswe
     EXPECT_EQ(cancelsSince() != 0, c.hostCancel);
     // The host keeps a cancel that came before the request it was sent for
     // went (the driver ended that call itself) for the job's next request
-    // for a while: waited out before the table is read.
-    if (c.hostCancel) std::this_thread::sleep_for(milliseconds(2100));
+    // for a while: let go before the table is read.
+    if (c.hostCancel) dropLateHostCancels();
     EXPECT_EQ(stored(kValue), c.stored ? 1u : 0u) << "answered " << named(a);
     removeStored(kValue);
     odbcapi::SQLFreeStmt(s1, SQL_RESET_PARAMS);
@@ -508,9 +514,9 @@ TEST_F(SignalCancel, ASignalSentWhileTheCallWaitsIsHandledAtOnce) {
     EXPECT_EQ(cancelsSince() != 0, c.hostCancel);
     EXPECT_EQ(cursorOfS1(), "closed");
     // The host keeps a cancel that came late for the job's next request for
-    // a while (the table above waits it out): the last case runs nothing
-    // after it.
-    if (!c.hostCancel) s1RunsAgain();
+    // a while: let it go.
+    if (c.hostCancel) dropLateHostCancels();
+    s1RunsAgain();
   }
 }
 
@@ -578,6 +584,115 @@ TEST_F(SignalCancel, ACallWaitingForANotedCancelOfAStatementFreedMeanwhileGoesOn
   ASSERT_TRUE(readyWithin(kept, milliseconds(10000))) << "the call still waits for a note that never begins";
   EXPECT_EQ(kept.get(), SQL_INVALID_HANDLE);
   s1 = SQL_NULL_HANDLE;
+}
+
+// The driver's thread held back while a note of S1 waits: a handler's cancel
+// of S1 noted from inside a call of S2 on this thread (the signal at that
+// call's start).
+class NoteHeldBack {
+ public:
+  explicit NoteHeldBack(SignalCancel& t) {
+    odbcnoted::setPausedForTesting(true);
+    signalledAt() = &t.statement(t.s2).requestWatch;
+    RequestWatch::setStepHookForTesting([](RequestWatch& watch, RequestWatch::Step step) {
+      if (&watch == signalledAt().load() && step == RequestWatch::Step::kComesIn) {
+        signalledAt() = nullptr;
+        pthread_kill(pthread_self(), SIGUSR1);
+      }
+    });
+    SQLSMALLINT columns = 0;
+    EXPECT_EQ(odbcapi::SQLNumResultCols(t.s2, &columns), SQL_SUCCESS);
+    RequestWatch::setStepHookForTesting(nullptr);
+  }
+  ~NoteHeldBack() { begin(); }
+  NoteHeldBack(const NoteHeldBack&) = delete;
+  NoteHeldBack& operator=(const NoteHeldBack&) = delete;
+  // The driver's thread begins the noted cancel.
+  void begin() { odbcnoted::setPausedForTesting(false); }
+
+ private:
+  static std::atomic<RequestWatch*>& signalledAt() {
+    static std::atomic<RequestWatch*> at{nullptr};
+    return at;
+  }
+};
+
+// A cancellable call of S1 that must wait for the statement (work of the
+// connection holds it) while a handler's noted cancel of S1 is still to
+// begin waits outside: it comes in once the cancel has begun, after it, and
+// answers its own answer. Counted among the calls that wait when the
+// cancel began, it would have answered HY008.
+TEST_F(SignalCancel, ACallThatMustWaitWhileANoteIsStillToBeginComesInAfterTheCancel) {
+  Watchdog watchdog("the call kept outside while a note waits", std::chrono::seconds(60));
+  ASSERT_EQ(odbcapi::SQLPrepare(s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS), SQL_SUCCESS);
+  const Handler handler(SIGUSR1, s1);
+  NoteHeldBack note(*this);
+  ASSERT_EQ(handlerRc.load(), SQL_SUCCESS);
+  ASSERT_TRUE(watch().noteWaiting());
+  HeldStatement held(statement(s1).ownLock);
+  SQLSMALLINT columns = 0;
+  auto kept = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, s1, odbcapi::SQLNumResultCols(s1, &columns)); });
+  EXPECT_FALSE(readyWithin(kept, milliseconds(200))) << "the call did not wait for the statement";
+  EXPECT_EQ(watch().callsWaitingForObject(), 0u) << "the call waits inside, where the cancel counts it";
+  note.begin();
+  EXPECT_TRUE(awaitUntil([&] { return !watch().noteWaiting(); })) << "the noted cancel never began";
+  held.letGo();
+  ASSERT_TRUE(readyWithin(kept, milliseconds(10000)));
+  const Answer answer = kept.get();
+  EXPECT_EQ(callNamed(answer), "SUCCESS") << "the cancel ended a call that came in after its note";
+  EXPECT_EQ(columns, 1);
+  EXPECT_TRUE(cancelOver());
+  s1RunsAgain();
+}
+
+// A query of S1 that ends while a handler's note of S1 waits (noted while
+// its request was at the host; the driver's thread held back until the
+// query has ended) leaves its cursor, which it reported: the cancel, begun
+// after, keeps it, as a cancel from another thread made after the query
+// ended would.
+TEST_F(SignalCancel, ACursorOpenedByACallThatEndedWhileItsNoteWaitedStands) {
+  Watchdog watchdog("the cursor opened while a note waited", std::chrono::seconds(60));
+  const Handler handler(SIGUSR1, s1);
+  struct Resume {
+    ~Resume() { odbcnoted::setPausedForTesting(false); }
+  } resume;
+  odbcnoted::setPausedForTesting(true);
+  caseBegins();
+  SignalAtStep& at = SignalAtStep::at(watch(), Step::kRequestGoes, Step::kRequestGoes, {});
+  const Answer query = answerOf(SQL_HANDLE_STMT, s1, execDirect(s1, kSelect));
+  RequestWatch::setStepHookForTesting(nullptr);
+  ASSERT_TRUE(at.fired());
+  EXPECT_EQ(callNamed(query), "SUCCESS");
+  ASSERT_TRUE(watch().noteWaiting()) << "the note began before the query ended";
+  odbcnoted::setPausedForTesting(false);
+  EXPECT_TRUE(cancelOver());
+  EXPECT_EQ(cancelsSince(), 0u) << "the host was asked to cancel a request that was over";
+  EXPECT_EQ(closesSince(), 0u) << "the cancel closed the cursor the query reported";
+  EXPECT_EQ(cursorOfS1(), "open");
+  s1RunsAgain();
+}
+
+// In a child after fork, before its first statement, no thread of the
+// driver's runs to begin a cancel: a handler's cancel (made inside a call of
+// the driver) answers SQL_ERROR at once, as documented, and takes no lock a
+// thread of the parent's may have held at the fork.
+TEST_F(SignalCancel, AHandlersCancelInAChildBeforeItsFirstStatementAnswersAnError) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const odbcinside::Mark inside;  // as a handler that interrupted a call of the driver finds it
+    _exit(odbcapi::SQLCancel(s1) == SQL_ERROR ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the cancel was noted where nothing would begin it";
+  // The parent's own are noted as ever.
+  {
+    const odbcinside::Mark inside;
+    EXPECT_EQ(odbcapi::SQLCancel(s1), SQL_SUCCESS);
+  }
+  EXPECT_TRUE(cancelOver());
 }
 
 // ---- soaks: a timer's handler on the working thread
@@ -654,17 +769,30 @@ class ThreadTimer {
 struct Round {
   SQLRETURN rc[6] = {};
   SQLCHAR state[6][6] = {};  // of each call that did not succeed
+  // A handler's cancel interrupted the program between the call and the
+  // read of its records: an ordinary SQLCancel there clears them, as every
+  // call on the statement does.
+  bool cleared[6] = {};
   int value = 0;
 };
 
 // A call's answer into the round, with its SQLSTATE when it failed.
-void noteAnswer(Round& r, int call, SQLHSTMT s, SQLRETURN rc) {
+void noteAnswer(Round& r, int call, SQLHSTMT s, SQLRETURN rc, unsigned ordinaryBefore) {
   r.rc[call] = rc;
   if (rc == SQL_SUCCESS) return;
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
   odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, s, 1, r.state[call], &native, nullptr, 0, &length);
+  r.cleared[call] = ordinaryCancels.load() != ordinaryBefore;
 }
+// The call made between the two reads of the count.
+#define ANSWER(r, call, s, made)                   \
+  do {                                             \
+    const unsigned before = ordinaryCancels.load(); \
+    noteAnswer(r, call, s, made, before);          \
+  } while (0)
+// An SQL_ERROR without its record, where no ordinary cancel cleared it.
+bool lostRecord(const Round& r, int call) { return r.rc[call] == SQL_ERROR && r.state[call][0] == 0 && !r.cleared[call]; }
 using Work = std::function<void(SignalCancel&, Round&, int)>;
 
 std::string nameOf(SQLRETURN rc) { return std::to_string(rc); }
@@ -701,6 +829,9 @@ class SignalSoak : public SignalCancel {
       return !statement(s1).requestWatch.noteWaiting() && !statement(s1).requestWatch.cancelPending() &&
              !statement(s2).requestWatch.noteWaiting() && !statement(s2).requestWatch.cancelPending();
     })) << "a noted cancel never ended";
+    // A host cancel that came after its request was answered would end the
+    // job's next statement: the checks after the soak meet none.
+    dropLateHostCancels();
     return rounds;
   }
 };
@@ -709,8 +840,9 @@ class SignalSoak : public SignalCancel {
 // none hangs, the attribute calls and the diagnostics answer SQL_SUCCESS,
 // and the three a cancel may end answer SQL_SUCCESS or, when a cancel found
 // them waiting for the statement (which another cancel's idle work held),
-// HY008, whose record the next cancel may already have cleared, as every
-// cancel of an idle statement clears the last call's records.
+// HY008 with its record: a later handler's cancel of the idle statement
+// leaves the records of the call an earlier one ended to its caller (only a
+// cancel the handler made between two calls, an ordinary call, clears them).
 TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
   Watchdog watchdog("the short calls under signals", std::chrono::seconds(120));
   ASSERT_EQ(odbcapi::SQLPrepare(s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS), SQL_SUCCESS);
@@ -721,22 +853,22 @@ TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
     SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     SQLINTEGER records = 0;
-    noteAnswer(r, 0, t.s1, odbcapi::SQLGetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, &timeout, 0, nullptr));
-    noteAnswer(r, 1, t.s1,
+    ANSWER(r, 0, t.s1, odbcapi::SQLGetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, &timeout, 0, nullptr));
+    ANSWER(r, 1, t.s1,
                odbcapi::SQLSetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{0}), 0));
-    noteAnswer(r, 2, t.s1, odbcapi::SQLNumParams(t.s1, &n));
-    noteAnswer(r, 3, t.s1, odbcapi::SQLNumResultCols(t.s1, &n));
-    noteAnswer(r, 4, t.s1,
+    ANSWER(r, 2, t.s1, odbcapi::SQLNumParams(t.s1, &n));
+    ANSWER(r, 3, t.s1, odbcapi::SQLNumResultCols(t.s1, &n));
+    ANSWER(r, 4, t.s1,
                odbcapi::SQLDescribeCol(t.s1, 1, name, sizeof name, &length, &type, &size, &digits, &nullable));
-    noteAnswer(r, 5, t.s1, odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, t.s1, 0, SQL_DIAG_NUMBER, &records, 0, nullptr));
+    ANSWER(r, 5, t.s1, odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, t.s1, 0, SQL_DIAG_NUMBER, &records, 0, nullptr));
   });
   const bool mayEnd[6] = {false, false, true, true, true, false};
   for (std::size_t n = 0; n < rounds.size(); ++n) {
     for (int call = 0; call < 6; ++call) {
       const Round& r = rounds[n];
       const std::string state = reinterpret_cast<const char*>(r.state[call]);
-      ASSERT_TRUE(r.rc[call] == SQL_SUCCESS ||
-                  (mayEnd[call] && r.rc[call] == SQL_ERROR && (state == "HY008" || state.empty())))
+      ASSERT_TRUE(r.rc[call] == SQL_SUCCESS || (mayEnd[call] && r.rc[call] == SQL_ERROR && state == "HY008") ||
+                  (mayEnd[call] && r.rc[call] == SQL_ERROR && state.empty() && r.cleared[call]))
           << "call " << call << " of round " << n << " answered " << r.rc[call] << " " << state;
     }
   }
@@ -753,14 +885,14 @@ TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
 TEST_F(SignalSoak, QueriesUnderATimersCancelsReadOnlyRightRows) {
   Watchdog watchdog("the queries under signals", std::chrono::seconds(120));
   const auto rounds = soak(s1, 200, 3000, [](SignalCancel& t, Round& r, int) {
-    r.rc[0] = execDirect(t.s1, "SELECT K FROM T ORDER BY K");
+    ANSWER(r, 0, t.s1, execDirect(t.s1, "SELECT K FROM T ORDER BY K"));
     SQLINTEGER k = 0;
     SQLLEN length = 0;
     r.value = 0;
     for (int row = 1; row <= 3 && SQL_SUCCEEDED(r.rc[0]); ++row) {
-      r.rc[1] = odbcapi::SQLFetch(t.s1);
+      ANSWER(r, 1, t.s1, odbcapi::SQLFetch(t.s1));
       if (r.rc[1] != SQL_SUCCESS) break;
-      r.rc[2] = odbcapi::SQLGetData(t.s1, 1, SQL_C_SLONG, &k, 0, &length);
+      ANSWER(r, 2, t.s1, odbcapi::SQLGetData(t.s1, 1, SQL_C_SLONG, &k, 0, &length));
       if (r.rc[2] != SQL_SUCCESS) break;
       // A row out of order is marked: the value is read after.
       if (k != row) r.value = 1000 * row + k;
@@ -773,6 +905,9 @@ TEST_F(SignalSoak, QueriesUnderATimersCancelsReadOnlyRightRows) {
   for (const Round& r : rounds) {
     EXPECT_EQ(r.value, 0) << "a fetch answered SQL_SUCCESS with a wrong row";
     EXPECT_TRUE(r.rc[0] == SQL_SUCCESS || r.rc[0] == SQL_ERROR) << nameOf(r.rc[0]);
+    for (int call = 0; call < 3; ++call) {
+      EXPECT_FALSE(lostRecord(r, call)) << "call " << call << " answered SQL_ERROR with no record";
+    }
     EXPECT_EQ(r.rc[3], SQL_SUCCESS);
     EXPECT_EQ(r.rc[4], SQL_SUCCESS);
     if (HasFailure()) return;
@@ -803,32 +938,33 @@ TEST_F(SignalSoak, InsertsUnderATimersCancelsStoreExactlyThoseAnsweredDone) {
       r.value = v;
       value = v;
       if (!dialogue) {
-        r.rc[0] = odbcapi::SQLExecute(t.s1);
+        ANSWER(r, 0, t.s1, odbcapi::SQLExecute(t.s1));
         return;
       }
       // The dialogue as far as it answers it may go; rc[0] is its end.
+      const unsigned before = ordinaryCancels.load();
       SQLPOINTER token = nullptr;
       SQLRETURN rc = odbcapi::SQLExecute(t.s1);
       r.rc[1] = rc;
       if (rc == SQL_NEED_DATA) rc = r.rc[2] = odbcapi::SQLParamData(t.s1, &token);
       if (rc == SQL_NEED_DATA) rc = r.rc[3] = odbcapi::SQLPutData(t.s1, &value, sizeof value);
       if (rc == SQL_SUCCESS) rc = r.rc[4] = odbcapi::SQLParamData(t.s1, &token);
-      r.rc[0] = rc;
+      noteAnswer(r, 0, t.s1, rc, before);
       // A dialogue left open by a cancel that ended nothing: closed here.
       if (rc == SQL_NEED_DATA) odbcapi::SQLFreeStmt(t.s1, SQL_CLOSE);
     });
     std::set<int> done;
     for (const Round& r : rounds) {
       ASSERT_TRUE(r.rc[0] == SQL_SUCCESS || r.rc[0] == SQL_ERROR) << "insert " << r.value << " answered " << r.rc[0];
+      ASSERT_FALSE(lostRecord(r, 0)) << "insert " << r.value << " answered SQL_ERROR with no record";
       if (r.rc[0] == SQL_SUCCESS) done.insert(r.value);
     }
     EXPECT_GT(done.size(), 0u);
     // How many the cancels ended depends on the machine's pace (a host's
     // cancel takes a link of its own): told, not required.
     RecordProperty(dialogue ? "dialogues_cancelled" : "inserts_cancelled", static_cast<int>(rounds.size() - done.size()));
-    // A cancel the host kept for the job's next request: waited out before
-    // the table is read.
-    std::this_thread::sleep_for(milliseconds(2100));
+    // A cancel the host kept for the job's next request (soak() let it
+    // go): the table is read whole.
     // What the table holds of the values the rounds used.
     SQLHSTMT s = SQL_NULL_HANDLE;
     ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s), SQL_SUCCESS);

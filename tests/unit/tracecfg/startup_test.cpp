@@ -33,7 +33,7 @@ TEST(LibraryStartup, StepsRunInTheirOrderAndTraceObjectsFollowTheSettings) {
       "CO_MsgFile",  "CO_DlgFile",              // the two core message files
       "syinit",                                 // the scrambler's session keys
   };
-  const std::vector<std::string> laterSteps = {"instList_", "nlsSystemLink"};
+  const std::vector<std::string> laterSteps = {"instList_", "nlsSystemLink", "forkHandlers"};
   std::vector<std::string> expected = loadOrder;
   expected.insert(expected.end(), laterSteps.begin(), laterSteps.end());
   EXPECT_EQ(run.steps, expected);

@@ -65,7 +65,7 @@ struct tqzTimer::Core {
 tqzTimer::Clock::~Clock() = default;
 
 tqzTimer::Clock& tqzTimer::monotonicClock() {
-  static MonotonicClock clock;
+  static MonotonicClock& clock = *new MonotonicClock;
   return clock;
 }
 

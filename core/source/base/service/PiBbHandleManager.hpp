@@ -16,6 +16,7 @@
 
 #include "base/service/free_slots.hpp"
 #include "platform/export.hpp"
+#include "base/os/fork_guard.hpp"
 
 template <class T>
 class TQZ_EXPORT PiBbHandleManager {
@@ -141,6 +142,7 @@ class TQZ_EXPORT PiBbHandleManager {
   std::uint64_t growBy = kGrowBy;
   std::uint64_t lastHandle = 0;
   std::recursive_mutex lock;
+  tqz::os::ForkHoldMember lockForFork{lock};
 
  private:
   struct Uses {

@@ -2,7 +2,7 @@
 
 // Built by this unit's own initialiser; it depends on nothing else, so the
 // order of the library's initialisers does not matter for it.
-PiBbHandleManager<PiSvMessage> tqzSV_errorMessageHandleMgr;
+PiBbHandleManager<PiSvMessage>& tqzSV_errorMessageHandleMgr = *new PiBbHandleManager<PiSvMessage>;
 
 namespace {
 constexpr int kMessageListLimit = 16;

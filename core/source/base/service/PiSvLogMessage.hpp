@@ -10,7 +10,7 @@
 class PiNlMriFile;
 
 // Error handles: indexes of this table, the message objects their slots.
-extern TQZ_EXPORT PiBbHandleManager<PiSvMessage> tqzSV_errorMessageHandleMgr;
+extern TQZ_EXPORT PiBbHandleManager<PiSvMessage>& tqzSV_errorMessageHandleMgr;
 
 // Raises message messageId of messageFile for component: each insert that is
 // not null takes the place of "%1" to "%5"; display 1 prints the text. The

@@ -3,19 +3,26 @@
 #include <iostream>
 
 #include "base/service/PiSvMessage.hpp"
+#include "platform/lasting.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/util/winapi.hpp"
 #include "base/service/PiSvLogMessage.hpp"
 #include "base/service/PiNlMriFile.hpp"
 #include "platform/constant_init.hpp"
+#include "base/os/fork_guard.hpp"
 
 TQZ_CONSTINIT std::recursive_mutex PiSvMessage::xlockID;
+namespace {
+const tqz::os::ForkHold xlockIDForFork(PiSvMessage::xlockID);
+}  // namespace
 
 namespace {
 
 // The calling thread's message list.
 std::vector<PiSvMessage>& threadMessageList() {
+  TQZ_THREAD_OWN_BEGIN
   thread_local std::vector<PiSvMessage> list;
+  TQZ_THREAD_OWN_END
   return list;
 }
 

@@ -1,6 +1,7 @@
 // Construction, settings, key paths and the active-environment rule of a
 // configuration object.
 #include "base/settings/PiAdConfiguration.hpp"
+#include "platform/lasting.hpp"
 
 #include <cwchar>
 
@@ -339,10 +340,12 @@ PiNlString PiAdConfiguration::getAndVerifyActiveEnvironment() {
 // made, a dozen times in a connect: under a settings snapshot the answer holds
 // until the snapshot changes.
 PiNlWString PiAdConfiguration::getAndVerifyActiveEnvironmentW() {
+  TQZ_THREAD_OWN_BEGIN
   thread_local struct {
     unsigned long version = 0;
     PiNlWString environment;
   } verified;
+  TQZ_THREAD_OWN_END
   if (verified.version != 0 && verified.version == tqz::ini::SnapshotScope::version()) {
     storeActiveEnvironment(verified.environment);
     return verified.environment;

@@ -12,11 +12,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <thread>
 
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/trace/trace_format.hpp"
+#include "base/os/fork_guard.hpp"
 
 namespace tqz::ini {
 namespace {
@@ -32,6 +34,7 @@ constexpr std::chrono::microseconds kLongestPause{10000};
 struct Entry {
   // Which thread of this process holds the path, and how often it took it.
   std::mutex guard;
+  tqz::os::ForkHoldMember guardForFork{guard};
   std::condition_variable freed;
   std::thread::id holder;
   int depth = 0;
@@ -46,13 +49,42 @@ struct Entry {
 
 std::mutex& tableLock() {
   static std::mutex m;
+  static const tqz::os::ForkHold forFork(m);
   return m;
 }
 
+using Table = std::map<std::string, std::unique_ptr<Entry>>;
+
+// In a child after fork no thread of the parent's holds a path: the child's
+// own is the only thread there, and it held none as it forked. The locks of
+// other processes (the parent's among them) stay theirs, on the files.
+void noHoldersAfterFork();
+
+Table& table() {
+  static Table& t = *new Table;
+  static const bool childWork = (tqz::os::onForkChild(&noHoldersAfterFork), true);
+  (void)childWork;
+  return t;
+}
+
+void noHoldersAfterFork() {
+  for (auto& [path, e] : table()) {
+    (void)path;
+    // The child's copies of the holder's descriptors are closed, never
+    // unlocked: the lock on the file is the parent thread's still.
+    if (e->fd >= 0) ::close(e->fd);
+    if (e->pendingFd >= 0) ::close(e->pendingFd);
+    new (&e->freed) std::condition_variable;
+    e->holder = std::thread::id();
+    e->depth = 0;
+    e->fd = -1;
+    e->pendingFd = -1;
+  }
+}
+
 Entry& entryFor(const std::string& path) {
-  static std::map<std::string, std::unique_ptr<Entry>> table;
   std::lock_guard<std::mutex> hold(tableLock());
-  auto& slot = table[path];
+  auto& slot = table()[path];
   if (!slot) slot = std::make_unique<Entry>();
   return *slot;
 }

@@ -1,4 +1,5 @@
 #include "base/settings/ini_parse_cache.hpp"
+#include "base/os/fork_guard.hpp"
 
 #include <time.h>
 
@@ -17,6 +18,7 @@ struct Slot {
 
 std::mutex& cacheLock() {
   static std::mutex m;
+  static const tqz::os::ForkHold forFork(m);
   return m;
 }
 
@@ -28,7 +30,7 @@ struct Table {
   ~Table() { g_gone = true; }
 };
 std::map<std::string, Slot>& slots() {
-  static Table table;
+  static Table& table = *new Table;
   return table.slots;
 }
 

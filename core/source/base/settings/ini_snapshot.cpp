@@ -1,4 +1,5 @@
 #include "base/settings/ini_snapshot.hpp"
+#include "platform/lasting.hpp"
 
 #include <utility>
 #include <vector>
@@ -24,7 +25,9 @@ void changed(ThreadSnapshot& s) {
 }
 
 ThreadSnapshot& mine() {
+  TQZ_THREAD_OWN_BEGIN
   static thread_local ThreadSnapshot snapshot;
+  TQZ_THREAD_OWN_END
   return snapshot;
 }
 

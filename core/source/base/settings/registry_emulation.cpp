@@ -1,4 +1,5 @@
 #include "base/settings/registry_emulation.hpp"
+#include "platform/lasting.hpp"
 
 #include <strings.h>
 
@@ -43,7 +44,9 @@ struct UserFiles {
 };
 
 const UserFiles& userFiles() {
+  TQZ_THREAD_OWN_BEGIN
   thread_local UserFiles files;
+  TQZ_THREAD_OWN_END
   const char* home = ::getenv("HOME");
   const bool known = home != nullptr && *home != '\0';
   if (!known || files.settings.empty() || files.home != home) {
@@ -70,12 +73,12 @@ bool inVolatileSection(std::uint32_t rootKind, const char* subKey) {
 
 // The machine's boot: the volatile section of an earlier boot is gone.
 const std::string& bootIdentity() {
-  static const std::string id = [] {
+  static const std::string& id = *new std::string([] {
     std::ifstream in("/proc/sys/kernel/random/boot_id");
     std::string line;
     std::getline(in, line);
     return line.empty() ? std::string("unknown") : line;
-  }();
+  }());
   return id;
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/secret_wipe.hpp"
+#include "base/os/fork_guard.hpp"
 
 namespace tqz::config {
 namespace {
@@ -32,6 +33,7 @@ struct Tree {
 
 Tree& tree() {
   static Tree* t = new Tree();  // outlives every static user at exit
+  static const tqz::os::ForkHold forFork(t->lock);
   return *t;
 }
 

@@ -24,11 +24,11 @@ bool isMissing(const tqz::platform::FileResult& read) {
 }
 
 std::shared_ptr<const tqz::ini::ParsedFile> emptyFile() {
-  static const auto empty = [] {
+  static const auto& empty = *new auto([] {
     auto parsed = std::make_shared<tqz::ini::ParsedFile>();
     parsed->categories = tqzINI::parseText(std::string());
     return std::shared_ptr<const tqz::ini::ParsedFile>(std::move(parsed));
-  }();
+  }());
   return empty;
 }
 

@@ -33,6 +33,8 @@ class TQZ_EXPORT PiSvPWSData {
   bool isActive() const { return active_ != 0; }
 
   void lock();
+  // The object's own lock, which a fork takes (base/os/fork_guard.hpp).
+  std::recursive_mutex& lockForFork() { return mutex_; }
   // Releases every hold the calling thread took.
   void unlock();
   // Drops a half-built record: when the calling thread holds this object, its

@@ -135,14 +135,15 @@ TQZ_EXPORT PiSvTrcData& setBin(PiSvTrcData& trace);
 extern TQZ_EXPORT std::uint64_t TraceIDBase;
 
 // The library's own trace objects, by component: "Communication", "Comm-API",
-// "Comm-SPI", "Comm-System", "NLS", "Security", "Configuration".
-extern TQZ_EXPORT PiSvTrcData dTraceCO;
-extern TQZ_EXPORT PiSvTrcData dTraceCO1;
-extern TQZ_EXPORT PiSvTrcData dTraceCO2;
-extern TQZ_EXPORT PiSvTrcData dTraceCO3;
-extern TQZ_EXPORT PiSvTrcData dTraceNL;
-extern TQZ_EXPORT PiSvTrcData dTraceSY;
-extern TQZ_EXPORT PiSvTrcData dTraceCF;
+// "Comm-SPI", "Comm-System", "NLS", "Security", "Configuration". Never
+// destroyed: a call may trace while the process ends.
+extern TQZ_EXPORT PiSvTrcData& dTraceCO;
+extern TQZ_EXPORT PiSvTrcData& dTraceCO1;
+extern TQZ_EXPORT PiSvTrcData& dTraceCO2;
+extern TQZ_EXPORT PiSvTrcData& dTraceCO3;
+extern TQZ_EXPORT PiSvTrcData& dTraceNL;
+extern TQZ_EXPORT PiSvTrcData& dTraceSY;
+extern TQZ_EXPORT PiSvTrcData& dTraceCF;
 
 namespace tqz::trace {
 // Gives the global trace objects their trace IDs (in the order above) and

@@ -1,19 +1,31 @@
 // The library's own trace objects. They are constants until start-up, so
-// code in any file may name them at any time; startGlobalTraceObjects(),
+// code in any file may name them at any time, and are never destroyed, so a
+// call may still trace while the process ends; startGlobalTraceObjects(),
 // called from the library's one explicit initialiser, gives them their trace
 // IDs in a fixed order and switches them on.
 #include "base/trace/PiSvTrcData.hpp"
 #include "platform/constant_init.hpp"
+#include "platform/lasting.hpp"
 
 TQZ_CONSTINIT std::uint64_t TraceIDBase = 0;
 
-TQZ_CONSTINIT PiSvTrcData dTraceCO("Communication", PiSvPWSData::LoadTime{});
-TQZ_CONSTINIT PiSvTrcData dTraceCO1("Comm-API", PiSvPWSData::LoadTime{});
-TQZ_CONSTINIT PiSvTrcData dTraceCO2("Comm-SPI", PiSvPWSData::LoadTime{});
-TQZ_CONSTINIT PiSvTrcData dTraceCO3("Comm-System", PiSvPWSData::LoadTime{});
-TQZ_CONSTINIT PiSvTrcData dTraceNL("NLS", PiSvPWSData::LoadTime{});
-TQZ_CONSTINIT PiSvTrcData dTraceSY("Security", PiSvPWSData::LoadTime{});
-TQZ_CONSTINIT PiSvTrcData dTraceCF("Configuration", PiSvPWSData::LoadTime{});
+namespace {
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceCOObject("Communication", PiSvPWSData::LoadTime{});
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceCO1Object("Comm-API", PiSvPWSData::LoadTime{});
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceCO2Object("Comm-SPI", PiSvPWSData::LoadTime{});
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceCO3Object("Comm-System", PiSvPWSData::LoadTime{});
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceNLObject("NLS", PiSvPWSData::LoadTime{});
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceSYObject("Security", PiSvPWSData::LoadTime{});
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceCFObject("Configuration", PiSvPWSData::LoadTime{});
+}  // namespace
+
+TQZ_CONSTINIT PiSvTrcData& dTraceCO = dTraceCOObject.get();
+TQZ_CONSTINIT PiSvTrcData& dTraceCO1 = dTraceCO1Object.get();
+TQZ_CONSTINIT PiSvTrcData& dTraceCO2 = dTraceCO2Object.get();
+TQZ_CONSTINIT PiSvTrcData& dTraceCO3 = dTraceCO3Object.get();
+TQZ_CONSTINIT PiSvTrcData& dTraceNL = dTraceNLObject.get();
+TQZ_CONSTINIT PiSvTrcData& dTraceSY = dTraceSYObject.get();
+TQZ_CONSTINIT PiSvTrcData& dTraceCF = dTraceCFObject.get();
 
 namespace tqz::trace {
 

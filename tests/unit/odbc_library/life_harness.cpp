@@ -1,0 +1,501 @@
+// The driver across a process's life, as a program that links none of our
+// code meets it: loaded with dlopen and called through its exports, with a
+// signal handler that cancels the running statement (a program that cancels
+// on Ctrl-C). life_test.py starts the simulated host and runs each scenario
+// in a process of its own, with a watchdog:
+//   unload ROUNDS     load, connect, queries under a process timer's
+//                     cancels, disconnect, free everything, dlclose; after
+//                     the rounds the threads are the program's own again
+//   exit-thread MS    threads run queries while main calls exit()
+//   exit-main MS      a timer's handler cancels on main's thread, also while
+//                     main returns and the process ends
+//   fork CHILDREN     a thread runs queries under its own timer's cancels
+//                     while main forks children that connect and query
+//   process-signal    signals sent to the whole process while the program's
+//                     one thread blocks them: none runs on a thread of the
+//                     driver's, and the one left pending reaches the program
+//   storm MIN MAX MS  queries under a timer that cancels every MIN to MAX
+//                     microseconds; the test samples threads and descriptors
+//                     from outside ("ready" on stdout, then it waits for a
+//                     line on stdin before and after the storm)
+// Prints one line of what it saw ("ok ..." or what went wrong); the exit
+// status is 0 unless something failed.
+#include <dlfcn.h>
+#include <errno.h>
+#include <signal.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using AllocFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*);
+using FreeFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE);
+using SetEnvFn = SQLRETURN (*)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER);
+using ConnectFn = SQLRETURN (*)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
+                                SQLUSMALLINT);
+using HandleFn = SQLRETURN (*)(SQLHANDLE);
+using ExecFn = SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER);
+using GetDataFn = SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*);
+using FreeStmtFn = SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT);
+using DiagFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT,
+                             SQLSMALLINT*);
+
+const char* g_path = nullptr;
+const char* g_connect = nullptr;
+
+struct Driver {
+  void* lib = nullptr;
+  AllocFn alloc = nullptr;
+  FreeFn release = nullptr;
+  SetEnvFn setEnv = nullptr;
+  ConnectFn connect = nullptr;
+  HandleFn disconnect = nullptr;
+  ExecFn exec = nullptr;
+  HandleFn fetch = nullptr;
+  GetDataFn getData = nullptr;
+  FreeStmtFn freeStmt = nullptr;
+  HandleFn cancel = nullptr;
+  DiagFn diag = nullptr;
+
+  template <typename F>
+  void need(F& f, const char* name) {
+    f = reinterpret_cast<F>(dlsym(lib, name));
+    if (f == nullptr) {
+      std::printf("missing export %s\n", name);
+      std::exit(2);
+    }
+  }
+  void load() {
+    lib = dlopen(g_path, RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+      std::printf("dlopen failed: %s\n", dlerror());
+      std::exit(2);
+    }
+    need(alloc, "SQLAllocHandle");
+    need(release, "SQLFreeHandle");
+    need(setEnv, "SQLSetEnvAttr");
+    need(connect, "SQLDriverConnect");
+    need(disconnect, "SQLDisconnect");
+    need(exec, "SQLExecDirect");
+    need(fetch, "SQLFetch");
+    need(getData, "SQLGetData");
+    need(freeStmt, "SQLFreeStmt");
+    need(cancel, "SQLCancel");
+    need(diag, "SQLGetDiagRec");
+  }
+};
+
+Driver g_driver;
+
+// ---- the program's handler: it cancels the target statement while asked to
+
+std::atomic<HandleFn> g_cancelFn{nullptr};
+std::atomic<SQLHSTMT> g_target{SQL_NULL_HANDLE};
+std::atomic<bool> g_cancelling{false};
+std::atomic<long> g_handlerThread{0};  // the thread the handler may run on; 0: any
+std::atomic<unsigned long> g_cancels{0};
+std::atomic<unsigned long> g_foreign{0};  // handler runs on a thread it was not meant for
+std::atomic<unsigned long> g_handled{0};
+std::atomic<long> g_minMicros{200};
+std::atomic<long> g_spanMicros{1};
+std::atomic<bool> g_rearm{false};
+unsigned long long g_seed = 88172645463325252ULL;
+
+long threadId() { return static_cast<long>(syscall(SYS_gettid)); }
+
+// One shot of the process timer after a random pause, set again by each
+// firing, so the gaps vary as a user's Ctrl-C would.
+void armProcessTimer() {
+  g_seed = g_seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  const long micros = g_minMicros.load() + static_cast<long>((g_seed >> 33) % static_cast<unsigned long long>(g_spanMicros.load()));
+  itimerval when = {};
+  when.it_value.tv_sec = micros / 1000000;
+  when.it_value.tv_usec = micros % 1000000;
+  setitimer(ITIMER_REAL, &when, nullptr);
+}
+
+void onSignal(int) {
+  const int saved = errno;
+  const long wanted = g_handlerThread.load();
+  if (wanted != 0 && threadId() != wanted) g_foreign.fetch_add(1);
+  const HandleFn cancel = g_cancelFn.load();
+  const SQLHSTMT target = g_target.load();
+  g_handled.fetch_add(1);
+  if (g_cancelling.load() && cancel != nullptr && target != SQL_NULL_HANDLE) {
+    cancel(target);
+    g_cancels.fetch_add(1);
+  }
+  if (g_rearm.load()) armProcessTimer();
+  errno = saved;
+}
+
+void installHandler() {
+  struct sigaction action = {};
+  action.sa_handler = &onSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+}
+
+void startProcessTimer(long minMicros, long maxMicros) {
+  g_minMicros = minMicros;
+  g_spanMicros = maxMicros > minMicros ? maxMicros - minMicros : 1;
+  g_rearm = true;
+  armProcessTimer();
+}
+
+void stopProcessTimer() {
+  g_rearm = false;
+  itimerval off = {};
+  setitimer(ITIMER_REAL, &off, nullptr);
+}
+
+// A timer whose signal goes to one thread only.
+timer_t threadTimer(long everyMicros) {
+  sigevent event = {};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SIGALRM;
+  event._sigev_un._tid = static_cast<pid_t>(threadId());
+  timer_t timer{};
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
+    std::printf("timer_create failed\n");
+    std::exit(2);
+  }
+  itimerspec when = {};
+  when.it_value.tv_nsec = everyMicros * 1000;
+  when.it_interval.tv_nsec = everyMicros * 1000;
+  timer_settime(timer, 0, &when, nullptr);
+  return timer;
+}
+
+// ---- a connection with one statement
+
+struct Session {
+  SQLHENV env = SQL_NULL_HANDLE;
+  SQLHDBC dbc = SQL_NULL_HANDLE;
+  SQLHSTMT stmt = SQL_NULL_HANDLE;
+
+  bool open(const Driver& d) {
+    if (d.alloc(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) != SQL_SUCCESS) return false;
+    d.setEnv(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (d.alloc(SQL_HANDLE_DBC, env, &dbc) != SQL_SUCCESS) return false;
+    auto* text = reinterpret_cast<SQLCHAR*>(const_cast<char*>(g_connect));
+    const SQLRETURN rc =
+        d.connect(dbc, nullptr, text, static_cast<SQLSMALLINT>(std::strlen(g_connect)), nullptr, 0, nullptr,
+                  SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+      SQLCHAR state[6] = {};
+      SQLCHAR message[512] = {};
+      SQLINTEGER native = 0;
+      SQLSMALLINT length = 0;
+      d.diag(SQL_HANDLE_DBC, dbc, 1, state, &native, message, sizeof message, &length);
+      std::printf("connect failed: %s %s\n", state, message);
+      return false;
+    }
+    return d.alloc(SQL_HANDLE_STMT, dbc, &stmt) == SQL_SUCCESS;
+  }
+  void close(const Driver& d) {
+    if (stmt != SQL_NULL_HANDLE) d.release(SQL_HANDLE_STMT, stmt);
+    if (dbc != SQL_NULL_HANDLE) {
+      d.disconnect(dbc);
+      d.release(SQL_HANDLE_DBC, dbc);
+    }
+    if (env != SQL_NULL_HANDLE) d.release(SQL_HANDLE_ENV, env);
+    stmt = dbc = env = SQL_NULL_HANDLE;
+  }
+};
+
+// A query and its rows, then the cursor closed; no allocation on the way,
+// so a handler's cancel that lands between two calls interrupts nothing of
+// the program's that holds a lock. False when an answer was wrong.
+bool query(const Driver& d, SQLHSTMT s, const char* sql) {
+  const SQLRETURN rc = d.exec(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
+  bool right = rc == SQL_SUCCESS || rc == SQL_ERROR || rc == SQL_NO_DATA;
+  if (rc == SQL_SUCCESS) {
+    SQLINTEGER k = 0;
+    SQLLEN length = 0;
+    for (int row = 1; d.fetch(s) == SQL_SUCCESS; ++row) {
+      if (d.getData(s, 1, SQL_C_SLONG, &k, 0, &length) == SQL_SUCCESS && k != row) right = false;
+    }
+  }
+  d.freeStmt(s, SQL_CLOSE);
+  return right;
+}
+
+const char* const kQuery = "SELECT K FROM T ORDER BY K";
+
+int threadsNow() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  int n = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "Threads:", 8) == 0) n = std::atoi(line + 8);
+  }
+  std::fclose(f);
+  return n;
+}
+
+bool loaded() {
+  void* still = dlopen(g_path, RTLD_NOW | RTLD_NOLOAD);
+  if (still == nullptr) return false;
+  dlclose(still);
+  return true;
+}
+
+// ---- scenarios
+
+int unload(int rounds) {
+  installHandler();
+  // A sanitizer's own thread starts with the program's first thread: it is
+  // there before the count, as the program's.
+  std::thread([] {}).join();
+  const int threadsBefore = threadsNow();
+  g_handlerThread = threadId();
+  bool right = true;
+  for (int round = 0; round < rounds; ++round) {
+    Driver d;
+    d.load();
+    Session session;
+    if (!session.open(d)) return 1;
+    g_target = session.stmt;
+    g_cancelFn = d.cancel;
+    startProcessTimer(100, 500);
+    for (int q = 0; q < 5; ++q) {
+      g_cancelling = true;
+      right = query(d, session.stmt, kQuery) && right;
+      g_cancelling = false;
+    }
+    stopProcessTimer();
+    g_cancelFn = nullptr;
+    g_target = SQL_NULL_HANDLE;
+    session.close(d);
+    if (dlclose(d.lib) != 0) {
+      std::printf("dlclose failed: %s\n", dlerror());
+      return 1;
+    }
+  }
+  // The driver's threads end with its last environment; give the kernel
+  // a moment to take the last of them off the list.
+  int threadsAfter = threadsNow();
+  for (int i = 0; i < 200 && threadsAfter != threadsBefore; ++i) {
+    usleep(10000);
+    threadsAfter = threadsNow();
+  }
+  std::printf("%s threads-before=%d threads-after=%d loaded=%d cancels=%lu foreign=%lu\n",
+              right ? "ok" : "wrong-rows", threadsBefore, threadsAfter, loaded() ? 1 : 0, g_cancels.load(),
+              g_foreign.load());
+  // Whether the driver is unmapped is told, not required: a library whose
+  // thread-local objects a thread of the program still has stays loaded
+  // until that thread ends, as the loader wants.
+  return right && threadsAfter == threadsBefore && g_foreign.load() == 0 ? 0 : 1;
+}
+
+// Threads inside the driver's calls while main ends the process: exit's
+// status is the program's own, never a signal.
+int exitFromMain(int millis) {
+  g_driver.load();
+  std::atomic<int> ready{0};
+  for (int t = 0; t < 3; ++t) {
+    std::thread([&ready] {
+      Session session;
+      if (!session.open(g_driver)) std::_Exit(1);
+      ready.fetch_add(1);
+      for (;;) query(g_driver, session.stmt, kQuery);
+    }).detach();
+  }
+  while (ready.load() < 3) usleep(1000);
+  usleep(static_cast<useconds_t>(millis) * 1000);
+  std::printf("ok exiting\n");
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+// A timer's handler cancels on main's own thread while main queries, and
+// goes on while main returns and the libraries' objects would go.
+int exitUnderCancels(int millis) {
+  installHandler();
+  g_driver.load();
+  Session session;
+  if (!session.open(g_driver)) return 1;
+  g_target = session.stmt;
+  g_cancelFn = g_driver.cancel;
+  g_cancelling = true;
+  (void)threadTimer(200);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+  while (std::chrono::steady_clock::now() < until) query(g_driver, session.stmt, kQuery);
+  std::printf("ok returning cancels=%lu\n", g_cancels.load());
+  std::fflush(stdout);
+  return 0;  // the timer still fires
+}
+
+// A thread queries under its own timer's cancels while main forks: each
+// child makes its own connection and statement, queries and ends. A child
+// that has not ended within the limit is counted as hung and killed.
+int forkChildren(int children) {
+  installHandler();
+  g_driver.load();
+  // Main takes no SIGALRM: only the querying thread's timer sends it.
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+  std::atomic<bool> stop{false};
+  std::atomic<bool> ready{false};
+  std::thread worker([&] {
+    pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+    Session session;
+    if (!session.open(g_driver)) std::_Exit(1);
+    g_target = session.stmt;
+    g_cancelFn = g_driver.cancel;
+    g_handlerThread = threadId();
+    const timer_t timer = threadTimer(300);
+    ready = true;
+    while (!stop.load()) {
+      g_cancelling = true;
+      query(g_driver, session.stmt, kQuery);
+      g_cancelling = false;
+    }
+    timer_delete(timer);
+    g_cancelFn = nullptr;
+    session.close(g_driver);
+  });
+  while (!ready.load()) usleep(1000);
+  std::vector<pid_t> pids;
+  for (int c = 0; c < children; ++c) {
+    usleep(static_cast<useconds_t>(3000 + 7000 * (c % 5)));
+    const pid_t pid = fork();
+    if (pid == 0) {
+      Session session;
+      if (!session.open(g_driver)) std::_Exit(3);
+      const bool right = query(g_driver, session.stmt, kQuery);
+      session.close(g_driver);
+      std::exit(right ? 0 : 4);
+    }
+    if (pid > 0) pids.push_back(pid);
+  }
+  int hung = 0;
+  int failed = 0;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (pid_t pid : pids) {
+    int status = 0;
+    for (;;) {
+      const pid_t got = waitpid(pid, &status, WNOHANG);
+      if (got == pid) {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > limit) {
+        ++hung;
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      usleep(5000);
+    }
+  }
+  stop = true;
+  worker.join();
+  std::printf("%s children=%d hung=%d failed=%d cancels=%lu foreign=%lu\n", hung == 0 && failed == 0 ? "ok" : "bad",
+              children, hung, failed, g_cancels.load(), g_foreign.load());
+  return hung == 0 && failed == 0 && g_foreign.load() == 0 ? 0 : 1;
+}
+
+// Signals sent to the whole process while its one thread of the program's
+// blocks them: the kernel may only leave them pending (the driver's threads
+// take none); once unblocked, one reaches the program's thread.
+int processSignal() {
+  installHandler();
+  g_driver.load();
+  Session session;
+  if (!session.open(g_driver)) return 1;
+  g_handlerThread = threadId();
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+  for (int i = 0; i < 50; ++i) {
+    kill(getpid(), SIGALRM);
+    usleep(2000);
+  }
+  const unsigned long whileBlocked = g_handled.load();
+  pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+  session.close(g_driver);
+  const bool right = g_foreign.load() == 0 && g_handled.load() >= 1;
+  std::printf("%s handled-while-blocked=%lu handled=%lu foreign=%lu\n", right ? "ok" : "bad", whileBlocked,
+              g_handled.load(), g_foreign.load());
+  return right ? 0 : 1;
+}
+
+bool readLine() {
+  char line[64];
+  return std::fgets(line, sizeof line, stdin) != nullptr;
+}
+
+// Queries under a timer that cancels every MIN to MAX microseconds for a
+// while; the test looks at the process from outside meanwhile.
+int storm(long minMicros, long maxMicros, int millis, const char* sql) {
+  installHandler();
+  g_driver.load();
+  Session session;
+  if (!session.open(g_driver)) return 1;
+  g_target = session.stmt;
+  g_cancelFn = g_driver.cancel;
+  g_handlerThread = threadId();
+  std::printf("ready\n");
+  std::fflush(stdout);
+  if (!readLine()) return 1;
+  bool right = true;
+  startProcessTimer(minMicros, maxMicros);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+  while (std::chrono::steady_clock::now() < until) {
+    g_cancelling = true;
+    right = query(g_driver, session.stmt, sql) && right;
+    g_cancelling = false;
+  }
+  stopProcessTimer();
+  std::printf("stormed cancels=%lu foreign=%lu\n", g_cancels.load(), g_foreign.load());
+  std::fflush(stdout);
+  if (!readLine()) return 1;
+  session.close(g_driver);
+  std::printf("%s\n", right && g_foreign.load() == 0 ? "ok" : "bad");
+  return right && g_foreign.load() == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s DRIVER CONNECTION SCENARIO [ARGS]\n", argv[0]);
+    return 2;
+  }
+  g_path = argv[1];
+  g_connect = argv[2];
+  const std::string scenario = argv[3];
+  const auto arg = [&](int n, long fallback) { return argc > 4 + n ? std::atol(argv[4 + n]) : fallback; };
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (scenario == "unload") return unload(static_cast<int>(arg(0, 20)));
+  if (scenario == "exit-thread") return exitFromMain(static_cast<int>(arg(0, 100)));
+  if (scenario == "exit-main") return exitUnderCancels(static_cast<int>(arg(0, 100)));
+  if (scenario == "fork") return forkChildren(static_cast<int>(arg(0, 12)));
+  if (scenario == "process-signal") return processSignal();
+  if (scenario == "storm") {
+    return storm(arg(0, 20), arg(1, 500), static_cast<int>(arg(2, 3000)), argc > 7 ? argv[7] : kQuery);
+  }
+  std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
+  return 2;
+}

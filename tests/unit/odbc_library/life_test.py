@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""The driver across a process's life, as a program that links none of our
+code meets it (life_harness.cpp): unloading it after queries under a
+handler's cancels, ending the process while calls and cancels run, forking
+while a thread is under a handler's cancels, and a handler that cancels
+fast or while the host's cancel connections go unanswered. Each scenario
+runs in a process of its own with a limit; a process that overstays it is
+shown with its threads' stacks (gdb) and killed."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "odbc_clients"))
+import clients_test  # noqa: E402  (the simulated host and the connection string)
+
+HARNESS = os.environ["TQZ_LIFE_HARNESS"]
+# "address", "thread" or "" (TQZ_SANITIZE, TQZ_SANITIZE_THREAD, neither).
+SANITIZER = os.environ.get("TQZ_LIFE_SANITIZER", "")
+DATABASE_PORT = 8471
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "WARNING: ThreadSanitizer")
+
+
+def stacks(pid):
+    """Every thread's stack of a process that hangs, for the failure text."""
+    if shutil.which("gdb") is None:
+        return ""
+    out = subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex", "thread apply all bt 30"],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+    return out.stdout[-20000:]
+
+
+def sample(pid):
+    """Threads and open descriptors of a running process, or None once it is gone."""
+    try:
+        with open("/proc/%d/status" % pid, encoding="ascii") as f:
+            threads = next(int(line.split()[1]) for line in f if line.startswith("Threads:"))
+        return threads, len(os.listdir("/proc/%d/fd" % pid))
+    except (OSError, StopIteration):
+        return None
+
+
+class DriverLife(clients_test.ClientsFixture):
+    def setUp(self):
+        super().setUp()
+        self.host.command(cmd="database", sql=["CREATE TABLE T (K INTEGER)", "INSERT INTO T VALUES (1), (2), (3)"])
+
+    def env(self):
+        # The harness is built with the driver's sanitizer runtime, if any:
+        # a second one preloaded would clash with it.
+        env = super().env()
+        env.pop("LD_PRELOAD", None)
+        if SANITIZER == "thread":
+            # A child after fork starts the driver's thread, which the
+            # runtime allows only when told so.
+            env["TSAN_OPTIONS"] = env.get("TSAN_OPTIONS", "halt_on_error=1") + ":die_after_fork=0"
+        return env
+
+    def harness(self, *args):
+        return [HARNESS, clients_test.DRIVER, self.conn_string()] + [str(a) for a in args]
+
+    def run_limited(self, args, limit):
+        """Runs the harness to its end within `limit` seconds."""
+        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=self.env())
+        try:
+            out, err = proc.communicate(timeout=limit)
+        except subprocess.TimeoutExpired:
+            where = stacks(proc.pid)
+            proc.kill()
+            out, err = proc.communicate()
+            self.fail("%s hung past %d s\n%s\n%s\n%s" % (" ".join(args[3:]), limit, out, err[-4000:], where))
+        for report in SANITIZER_REPORTS:
+            self.assertNotIn(report, err, " ".join(args[3:]) + "\n" + err[-6000:])
+        return proc.returncode, out, err
+
+    def signons(self):
+        """The sign-ons the host has seen so far (each connection to a
+        server signs on in its start-server exchange), read at once: a
+        connection still open does not hold the count back."""
+        return sum(1 for e in self.host.entries() if e["event"] == "start_server")
+
+    def test_a_signal_sent_to_the_process_never_runs_on_a_thread_of_the_drivers(self):
+        code, out, err = self.run_limited(self.harness("process-signal"), 120)
+        self.assertEqual(code, 0, out + err[-4000:])
+
+    def test_unloading_after_queries_under_a_handlers_cancels_ends_with_the_programs_threads(self):
+        code, out, err = self.run_limited(self.harness("unload", 25), 240)
+        self.assertEqual(code, 0, out + err[-4000:])
+        self.assertIn("ok", out)
+
+    def test_a_process_that_ends_while_calls_and_a_handlers_cancels_run_ends_with_its_own_status(self):
+        for scenario, millis in (("exit-thread", 60), ("exit-thread", 150), ("exit-main", 80), ("exit-main", 200)):
+            for _ in range(3):
+                code, out, err = self.run_limited(self.harness(scenario, millis), 120)
+                self.assertEqual(code, 0, "%s %d: status %d\n%s%s" % (scenario, millis, code, out, err[-4000:]))
+
+    # The address sanitizer of this compiler takes no lock of its allocator
+    # across a fork: a child can find it held by a thread of the parent's
+    # and hang inside the runtime, whatever the program does. The thread
+    # sanitizer's runtime and a plain build run it.
+    @unittest.skipIf(SANITIZER == "address", "the address sanitizer's allocator is not fork-safe")
+    def test_children_forked_while_a_thread_is_under_a_handlers_cancels_connect_and_query(self):
+        code, out, err = self.run_limited(self.harness("fork", 16), 240)
+        self.assertEqual(code, 0, out + err[-4000:])
+
+    def storm(self, low, high, millis, sql, silent):
+        """Queries under a timer's cancels; the highest thread and
+        descriptor counts seen during the storm, the sign-ons it cost and
+        the harness's own report."""
+        proc = subprocess.Popen(self.harness("storm", low, high, millis, sql), stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=self.env())
+        killer = threading.Timer(120, proc.kill)
+        killer.start()
+        self.addCleanup(killer.cancel)
+        try:
+            self.assertEqual(proc.stdout.readline().strip(), "ready")
+            before = sample(proc.pid)
+            if silent:
+                self.host.command(cmd="blackhole", port=DATABASE_PORT)
+            signons = self.signons()
+            proc.stdin.write("go\n")
+            proc.stdin.flush()
+            most = before
+            # A reader thread tells when the storm is over.
+            report = []
+            reader = threading.Thread(target=lambda: report.append(proc.stdout.readline()))
+            reader.start()
+            while reader.is_alive():
+                now = sample(proc.pid)
+                if now is not None:
+                    most = (max(most[0], now[0]), max(most[1], now[1]))
+                time.sleep(0.02)
+            signons = self.signons() - signons
+            if silent:
+                self.host.command(cmd="clear")
+            proc.stdin.write("end\n")
+            proc.stdin.flush()
+            out, err = proc.communicate(timeout=90)
+        finally:
+            if proc.poll() is None:
+                where = stacks(proc.pid)
+                proc.kill()
+                proc.communicate()
+                self.fail("the storm hung\n" + where)
+        self.assertEqual(proc.returncode, 0, "".join(report) + out + err[-4000:])
+        seen = "threads %d -> %d, descriptors %d -> %d, sign-ons %d; %s" % (
+            before[0], most[0], before[1], most[1], signons, "".join(report).strip())
+        print(seen, file=sys.stderr)
+        return before, most, signons, seen
+
+    def test_a_handler_cancelling_while_the_hosts_cancel_connections_go_unanswered_stays_bounded(self):
+        before, most, signons, report = self.storm(
+            25000, 25001, 4000, "SELECT K FROM T WHERE TQZ_SLEEP(500) = 0 ORDER BY K", silent=True)
+        self.assertLessEqual(most[0] - before[0], 4, report)
+        self.assertLessEqual(most[1] - before[1], 6, report)
+
+    def test_a_handler_cancelling_every_few_microseconds_over_queries_stays_bounded(self):
+        before, most, signons, report = self.storm(20, 200, 3000, "SELECT K FROM T ORDER BY K", silent=False)
+        self.assertLessEqual(most[0] - before[0], 4, report)
+        self.assertLessEqual(most[1] - before[1], 8, report)
+        self.assertLessEqual(signons, 400, report)
+
+
+if __name__ == "__main__":
+    unittest.main()
