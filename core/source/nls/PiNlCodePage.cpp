@@ -10,11 +10,10 @@
 namespace {
 
 constexpr unsigned char kR4072[] = {0x01, 0x40, 0x72};
-constexpr unsigned char kR407F[] = {0x01, 0x40, 0x7F};
 constexpr unsigned char kR40FE[] = {0x01, 0x40, 0xFE};
 constexpr unsigned char kR819F_E0FC[] = {0x02, 0x81, 0x9F, 0xE0, 0xFC};
 constexpr unsigned char kR407E_80FC[] = {0x02, 0x40, 0x7E, 0x80, 0xFC};
-constexpr unsigned char kR404B_506C_84DD[] = {0x03, 0x40, 0x4B, 0x50, 0x6C, 0x84, 0xDD};
+constexpr unsigned char kR404B_506C_84DA[] = {0x03, 0x40, 0x4B, 0x50, 0x6C, 0x84, 0xDA};
 constexpr unsigned char kR4091_C2E2[] = {0x02, 0x40, 0x91, 0xC2, 0xE2};
 constexpr unsigned char kR406C_767F[] = {0x02, 0x40, 0x6C, 0x76, 0x7F};
 constexpr unsigned char kR81FE[] = {0x01, 0x81, 0xFE};
@@ -36,25 +35,25 @@ constexpr unsigned char kR0004_2027_3044_4E9F_E0FA_FEFF[] = {0x06, 0x00, 0x04, 0
 
 }  // namespace
 
-// The lead bytes of the double-byte set 300 (and of 930, 931 and 939, which
-// share it) run to 0x7F, and those of 834 (and of 933) to 0xDD: the host's
-// tables write the user-defined characters (the private-use characters from
-// U+E000 on) there, and a table read over these ranges reads back every one
-// of them a write stores.
+// The lead bytes of 300 (930, 931, 939) stop at 0x72 and those of 834 (933)
+// at 0xDA, short of the rows where the host's tables put user-defined
+// characters: a table request carries these records' lists, which the host
+// checks against its own, so they stay as they are. The characters past
+// them are read through the table's code-point map (PiNlConversionTable).
 const PiNlCodePage PiNlCodePage::set[PiNlCodePage::kRows] = {
     {0, 0, 0, 256, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},  // every CCSID not listed
-    {300, 1, 1, 24448, kR407F, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 64, 191, 290, 300, 0},
+    {300, 1, 1, 19482, kR4072, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 51, 191, 290, 300, 0},
     {301, 1, 0, 22560, kR819F_E0FC, kR407E_80FC, 0x8140, 0xFCFC, 0xFCFC, 60, 188, 1041, 301, 0},
-    {834, 1, 1, 50042, kR404B_506C_84DD, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 131, 191, 833, 834, 0},
+    {834, 1, 1, 48896, kR404B_506C_84DA, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 128, 191, 833, 834, 0},
     {835, 1, 1, 43930, kR4091_C2E2, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 115, 191, 28709, 835, 0},
     {837, 1, 1, 21010, kR406C_767F, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 55, 191, 836, 837, 0},
     {926, 1, 0, 47880, kR81FE, kR407E_80FE, 0x8140, 0xFEFE, 0xFEFE, 126, 190, 1040, 926, 0},
     {927, 1, 0, 46624, kR81FC, kR407E_80FC, 0x8140, 0xFEFE, 0xFEFE, 124, 188, 1043, 927, 0},
     {928, 1, 0, 39564, kR81FE, kR407E_A1FE, 0x8140, 0xFEFE, 0xFEFE, 126, 157, 1042, 928, 0},
-    {930, 1, 1, 24448, kR407F, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 64, 191, 290, 300, 0},
-    {931, 1, 1, 24448, kR407F, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 64, 191, 37, 300, 0},
+    {930, 1, 1, 19482, kR4072, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 51, 191, 290, 300, 0},
+    {931, 1, 1, 19482, kR4072, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 51, 191, 37, 300, 0},
     {932, 1, 0, 22560, kR819F_E0FC, kR407E_80FC, 0x8140, 0xFCFC, 0xFCFC, 60, 188, 897, 301, 0},
-    {933, 1, 1, 50042, kR404B_506C_84DD, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 131, 191, 833, 834, 0},
+    {933, 1, 1, 48896, kR404B_506C_84DA, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 128, 191, 833, 834, 0},
     {934, 1, 0, 47880, kR81FE, kR407E_80FE, 0x8140, 0xFEFE, 0xFEFE, 126, 190, 891, 926, 0},
     {935, 1, 1, 72962, kR40FE, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 191, 191, 836, 837, 0},
     {936, 1, 0, 21620, kR8CFE, kRA1FE, 0xA1A1, 0xFEFE, 0xFEFE, 115, 94, 1115, 1380, 0},
@@ -62,7 +61,7 @@ const PiNlCodePage PiNlCodePage::set[PiNlCodePage::kRows] = {
     // letters are no characters of 937 and are refused before they are sent.
     {937, 1, 1, 43930, kR4091_C2E2, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 115, 191, 28709, 835, 0},
     {938, 1, 0, 46624, kR81FC, kR407E_80FC, 0x8140, 0xFEFE, 0xFEFE, 124, 188, 904, 927, 0},
-    {939, 1, 1, 24448, kR407F, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 64, 191, 1027, 300, 0},
+    {939, 1, 1, 19482, kR4072, kR40FE, 0x4040, 0xFEFE, 0xFEFE, 51, 191, 1027, 300, 0},
     {942, 1, 0, 22560, kR819F_E0FC, kR407E_80FC, 0x8140, 0xFCFC, 0xFCFC, 60, 188, 1041, 301, 0},
     {943, 1, 0, 22560, kR819F_E0FC, kR407E_80FC, 0x8140, 0xFCFC, 0xFCFC, 60, 188, 897, 941, 0},
     {944, 1, 0, 23688, kR81FE, kRA1FE, 0x8140, 0xFEFE, 0xFEFE, 126, 94, 1040, 926, 0},

@@ -43,6 +43,14 @@ bool isVariationTarget(unsigned long c) {
 }
 bool isVariationUnicode(unsigned long c) { return c == 1200 || c == 61952 || c == 13488; }
 
+// The code sets whose records' lead bytes stop short of the rows where the
+// host's tables write user-defined characters (past 0x72 in 300, past 0xDA
+// in 834). Their tables into Unicode read those rows through the code-point
+// map, from the host's table the other way.
+bool userDefinedPastRecord(unsigned long c) {
+  return c == 300 || c == 834 || c == 930 || c == 931 || c == 933 || c == 939;
+}
+
 // What a fallback marker holds when the central server did not answer (an
 // empty marker: the table was not to be had for another reason).
 constexpr char kSilenceNote[] = "central server did not answer\n";
@@ -187,7 +195,15 @@ PiNlConversionTable::PiNlConversionTable(unsigned long s, unsigned long t, PiCoS
     path_ = found;
     rc = load();
   }
-  if (rc == 0) return;
+  if (rc == 0) {
+    // Served, but without the characters the table of the other way would
+    // have given it: both are tried again when that one is.
+    if (reverseFailed_) {
+      downloadFailed_ = true;
+      noSystem_.store(reverseLackedSystem_, std::memory_order_relaxed);
+    }
+    return;
+  }
 
   tqz::nls::trace("NL CNTB:del");
   image_.clear();
@@ -530,7 +546,56 @@ unsigned PiNlConversionTable::load() {
     const unsigned char* e = h + mapOffset + 4;
     for (std::uint32_t i = 0; i < count; ++i, e += 6) map_[tqz::nls::le16(e)] = tqz::nls::le32(e + 2);
   }
+  if (userDefinedPastRecord(source_) && targetCp_->family == PiNlCodePage::kUnicode) readPastRecordThroughReverse();
+  writtenBySeveral_.clear();
+  for (const auto& e : codesPastRecord())
+    if (e.second == kWrittenBySeveral) writtenBySeveral_.push_back(e.first);
   return 0;
+}
+
+std::map<std::uint16_t, std::uint32_t> PiNlConversionTable::codesPastRecord() const {
+  std::map<std::uint16_t, std::uint32_t> past;
+  if (image_.empty() || !userDefinedPastRecord(target_) || sourceCp_->family != PiNlCodePage::kUnicode) return past;
+  unsigned char leads[256];
+  unsigned char trails[256];
+  targetCp_->fillMapTable(leads, 1);
+  targetCp_->fillMapTable(trails, 2);
+  // Indexed by the maps the image carries, which the load checked against
+  // the image's size.
+  const unsigned char* img = image_.data();
+  const unsigned rowWidth = tqz::nls::le16(img + 70);
+  const unsigned char* data = img + kDbcsHeaderSize + kTableItemPrefix;
+  for (unsigned hi = 0; hi < 256; ++hi) {
+    const unsigned row = img[768 + hi];
+    if (row >= 254) continue;
+    for (unsigned lo = 0; lo < 256; ++lo) {
+      const unsigned column = img[1024 + lo];
+      if (!tqz::nls::isTrailColumn(column, rowWidth)) continue;
+      const unsigned char* e = data + 2 * (static_cast<std::size_t>(row) * rowWidth + column);
+      const std::uint16_t code = static_cast<std::uint16_t>(e[0] << 8 | e[1]);
+      const unsigned lead = e[0];
+      const unsigned trail = e[1];
+      // Substitutes, and what is no double-byte code of EBCDIC at all.
+      if (code == targetCp_->subChar1 || code == targetCp_->subChar2 || lead < 0x40 || lead > 0xFE ||
+          trail < 0x40 || trail > 0xFE)
+        continue;
+      if (leads[lead] != 0xFF && trails[trail] != 0xFF) continue;
+      const auto placed = past.emplace(code, hi << 8 | lo);
+      if (!placed.second) placed.first->second = kWrittenBySeveral;
+    }
+  }
+  return past;
+}
+
+void PiNlConversionTable::readPastRecordThroughReverse() {
+  PiNlConversionTable* reverse = getConversionTable(target_, source_, system_);
+  if (reverse->downloadFailed()) {
+    reverseFailed_ = true;
+    reverseLackedSystem_ = reverse->failedWithoutSystem();
+  }
+  // A code several characters write reads as the substitute: it stays out.
+  for (const auto& e : reverse->codesPastRecord())
+    if (e.second != kWrittenBySeveral) map_.emplace(e.first, e.second);
 }
 
 void PiNlConversionTable::buildMapFromReverse() {

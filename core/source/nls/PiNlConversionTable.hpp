@@ -122,6 +122,17 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   std::string fileName() const override { return fileName_; }
   const std::map<std::uint32_t, std::uint32_t>& variationMap() const { return map_; }
 
+  // A Unicode-to-double-byte table of a code set whose record stops short of
+  // the host's user-defined characters (300, 834, 930, 931, 933, 939): the
+  // codes it writes outside the record's lead and trail bytes, each with the
+  // character that writes it, or kWrittenBySeveral where more than one does.
+  // Empty for every other table.
+  std::map<std::uint16_t, std::uint32_t> codesPastRecord() const;
+  static constexpr std::uint32_t kWrittenBySeveral = 0xFFFFFFFF;
+  // Of those, the codes written by several characters (sorted): no reading
+  // can tell which one was written, so a write refuses them all.
+  const std::vector<std::uint16_t>& codesWrittenBySeveral() const { return writtenBySeveral_; }
+
   // The iconv channel for one direction of the pair (the table's own, or the
   // reverse one that a Unicode-to-single-byte converter needs); opened once.
   // Null when the table is not served by iconv or the direction cannot be opened.
@@ -146,6 +157,9 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   // did not answer for this pair.
   bool silenceNoted() const;
   void buildMapFromReverse();
+  // The codes past the record of a table from one of those code sets into
+  // Unicode, read from the table that writes them.
+  void readPastRecordThroughReverse();
   bool writeFileAtomically(const std::vector<unsigned char>& bytes);
 
   unsigned long source_;
@@ -159,6 +173,12 @@ class PiNlConversionTable : private tqz::nls::TableSink {
   const PiNlCodePage* sourceCp_;
   const PiNlCodePage* targetCp_;
   std::map<std::uint32_t, std::uint32_t> map_;
+  std::vector<std::uint16_t> writtenBySeveral_;
+  // The table that gives the codes past the record could not be had (for
+  // want of a system object): this one is built again when that is tried
+  // again.
+  bool reverseFailed_ = false;
+  bool reverseLackedSystem_ = false;
   PiCoBaseCritSect lock_;
   tqz::os::ForkHoldMember lockForFork_{lock_};
   std::vector<std::unique_ptr<tqz::nls::IconvChannel>> channels_;  // under lock_ once built

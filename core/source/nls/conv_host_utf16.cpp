@@ -1,6 +1,7 @@
 // Host double-byte code pages (mixed EBCDIC or pure double-byte) to and from
 // UTF-16: values beyond the BMP as surrogate pairs, variation selectors as a
 // unit of their own, the table's code-point map for what the table lacks.
+#include <algorithm>
 #include <cstring>
 
 #include "nls/hostcp_common.hpp"
@@ -190,6 +191,13 @@ FromUnicode readCharacter(const HostTable& t, const unsigned char* s, std::uint6
   return r;
 }
 
+// A code the table writes for several characters: each of them is a
+// substitution, as no reading of the host's text could give it back.
+bool writtenBySeveral(const HostTable& t, std::uint16_t value) {
+  return t.writtenBySeveral != nullptr &&
+         std::binary_search(t.writtenBySeveral->begin(), t.writtenBySeveral->end(), value);
+}
+
 unsigned char substitutionByte(unsigned long target) { return target == 1371 || target == 1377 ? 0x3F : 0x6F; }
 
 unsigned char backslashByte(unsigned long target) {
@@ -244,7 +252,7 @@ unsigned utf16ToMixedEbcdic(const HostTable& t, const PairContext& c, const unsi
       // The substitution byte stands for itself when the source is the
       // character it encodes (SUB or the question mark).
       bad = ch.unit != 0x5C && b == subByte && ch.unit != 0x1A && ch.unit != 0x3F;
-    } else if (ch.value == t.sub1 || ch.value == t.sub2) {
+    } else if (ch.value == t.sub1 || ch.value == t.sub2 || writtenBySeveral(t, ch.value)) {
       single = true;
       std::uint16_t r = SbcsReverse::kNone;
       if (ch.unit == 0x5C) {
@@ -279,7 +287,8 @@ unsigned utf16ToPureDbcs(const HostTable& t, const PairContext& c, const unsigne
   bool substituted = false;
   std::uint64_t i = 0;
   while (sl - i >= 2) {
-    const FromUnicode ch = readCharacter(t, source + i, sl - i, be);
+    FromUnicode ch = readCharacter(t, source + i, sl - i, be);
+    if (writtenBySeveral(t, ch.value)) ch.value = t.sub1;
     if (ch.value == t.sub1 || ch.value == t.sub2) {
       countSubstitution(d, i);
       substituted = true;

@@ -80,6 +80,7 @@ void PC::prepareHostPairs() {
     }
     t.varMap = &table_->variationMap();
     t.mapMiss = PiNlCodePage::getCodePage(static_cast<long>(table_->targetCCSID())).subChar1;
+    if (!table_->codesWrittenBySeveral().empty()) t.writtenBySeveral = &table_->codesWrittenBySeveral();
     // UTF-16 to a mixed code page whose table holds only the double-byte
     // characters: the single-byte ones are where the single-byte part has them.
     if (type_ == 21 && !t.version2 && first_ != nullptr && first_->result_ == 0 && first_->sbcsMap_ != nullptr &&

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "nls/PiNlConverter.hpp"
 
@@ -29,6 +30,9 @@ struct HostTable {
   // and the value a miss gives.
   const std::map<std::uint32_t, std::uint32_t>* varMap = nullptr;
   std::uint16_t mapMiss = 0xFFFD;
+  // UTF-16 to double-byte: codes the table writes for several characters
+  // where no reading can tell them apart (sorted); null when there are none.
+  const std::vector<std::uint16_t>* writtenBySeveral = nullptr;
   // UTF-16 to single-byte: where each unit is in the single-byte map (of the
   // table itself, or of the converter from the target's single-byte part).
   const SbcsReverse* reverse = nullptr;

@@ -78,6 +78,23 @@ class CentralAndXATest(unittest.TestCase):
         self.assertEqual(struct.unpack(">HHHH", refused.template)[1:3], (2, 0x0101))
         self.assertEqual(refused.data, b"")
 
+    def test_lists_of_300_and_834_as_long_as_their_records_and_no_longer(self):
+        def listed(leads):
+            return b"".join(struct.pack(">BB", lead, trail) for lo, hi in leads for lead in range(lo, hi + 1)
+                            for trail in range(0x40, 0xFF))
+        records = {300: [(0x40, 0x72)], 834: [(0x40, 0x4B), (0x50, 0x6C), (0x84, 0xDA)]}
+        # The lead bytes of the user-defined characters too: longer lists.
+        wider = {300: [(0x40, 0x7F)], 834: [(0x40, 0x4B), (0x50, 0x6C), (0x84, 0xDD)]}
+        for ccsid, length in ((300, 19482), (834, 48896)):
+            with self.subTest(ccsid=ccsid):
+                self.assertEqual(len(listed(records[ccsid])), length)
+                reply = self.exchange(8470, table_request(ccsid, 13488, listed(records[ccsid])))
+                self.assertEqual(struct.unpack(">HHHH", reply.template)[1:3], (0, 0))
+                self.assertEqual(len(reply.data), 6 + length)
+                refused = self.exchange(8470, table_request(ccsid, 13488, listed(wider[ccsid])))
+                self.assertEqual(struct.unpack(">HHHH", refused.template)[1:3], (2, 0x0101))
+                self.assertEqual(refused.data, b"")
+
     def test_refusal_and_broken_items_on_command(self):
         central_tables.SETTINGS.configure({"refuse": [4, 9]})
         try:

@@ -19,6 +19,10 @@ usage:
   encode CCSID HEX                 UTF-16BE text (hex) in the code page, by glibc
   plane2 CCSID                     CODE UTF16 for one double-byte code that
       both glibc and ICU decode to a value beyond the BMP
+  past CCSID...                    per CCSID: CCSID TEXT_UTF16 HOST_BYTES
+      the private-use characters that glibc and ICU agree to write as a
+      double-byte code whose lead byte lies outside the CCSID's record (as
+      tests/tools/make_conv_tables.py has it), as one text by glibc
 """
 import os
 import subprocess
@@ -121,6 +125,23 @@ def plane2_line(ccsid):
     raise SystemExit("no such code")
 
 
+def past_line(ccsid):
+    leads = set(mk.record(ccsid).lead_bytes())
+    past = []
+    for cp in range(0xE000, 0xF900):
+        g = hc.glibc_buffer(ccsid, chr(cp).encode("utf-16-be"), False)
+        if g and len(g) == 4 and g[0] == 0x0E and g[3] == 0x0F and g[1] not in leads:
+            past.append(cp)
+    chars = agreed_chars(ccsid, past)
+    if len(chars) < 100:
+        raise SystemExit("too few characters past the lead bytes of CCSID %d" % ccsid)
+    text = "".join(map(chr, chars)).encode("utf-16-be")
+    g = hc.glibc_buffer(ccsid, text, False)
+    if g != hc.icu(ccsid, text, False):
+        raise SystemExit("glibc and ICU write them differently")
+    return "%s %s" % (text.hex(), g.hex())
+
+
 def utf8_line(ccsid):
     out = bytearray()
     for b in range(256):
@@ -142,6 +163,9 @@ def main(argv):
             print(c, mixed_line(int(c)))
     elif argv[0] == "encode":
         print(hc.glibc_buffer(int(argv[1]), bytes.fromhex(argv[2]), False).hex())
+    elif argv[0] == "past":
+        for c in argv[1:]:
+            print(c, past_line(int(c)))
     elif argv[0] == "plane2":
         print(plane2_line(int(argv[1])))
     return 0

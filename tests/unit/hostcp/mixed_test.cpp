@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "hostcp_test_util.hpp"
+#include "nls/PiNlCodePage.hpp"
 #include "platform/build_config.hpp"
 #include "support/test_support.hpp"
 
@@ -216,6 +217,89 @@ TEST_F(Mixed, EveryMixedCodeSetConvertsTheCharactersItHoldsEndingInFF) {
     EXPECT_EQ(in.rc, 0u);
     EXPECT_EQ(hex(in.written), hex(Bytes(text.begin(), text.end())));
   }
+}
+
+// Where two texts of many bytes first differ ("" when they do not).
+std::string firstDifference(const Bytes& got, const Bytes& want) {
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  if (at == got.size() && at == want.size()) return "";
+  const auto from = [at](const Bytes& b) {
+    return hex(Bytes(b.begin() + static_cast<std::ptrdiff_t>(std::min(at, b.size())),
+                     b.begin() + static_cast<std::ptrdiff_t>(std::min(at + 8, b.size()))));
+  };
+  return "byte " + std::to_string(at) + " of " + std::to_string(got.size()) + ": " + from(got) + ", " + from(want) +
+         " expected";
+}
+
+// The private-use characters (user-defined characters) that the host's
+// tables write past the lead bytes of the records of 930 and 939 (0x72) and
+// 933 (0xDA): the tables into Unicode have no rows for them and read them
+// through the tables that write them. Every one, both ways, as glibc and ICU
+// agree, mixed and (930) as double-byte text without shifts.
+TEST_F(Mixed, PrivateUseCharactersPastTheRecordsLeadBytesReadBackAsWritten) {
+  const auto lines = oracle({"past", "930", "939", "933"});
+  ASSERT_EQ(lines.size(), 3u);
+  for (const auto& l : lines) {
+    SCOPED_TRACE("CCSID " + l[0]);
+    const unsigned long ccsid = std::stoul(l[0]);
+    const Bytes text = fromHex(l[1]);
+    const Bytes host = fromHex(l[2]);
+    Result out = run(converter(13488, ccsid), text, host.size() + 8);
+    EXPECT_EQ(out.rc, 0u);
+    EXPECT_EQ(firstDifference(out.written, host), "");
+    Result in = run(converter(ccsid, 13488), host, text.size() + 8);
+    EXPECT_EQ(in.rc, 0u);
+    EXPECT_EQ(in.d.substitutionCount, 0u);
+    EXPECT_EQ(firstDifference(in.written, text), "");
+    if (ccsid != 930) continue;
+    const Bytes pure(host.begin() + 1, host.end() - 1);
+    Result pureIn = run(converter(930, 13488, false), pure, text.size() + 8);
+    EXPECT_EQ(pureIn.rc, 0u);
+    EXPECT_EQ(firstDifference(pureIn.written, text), "");
+  }
+}
+
+// The host's table into 931 (930's double-byte characters beside CCSID 37's)
+// here writes U+E7FE as it writes U+E7FF, 73 D4, past the record's lead
+// bytes: no reading can tell the two apart, so each is refused (a
+// substitution) when written and 73 D4 reads as U+FFFD, while U+E7FD (73 D2)
+// goes both ways. The tables are 930's and 37's, put together as the host's
+// tables of 931 are; no other test converts 931, so none of its tables is
+// cached in this process before.
+TEST_F(Mixed, TwoCharactersWrittenAsOneCodePastTheLeadBytesAreEachRefused) {
+  namespace fs = std::filesystem;
+  const std::string dir = tqz::platform::installDir() + "/conv_tables/";
+  std::string into = tqztest::readFile(dir + "34b003a2.tbl");      // 13488 to 930
+  std::string from = tqztest::readFile(dir + "03a234b0.tbl");      // 930 to 13488
+  const std::string part = tqztest::readFile(dir + "002534b0.tbl");  // 37 to 13488, the single-byte part
+  ASSERT_EQ(part.size(), 518u);
+  from.replace(250, part.size(), part);
+  unsigned char rows[256];
+  PiNlCodePage::getCodePage(13488).fillMapTable(rows, 1);
+  const auto at = [&rows](unsigned cp) { return 1280 + 6 + 2 * (std::size_t(rows[cp >> 8]) * 256 + (cp & 0xFF)); };
+  ASSERT_EQ(hex(Bytes(into.begin() + static_cast<std::ptrdiff_t>(at(0xE7FF)),
+                      into.begin() + static_cast<std::ptrdiff_t>(at(0xE7FF) + 2))),
+            "73d4");
+  into[at(0xE7FE)] = '\x73';
+  into[at(0xE7FE) + 1] = '\xD4';
+  tqztest::writeFile(dir + "34b003a3.tbl", into);
+  tqztest::writeFile(dir + "03a334b0.tbl", from);
+  for (const char* name : {"34b003a3.tbl", "03a334b0.tbl"}) fs::permissions(dir + name, fs::perms(0644));
+
+  Result out = run(converter(13488, 931), utf16be(u"A\uE7FEB\uE7FF\uE7FD"), 16);
+  EXPECT_EQ(out.rc, 6107u);
+  EXPECT_EQ(out.d.substitutionCount, 2u);
+  EXPECT_EQ(out.d.firstSubstitutionIndex, 2u);
+  EXPECT_EQ(hex(out.written), "c16fc26f0e73d20f");
+  Result in = run(converter(931, 13488), fromHex("c10e73d473d20f"), 16);
+  EXPECT_EQ(in.rc, 6107u);
+  EXPECT_EQ(in.d.substitutionCount, 1u);
+  EXPECT_EQ(hex(in.written), "0041fffde7fd");
+  // As double-byte text without shifts the same.
+  Result pure = run(converter(13488, 931, false), utf16be(u"\uE7FF\uE7FD"), 8);
+  EXPECT_EQ(pure.rc, 6107u);
+  EXPECT_EQ(hex(pure.written), "fefe73d2");
 }
 
 TEST_F(Mixed, PureDoubleByteIgnoresAnOddLastByte) {

@@ -312,6 +312,60 @@ TEST_F(MixedRepertoire, EveryPrivateUseCharacterOfAMixedCodeSetReadsAndWritesWit
   for (const int ccsid : kMixed) roundTrip(ccsid, sweep[ccsid], "P");
 }
 
+// The host checks the default character list of each table request against
+// the code set's record: 300 (930, 939) has lead bytes 40-72, 834 (933)
+// 40-4B, 50-6C and 84-DA. Against it, text of 930, 939 and 933 reads back as
+// written, ordinary characters and private-use ones on both sides of those
+// lead bytes (U+E76C to U+F111 of 930 and 939, U+E524 to U+E757 of 933,
+// lie past them): as the host's bytes, as UTF-16 and by a UTF-8 client, and
+// written by both; and every table request carried the record's list.
+TEST_F(MixedRepertoire, MixedTextReadsBackAsWrittenFromAHostThatHoldsToTheRecordsLists) {
+  struct Case {
+    int ccsid;
+    const char* name;  // glibc's, for the host's bytes
+    std::string text;  // UTF-8
+  } cases[] = {{930, "CP930", "A\u65E5B\uE000\uE76C\uE7FF\uF111"},
+               {939, "CP939", "a\u65E5b\uE000\uE76C\uE7FF\uF111"},
+               {933, "CP933", "a\uD55Cb\uE000\uE524\uE5FF\uE757"}};
+  for (const Case& k : cases) {
+    const std::string held = iconvert(k.name, "UTF-8", k.text);
+    ASSERT_FALSE(held.empty()) << k.ccsid;
+    roundTrip(k.ccsid, {{k.text, held}}, "R");
+  }
+  const std::pair<long long, long long> lists[] = {{300, 2 * 51 * 191}, {834, 2 * 128 * 191}};
+  for (const auto& [component, length] : lists) {
+    std::size_t asked = 0;
+    for (const std::string& line : host.events("table_request")) {
+      if (tqztest::HostSim::number(line, "source") != component) continue;
+      ++asked;
+      EXPECT_EQ(tqztest::HostSim::number(line, "list_length"), length) << component;
+      EXPECT_EQ(tqztest::HostSim::text(line, "ok"), "true") << tqztest::HostSim::text(line, "problems");
+    }
+    EXPECT_GT(asked, 0u) << component;
+  }
+}
+
+// U+F86F, a private-use character, goes into 930, 939, 1390 and 1399 as
+// 0E 44 6E 0F, the code of U+2116 (glibc's and ICU's tables alike), and so
+// reads back as U+2116: the one that does not read back as written.
+TEST_F(MixedRepertoire, PrivateUseF86FIsStoredAsTheNumeroSignsCodeAndReadsBackAsIt) {
+  const int kSets[] = {930, 939, 1390, 1399};
+  const std::string code = "\x0E\x44\x6E\x0F";
+  std::vector<MixedColumn> columns;
+  for (int c : kSets) columns.push_back(varcharOf("NS", c, 20));
+  create(columns);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const std::string n = std::to_string(kSets[i]);
+    ASSERT_EQ(iconvert(("CP" + n).c_str(), "UTF-8", "\uF86F"), code) << n;
+    ASSERT_EQ(iconvert("UTF-8", ("CP" + n).c_str(), code), "\u2116") << n;
+    const auto [rc, told] = write(dbc, columns[i], 1, SQL_C_WCHAR, utf16("\uF86F"));
+    if (rc != SQL_SUCCESS) fault(n + " / U+F86F written", "answered " + std::to_string(rc) + " " + told);
+    if (const std::string p = readAll(dbc, columns[i], SQL_C_BINARY, {code}); !p.empty()) fault(n + " / its bytes", p);
+    if (const std::string p = readAll(dbc, columns[i], SQL_C_WCHAR, {utf16("\u2116")}); !p.empty())
+      fault(n + " / read back", p);
+  }
+}
+
 // The characters of Latin-1 into each mixed code set: those it holds are
 // stored, with the bytes the host's tables give them, from a Latin-1 client
 // (bound and in parts), a UTF-8 client and as UTF-16, inline and (1390,

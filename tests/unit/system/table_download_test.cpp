@@ -360,34 +360,65 @@ TEST_F(TableDownload, StalePairIsFetchedAgainUntilItsFileIsNewerThanTheFix) {
   }
 }
 
-// A table of CCSID 930 saved when its lead bytes ran to 0x72 only lacks the
-// rows of the user-defined characters (0x73-0x7F) that a write stores: it is
-// fetched again, and one laid out as the record has it is kept.
-TEST_F(TableDownload, ATableLaidOutForFewerLeadBytesThanItsCodePageIsFetchedAgain) {
-  fs::create_directories(shared_);
-  const std::string path = fileOf(930, 13488);
-  const Bytes good = generated(930, 13488);
+// The file a driver saved when its record of the code set took `extra` lead
+// bytes more, after `last` (rows of U+FFFD here): the table of the record as
+// it is, with rows behind and the counts and maps grown for them.
+Bytes widened(const Bytes& table, unsigned last, unsigned extra) {
   constexpr std::size_t kHeader = 1280, kRow = 2 * 191;
-  ASSERT_EQ(good.size(), kHeader + 6 + 64 * kRow);  // no variation map behind the table
-  Bytes old(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(kHeader + 6 + 51 * kRow));
-  const auto putLe = [&old](std::size_t at, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) old[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+  Bytes out(table);
+  const auto le = [&out](std::size_t at) { return std::uint32_t(out[at]) | std::uint32_t(out[at + 1]) << 8; };
+  const auto putLe = [&out](std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
   };
-  putLe(0, static_cast<std::uint32_t>(old.size()), 4);
-  putLe(72, 51, 2);  // the lead-byte count
-  for (int lead = 0x73; lead <= 0x7F; ++lead) old[768 + static_cast<std::size_t>(lead)] = 0xFF;
-  putLe(kHeader, static_cast<std::uint32_t>(6 + 51 * kRow), 4);
-  for (const bool stale : {true, false}) {
-    SCOPED_TRACE(stale ? "lead bytes 40-72" : "lead bytes 40-7F");
-    const Bytes& saved = stale ? old : good;
-    tqztest::writeFile(path, std::string(saved.begin(), saved.end()));
+  const unsigned leads = le(72);
+  for (unsigned k = 0; k < extra; ++k) {
+    out[768 + last + 1 + k] = static_cast<unsigned char>(leads + k);
+    for (std::size_t i = 0; i < kRow; i += 2) {
+      out.push_back(0xFF);
+      out.push_back(0xFD);
+    }
+  }
+  putLe(72, leads + extra, 2);
+  putLe(0, static_cast<std::uint32_t>(out.size()), 4);
+  putLe(kHeader, static_cast<std::uint32_t>(out.size() - kHeader), 4);
+  return out;
+}
+
+// Tables of 930 and 933 that the last driver saved while it took the lead
+// bytes of their user-defined characters into their records (to 0x7F, to
+// 0xDD) are laid out for no record the host answers: each is fetched again
+// with the record's list, then kept.
+TEST_F(TableDownload, ATableSavedForMoreLeadBytesThanItsRecordIsFetchedAgainThenKept) {
+  fs::create_directories(shared_);
+  struct Case {
+    unsigned long ccsid;
+    long long component;
+    unsigned last, extra;
+    long long list;  // 2 x lead bytes x trail bytes of the record
+  } cases[] = {{930, 300, 0x72, 13, 2 * 51 * 191}, {933, 834, 0xDA, 3, 2 * 128 * 191}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.ccsid);
+    const std::string path = fileOf(k.ccsid, 13488);
+    const Bytes good = generated(k.ccsid, 13488);
+    ASSERT_EQ(good.size(), 1280 + 6 + static_cast<std::size_t>(k.list));  // no variation map behind the table
+    const Bytes old = widened(good, k.last, k.extra);
+    tqztest::writeFile(path, std::string(old.begin(), old.end()));
     ::chmod(path.c_str(), 0644);
-    const std::size_t before = requestsFor(300, 13488);
-    SystemPtr system = makeSystem();
-    PiNlConversionTable table(930, 13488, system.get());
-    EXPECT_TRUE(table.hasImage());
-    EXPECT_EQ(requestsFor(300, 13488) - before, stale ? 1u : 0u);
-    EXPECT_EQ(bytesOf(tqztest::readFile(path)), good);
+    for (const bool first : {true, false}) {
+      SCOPED_TRACE(first ? "the widened file" : "the file fetched again");
+      const std::size_t before = requestsFor(k.component, 13488);
+      SystemPtr system = makeSystem();
+      PiNlConversionTable table(k.ccsid, 13488, system.get());
+      EXPECT_TRUE(table.hasImage());
+      EXPECT_FALSE(table.downloadFailed());
+      ASSERT_EQ(requestsFor(k.component, 13488) - before, first ? 1u : 0u);
+      EXPECT_EQ(bytesOf(tqztest::readFile(path)), good);
+    }
+    for (const std::string& line : tableRequests()) {
+      if (HostSim::number(line, "source") != k.component) continue;
+      EXPECT_EQ(HostSim::number(line, "list_length"), k.list);
+      EXPECT_EQ(HostSim::text(line, "ok"), "true") << HostSim::text(line, "problems");
+    }
   }
 }
 
