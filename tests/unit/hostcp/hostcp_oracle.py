@@ -19,6 +19,8 @@ usage:
   encode CCSID HEX                 UTF-16BE text (hex) in the code page, by glibc
   plane2 CCSID                     CODE UTF16 for one double-byte code that
       both glibc and ICU decode to a value beyond the BMP
+  replace CODEC HEX                UTF-16BE text (hex) by Python's codec, one
+      '?' for each character it lacks
 """
 import os
 import subprocess
@@ -142,6 +144,8 @@ def main(argv):
             print(c, mixed_line(int(c)))
     elif argv[0] == "encode":
         print(hc.glibc_buffer(int(argv[1]), bytes.fromhex(argv[2]), False).hex())
+    elif argv[0] == "replace":
+        print(bytes.fromhex(argv[2]).decode("utf-16-be").encode(argv[1], "replace").hex())
     elif argv[0] == "plane2":
         print(plane2_line(int(argv[1])))
     return 0
