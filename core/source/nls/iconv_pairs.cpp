@@ -410,11 +410,16 @@ unsigned PC::convertUTF16ToMixedASCII(const unsigned char* s, unsigned char* t, 
   const unsigned width = tqz::nls::le16(image_ + 70);
   const std::uint16_t sub1 = tqz::nls::le16(image_ + 98), sub2 = tqz::nls::le16(image_ + 100);
   tqz::nls::Output out(t, tl, d);
-  for (std::uint64_t i = 0; i < end; i += 2) {
+  for (std::uint64_t i = 0, used = 2; i < end; i += used) {
     const std::uint16_t u = tqz::nls::loadUnit(s + i, be);
+    // A character beyond U+FFFF is one character whatever the table makes of
+    // its two units, so one substitute: these code sets hold none.
+    const bool pair =
+        (u & 0xFC00) == 0xD800 && end - i >= 4 && (tqz::nls::loadUnit(s + i + 2, be) & 0xFC00) == 0xDC00;
+    used = pair ? 4 : 2;
     unsigned row = leadMap_[u >> 8], col = trailMap_[u & 0xFF];
     std::uint16_t value = 0;
-    bool substituted = row >= 254 || !tqz::nls::isTrailColumn(col, width);
+    bool substituted = pair || row >= 254 || !tqz::nls::isTrailColumn(col, width);
     if (!substituted) {
       value = tqz::nls::loadUnit(dbcsMap_ + 2 * (row * width + col), true);
       substituted = value == sub1 || value == sub2;

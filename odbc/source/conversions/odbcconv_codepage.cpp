@@ -141,6 +141,17 @@ std::size_t unpaddedLength(const unsigned char* s, std::size_t n, unsigned long 
   return n;
 }
 
+// The first bytes of the host text that end on a whole character: a window
+// cut inside one would convert its first bytes as a broken character (mixed
+// text refused, a UTF-8 sequence substituted). Other text is converted in
+// one step, which ends where the room does, before a cut character.
+std::uint64_t wholeWindow(const PiNlConverter& converter, const unsigned char* text, std::uint64_t window,
+                          std::uint32_t shift) {
+  if (converter.sourceShifts()) return wholeMixedLength(text, window, shift);
+  if (converter.sourceCCSID() == 1208) return wholeUtf8Length(text, window);
+  return window;
+}
+
 // The first character of `source` converted on its own: the smallest room
 // that takes it is found by trying, so no second character comes with it.
 // A window of the source is enough for any character and spares the
@@ -160,9 +171,7 @@ Character firstCharacter(const PiNlConverter& converter, const unsigned char* so
                          std::uint32_t shift) {
   Character c;
   std::uint64_t window = std::min<std::uint64_t>(sourceLength, 64);
-  // Mixed text: a window that ends inside a double-byte character would be
-  // refused as broken.
-  if (window < sourceLength && converter.sourceShifts()) window = wholeMixedLength(source, window, shift);
+  if (window < sourceLength) window = wholeWindow(converter, source, window, shift);
   for (std::size_t room = 1; room <= kCharacterBytes && window != 0; ++room) {
     PiNlConversionDetail d;  // no message list: a try that is too small is no news
     d.byteCountsWanted = 1;
@@ -172,7 +181,9 @@ Character firstCharacter(const PiNlConverter& converter, const unsigned char* so
       c.length = static_cast<std::size_t>(std::min<std::uint64_t>(d.bytesWritten, room));
       c.sourceBytes = static_cast<std::size_t>(d.bytesRead);
       c.shiftAfter = d.shiftState;
-      c.substituted = d.substitutionCount != 0;
+      // A substitute the conversion met behind the character (one that
+      // converts its whole source first) is not in it.
+      c.substituted = d.substitutionCount != 0 && d.firstSubstitutionIndex < d.bytesRead;
       return c;
     }
     if (rc != tqz::rc::kBufferOverflow) break;

@@ -23,6 +23,8 @@ usage:
       the private-use characters that glibc and ICU agree to write as a
       double-byte code whose lead byte lies outside the CCSID's record (as
       tests/tools/make_conv_tables.py has it), as one text by glibc
+  replace CODEC HEX                UTF-16BE text (hex) by Python's codec, one
+      '?' for each character it lacks
 """
 import os
 import subprocess
@@ -166,6 +168,8 @@ def main(argv):
     elif argv[0] == "past":
         for c in argv[1:]:
             print(c, past_line(int(c)))
+    elif argv[0] == "replace":
+        print(bytes.fromhex(argv[2]).decode("utf-16-be").encode(argv[1], "replace").hex())
     elif argv[0] == "plane2":
         print(plane2_line(int(argv[1])))
     return 0

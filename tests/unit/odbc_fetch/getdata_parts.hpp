@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fetch_fixture.hpp"
@@ -90,6 +91,42 @@ inline std::string wholeCharactersThatFit(const std::string& utf8, const char* c
     i += n;
   }
   return fits;
+}
+
+// Bytes as lower-case hex digits, and back.
+inline std::string toHex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+inline std::string fromHexDigits(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+  }
+  return out;
+}
+
+// Lines of tests/unit/odbc_fetch/client_text_oracle.py: the client's bytes
+// of each UTF-8 text in the code set paired with it (empty when the oracle
+// refuses it).
+inline std::vector<std::string> clientTexts(const std::vector<std::pair<std::string, std::string>>& codesetAndText) {
+  std::vector<std::string> args;
+  for (const auto& c : codesetAndText) args.insert(args.end(), {c.first, toHex(c.second)});
+  const std::string lines = tqztest::runPython("tests/unit/odbc_fetch/client_text_oracle.py", args);
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < lines.size();) {
+    std::size_t end = lines.find('\n', at);
+    if (end == std::string::npos) end = lines.size();
+    out.push_back(fromHexDigits(lines.substr(at, end - at)));
+    at = end + 1;
+  }
+  out.resize(codesetAndText.size());
+  return out;
 }
 
 using tqztest::jsonText;
