@@ -89,8 +89,8 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // Whether the CCSID is, by what it is, no code set of narrow text: every
   // character two bytes or more (UTF-16, UCS-2, UTF-32, an ASCII-based set of
   // double-byte characters only), where ASCII text and its terminator are not
-  // single bytes; or 65535, which names no code set (its "conversion" copies
-  // bytes). Which other code sets lack converters only building them tells.
+  // single bytes. Which other code sets lack converters only building them
+  // tells.
   static bool isNoNarrowCodeSet(std::uint32_t ccsid);
   // Whether the converters between the client code page and wide text and
   // between it and the host CCSID are all there.

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr unsigned long kUtf16Ccsid = 1200;
-constexpr std::uint32_t kNoConversionCcsid = 65535;
 
 PiNlConverter* converterFor(unsigned long from, unsigned long to, bool host, PiCoSystem* system) {
   PiNlConverter* c = PiNlConverter::getMeAConverter(from, to, host, PiNlConverter::PADINFO{}, system, 0);
@@ -55,7 +54,6 @@ bool odbcComm::isDoubleByteEbcdic(std::uint32_t ccsid) {
 }
 
 bool odbcComm::isNoNarrowCodeSet(std::uint32_t ccsid) {
-  if (ccsid == kNoConversionCcsid) return true;
   const PiNlCodePage& row = PiNlCodePage::getCodePage(static_cast<long>(ccsid));
   if (row.ccsid != 0) {
     if (row.family == PiNlCodePage::kUnicode) return row.subtype != PiNlCodePage::kUtf8;

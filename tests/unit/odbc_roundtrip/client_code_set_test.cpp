@@ -64,8 +64,8 @@ class ClientCodeSet : public RoundTripTest {
 };
 
 // The code sets narrow text cannot be in: each character two bytes or more
-// (UTF-16, UCS-2, UTF-32, double-byte only) or 65535, which names none,
-// refused before the host is asked; and those the simulated host has no
+// (UTF-16, UCS-2, UTF-32, double-byte only), refused before the host is
+// asked; and those the simulated host has no
 // conversion tables for (it builds them from Python's codecs and glibc),
 // once the connect knows.
 struct Unservable {
@@ -74,7 +74,7 @@ struct Unservable {
 };
 const Unservable kUnservable[] = {
     {1200, true},  {13488, true}, {1202, true}, {1232, true},  {1234, true},  {17584, true},
-    {61952, true}, {301, true},   {926, true},  {65535, true}, {1381, false}, {5348, false},
+    {61952, true}, {301, true},   {926, true},  {1381, false}, {5348, false},
     {1375, false}, {1370, false}, {1385, false}, {54936, false}, {858, false},
 };
 
