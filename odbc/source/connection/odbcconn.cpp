@@ -42,6 +42,7 @@ void CONNECT_INFO::resetDBCvars() {
   libraryList.clear();
   defaultPackageLibraryFromConnString = false;
   opt = Options{};
+  forgetNarrowCodeSet();
 }
 
 std::uint32_t CONNECT_INFO::nextCursorNumber() { return ++cursorCounter_; }

@@ -455,6 +455,14 @@ class CONNECT_INFO : public odbcComm {
   bool xaFlag = false;
   LibraryList libraries;
   std::string defaultLibrary;            // narrow, in capitals
+  // The client code set the connect chose and where it came from, which a
+  // refusal of it names.
+  struct ClientCodeSetChoice {
+    enum Source { kKeyword, kSetting, kLocale };
+    std::uint32_t ccsid = 0;
+    Source source = kLocale;
+  };
+  ClientCodeSetChoice clientChoice;
   std::uint32_t traceBits = 0;           // TRACE of the connect
   bool envVarAdded = false;
   std::uint32_t connectTick = 0;

@@ -38,14 +38,28 @@ constexpr unsigned long kAsciiAsAnsi = 819;  // the ANSI code page the settings 
 // take every byte above 0x7F of a parameter as a Latin-1 character and store
 // what the application never wrote (UTF-8 'é' as 'Ã©'); such a locale's code
 // set is ASCII (367), where those bytes are no characters and are refused,
-// as they are in the SQL text.
-std::uint32_t chooseClientCodePage(std::uint32_t keyword) {
-  if (keyword != 0) return keyword;
+// as they are in the SQL text. Where it came from names it in a refusal.
+CONNECT_INFO::ClientCodeSetChoice chooseClientCodePage(std::uint32_t keyword) {
+  using Choice = CONNECT_INFO::ClientCodeSetChoice;
+  if (keyword != 0) return {keyword, Choice::kKeyword};
   const unsigned long locale = odbctext::localeCcsid();
   unsigned long ansi = 0;
-  if (tqzNL_GetANSICodePage(&ansi, 0) != 0 || ansi == 0) return locale != 0 ? static_cast<std::uint32_t>(locale) : 1208;
-  if (locale == kAsciiCcsid && ansi == kAsciiAsAnsi) return kAsciiCcsid;
-  return static_cast<std::uint32_t>(ansi);
+  if (tqzNL_GetANSICodePage(&ansi, 0) != 0 || ansi == 0)
+    return {locale != 0 ? static_cast<std::uint32_t>(locale) : 1208, Choice::kLocale};
+  if (locale == kAsciiCcsid && ansi == kAsciiAsAnsi) return {kAsciiCcsid, Choice::kLocale};
+  // The settings give the locale's own code set (819 for one they do not
+  // know) where "Ansi Codepage" names none.
+  const unsigned long localeAsAnsi = (locale == 0 || locale == kAsciiCcsid) ? kAsciiAsAnsi : locale;
+  return {static_cast<std::uint32_t>(ansi), ansi == localeAsAnsi ? Choice::kLocale : Choice::kSetting};
+}
+
+unsigned int unservedMessage(CONNECT_INFO::ClientCodeSetChoice::Source source) {
+  using Choice = CONNECT_INFO::ClientCodeSetChoice;
+  switch (source) {
+    case Choice::kKeyword: return odbcmsg::kClientCodeSetUnserved;
+    case Choice::kSetting: return odbcmsg::kAnsiCodePageUnserved;
+    default: return odbcmsg::kLocaleCodeSetUnserved;
+  }
 }
 
 constexpr unsigned long kCentral = 1;
@@ -138,10 +152,16 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.fullconnect");
   // Refused before the host is asked anything: no statement could run. The
   // message names where the code set came from, the keyword or the setting.
-  const std::uint32_t client = chooseClientCodePage(opt.CCSID);
+  clientChoice = chooseClientCodePage(opt.CCSID);
+  const std::uint32_t client = clientChoice.ccsid;
   if (isDoubleByteEbcdic(client)) {
-    return rc = errList.fail(opt.CCSID != 0 ? odbcmsg::kClientCodeSetDoubleByte : odbcmsg::kAnsiCodePageDoubleByte,
-                             static_cast<int>(client));
+    return rc = errList.fail(clientChoice.source == ClientCodeSetChoice::kKeyword
+                                 ? odbcmsg::kClientCodeSetDoubleByte
+                                 : odbcmsg::kAnsiCodePageDoubleByte,
+                             client);
+  }
+  if (isNoNarrowCodeSet(client)) {
+    return rc = errList.fail(unservedMessage(clientChoice.source), client);
   }
   if (opt.NoAdoptAuthority != 0 && (kw.uid.empty() || kw.pwd.empty())) {
     errList.vstoreError(tqz::rc::kPasswordLevelOrConversion);
@@ -311,6 +331,12 @@ unsigned int CONNECT_INFO::attemptConnection(const ConnectKeywords& kw) {
   rc = odbcsa::exchangeServerAttributes(*this, defaultLibrary.empty() ? nullptr : defaultLibrary.c_str(),
                                         [&] { updateConnectAttrs(kw, chosenCmt); });
   if (rc != 0) return rc;
+  // Which converters the client code set has only building them tells (the
+  // host serves the tables), for the CCSID of the server job: without them
+  // the narrow text would be read in another code set, or not at all.
+  if (!hasClientConverters()) {
+    return rc = errList.fail(unservedMessage(clientChoice.source), clientCodePage);
+  }
   connectTick = tqz::winapi::GetTickCount();
   if ((rc = activateXA()) != 0) return rc;
   if (opt.TRUEAUTOCOMMIT == 2 && (rc = setTransactionIfNeeded()) != 0) {

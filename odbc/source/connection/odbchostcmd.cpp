@@ -205,9 +205,12 @@ unsigned int CONNECT_INFO::processLibraryList(const LibraryList& list) {
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.processLibraryList");
   const std::vector<unsigned char> data =
       odbcconnect::buildLibraryListData(hostCCSIDWire, list, [this](const std::string& name, std::string& host) {
+        // The names are the keyword's text, in no client code set: an
+        // EBCDIC client's converter would read their ASCII as other letters.
+        const std::wstring wide = odbctext::toWide(name);
         char out[40] = {};
         std::size_t length = sizeof out;
-        if (a2e(name.data(), out, name.size(), length) != 0) return false;
+        if (w2e(wide.data(), out, wide.size() * sizeof(wchar_t), length) != 0) return false;
         host.assign(out, length);
         return true;
       });

@@ -30,8 +30,8 @@ unsigned int CONNECT_INFO::createPkg(odbcComm& comm, const ConnectionSettings& s
   const std::string& library = settings.packageLibrary;
   rc = comm.beginRequest(odbcreq::kServerID, odbcreq::kCreatePackage, 0x80000000u,
                          80 + 2 * (name.size() + library.size()));
-  if (rc == 0) rc = comm.addVarStrParam(0x3801, name.data(), name.size());
-  if (rc == 0) rc = comm.addVarStrParam(0x3804, library.data(), library.size());
+  if (rc == 0) rc = comm.addNameParam(0x3801, name.data(), name.size());
+  if (rc == 0) rc = comm.addNameParam(0x3804, library.data(), library.size());
   if (rc == 0) rc = comm.addShortParam(0x3813, req.packageOption);
   if (rc != 0) return rc;
   ParameterPointers reply;
@@ -91,8 +91,8 @@ unsigned int CONNECT_INFO::getPkgInfo(odbcComm& comm, const ConnectionSettings& 
   const std::string& library = settings.packageLibrary;
   rc = comm.beginRequest(odbcreq::kServerID, odbcreq::kReturnPackageInfo, 0x80100000u,
                          80 + 2 * (name.size() + library.size()));
-  if (rc == 0) rc = comm.addVarStrParam(0x3801, name.data(), name.size());
-  if (rc == 0) rc = comm.addVarStrParam(0x3804, library.data(), library.size());
+  if (rc == 0) rc = comm.addNameParam(0x3801, name.data(), name.size());
+  if (rc == 0) rc = comm.addNameParam(0x3804, library.data(), library.size());
   if (rc == 0) rc = comm.sendRcvDataStream(pp);
   if (rc != 0) return rc;
   if (pp.errorClass != 0) comm.diagnostics->vstoreError(odbcmsg::warning(odbcmsg::kHostError));

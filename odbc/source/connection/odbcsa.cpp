@@ -20,8 +20,8 @@ using tqz::base::putU16BE;
 
 namespace {
 
-constexpr const char* kDriverName = "Morvanta for Linux x86-64";
-constexpr const char* kDriverLevel = "0701027";
+constexpr const wchar_t* kDriverName = L"Morvanta for Linux x86-64";
+constexpr const wchar_t* kDriverLevel = L"0701027";
 constexpr const char* kDriverVersionText = "07.01.027";
 constexpr std::size_t kMaxClientInfo = 255;
 constexpr std::size_t kRdbNameLength = 18;
@@ -32,8 +32,9 @@ void traceLine(const char* a, const std::string& b = std::string()) {
   record << a << b.c_str() << std::endl;
 }
 
-// Room for n bytes of client text once converted to the host code page.
-std::size_t hostRoom(std::size_t n) { return (n + 1) / 3 * 2 + n; }
+// Room for n characters once converted to the host code page: two bytes a
+// character and the shifts around mixed runs.
+std::size_t hostRoom(std::size_t n) { return n * 3 + 2; }
 
 bool isEbcdicDigit(unsigned char c) { return c >= 0xF0 && c <= 0xF9; }
 
@@ -103,8 +104,8 @@ unsigned int odbcRqDsOptServerAttr::sortSequence() {
       at[8] = conn_.hostCCSIDWire[0];
       at[9] = conn_.hostCCSIDWire[1];
       std::size_t written = 3;
-      const std::size_t n = std::min<std::size_t>(o.LANGUAGEID.size(), 3);
-      const unsigned int rc = conn_.a2e(o.LANGUAGEID.data(), at + 10, n, written);
+      const std::wstring language = odbctext::toWide(o.LANGUAGEID.substr(0, 3));
+      const unsigned int rc = conn_.w2e(language.data(), at + 10, language.size() * sizeof(wchar_t), written);
       if (rc != 0) return rc;
       tqz::base::putU32BE(at, 13);
       putU16BE(at + 4, 0x3804);
@@ -119,16 +120,16 @@ unsigned int odbcRqDsOptServerAttr::sortSequence() {
         conn_.errList.vstoreError(odbcmsg::warning(odbcmsg::kSortTableWithoutLibrary));
         return 0;
       }
-      const std::string library = text.substr(0, slash);
-      const std::string table = text.substr(slash + 1);
+      const std::wstring library = odbctext::toWide(text.substr(0, slash));
+      const std::wstring table = odbctext::toWide(text.substr(slash + 1));
       const std::size_t room = 14 + hostRoom(table.size()) + hostRoom(library.size());
       unsigned char* at = reserve(room);
       std::size_t tableLength = hostRoom(table.size());
-      unsigned int rc = conn_.a2e(table.data(), at + 12, table.size(), tableLength);
+      unsigned int rc = conn_.w2e(table.data(), at + 12, table.size() * sizeof(wchar_t), tableLength);
       if (rc != 0) return rc;
       unsigned char* libraryAt = at + 12 + tableLength;
       std::size_t libraryLength = hostRoom(library.size());
-      rc = conn_.a2e(library.data(), libraryAt + 2, library.size(), libraryLength);
+      rc = conn_.w2e(library.data(), libraryAt + 2, library.size() * sizeof(wchar_t), libraryLength);
       if (rc != 0) return rc;
       if (tableLength > 0xFFFF || libraryLength > 0xFFFF) return odbcmsg::kInvalidBufferLength;
       const std::size_t ll = 14 + tableLength + libraryLength;
@@ -168,8 +169,7 @@ unsigned int odbcRqDsOptServerAttr::groupA() {
     addShort(0x380D, 0);
   }
   if (defaultLibrary_ != nullptr && defaultLibrary_[0] != '\0') {
-    const std::size_t n = std::strlen(defaultLibrary_);
-    if ((rc = addHostText(0x380F, defaultLibrary_, n, hostRoom(n))) != 0) return rc;
+    if ((rc = addHostText(0x380F, odbctext::toWide(defaultLibrary_, std::strlen(defaultLibrary_)))) != 0) return rc;
   }
   if (o.CONCURRENCY == 0) addShort(0x3811, 1);
   if ((rc = sortSequence()) != 0) return rc;
@@ -207,16 +207,11 @@ unsigned int odbcRqDsOptServerAttr::groupB() {
   for (int i = 0; i < 5; ++i) {
     const std::wstring& info = conn_.clientInfo[i];
     if (info.empty()) continue;
-    std::string text = odbctext::toNarrow(info.substr(0, kMaxClientInfo));
-    const std::size_t n = text.size();
-    if ((rc = addHostText(kClientInfoCP[i], text.data(), n, n + (2 * (n + 1) / 3 & ~std::size_t{1}))) != 0)
-      return rc;
+    if ((rc = addHostText(kClientInfoCP[i], info.substr(0, kMaxClientInfo))) != 0) return rc;
   }
-  if ((rc = addHostText(0x383C, "ODBC", 4, 4)) != 0) return rc;
-  if ((rc = addHostText(0x383D, kDriverName, std::strlen(kDriverName), hostRoom(std::strlen(kDriverName)))) != 0)
-    return rc;
-  if ((rc = addHostText(0x383E, kDriverLevel, std::strlen(kDriverLevel), hostRoom(std::strlen(kDriverLevel)))) != 0)
-    return rc;
+  if ((rc = addHostText(0x383C, L"ODBC")) != 0) return rc;
+  if ((rc = addHostText(0x383D, kDriverName)) != 0) return rc;
+  if ((rc = addHostText(0x383E, kDriverLevel)) != 0) return rc;
   addByte(0x383F, 0xE8);
   const std::uint16_t precision = o.MAXDECPREC < 32 ? 31 : 63;
   const std::uint16_t scale = (o.MAXDECSCALE > o.MAXDECPREC || o.MAXDECSCALE == 31) ? 31 : o.MAXDECSCALE;

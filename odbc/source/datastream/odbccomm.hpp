@@ -86,6 +86,15 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // text a byte a character (its SQL text, its numbers, its blanks), which
   // such text is not, and its messages could not be written in it.
   static bool isDoubleByteEbcdic(std::uint32_t ccsid);
+  // Whether the CCSID is, by what it is, no code set of narrow text: every
+  // character two bytes or more (UTF-16, UCS-2, UTF-32, an ASCII-based set of
+  // double-byte characters only), where ASCII text and its terminator are not
+  // single bytes. Which other code sets lack converters only building them
+  // tells.
+  static bool isNoNarrowCodeSet(std::uint32_t ccsid);
+  // Whether the converters between the client code page and wide text and
+  // between it and the host CCSID are all there.
+  bool hasClientConverters() const;
   unsigned int a2e(const void* source, void* target, std::size_t sourceBytes, std::size_t& length);
   unsigned int w2e(const void* source, void* target, std::size_t sourceBytes, std::size_t& length);
   unsigned int a2w(const void* source, void* target, std::size_t sourceBytes, std::size_t& length);
@@ -108,6 +117,10 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // (the data source's CCSID): every narrow text of this object's calls is
   // then read and written in it, as its parameters and results are.
   const odbctext::NarrowCodeSet* narrowCodeSet() const override;
+  // The client code page's hold on narrow text ends with the connection:
+  // the next connect reads its strings in the process locale, as the first
+  // did (an EBCDIC client's would read them as other characters).
+  void forgetNarrowCodeSet() { codeSet_.store(nullptr, std::memory_order_release); }
 
   // ---- building a request (odbcds_build.cpp)
   // Starts a request: the inline area when the estimate fits, else a heap
@@ -126,6 +139,11 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   unsigned int addEmptyParam(std::uint16_t cp);
   unsigned int addGenParam(std::uint16_t cp, const void* data, std::size_t length);
   unsigned int addVarStrParam(std::uint16_t cp, const char* text, std::size_t bytes);
+  // The same for the driver's own names (statement and package names) and
+  // what the connect read from its keywords: text of the process locale,
+  // not of the client code set, which an EBCDIC client's converter would
+  // read as other characters.
+  unsigned int addNameParam(std::uint16_t cp, const char* text, std::size_t bytes);
   unsigned int addVarStrParam(std::uint16_t cp, const wchar_t* text, std::size_t bytes, bool unicode);
   unsigned int addVarStrParamNoXLate(std::uint16_t cp, const void* data, std::size_t length);
   unsigned int addLongVarStrParam(std::uint16_t cp, const wchar_t* text, std::size_t bytes, bool unicode);

@@ -10,6 +10,7 @@
 #include "datastream/odbccomm.hpp"
 #include "datastream/odbcds_alloc.hpp"
 #include "frame/odbcmsgids.hpp"
+#include "frame/odbctext.hpp"
 #include "platform/return_codes.hpp"
 
 using tqz::base::putU16BE;
@@ -176,6 +177,27 @@ unsigned int odbcComm::addVarStrParam(std::uint16_t cp, const char* text, std::s
   unsigned int rc = convertInto(*this, 10, room, [&](unsigned char* to, std::size_t& n) {
     const unsigned int r = convertWith(convClientToHost, text, to, bytes, n, nullptr);
     return r;
+  }, written);
+  if (rc != 0) return rc;
+  if (written > 0xFFFF) return odbcmsg::kInvalidBufferLength;
+  unsigned char* body = head(cursor_, static_cast<std::uint32_t>(written + 10), cp);
+  body[0] = hostCCSIDWire[0];
+  body[1] = hostCCSIDWire[1];
+  putU16BE(body + 2, static_cast<std::uint16_t>(written));
+  cursor_ += written + 10;
+  ++paramCount_;
+  return 0;
+}
+
+unsigned int odbcComm::addNameParam(std::uint16_t cp, const char* text, std::size_t bytes) {
+  std::wstring wide;
+  {
+    const odbctext::ScopedCodeSet locale(nullptr);
+    wide = odbctext::toWide(text, bytes);
+  }
+  std::size_t written = 0;
+  unsigned int rc = convertInto(*this, 10, wide.size() * 3 + 2, [&](unsigned char* to, std::size_t& n) {
+    return convertWith(convWideToHost, wide.data(), to, wide.size() * sizeof(wchar_t), n, nullptr);
   }, written);
   if (rc != 0) return rc;
   if (written > 0xFFFF) return odbcmsg::kInvalidBufferLength;

@@ -7,6 +7,7 @@
 #include "conversions/odbcconv_column.hpp"
 #include "nls/PiNlCodePage.hpp"
 #include "nls/PiNlConverter.hpp"
+#include "nls/charset_names.hpp"
 #include "datastream/odbccomm.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctrcd.hpp"
@@ -52,8 +53,31 @@ bool odbcComm::isDoubleByteEbcdic(std::uint32_t ccsid) {
   return row.ccsid != 0 && row.family == PiNlCodePage::kDoubleByte && row.subtype == PiNlCodePage::kEbcdic;
 }
 
+bool odbcComm::isNoNarrowCodeSet(std::uint32_t ccsid) {
+  const PiNlCodePage& row = PiNlCodePage::getCodePage(static_cast<long>(ccsid));
+  if (row.ccsid != 0) {
+    if (row.family == PiNlCodePage::kUnicode) return row.subtype != PiNlCodePage::kUtf8;
+    if (row.family == PiNlCodePage::kDoubleByte && row.subtype == PiNlCodePage::kAsciiBased)
+      return row.dbcsCcsid == row.ccsid;
+  }
+  // The forms of Unicode the record table leaves out (13490, 17584, ...)
+  // are known by the charset iconv opens them by.
+  const char* charset = PiNlCcsidToChset(ccsid);
+  if (charset == nullptr) return false;
+  for (const char* wide : {"UTF-16", "UTF-32", "UCS-2", "UCS-4"}) {
+    if (std::strncmp(charset, wide, std::strlen(wide)) == 0) return true;
+  }
+  return false;
+}
+
+bool odbcComm::hasClientConverters() const {
+  // Client text both ways, and to and from the host once its CCSID is known.
+  return convClientToWide != nullptr && convWideToClient != nullptr &&
+         (hostCCSID == 0 || (convClientToHost != nullptr && convHostToClient != nullptr));
+}
+
 bool odbcComm::setClientCodePage(std::uint32_t ccsid) {
-  if (isDoubleByteEbcdic(ccsid)) return false;
+  if (isDoubleByteEbcdic(ccsid) || isNoNarrowCodeSet(ccsid)) return false;
   PiNlConverter* c[6] = {};
   convertersFor(ccsid, hostCCSID, system, c);
   // Client text both ways, and to and from the host once its CCSID is known.

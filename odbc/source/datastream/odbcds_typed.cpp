@@ -103,6 +103,32 @@ unsigned int odbcRqDs::addHostText(std::uint16_t cp, const char* text, std::size
   return tqz::rc::kBufferOverflow;
 }
 
+unsigned int odbcRqDs::addHostText(std::uint16_t cp, const std::wstring& text) {
+  // Three bytes a character hold any host form but a long mixed run's
+  // shifts; a longer one grows the room.
+  std::size_t room = text.size() * 3 + 2;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    unsigned char* at = reserve(room + 10);
+    std::size_t written = room;
+    const unsigned int rc = owner_.w2e(text.data(), at + 10, text.size() * sizeof(wchar_t), written);
+    if (rc == tqz::rc::kBufferOverflow) {
+      room = room * 2 + 16;
+      continue;
+    }
+    if (rc != 0) return rc;
+    if (written > 0xFFFF) return odbcmsg::kInvalidBufferLength;
+    putU32BE(at, static_cast<std::uint32_t>(written + 10));
+    putU16BE(at + 4, cp);
+    at[6] = owner_.hostCCSIDWire[0];
+    at[7] = owner_.hostCCSIDWire[1];
+    putU16BE(at + 8, static_cast<std::uint16_t>(written));
+    cursor_ += written + 10;
+    ++count_;
+    return 0;
+  }
+  return tqz::rc::kBufferOverflow;
+}
+
 void odbcRqDs::makeSendable(const unsigned char* startOfParameters) {
   const std::size_t length = static_cast<std::size_t>(cursor_ - startOfParameters);
   putU16BE(header_ + 4, 0);

@@ -5,6 +5,7 @@
 // built on it.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <memory>
 
 #include "comm/PiCoWorkOrder.hpp"
@@ -53,6 +54,10 @@ class odbcRqDs {
   // CCSID (the host's on the wire), length (u16), then the client text
   // converted to the host code page; room is the caller's estimate.
   unsigned int addHostText(std::uint16_t cp, const char* text, std::size_t bytes, std::size_t room);
+  // The same for wide text: the driver's own texts and what the connect
+  // read from its keywords, which are in no client code set (an EBCDIC one
+  // would read their ASCII as other characters).
+  unsigned int addHostText(std::uint16_t cp, const std::wstring& text);
   void advance(std::size_t n) { cursor_ += n; }
   void countParameter() { ++count_; }
 

@@ -135,7 +135,9 @@ unsigned int STATEMENT_INFO::odbcPrePrepare(const wchar_t* text, std::size_t byt
   if (conn.req.remoteConnection) {
     std::lock_guard<std::mutex> names(conn.cursorNameLock);
     if (savedCursorName_.empty()) savedCursorName_ = cursorName;
-    std::snprintf(cursorName, sizeof cursorName, req.scrollable ? "SCRSR%04u" : "CRSR%04u", statementHandleNumber);
+    char generated[24];
+    std::snprintf(generated, sizeof generated, req.scrollable ? "SCRSR%04u" : "CRSR%04u", statementHandleNumber);
+    nameCursor(generated);
   }
   // Taken and cleared in one step: one statement's prepare serves the reset.
   if (conn.req.blockResetPending.exchange(false)) {

@@ -124,7 +124,7 @@ unsigned int STATEMENT_INFO::odbcOpen(const unsigned char* data, std::size_t len
   if (rc == 0) rc = addVarStrParam(0x380B, cursorName, cursorLength);
   if (rc == 0) {
     rc = req.packageEntry != nullptr ? addVarStrParamNoXLate(0x3806, req.packageEntry, 18)
-                                     : addVarStrParam(0x3806, req.statementName, nameLength);
+                                     : addNameParam(0x3806, req.statementName, nameLength);
   }
   if (rc != 0) return rc;
   rc = sendRcvDataStream(currentReply());

@@ -84,8 +84,8 @@ unsigned int STATEMENT_INFO::addRpbCommon(bool create, const char* name, std::si
     // The library and the name as one pair, of the moment the call began.
     const ConnectionSettings& set = settings();
     rc = addByteParam(0x3808, 1);
-    if (rc == 0) rc = addVarStrParam(0x3804, set.packageLibrary.data(), set.packageLibrary.size());
-    if (rc == 0) rc = addVarStrParam(0x3801, set.packageName.data(), set.packageName.size());
+    if (rc == 0) rc = addNameParam(0x3804, set.packageLibrary.data(), set.packageLibrary.size());
+    if (rc == 0) rc = addNameParam(0x3801, set.packageName.data(), set.packageName.size());
     // The option value goes out as create package sends it.
     if (rc == 0) rc = addShortParam(0x3813, conn.req.packageOption);
   } else {
@@ -96,7 +96,7 @@ unsigned int STATEMENT_INFO::addRpbCommon(bool create, const char* name, std::si
   if (rc == 0 && req.packageEntry != nullptr && (create || name != nullptr)) {
     rc = addVarStrParamNoXLate(0x3806, req.packageEntry, kPackageNameLength);
   } else if (rc == 0 && name != nullptr) {
-    rc = addVarStrParam(0x3806, name, nameLength);
+    rc = addNameParam(0x3806, name, nameLength);
   }
   if (rc == 0 && cursor != nullptr) rc = addVarStrParam(0x380B, cursor, cursorLength);
   const auto sqlKind = static_cast<std::uint32_t>(statementKind);

@@ -30,7 +30,9 @@ STATEMENT_INFO::STATEMENT_INFO(CONNECT_INFO* conn)
   messageList = &errList;
   dateFormat = conn->opt.DFT;
   timeFormat = conn->opt.TFT;
-  std::snprintf(cursorName, sizeof cursorName, "SQL_CUR%08X", conn->nextCursorNumber());
+  char generated[24];
+  std::snprintf(generated, sizeof generated, "SQL_CUR%08X", conn->nextCursorNumber());
+  nameCursor(generated);
   rpbId = conn->findRPB();
   statementHandleNumber = rpbId;
   odbcstmt::installConnectionHook(*conn);

@@ -374,6 +374,8 @@ class STATEMENT_INFO : public odbcComm, public ConversionContext {
   // Caller holds the connection's lock and this statement's: every other
   // statement's lock is taken in turn for the uniqueness check.
   unsigned int setCursorName(const wchar_t* name, std::size_t length);
+  // Gives the statement a name of the driver's making (ASCII text).
+  void nameCursor(const char* ascii);
   // SQLSetPos and SQLMoreResults (odbcstmt_position.cpp).
   unsigned int setPos(unsigned long row, unsigned int operation);
   unsigned int moreResults();

@@ -1,6 +1,7 @@
 // Cursor names: read back widened, set upper-cased (or as quoted), unique
 // among the statements of one connection, and never in the form of the names
 // the driver makes itself.
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <mutex>
@@ -17,11 +18,22 @@ namespace {
 // Names the driver gives new statements begin so; a name set by the
 // application must never equal one of them, or a later statement could be
 // given a name already in use.
-bool inGeneratedForm(const std::string& name) {
-  return name.compare(0, 7, "SQL_CUR") == 0 || name.compare(0, 6, "SQLCUR") == 0;
+bool inGeneratedForm(const std::wstring& name) {
+  return name.compare(0, 7, L"SQL_CUR") == 0 || name.compare(0, 6, L"SQLCUR") == 0;
 }
 
 }  // namespace
+
+void STATEMENT_INFO::nameCursor(const char* ascii) {
+  // In the code set of the names the application sets, which the requests
+  // send and SQLGetCursorName reads back: an EBCDIC client's too.
+  const odbctext::NarrowCodeSet* set = narrowCodeSet();
+  std::string name = ascii;
+  if (set != nullptr) name = set->encode(std::wstring(name.begin(), name.end()).c_str(), name.size());
+  name.resize(std::min(name.size(), kCursorNameMax));
+  std::memcpy(cursorName, name.data(), name.size());
+  cursorName[name.size()] = '\0';
+}
 
 unsigned int STATEMENT_INFO::getCursorName(wchar_t* buffer, std::size_t bufferBytes, std::size_t& nameLength) {
   unsigned int rc = 0;
@@ -49,7 +61,7 @@ unsigned int STATEMENT_INFO::setCursorName(const wchar_t* name, std::size_t leng
   narrow.resize(odbctext::wholeCharPrefix(narrow.data(), narrow.size(), kCursorNameMax));
   // An empty name names nothing; a name in the driver's own form could
   // collide with the name of a statement allocated later.
-  if (narrow.empty() || inGeneratedForm(narrow)) {
+  if (narrow.empty() || inGeneratedForm(wide)) {
     return rc = errList.fail(odbcmsg::kInvalidCursorName);
   }
   // The names are compared and the new one written under the connection's

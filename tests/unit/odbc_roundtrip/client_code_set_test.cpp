@@ -6,8 +6,13 @@
 // and as the client CCSID attribute (2147) of a connection or a statement,
 // the code set in use kept; one the "Ansi Codepage" setting names is refused
 // at connect too, naming the setting; a single-byte EBCDIC code set runs statements
-// written in it.
+// written in it. So is every other code set the driver cannot read narrow
+// text in (UTF-16 and the like, or one the host has no conversion tables
+// for), with a message of its own; every code set it can read keeps working,
+// the single-byte EBCDIC ones with the connect's own texts and names reaching
+// the host as what they are.
 #include "nls/PiNlKeyWord.hpp"
+#include "support/hostsim.hpp"
 #include "read_checks.hpp"
 
 namespace roundtrip {
@@ -31,6 +36,46 @@ class ClientCodeSet : public RoundTripTest {
     if (host.events("accept").size() != before) fault(label, "the host was asked");
     if (rc != SQL_ERROR) odbcapi::SQLDisconnect(c);
   }
+
+  // The same for a code set whose converters only the connect can build (the
+  // host serves the tables): it may ask the host, and leaves the handle
+  // free for the next connect.
+  void expectUnservedAtConnect(const std::string& label, const std::string& keywords, SQLINTEGER native,
+                               const std::string& naming, bool beforeHost) {
+    SQLHDBC c = newConnection();
+    const std::size_t before = host.events("accept").size();
+    const SQLRETURN rc = driverConnect(c, baseString() + keywords);
+    const std::vector<Diag> told = diagnostics(SQL_HANDLE_DBC, c);
+    if (rc != SQL_ERROR || told.size() != 1 || told[0].state != "HY000" || told[0].native != native ||
+        told[0].text.find(naming) == std::string::npos) {
+      fault(label, "answered " + std::to_string(rc) + " " + states(SQL_HANDLE_DBC, c) +
+                       (told.empty() ? "" : " (" + std::to_string(told[0].native) + " " + told[0].text + ")") +
+                       ", HY000 " + std::to_string(native) + " naming '" + naming + "' expected");
+    }
+    if (beforeHost && host.events("accept").size() != before) fault(label, "the host was asked");
+    if (rc != SQL_ERROR) {
+      odbcapi::SQLDisconnect(c);
+      return;
+    }
+    const SQLRETURN again = driverConnect(c, baseString() + "CCSID=1208;");
+    if (again != SQL_SUCCESS) fault(label, "the handle did not connect again: " + states(SQL_HANDLE_DBC, c));
+    odbcapi::SQLDisconnect(c);
+  }
+};
+
+// The code sets narrow text cannot be in: each character two bytes or more
+// (UTF-16, UCS-2, UTF-32, double-byte only), refused before the host is
+// asked; and those the simulated host has no
+// conversion tables for (it builds them from Python's codecs and glibc),
+// once the connect knows.
+struct Unservable {
+  int ccsid;
+  bool beforeHost;
+};
+const Unservable kUnservable[] = {
+    {1200, true},  {13488, true}, {1202, true}, {1232, true},  {1234, true},  {17584, true},
+    {61952, true}, {301, true},   {926, true},  {1381, false}, {5348, false},
+    {1375, false}, {1370, false}, {1385, false}, {54936, false}, {858, false},
 };
 
 TEST_F(ClientCodeSet, AnEbcdicDoubleByteCodeSetIsRefusedAtConnectNamingTheKeyword) {
@@ -97,6 +142,127 @@ TEST_F(ClientCodeSet, ASingleByteEbcdicCodeSetRunsStatementsWrittenInIt) {
   ASSERT_EQ(got.indicator, 3);
   EXPECT_EQ(hexOf(std::string(got.buffer.data(), 3)), "818283");
   odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+}
+
+TEST_F(ClientCodeSet, ACodeSetNarrowTextCannotBeInIsRefusedAtConnectNamingTheKeyword) {
+  for (const Unservable& u : kUnservable) {
+    const std::string n = std::to_string(u.ccsid);
+    expectUnservedAtConnect("CCSID=" + n, "CCSID=" + n + ";", 30226, "CCSID keyword names " + n, u.beforeHost);
+  }
+}
+
+TEST_F(ClientCodeSet, ACodeSetNarrowTextCannotBeInIsRefusedAtConnectNamingTheAnsiCodepageSetting) {
+  PiNlKeyWord settings;
+  struct Restore {
+    PiNlKeyWord& s;
+    ~Restore() { s.setAnsiCodePageOverrideW(L"0"); }
+  } restore{settings};
+  for (const Unservable& u : {Unservable{1200, true}, Unservable{13488, true}, Unservable{1381, false},
+                              Unservable{5348, false}}) {
+    const std::string n = std::to_string(u.ccsid);
+    settings.setAnsiCodePageOverrideW(PiNlWString(std::to_wstring(u.ccsid)));
+    expectUnservedAtConnect("Ansi Codepage " + n, "", 30227, "\"Ansi Codepage\" setting names " + n, u.beforeHost);
+  }
+}
+
+TEST_F(ClientCodeSet, ACodeSetNarrowTextCannotBeInIsRefusedAsTheClientCcsidAttributeAndTheOneInUseStays) {
+  SQLHSTMT s = SQL_NULL_HANDLE;
+  ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, utf8_, &s), SQL_SUCCESS);
+  const auto value = [](SQLINTEGER v) { return reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(v)); };
+  for (const Unservable& u : kUnservable) {
+    const std::string label = "attribute 2147 = " + std::to_string(u.ccsid);
+    if (odbcapi::SQLSetConnectAttr(utf8_, 2147, value(u.ccsid), 0) != SQL_ERROR ||
+        states(SQL_HANDLE_DBC, utf8_) != "HY024") {
+      fault(label, "the connection answered " + states(SQL_HANDLE_DBC, utf8_) + ", HY024 expected");
+    }
+    if (odbcapi::SQLSetStmtAttr(s, 2147, value(u.ccsid), 0) != SQL_ERROR || states(SQL_HANDLE_STMT, s) != "HY024") {
+      fault(label, "the statement answered " + states(SQL_HANDLE_STMT, s) + ", HY024 expected");
+    }
+  }
+  SQLUINTEGER kept = 0;
+  EXPECT_EQ(odbcapi::SQLGetConnectAttr(utf8_, 2147, &kept, sizeof kept, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(kept, 1208u);
+  kept = 0;
+  EXPECT_EQ(odbcapi::SQLGetStmtAttr(s, 2147, &kept, sizeof kept, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(kept, 1208u);
+  // The code set in use reads the statement's text as before.
+  EXPECT_EQ(execDirect(s, "SELECT K_C37 FROM RT_C37"), SQL_SUCCESS) << states(SQL_HANDLE_STMT, s);
+  odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+}
+
+// Every code set the driver serves connects with a library list and runs a
+// statement written in it: its text, the value read and the cursor name read
+// back are in the code set as glibc's iconv writes it, and the host has the
+// connect's own texts (the interface's name, the library) as they are, the
+// single-byte EBCDIC code sets too, whose converters would read their ASCII
+// as other characters.
+TEST_F(ClientCodeSet, EveryCodeSetServedConnectsAndRunsStatementsWrittenInIt) {
+  database(R"x("sql": ["CREATE TABLE SERVED (V VARCHAR(20))", "INSERT INTO SERVED VALUES ('abc')"])x");
+  const struct {
+    int ccsid;
+    const char* iconvName;
+  } served[] = {
+      // 943's ASCII is Shift-JIS's, all this reads and writes of it.
+      {1208, "UTF-8"},   {819, "ISO-8859-1"}, {1252, "CP1252"},   {943, "SHIFT_JIS"}, {1386, "GBK"},
+      {1392, "GB18030"}, {949, "CP949"},      {950, "CP950"},     {964, "EUC-TW"},    {37, "CP037"},
+      {273, "CP273"},    {1140, "CP1140"},    {1047, "CP1047"},   {38, "CP038"},      {274, "CP274"},
+      {870, "CP870"},    {875, "CP875"},      {424, "CP424"},     {1025, "CP1025"},   {1160, "CP1160"},
+  };
+  for (const auto& cs : served) {
+    const std::string label = "CCSID=" + std::to_string(cs.ccsid);
+    SQLHDBC c = newConnection();
+    const std::size_t attributesBefore = host.events("server_attributes").size();
+    const std::size_t listsBefore = host.events("library_list").size();
+    if (driverConnect(c, baseString() + "CCSID=" + std::to_string(cs.ccsid) + ";DBQ=MYLIB;") != SQL_SUCCESS) {
+      fault(label, "the connect answered " + states(SQL_HANDLE_DBC, c));
+      continue;
+    }
+    const std::vector<std::string> attributes = host.events("server_attributes");
+    if (attributes.size() <= attributesBefore ||
+        tqztest::HostSim::text(attributes[attributesBefore], "client_type") != "ODBC" ||
+        tqztest::HostSim::text(attributes[attributesBefore], "default_library") != "MYLIB") {
+      fault(label, "the host got other server attributes: " +
+                       (attributes.size() > attributesBefore ? attributes[attributesBefore] : std::string("none")));
+    }
+    const std::vector<std::string> lists = host.events("library_list");
+    if (lists.size() <= listsBefore || tqztest::HostSim::text(lists[listsBefore], "entries") != "C:MYLIB") {
+      fault(label, "the host got another library list: " +
+                       (lists.size() > listsBefore ? lists[listsBefore] : std::string("none")));
+    }
+    SQLHSTMT s = SQL_NULL_HANDLE;
+    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, c, &s), SQL_SUCCESS);
+    SQLCHAR name[32] = {};
+    SQLSMALLINT nameLength = 0;
+    const std::string generated = iconvert(cs.iconvName, "UTF-8", "SQL_CUR");
+    if (odbcapi::SQLGetCursorName(s, name, sizeof name, &nameLength) != SQL_SUCCESS ||
+        std::string(reinterpret_cast<char*>(name), generated.size()) != generated) {
+      fault(label, "the cursor name read back is " + hexOf(std::string(reinterpret_cast<char*>(name),
+                                                                       static_cast<std::size_t>(nameLength))));
+    }
+    if (execDirect(s, iconvert(cs.iconvName, "UTF-8", "SELECT V FROM SERVED")) != SQL_SUCCESS) {
+      fault(label, "the statement answered " + states(SQL_HANDLE_STMT, s));
+    } else {
+      const BoundRead got = fetchBound(s, SQL_C_CHAR, 20);
+      const std::string want = iconvert(cs.iconvName, "UTF-8", "abc");
+      if (!got.problem.empty() || got.indicator != static_cast<SQLLEN>(want.size()) ||
+          std::string(got.buffer.data(), want.size()) != want) {
+        fault(label, "read " + hexOf(std::string(got.buffer.data(), std::min<std::size_t>(got.buffer.size(), 8))) +
+                         " " + got.problem + ", " + hexOf(want) + " expected");
+      }
+    }
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+    odbcapi::SQLDisconnect(c);
+  }
+}
+
+// The next connect of a handle reads its connection string in the locale's
+// code set again, not in the EBCDIC one the last connection had.
+TEST_F(ClientCodeSet, AHandleThatRanWithAnEbcdicClientCodeSetConnectsAgain) {
+  SQLHDBC c = newConnection();
+  ASSERT_EQ(driverConnect(c, baseString() + "CCSID=37;"), SQL_SUCCESS) << states(SQL_HANDLE_DBC, c);
+  ASSERT_EQ(odbcapi::SQLDisconnect(c), SQL_SUCCESS);
+  EXPECT_EQ(driverConnect(c, baseString()), SQL_SUCCESS) << states(SQL_HANDLE_DBC, c);
+  odbcapi::SQLDisconnect(c);
 }
 
 }  // namespace
