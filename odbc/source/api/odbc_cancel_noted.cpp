@@ -220,8 +220,10 @@ class Beginner {
               nullptr, 0);
     }
     // Stopping: each cancel under way gives up its connections, then every
-    // worker is joined.
+    // worker is joined, those already over first (the process's end waits
+    // for the others only a moment).
     for (Worker& w : workers_) tqz::comm::cutMarked(w.mark);
+    reap(false);
     reap(true);
   }
 

@@ -6,6 +6,12 @@
 //   unload ROUNDS     load, connect, queries under a process timer's
 //                     cancels, disconnect, free everything, dlclose; after
 //                     the rounds the threads are the program's own again
+//   dm-unload ROUNDS DRIVER
+//                     the same through a driver manager (DRIVER names its
+//                     library, SQL* functions come from the manager, which
+//                     unloads the driver at each disconnect): a query at the
+//                     host cancelled by a handler each round, so that the
+//                     driver's threads run as the manager unloads it
 //   exit-thread MS    threads run queries while main calls exit()
 //   exit-main MS      a timer's handler cancels on main's thread, also while
 //                     main returns and the process ends
@@ -110,6 +116,7 @@ std::atomic<long> g_handlerThread{0};  // the thread the handler may run on; 0: 
 std::atomic<unsigned long> g_cancels{0};
 std::atomic<unsigned long> g_foreign{0};  // handler runs on a thread it was not meant for
 std::atomic<unsigned long> g_handled{0};
+std::atomic<int> g_lastCancelRc{1};
 std::atomic<long> g_minMicros{200};
 std::atomic<long> g_spanMicros{1};
 std::atomic<bool> g_rearm{false};
@@ -136,7 +143,7 @@ void onSignal(int) {
   const SQLHSTMT target = g_target.load();
   g_handled.fetch_add(1);
   if (g_cancelling.load() && cancel != nullptr && target != SQL_NULL_HANDLE) {
-    cancel(target);
+    g_lastCancelRc = cancel(target);
     g_cancels.fetch_add(1);
   }
   if (g_rearm.load()) armProcessTimer();
@@ -237,6 +244,10 @@ bool query(const Driver& d, SQLHSTMT s, const char* sql) {
 }
 
 const char* const kQuery = "SELECT K FROM T ORDER BY K";
+// Two seconds or so at the host, which looks for a cancel between its rows.
+const char* const kLongQuery =
+    "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 2000) "
+    "SELECT MAX(X) FROM C WHERE TQZ_SLEEP(1) = 0";
 
 int threadsNow() {
   FILE* f = std::fopen("/proc/self/status", "r");
@@ -303,6 +314,74 @@ int unload(int rounds) {
   // thread-local objects a thread of the program still has stays loaded
   // until that thread ends, as the loader wants.
   return right && threadsAfter == threadsBefore && g_foreign.load() == 0 ? 0 : 1;
+}
+
+// Through a driver manager: the program loads the manager, the manager the
+// driver. Each round a one-shot timer's handler cancels a query while the
+// host runs it (so the driver's threads start), then everything is freed
+// and the manager, told not to keep drivers, unloads the driver in the
+// disconnect.
+int managerUnload(int rounds, const char* driverPath) {
+  installHandler();
+  std::thread([] {}).join();
+  const int threadsBefore = threadsNow();
+  g_handlerThread = threadId();
+  int cancelled = 0;
+  for (int round = 0; round < rounds; ++round) {
+    Driver d;
+    d.load();
+    Session session;
+    if (!session.open(d)) return 1;
+    // The handler cancels through the driver's own SQLCancel, with the
+    // driver's handle of the statement, as the manager forwards a cancel.
+    using GetInfoFn = SQLRETURN (*)(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*);
+    auto getInfo = reinterpret_cast<GetInfoFn>(dlsym(d.lib, "SQLGetInfo"));
+    SQLHSTMT driverStatement = session.stmt;
+    if (getInfo == nullptr ||
+        !SQL_SUCCEEDED(getInfo(session.dbc, SQL_DRIVER_HSTMT, &driverStatement, sizeof driverStatement, nullptr))) {
+      std::printf("no driver statement handle\n");
+      return 1;
+    }
+    void* driver = dlopen(driverPath, RTLD_NOW | RTLD_NOLOAD);
+    if (driver == nullptr) {
+      std::printf("the manager did not load the driver\n");
+      return 1;
+    }
+    g_target = driverStatement;
+    g_cancelFn = reinterpret_cast<HandleFn>(dlsym(driver, "SQLCancel"));
+    dlclose(driver);
+    g_cancelling = true;
+    itimerval once = {};
+    once.it_value.tv_usec = 200000;
+    setitimer(ITIMER_REAL, &once, nullptr);
+    const SQLRETURN rc = d.exec(session.stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kLongQuery)), SQL_NTS);
+    stopProcessTimer();
+    g_cancelling = false;
+    if (rc == SQL_ERROR) {
+      SQLCHAR state[6] = {};
+      SQLINTEGER native = 0;
+      SQLSMALLINT length = 0;
+      d.diag(SQL_HANDLE_STMT, session.stmt, 1, state, &native, nullptr, 0, &length);
+      if (std::strcmp(reinterpret_cast<char*>(state), "HY008") == 0) ++cancelled;
+      else std::printf("the query answered %s\n", state);
+    }
+    d.freeStmt(session.stmt, SQL_CLOSE);
+    g_cancelFn = nullptr;
+    g_target = SQL_NULL_HANDLE;
+    session.close(d);
+    dlclose(d.lib);
+  }
+  int threadsAfter = threadsNow();
+  for (int i = 0; i < 200 && threadsAfter != threadsBefore; ++i) {
+    usleep(10000);
+    threadsAfter = threadsNow();
+  }
+  void* still = dlopen(driverPath, RTLD_NOW | RTLD_NOLOAD);
+  if (still != nullptr) dlclose(still);
+  std::printf("%s threads-before=%d threads-after=%d cancelled=%d of %lu (last %d) driver-loaded=%d foreign=%lu\n",
+              threadsAfter == threadsBefore ? "ok" : "bad", threadsBefore, threadsAfter, cancelled, g_cancels.load(),
+              g_lastCancelRc.load(), still ? 1 : 0, g_foreign.load());
+  return threadsAfter == threadsBefore && g_foreign.load() == 0 && cancelled > 0 ? 0 : 1;
 }
 
 // Threads inside the driver's calls while main ends the process: exit's
@@ -489,6 +568,7 @@ int main(int argc, char** argv) {
   const auto arg = [&](int n, long fallback) { return argc > 4 + n ? std::atol(argv[4 + n]) : fallback; };
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (scenario == "unload") return unload(static_cast<int>(arg(0, 20)));
+  if (scenario == "dm-unload") return managerUnload(static_cast<int>(arg(0, 10)), argc > 5 ? argv[5] : "");
   if (scenario == "exit-thread") return exitFromMain(static_cast<int>(arg(0, 100)));
   if (scenario == "exit-main") return exitUnderCancels(static_cast<int>(arg(0, 100)));
   if (scenario == "fork") return forkChildren(static_cast<int>(arg(0, 12)));

@@ -92,6 +92,15 @@ class DriverLife(clients_test.ClientsFixture):
         self.assertEqual(code, 0, out + err[-4000:])
         self.assertIn("ok", out)
 
+    def test_a_driver_manager_that_unloads_the_driver_at_each_disconnect_never_waits_for_its_threads(self):
+        # unixODBC unloads a driver once its last connection goes when the
+        # driver's section says so.
+        with open(os.path.join(self.dir, "odbcinst.ini"), "a", encoding="utf-8") as f:
+            f.write("DontDLClose = 0\n")
+        args = [HARNESS, "libodbc.so.2", self.conn_string(), "dm-unload", 8, clients_test.DRIVER]
+        code, out, err = self.run_limited([str(a) for a in args], 240)
+        self.assertEqual(code, 0, out + err[-4000:])
+
     def test_a_process_that_ends_while_calls_and_a_handlers_cancels_run_ends_with_its_own_status(self):
         for scenario, millis in (("exit-thread", 60), ("exit-thread", 150), ("exit-main", 80), ("exit-main", 200)):
             for _ in range(3):
