@@ -184,13 +184,8 @@ unsigned long PiNlStrFile::messageNotFound(char* buffer, unsigned long size, uns
 }
 
 // Never destroyed: a call may read a message while the process ends.
-namespace {
-TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiNlStrFile> coreMessages("tqzcomsg.dll");
-TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiNlStrFile> coreDialogTexts("tqzmsgb.dll");
-}  // namespace
-
-TQZ_CONSTINIT PiNlStrFile& CO_MsgFile = coreMessages.get();
-TQZ_CONSTINIT PiNlStrFile& CO_DlgFile = coreDialogTexts.get();
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiNlStrFile> CO_MsgFileObject("tqzcomsg.dll");
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiNlStrFile> CO_DlgFileObject("tqzmsgb.dll");
 
 std::size_t PiNlStrFile::full(char* buffer, std::size_t size) const {
   if (buffer == nullptr || size == 0) return 0;

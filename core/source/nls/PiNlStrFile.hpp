@@ -10,6 +10,7 @@
 
 #include "base/service/PiNlMriFile.hpp"
 #include "nls/mriPeImage.hpp"
+#include "platform/lasting.hpp"
 
 class TQZ_EXPORT PiNlStrFile : public PiNlMriFile {
  public:
@@ -85,6 +86,8 @@ class TQZ_EXPORT PiNlStrFile : public PiNlMriFile {
 };
 
 // The core library's message files, constant-initialised (usable at any
-// time, opened on first use).
-extern TQZ_EXPORT PiNlStrFile& CO_MsgFile;  // "tqzcomsg.dll", the core message file
-extern TQZ_EXPORT PiNlStrFile& CO_DlgFile;  // "tqzmsgb.dll"
+// time, opened on first use, never destroyed).
+extern TQZ_EXPORT tqz::Lasting<PiNlStrFile> CO_MsgFileObject;
+extern TQZ_EXPORT tqz::Lasting<PiNlStrFile> CO_DlgFileObject;
+inline constexpr PiNlStrFile& CO_MsgFile = CO_MsgFileObject.get();  // "tqzcomsg.dll", the core message file
+inline constexpr PiNlStrFile& CO_DlgFile = CO_DlgFileObject.get();  // "tqzmsgb.dll"

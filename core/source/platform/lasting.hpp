@@ -7,8 +7,9 @@
 //
 // Function-local statics are written `static T& name = *new T(...)`; a
 // global that must stay constant-initialised (code running before start-up
-// names it) is a Lasting<T>, with a reference to its value under the name
-// the rest of the code uses.
+// names it) is a Lasting<T>, declared in its header with an inline constexpr
+// reference to its value under the name the rest of the code uses: that
+// reference folds to the object's address, so naming it costs no load.
 #include <utility>
 
 // On a Lasting global: clang registers nothing for the end at all (the

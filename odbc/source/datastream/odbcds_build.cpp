@@ -171,6 +171,23 @@ static unsigned int convertInto(odbcComm& comm, std::size_t prefix, std::size_t 
   return rc;
 }
 
+// The head of a text parameter whose `written` bytes of text already stand
+// after it at the write cursor.
+unsigned int odbcComm::closeVarStrParam(std::uint16_t cp, std::size_t written, bool unicode) {
+  if (written > 0xFFFF) return odbcmsg::kInvalidBufferLength;
+  unsigned char* body = head(cursor_, static_cast<std::uint32_t>(written + 10), cp);
+  if (unicode) {
+    putU16BE(body, 1200);
+  } else {
+    body[0] = hostCCSIDWire[0];
+    body[1] = hostCCSIDWire[1];
+  }
+  putU16BE(body + 2, static_cast<std::uint16_t>(written));
+  cursor_ += written + 10;
+  ++paramCount_;
+  return 0;
+}
+
 unsigned int odbcComm::addVarStrParam(std::uint16_t cp, const char* text, std::size_t bytes) {
   std::size_t written = 0;
   const std::size_t room = (bytes + 1) / 3 * 2 + bytes;
@@ -179,14 +196,7 @@ unsigned int odbcComm::addVarStrParam(std::uint16_t cp, const char* text, std::s
     return r;
   }, written);
   if (rc != 0) return rc;
-  if (written > 0xFFFF) return odbcmsg::kInvalidBufferLength;
-  unsigned char* body = head(cursor_, static_cast<std::uint32_t>(written + 10), cp);
-  body[0] = hostCCSIDWire[0];
-  body[1] = hostCCSIDWire[1];
-  putU16BE(body + 2, static_cast<std::uint16_t>(written));
-  cursor_ += written + 10;
-  ++paramCount_;
-  return 0;
+  return closeVarStrParam(cp, written, false);
 }
 
 unsigned int odbcComm::addNameParam(std::uint16_t cp, const char* text, std::size_t bytes) {
@@ -200,14 +210,7 @@ unsigned int odbcComm::addNameParam(std::uint16_t cp, const char* text, std::siz
     return convertWith(convWideToHost, wide.data(), to, wide.size() * sizeof(wchar_t), n, nullptr);
   }, written);
   if (rc != 0) return rc;
-  if (written > 0xFFFF) return odbcmsg::kInvalidBufferLength;
-  unsigned char* body = head(cursor_, static_cast<std::uint32_t>(written + 10), cp);
-  body[0] = hostCCSIDWire[0];
-  body[1] = hostCCSIDWire[1];
-  putU16BE(body + 2, static_cast<std::uint16_t>(written));
-  cursor_ += written + 10;
-  ++paramCount_;
-  return 0;
+  return closeVarStrParam(cp, written, false);
 }
 
 unsigned int odbcComm::addVarStrParam(std::uint16_t cp, const wchar_t* text, std::size_t bytes, bool unicode) {
@@ -227,18 +230,7 @@ unsigned int odbcComm::addVarStrParam(std::uint16_t cp, const wchar_t* text, std
     return convertWith(convWideToHost, text, to, bytes, n, nullptr);
   }, written);
   if (rc != 0 && rc != tqz::rc::kCharactersSubstituted) return rc;
-  if (written > 0xFFFF) return odbcmsg::kInvalidBufferLength;
-  unsigned char* body = head(cursor_, static_cast<std::uint32_t>(written + 10), cp);
-  if (unicode) {
-    putU16BE(body, 1200);
-  } else {
-    body[0] = hostCCSIDWire[0];
-    body[1] = hostCCSIDWire[1];
-  }
-  putU16BE(body + 2, static_cast<std::uint16_t>(written));
-  cursor_ += written + 10;
-  ++paramCount_;
-  return 0;
+  return closeVarStrParam(cp, written, unicode);
 }
 
 unsigned int odbcComm::addLongVarStrParam(std::uint16_t cp, const wchar_t* text, std::size_t bytes, bool unicode) {

@@ -80,11 +80,14 @@ void odbcRqDs::addBytes(std::uint16_t cp, const void* data, std::size_t length) 
   ++count_;
 }
 
-unsigned int odbcRqDs::addHostText(std::uint16_t cp, const char* text, std::size_t bytes, std::size_t room) {
+// Converts into the parameter area, growing the room a few times when the
+// estimate was short, then writes the parameter's head.
+template <typename Convert>
+unsigned int odbcRqDs::addConvertedText(std::uint16_t cp, std::size_t room, Convert convert) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     unsigned char* at = reserve(room + 10);
     std::size_t written = room;
-    const unsigned int rc = owner_.a2e(text, at + 10, bytes, written);
+    const unsigned int rc = convert(at + 10, written);
     if (rc == tqz::rc::kBufferOverflow) {
       room = room * 2 + 16;
       continue;
@@ -103,30 +106,18 @@ unsigned int odbcRqDs::addHostText(std::uint16_t cp, const char* text, std::size
   return tqz::rc::kBufferOverflow;
 }
 
+unsigned int odbcRqDs::addHostText(std::uint16_t cp, const char* text, std::size_t bytes, std::size_t room) {
+  return addConvertedText(cp, room, [&](unsigned char* to, std::size_t& written) {
+    return owner_.a2e(text, to, bytes, written);
+  });
+}
+
 unsigned int odbcRqDs::addHostText(std::uint16_t cp, const std::wstring& text) {
   // Three bytes a character hold any host form but a long mixed run's
   // shifts; a longer one grows the room.
-  std::size_t room = text.size() * 3 + 2;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    unsigned char* at = reserve(room + 10);
-    std::size_t written = room;
-    const unsigned int rc = owner_.w2e(text.data(), at + 10, text.size() * sizeof(wchar_t), written);
-    if (rc == tqz::rc::kBufferOverflow) {
-      room = room * 2 + 16;
-      continue;
-    }
-    if (rc != 0) return rc;
-    if (written > 0xFFFF) return odbcmsg::kInvalidBufferLength;
-    putU32BE(at, static_cast<std::uint32_t>(written + 10));
-    putU16BE(at + 4, cp);
-    at[6] = owner_.hostCCSIDWire[0];
-    at[7] = owner_.hostCCSIDWire[1];
-    putU16BE(at + 8, static_cast<std::uint16_t>(written));
-    cursor_ += written + 10;
-    ++count_;
-    return 0;
-  }
-  return tqz::rc::kBufferOverflow;
+  return addConvertedText(cp, text.size() * 3 + 2, [&](unsigned char* to, std::size_t& written) {
+    return owner_.w2e(text.data(), to, text.size() * sizeof(wchar_t), written);
+  });
 }
 
 void odbcRqDs::makeSendable(const unsigned char* startOfParameters) {

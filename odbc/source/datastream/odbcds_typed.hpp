@@ -80,6 +80,10 @@ class odbcRqDs {
   std::unique_ptr<unsigned char[]> heap_;
   odbcBufferList<2> send_{};
   alignas(8) unsigned char inline_[kInlineParameters];
+
+ private:
+  template <typename Convert>
+  unsigned int addConvertedText(std::uint16_t cp, std::size_t room, Convert convert);
 };
 
 class odbcRpDs {

@@ -6,8 +6,11 @@
 
 #include "base/trace/PiSvDTrace.hpp"
 #include "base/trace/PiSvTrcData.hpp"
+#include "platform/lasting.hpp"
 
-extern PiSvTrcData& dTraceODBC;
+extern tqz::Lasting<PiSvTrcData> dTraceODBCObject;
+// Resolved to the object's address at compile time, as a plain global is.
+inline constexpr PiSvTrcData& dTraceODBC = dTraceODBCObject.get();
 
 namespace odbctrace {
 // Whether the driver's trace records are written.

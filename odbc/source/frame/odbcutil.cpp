@@ -6,11 +6,7 @@
 #include "platform/lasting.hpp"
 
 // Never destroyed: a call may read a message while the process ends.
-namespace {
-TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiNlStrFile> messageFile("tqzodmsg.dll");
-}  // namespace
-
-TQZ_CONSTINIT PiNlStrFile& OD_MsgFile = messageFile.get();
+TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiNlStrFile> OD_MsgFileObject("tqzodmsg.dll");
 
 namespace odbcutil {
 

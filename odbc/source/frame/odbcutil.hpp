@@ -4,8 +4,10 @@
 #include <string>
 
 #include "nls/PiNlStrFile.hpp"
+#include "platform/lasting.hpp"
 
-extern PiNlStrFile& OD_MsgFile;
+extern tqz::Lasting<PiNlStrFile> OD_MsgFileObject;
+inline constexpr PiNlStrFile& OD_MsgFile = OD_MsgFileObject.get();
 
 namespace odbcutil {
 // The text of a message in the process code set, at most maxBytes long.

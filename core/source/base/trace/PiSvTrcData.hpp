@@ -8,8 +8,11 @@
 #include "base/trace/PiSvPWSData.hpp"
 #include "base/trace/trace_format.hpp"
 #include "platform/export.hpp"
+#include "platform/lasting.hpp"
 
-class TQZ_EXPORT PiSvTrcData : public PiSvPWSData {
+// final: nothing derives from it, so a call through a reference to one of the
+// never-destroyed trace objects binds at compile time, as on a plain global.
+class TQZ_EXPORT PiSvTrcData final : public PiSvPWSData {
  public:
   enum FormatMode : std::uint32_t { Decimal = 0, Hexadecimal = 1, Binary = 2 };
 
@@ -136,14 +139,23 @@ extern TQZ_EXPORT std::uint64_t TraceIDBase;
 
 // The library's own trace objects, by component: "Communication", "Comm-API",
 // "Comm-SPI", "Comm-System", "NLS", "Security", "Configuration". Never
-// destroyed: a call may trace while the process ends.
-extern TQZ_EXPORT PiSvTrcData& dTraceCO;
-extern TQZ_EXPORT PiSvTrcData& dTraceCO1;
-extern TQZ_EXPORT PiSvTrcData& dTraceCO2;
-extern TQZ_EXPORT PiSvTrcData& dTraceCO3;
-extern TQZ_EXPORT PiSvTrcData& dTraceNL;
-extern TQZ_EXPORT PiSvTrcData& dTraceSY;
-extern TQZ_EXPORT PiSvTrcData& dTraceCF;
+// destroyed: a call may trace while the process ends. Each name is a
+// reference every file resolves to its object's address at compile time, so
+// naming one costs what naming a plain global does.
+extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceCOObject;
+extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceCO1Object;
+extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceCO2Object;
+extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceCO3Object;
+extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceNLObject;
+extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceSYObject;
+extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceCFObject;
+inline constexpr PiSvTrcData& dTraceCO = dTraceCOObject.get();
+inline constexpr PiSvTrcData& dTraceCO1 = dTraceCO1Object.get();
+inline constexpr PiSvTrcData& dTraceCO2 = dTraceCO2Object.get();
+inline constexpr PiSvTrcData& dTraceCO3 = dTraceCO3Object.get();
+inline constexpr PiSvTrcData& dTraceNL = dTraceNLObject.get();
+inline constexpr PiSvTrcData& dTraceSY = dTraceSYObject.get();
+inline constexpr PiSvTrcData& dTraceCF = dTraceCFObject.get();
 
 namespace tqz::trace {
 // Gives the global trace objects their trace IDs (in the order above) and

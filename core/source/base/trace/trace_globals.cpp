@@ -9,7 +9,6 @@
 
 TQZ_CONSTINIT std::uint64_t TraceIDBase = 0;
 
-namespace {
 TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceCOObject("Communication", PiSvPWSData::LoadTime{});
 TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceCO1Object("Comm-API", PiSvPWSData::LoadTime{});
 TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceCO2Object("Comm-SPI", PiSvPWSData::LoadTime{});
@@ -17,15 +16,6 @@ TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceCO3Object("Comm-Sys
 TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceNLObject("NLS", PiSvPWSData::LoadTime{});
 TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceSYObject("Security", PiSvPWSData::LoadTime{});
 TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiSvTrcData> dTraceCFObject("Configuration", PiSvPWSData::LoadTime{});
-}  // namespace
-
-TQZ_CONSTINIT PiSvTrcData& dTraceCO = dTraceCOObject.get();
-TQZ_CONSTINIT PiSvTrcData& dTraceCO1 = dTraceCO1Object.get();
-TQZ_CONSTINIT PiSvTrcData& dTraceCO2 = dTraceCO2Object.get();
-TQZ_CONSTINIT PiSvTrcData& dTraceCO3 = dTraceCO3Object.get();
-TQZ_CONSTINIT PiSvTrcData& dTraceNL = dTraceNLObject.get();
-TQZ_CONSTINIT PiSvTrcData& dTraceSY = dTraceSYObject.get();
-TQZ_CONSTINIT PiSvTrcData& dTraceCF = dTraceCFObject.get();
 
 namespace tqz::trace {
 
