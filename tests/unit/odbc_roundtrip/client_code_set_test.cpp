@@ -20,28 +20,11 @@ namespace {
 
 class ClientCodeSet : public RoundTripTest {
  protected:
-  // The connect fails with the one record named, before the host is asked.
+  // The connect fails with the one record named, before the host is asked
+  // unless the code set's converters only the connect can build (the host
+  // serves the tables), and leaves the handle free for the next connect.
   void expectRefusedAtConnect(const std::string& label, const std::string& keywords, SQLINTEGER native,
-                              const std::string& naming) {
-    SQLHDBC c = newConnection();
-    const std::size_t before = host.events("accept").size();
-    const SQLRETURN rc = driverConnect(c, baseString() + keywords);
-    const std::vector<Diag> told = diagnostics(SQL_HANDLE_DBC, c);
-    if (rc != SQL_ERROR || told.size() != 1 || told[0].state != "HY000" || told[0].native != native ||
-        told[0].text.find(naming) == std::string::npos) {
-      fault(label, "answered " + std::to_string(rc) + " " + states(SQL_HANDLE_DBC, c) +
-                       (told.empty() ? "" : " (" + told[0].text + ")") + ", HY000 " + std::to_string(native) +
-                       " naming '" + naming + "' expected");
-    }
-    if (host.events("accept").size() != before) fault(label, "the host was asked");
-    if (rc != SQL_ERROR) odbcapi::SQLDisconnect(c);
-  }
-
-  // The same for a code set whose converters only the connect can build (the
-  // host serves the tables): it may ask the host, and leaves the handle
-  // free for the next connect.
-  void expectUnservedAtConnect(const std::string& label, const std::string& keywords, SQLINTEGER native,
-                               const std::string& naming, bool beforeHost) {
+                              const std::string& naming, bool beforeHost = true) {
     SQLHDBC c = newConnection();
     const std::size_t before = host.events("accept").size();
     const SQLRETURN rc = driverConnect(c, baseString() + keywords);
@@ -147,7 +130,7 @@ TEST_F(ClientCodeSet, ASingleByteEbcdicCodeSetRunsStatementsWrittenInIt) {
 TEST_F(ClientCodeSet, ACodeSetNarrowTextCannotBeInIsRefusedAtConnectNamingTheKeyword) {
   for (const Unservable& u : kUnservable) {
     const std::string n = std::to_string(u.ccsid);
-    expectUnservedAtConnect("CCSID=" + n, "CCSID=" + n + ";", 30226, "CCSID keyword names " + n, u.beforeHost);
+    expectRefusedAtConnect("CCSID=" + n, "CCSID=" + n + ";", 30226, "CCSID keyword names " + n, u.beforeHost);
   }
 }
 
@@ -161,7 +144,7 @@ TEST_F(ClientCodeSet, ACodeSetNarrowTextCannotBeInIsRefusedAtConnectNamingTheAns
                               Unservable{5348, false}}) {
     const std::string n = std::to_string(u.ccsid);
     settings.setAnsiCodePageOverrideW(PiNlWString(std::to_wstring(u.ccsid)));
-    expectUnservedAtConnect("Ansi Codepage " + n, "", 30227, "\"Ansi Codepage\" setting names " + n, u.beforeHost);
+    expectRefusedAtConnect("Ansi Codepage " + n, "", 30227, "\"Ansi Codepage\" setting names " + n, u.beforeHost);
   }
 }
 
