@@ -241,6 +241,7 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   // Writes the head of a text parameter whose converted text already stands
   // at the write cursor (the host's CCSID, or 1200 for `unicode`).
   unsigned int closeVarStrParam(std::uint16_t cp, std::size_t written, bool unicode);
+  void putTextCcsid(unsigned char* at, bool unicode) const;
   // Finishes and enqueues the request being built. The queue is taken into
   // `held` and stays held there for the caller, so a reply can be waited for
   // and parsed before another request of the connection goes out.

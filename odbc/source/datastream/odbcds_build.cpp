@@ -144,8 +144,7 @@ unsigned int odbcComm::addVarStrParamNoXLate(std::uint16_t cp, const void* data,
   unsigned char* at = reserve(length + 10);
   if (at == nullptr) return odbcmsg::kFunctionSequence;
   unsigned char* body = head(at, static_cast<std::uint32_t>(length + 10), cp);
-  body[0] = hostCCSIDWire[0];
-  body[1] = hostCCSIDWire[1];
+  putTextCcsid(body, false);
   putU16BE(body + 2, static_cast<std::uint16_t>(length));
   if (length != 0) std::memcpy(body + 4, data, length);
   cursor_ += length + 10;
@@ -171,17 +170,22 @@ static unsigned int convertInto(odbcComm& comm, std::size_t prefix, std::size_t 
   return rc;
 }
 
+// A text parameter's CCSID: UTF-16's, or the host's as it goes on the wire.
+void odbcComm::putTextCcsid(unsigned char* at, bool unicode) const {
+  if (unicode) {
+    putU16BE(at, 1200);
+  } else {
+    at[0] = hostCCSIDWire[0];
+    at[1] = hostCCSIDWire[1];
+  }
+}
+
 // The head of a text parameter whose `written` bytes of text already stand
 // after it at the write cursor.
 unsigned int odbcComm::closeVarStrParam(std::uint16_t cp, std::size_t written, bool unicode) {
   if (written > 0xFFFF) return odbcmsg::kInvalidBufferLength;
   unsigned char* body = head(cursor_, static_cast<std::uint32_t>(written + 10), cp);
-  if (unicode) {
-    putU16BE(body, 1200);
-  } else {
-    body[0] = hostCCSIDWire[0];
-    body[1] = hostCCSIDWire[1];
-  }
+  putTextCcsid(body, unicode);
   putU16BE(body + 2, static_cast<std::uint16_t>(written));
   cursor_ += written + 10;
   ++paramCount_;
@@ -192,8 +196,7 @@ unsigned int odbcComm::addVarStrParam(std::uint16_t cp, const char* text, std::s
   std::size_t written = 0;
   const std::size_t room = (bytes + 1) / 3 * 2 + bytes;
   unsigned int rc = convertInto(*this, 10, room, [&](unsigned char* to, std::size_t& n) {
-    const unsigned int r = convertWith(convClientToHost, text, to, bytes, n, nullptr);
-    return r;
+    return convertWith(convClientToHost, text, to, bytes, n, nullptr);
   }, written);
   if (rc != 0) return rc;
   return closeVarStrParam(cp, written, false);
@@ -245,12 +248,7 @@ unsigned int odbcComm::addLongVarStrParam(std::uint16_t cp, const wchar_t* text,
   if (rc != 0 && rc != tqz::rc::kCharactersSubstituted) return rc;
   if (written > 0xFFFFFFFFu - 12) return odbcmsg::kInvalidBufferLength;
   unsigned char* body = head(cursor_, static_cast<std::uint32_t>(written + 12), cp);
-  if (unicode) {
-    putU16BE(body, 1200);
-  } else {
-    body[0] = hostCCSIDWire[0];
-    body[1] = hostCCSIDWire[1];
-  }
+  putTextCcsid(body, unicode);
   putU32BE(body + 2, static_cast<std::uint32_t>(written));
   cursor_ += written + 12;
   ++paramCount_;
