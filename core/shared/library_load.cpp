@@ -5,4 +5,7 @@
 
 namespace {
 __attribute__((constructor)) void tqzcoreLoaded() { tqz::platform::initializeLibrary(); }
+// Runs as the library is unmapped: at dlclose once nothing else uses it, and
+// at the process's end (after the end's own handlers).
+__attribute__((destructor)) void tqzcoreUnloaded() { tqz::platform::libraryUnloads(); }
 }  // namespace

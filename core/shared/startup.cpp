@@ -20,7 +20,9 @@
 // below, in the order above.
 #include "shared/startup.hpp"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <mutex>
 
 #include "base/os/fork_guard.hpp"
@@ -40,6 +42,7 @@
 #include "platform/c_boundary.hpp"
 #include "security/tqzSY_scramble.hpp"
 #include "system/nls_link.hpp"
+#include "platform/lasting.hpp"
 
 namespace {
 
@@ -76,7 +79,7 @@ void buildProcessObjects() {
   tqz::boundary::setEscapeReporter(&tqz::trace::traceEscapedException);
 
   // 4. The product keyword, then the national-language settings keyword.
-  static PiBbProduct& pibbprod = *new PiBbProduct;
+  static PiBbProduct& pibbprod = tqz::keep<PiBbProduct>();
   (void)pibbprod;
   ran("pibbprod");
   (void)pinlkeyword();
@@ -125,13 +128,36 @@ void buildProcessObjects() {
   ran("forkHandlers");
 }
 
+// Set by the handler the start-up registers with atexit: exit runs it
+// before any library's unload, while a dlclose runs a library's handlers
+// only after its unload. So the unload knows which one it is part of.
+std::atomic<bool> g_processEnds{false};
+
+void processEnds() { g_processEnds.store(true, std::memory_order_release); }
+
 }  // namespace
 
 namespace tqz::platform {
 
 void initializeLibrary() {
   static std::once_flag once;
-  std::call_once(once, [] { buildProcessObjects(); });
+  std::call_once(once, [] {
+    buildProcessObjects();
+    std::atexit(&processEnds);
+  });
+}
+
+// Nothing of the library runs any more: whatever used it (the driver) was
+// unloaded first, its threads joined. Objects go newest first, then the
+// message files and trace objects their destructors may still use, then the
+// trace queues.
+void libraryUnloads() noexcept {
+  if (g_processEnds.load(std::memory_order_acquire)) return;
+  tqz::freeKept();
+  CO_DlgFile.~PiNlStrFile();
+  CO_MsgFile.~PiNlStrFile();
+  tqz::trace::destroyGlobalTraceObjectsAtUnload();
+  tqz::trace::closeQueuesAtUnload();
 }
 
 }  // namespace tqz::platform

@@ -8,6 +8,11 @@ namespace tqz::platform {
 // static library, call it from their main after setting up their HOME.
 TQZ_EXPORT void initializeLibrary();
 
+// The library's unload (its load-time entry's destructor): frees what the
+// process-wide objects hold, unless the process is ending, when a call may
+// still run on another thread and everything is left to go with it.
+void libraryUnloads() noexcept;
+
 }  // namespace tqz::platform
 
 // Test seam: the name of the index-th start-up step this process ran (0 the

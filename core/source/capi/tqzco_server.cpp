@@ -15,6 +15,7 @@
 #include "system/PiCoSystem.hpp"
 #include "tqzco.h"
 #include "base/os/fork_guard.hpp"
+#include "platform/lasting.hpp"
 
 namespace tqz::capi {
 namespace {
@@ -32,7 +33,7 @@ struct ServerHandles {
 };
 
 ServerHandles& table() {
-  static ServerHandles* handles = new ServerHandles();  // lives until the process ends
+  static ServerHandles* handles = &tqz::keep<ServerHandles>();
   static const tqz::os::ForkHold forFork(handles->lock);
   return *handles;
 }

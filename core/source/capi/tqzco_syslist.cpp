@@ -18,8 +18,9 @@
 #include "comm/PiCoSystemConfig.hpp"
 #include "platform/export.hpp"
 #include "tqzco.h"
+#include "platform/lasting.hpp"
 
-TQZ_EXPORT PiBbHandleManager<_SYSTEM_SET>& systemSetHndlManager = *new PiBbHandleManager<_SYSTEM_SET>;
+TQZ_EXPORT PiBbHandleManager<_SYSTEM_SET>& systemSetHndlManager = tqz::keep<PiBbHandleManager<_SYSTEM_SET>>();
 
 using tqz::capi::badArgument;
 using tqz::capi::traced;

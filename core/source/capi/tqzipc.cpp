@@ -21,6 +21,7 @@
 #include "platform/export.hpp"
 #include "platform/return_codes.hpp"
 #include "tqzco.h"
+#include "platform/lasting.hpp"
 
 tqzIPC_Client::tqzIPC_Client(unsigned long timeout, unsigned int port)
     : system_(localSystem(timeout)), parms_(0, system_), trace_("Comm-Base", 0), sockets_(trace_, parms_) {
@@ -41,9 +42,9 @@ SYSTEMPARMS tqzIPC_Client::localSystem(unsigned long timeout) {
   return parms;
 }
 
-TQZ_EXPORT PiBbHandleManager<tqzIPC_Client>& gClientHandleMgr = *new PiBbHandleManager<tqzIPC_Client>;
+TQZ_EXPORT PiBbHandleManager<tqzIPC_Client>& gClientHandleMgr = tqz::keep<PiBbHandleManager<tqzIPC_Client>>();
 // The listening ends; tqzIPC_Server is the same type, so one table type.
-TQZ_EXPORT PiBbHandleManager<tqzIPC_Server>& gServerHandleMgr = *new PiBbHandleManager<tqzIPC_Server>;
+TQZ_EXPORT PiBbHandleManager<tqzIPC_Server>& gServerHandleMgr = tqz::keep<PiBbHandleManager<tqzIPC_Server>>();
 
 namespace tqz::capi {
 

@@ -16,6 +16,7 @@
 #include "nls/language.hpp"
 #include "platform/c_boundary.hpp"
 #include "platform/return_codes.hpp"
+#include "platform/lasting.hpp"
 
 namespace tqz::capi {
 
@@ -29,7 +30,7 @@ struct LanguageSearch {
 }  // namespace tqz::capi
 
 // The open language searches, by handle.
-PiBbHandleManager<tqz::capi::LanguageSearch>& g_finderHandleMgr = *new PiBbHandleManager<tqz::capi::LanguageSearch>;
+PiBbHandleManager<tqz::capi::LanguageSearch>& g_finderHandleMgr = tqz::keep<PiBbHandleManager<tqz::capi::LanguageSearch>>();
 
 namespace {
 

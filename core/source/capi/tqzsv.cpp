@@ -17,9 +17,10 @@
 #include "platform/export.hpp"
 #include "platform/return_codes.hpp"
 #include "tqzsv.h"
+#include "platform/lasting.hpp"
 
-TQZ_EXPORT PiBbHandleManager<PiSvMessage>& tqzSV_messageTextHandleMgr = *new PiBbHandleManager<PiSvMessage>;
-TQZ_EXPORT PiBbHandleManager<PiSvTrcData>& tqzSV_traceDataHandleMgr = *new PiBbHandleManager<PiSvTrcData>;
+TQZ_EXPORT PiBbHandleManager<PiSvMessage>& tqzSV_messageTextHandleMgr = tqz::keep<PiBbHandleManager<PiSvMessage>>();
+TQZ_EXPORT PiBbHandleManager<PiSvTrcData>& tqzSV_traceDataHandleMgr = tqz::keep<PiBbHandleManager<PiSvTrcData>>();
 
 namespace {
 

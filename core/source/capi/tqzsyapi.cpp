@@ -16,8 +16,9 @@
 #include "security/PiSySecurityConfig.hpp"
 #include "security/PiSyVolatilePwdCache.hpp"
 #include "tqzsy.h"
+#include "platform/lasting.hpp"
 
-TQZ_EXPORT PiBbHandleManager<PiSySecurityObj>& tqzSY_HandleMgr = *new PiBbHandleManager<PiSySecurityObj>;
+TQZ_EXPORT PiBbHandleManager<PiSySecurityObj>& tqzSY_HandleMgr = tqz::keep<PiBbHandleManager<PiSySecurityObj>>();
 
 namespace tqz::capi {
 

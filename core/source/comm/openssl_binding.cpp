@@ -8,6 +8,7 @@
 #include "base/trace/PiSvTrcData.hpp"
 #include "platform/return_codes.hpp"
 #include "base/os/fork_guard.hpp"
+#include "platform/lasting.hpp"
 
 bool OpenSSL::is_ok_ = false;
 unsigned long OpenSSL::version_ = 0;
@@ -41,10 +42,11 @@ namespace {
 
 std::mutex g_bindLock;
 const tqz::os::ForkHold bindForFork(g_bindLock);
-// Never destroyed: a connection may still bind while the process ends.
-const std::vector<std::string>& kSonames = *new std::vector<std::string>{"libssl.so.3", "libssl.so.1.1"};
+// Never destroyed while the process ends: a connection may still bind then.
+const std::vector<std::string>& kSonames =
+    tqz::keep<std::vector<std::string>>(std::vector<std::string>{"libssl.so.3", "libssl.so.1.1"});
 const std::vector<std::string>* g_sonames = &kSonames;
-std::vector<std::string>& g_testSonames = *new std::vector<std::string>;
+std::vector<std::string>& g_testSonames = tqz::keep<std::vector<std::string>>();
 bool g_tryProcess = true;
 
 PiSvTrcData& trace() { return dTraceCO; }

@@ -1,5 +1,6 @@
 // The sockets of marked threads, and the cut that shuts them down.
 #include "comm/socket_cut.hpp"
+#include "platform/lasting.hpp"
 
 #include <sys/socket.h>
 
@@ -25,9 +26,9 @@ struct Registry {
   std::uint64_t lastMark = 0;
 };
 
-// Never destroyed (a cancel's thread may close its socket while the process
-// ends), and replaced whole in a child after fork: a thread of the parent's
-// may have held its lock at the fork.
+// Never destroyed while the process ends (a cancel's thread may close its
+// socket then), and replaced whole in a child after fork: a thread of the
+// parent's may have held its lock at the fork.
 std::atomic<Registry*> g_registry{nullptr};
 // Sockets enrolled now: closing a socket looks no further while there are
 // none.
@@ -36,10 +37,9 @@ std::atomic<std::size_t> g_enrolled{0};
 Registry& registry() {
   Registry* r = g_registry.load(std::memory_order_acquire);
   if (r != nullptr) return *r;
-  auto* made = new Registry;
-  if (g_registry.compare_exchange_strong(r, made, std::memory_order_acq_rel)) return *made;
-  delete made;
-  return *r;
+  static Registry& first = tqz::keep<Registry>();
+  g_registry.compare_exchange_strong(r, &first, std::memory_order_acq_rel);
+  return *g_registry.load(std::memory_order_acquire);
 }
 
 bool isCut(const Registry& r, std::uint64_t mark) {
@@ -82,8 +82,11 @@ void forgetCutMark(std::uint64_t mark) noexcept {
 void forgetCutMarksAfterFork() noexcept {
   t_mark = 0;
   g_enrolled.store(0, std::memory_order_release);
-  Registry* fresh = new (std::nothrow) Registry;
-  if (fresh != nullptr) g_registry.store(fresh, std::memory_order_release);
+  try {
+    g_registry.store(&tqz::keep<Registry>(), std::memory_order_release);
+  } catch (...) {
+    // Out of memory in the child: the parent's list stays.
+  }
 }
 
 CutScope::CutScope(std::uint64_t mark) noexcept : outer_(t_mark) { t_mark = mark; }

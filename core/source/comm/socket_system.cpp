@@ -2,6 +2,7 @@
 #include "comm/socket_system.hpp"
 
 #include "comm/socket_cut.hpp"
+#include "platform/lasting.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -91,11 +92,11 @@ namespace {
 // Built on first use, so a call made while other files' statics are built
 // still finds a whole object; a null seam pointer means the real one.
 SocketSystem& realSockets() {
-  static SocketSystem& real = *new SocketSystem;
+  static SocketSystem& real = tqz::keep<SocketSystem>();
   return real;
 }
 WallClock& realClock() {
-  static WallClock& real = *new WallClock;
+  static WallClock& real = tqz::keep<WallClock>();
   return real;
 }
 std::atomic<SocketSystem*> currentSockets{nullptr};

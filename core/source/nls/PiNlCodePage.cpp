@@ -6,6 +6,7 @@
 
 #include "nls/nls_services.hpp"
 #include "nls/varsel.hpp"
+#include "platform/lasting.hpp"
 
 namespace {
 
@@ -125,7 +126,7 @@ long PiNlCodePage::ccsidToCPID(long ccsid) {
 }
 
 unsigned long PiNlCodePage::overrideCCSID(unsigned long ccsid) {
-  static const std::vector<std::wstring>& list = *new std::vector<std::wstring>(tqz::nls::ccsidOverrideList());
+  static const std::vector<std::wstring>& list = tqz::keep<std::vector<std::wstring>>(tqz::nls::ccsidOverrideList());
   return overrideCCSID(ccsid, list);
 }
 

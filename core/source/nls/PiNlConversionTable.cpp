@@ -19,6 +19,7 @@
 #include "platform/file_env.hpp"
 #include "platform/return_codes.hpp"
 #include "base/os/fork_guard.hpp"
+#include "platform/lasting.hpp"
 
 using tqz::nls::kDbcsHeaderSize;
 using tqz::nls::kTableItemPrefix;
@@ -27,14 +28,15 @@ namespace {
 
 // Guards g_list; built on first use, so no start-up order matters.
 PiCoBaseCritSect& g_fast() {
-  static PiCoBaseCritSect& lock = *new PiCoBaseCritSect;
+  static PiCoBaseCritSect& lock = tqz::keep<PiCoBaseCritSect>();
   static const tqz::os::ForkHold forFork(lock);
   return lock;
 }
 std::vector<PiNlConversionTable*>& g_list() {
-  // Tables live until the process ends, with the list: a call still running
-  // on another thread as the process ends may be reading one.
-  static std::vector<PiNlConversionTable*>& list = *new std::vector<PiNlConversionTable*>;
+  // Tables live with the list, until the process ends (a call still running
+  // on another thread as it ends may be reading one) or the library is
+  // unloaded.
+  static std::vector<PiNlConversionTable*>& list = tqz::keep<tqz::OwningList<PiNlConversionTable>>();
   return list;
 }
 

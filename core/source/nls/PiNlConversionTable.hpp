@@ -2,7 +2,7 @@
 // The mapping data of one (source CCSID, target CCSID) pair: a table file in
 // the install folder's "conv_tables", fetched from the host when missing, or
 // else an iconv descriptor. Tables are shared process-wide and live until the
-// process ends.
+// process ends or the library is unloaded.
 #include <atomic>
 #include <chrono>
 #include <cstddef>

@@ -1,7 +1,8 @@
 #pragma once
 // Converts a buffer from one CCSID to another. One converter per key (source,
 // target, SI/SO flag, pad) is built on first request, kept in a process-wide
-// list and shared, without locks, by every caller until the process ends.
+// list and shared, without locks, by every caller until the process ends or
+// the library is unloaded.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "nls/language.hpp"
 #include "base/settings/PiAdSignonCacheKeys.hpp"
 #include "base/os/fork_guard.hpp"
+#include "platform/lasting.hpp"
 
 namespace {
 
@@ -43,18 +44,18 @@ std::uint32_t decimalItem(const PiNlWString& item) {
 
 }  // namespace
 
-// The caches are never destroyed: a call may read them while the process
-// ends.
+// The caches are never destroyed while the process ends (a call may read
+// them then); the library's unload frees them.
 std::atomic<bool> PiNlKeyWord::validCache{false};
 std::int32_t PiNlKeyWord::cachedBIDI = PiNlKeyWord::kBidiNotSet;
-PiNlString& PiNlKeyWord::cachedNLV = *new PiNlString;
-PiNlWString& PiNlKeyWord::cachedNLVW = *new PiNlWString;
-PiNlString& PiNlKeyWord::cachedANSI = *new PiNlString;
-PiNlWString& PiNlKeyWord::cachedANSIW = *new PiNlWString;
-PiNlString& PiNlKeyWord::cachedOEM = *new PiNlString;
-PiNlWString& PiNlKeyWord::cachedOEMW = *new PiNlWString;
-PiNlString& PiNlKeyWord::cachedEBCDIC = *new PiNlString;
-PiNlWString& PiNlKeyWord::cachedEBCDICW = *new PiNlWString;
+PiNlString& PiNlKeyWord::cachedNLV = tqz::keep<PiNlString>();
+PiNlWString& PiNlKeyWord::cachedNLVW = tqz::keep<PiNlWString>();
+PiNlString& PiNlKeyWord::cachedANSI = tqz::keep<PiNlString>();
+PiNlWString& PiNlKeyWord::cachedANSIW = tqz::keep<PiNlWString>();
+PiNlString& PiNlKeyWord::cachedOEM = tqz::keep<PiNlString>();
+PiNlWString& PiNlKeyWord::cachedOEMW = tqz::keep<PiNlWString>();
+PiNlString& PiNlKeyWord::cachedEBCDIC = tqz::keep<PiNlString>();
+PiNlWString& PiNlKeyWord::cachedEBCDICW = tqz::keep<PiNlWString>();
 PiNlKeyWord::BidiOverride PiNlKeyWord::g_cachedOBT[PiNlKeyWord::kBidiOverrides] = {};
 
 PiNlKeyWord::PiNlKeyWord()
@@ -224,12 +225,12 @@ unsigned long PiNlKeyWord::getSystemCCSIDW(const wchar_t* system) {
 }
 
 PiNlKeyWord& pinlkeyword() {
-  static PiNlKeyWord& keyword = *new PiNlKeyWord;
+  static PiNlKeyWord& keyword = tqz::keep<PiNlKeyWord>();
   return keyword;
 }
 
 std::atomic<bool> PiNlKeyWordHKLM::validCache{false};
-std::vector<PiNlWString>& PiNlKeyWordHKLM::cachedOverrideCcsidW = *new std::vector<PiNlWString>;
+std::vector<PiNlWString>& PiNlKeyWordHKLM::cachedOverrideCcsidW = tqz::keep<std::vector<PiNlWString>>();
 
 PiNlKeyWordHKLM::PiNlKeyWordHKLM()
     : PiBbIdentifierBasedKeyWord(PiNlWString(L""), PiNlWString(L"NLS"), PiNlWString(L">>ALLUSERS"),

@@ -183,9 +183,13 @@ unsigned long PiNlStrFile::messageNotFound(char* buffer, unsigned long size, uns
   return copyCut(text, buffer, size);
 }
 
-// Never destroyed: a call may read a message while the process ends.
-TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiNlStrFile> CO_MsgFileObject("tqzcomsg.dll");
-TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiNlStrFile> CO_DlgFileObject("tqzmsgb.dll");
+// Never destroyed while the process ends: a call may read a message then.
+// Each name, of the object's own type, is an alias of storage that registers
+// nothing for the end.
+TQZ_NO_DESTROY TQZ_CONSTINIT TQZ_LIBRARY_OWN tqz::Lasting<PiNlStrFile> CO_MsgFileStorage("tqzcomsg.dll");
+TQZ_NO_DESTROY TQZ_CONSTINIT TQZ_LIBRARY_OWN tqz::Lasting<PiNlStrFile> CO_DlgFileStorage("tqzmsgb.dll");
+extern TQZ_EXPORT PiNlStrFile CO_MsgFile __attribute__((alias("CO_MsgFileStorage")));
+extern PiNlStrFile CO_DlgFile __attribute__((alias("CO_DlgFileStorage")));
 
 std::size_t PiNlStrFile::full(char* buffer, std::size_t size) const {
   if (buffer == nullptr || size == 0) return 0;

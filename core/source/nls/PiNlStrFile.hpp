@@ -86,8 +86,7 @@ class TQZ_EXPORT PiNlStrFile : public PiNlMriFile {
 };
 
 // The core library's message files, constant-initialised (usable at any
-// time, opened on first use, never destroyed).
-extern TQZ_EXPORT tqz::Lasting<PiNlStrFile> CO_MsgFileObject;
-extern TQZ_EXPORT tqz::Lasting<PiNlStrFile> CO_DlgFileObject;
-inline constexpr PiNlStrFile& CO_MsgFile = CO_MsgFileObject.get();  // "tqzcomsg.dll", the core message file
-inline constexpr PiNlStrFile& CO_DlgFile = CO_DlgFileObject.get();  // "tqzmsgb.dll"
+// time, opened on first use, never destroyed while the process ends; their
+// storage: nls/PiNlStrFile.cpp). CO_MsgFile is exported by that name.
+extern TQZ_EXPORT PiNlStrFile CO_MsgFile;  // "tqzcomsg.dll", the core message file
+extern PiNlStrFile CO_DlgFile;             // "tqzmsgb.dll"

@@ -11,6 +11,7 @@
 #include "nls/PiNlCodePage.hpp"
 #include "nls/nls_services.hpp"
 #include "platform/iconv_names.hpp"
+#include "platform/lasting.hpp"
 
 namespace tqz::nls {
 
@@ -454,7 +455,7 @@ unsigned long chsetToCcsid(const char* name, const std::vector<std::string>& ove
 }
 
 const std::vector<std::string>& codesetOverrides() {
-  static const std::vector<std::string>& list = *new std::vector<std::string>(ccsidCodesetPairs());
+  static const std::vector<std::string>& list = tqz::keep<std::vector<std::string>>(ccsidCodesetPairs());
   return list;
 }
 

@@ -1,5 +1,5 @@
 // The process-wide list of converters: one per key, built outside the lock,
-// shared without locks once built, freed at process exit.
+// shared without locks once built, freed when the library is unloaded.
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -11,20 +11,22 @@
 #include "nls/charset_names.hpp"
 #include "nls/nls_services.hpp"
 #include "base/os/fork_guard.hpp"
+#include "platform/lasting.hpp"
 
 namespace {
 
 // Guards g_list; built on first use, so no start-up order matters.
 PiCoBaseCritSect& g_fast() {
-  static PiCoBaseCritSect& lock = *new PiCoBaseCritSect;
+  static PiCoBaseCritSect& lock = tqz::keep<PiCoBaseCritSect>();
   static const tqz::os::ForkHold forFork(lock);
   return lock;
 }
 
 std::vector<PiNlConverter*>& g_list() {
-  // Converters live until the process ends, with the list: a call still
-  // running on another thread as the process ends may be converting.
-  static std::vector<PiNlConverter*>& list = *new std::vector<PiNlConverter*>;
+  // Converters live with the list, until the process ends (a call still
+  // running on another thread as it ends may be converting) or the library
+  // is unloaded.
+  static std::vector<PiNlConverter*>& list = tqz::keep<tqz::OwningList<PiNlConverter>>();
   return list;
 }
 

@@ -1,5 +1,6 @@
 #include "nls/sbcs_reverse.hpp"
 #include "base/os/fork_guard.hpp"
+#include "platform/lasting.hpp"
 
 #include <map>
 #include <memory>
@@ -47,7 +48,7 @@ const SbcsReverse& SbcsReverse::of(const unsigned char* units, std::size_t entri
   static const tqz::os::ForkHold forFork(lock);
   // Kept until the process ends, like the tables they are built from.
   using Built = std::map<std::pair<const unsigned char*, std::size_t>, std::unique_ptr<SbcsReverse>>;
-  static Built& built = *new Built;
+  static Built& built = tqz::keep<Built>();
   std::lock_guard<std::mutex> g(lock);
   auto& slot = built[{units, entries}];
   if (!slot) slot = std::make_unique<SbcsReverse>(units, entries);

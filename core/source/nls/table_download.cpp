@@ -17,6 +17,7 @@
 #include "nls/workstation_codepage.hpp"
 #include "platform/return_codes.hpp"
 #include "base/os/fork_guard.hpp"
+#include "platform/lasting.hpp"
 
 namespace tqz::nls {
 namespace {
@@ -70,7 +71,7 @@ class SilentServers {
   }
   static std::map<std::string, std::chrono::steady_clock::time_point>& since() {
     using Table = std::map<std::string, std::chrono::steady_clock::time_point>;
-    static Table& table = *new Table;
+    static Table& table = tqz::keep<Table>();
     return table;
   }
 };

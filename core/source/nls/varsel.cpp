@@ -1,4 +1,5 @@
 #include "nls/varsel.hpp"
+#include "platform/lasting.hpp"
 
 namespace tqz::nls {
 
@@ -32,7 +33,7 @@ const MapPair* select(unsigned long a, unsigned long b) {
   else return nullptr;
   switch (dbcs) {
     case 1371: {
-      static const MapPair& m = *new MapPair(build(kVarsel1371, kVarsel1371Count));
+      static const MapPair& m = tqz::keep<MapPair>(build(kVarsel1371, kVarsel1371Count));
       return &m;
     }
     // 1390 differs from 1399 only in its single-byte part: its double-byte
@@ -40,11 +41,11 @@ const MapPair* select(unsigned long a, unsigned long b) {
     case 1390:
     case 1399:
     case 16684: {
-      static const MapPair& m = *new MapPair(build(kVarsel1399, kVarsel1399Count));
+      static const MapPair& m = tqz::keep<MapPair>(build(kVarsel1399, kVarsel1399Count));
       return &m;
     }
     case 1379: {
-      static const MapPair& m = *new MapPair(build(kVarsel1379, kVarsel1379Count));
+      static const MapPair& m = tqz::keep<MapPair>(build(kVarsel1379, kVarsel1379Count));
       return &m;
     }
     default: return nullptr;
@@ -52,7 +53,7 @@ const MapPair* select(unsigned long a, unsigned long b) {
 }
 
 const VarselMap& empty() {
-  static const VarselMap& m = *new VarselMap;
+  static const VarselMap& m = tqz::keep<VarselMap>();
   return m;
 }
 

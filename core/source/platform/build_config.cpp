@@ -1,4 +1,5 @@
 #include "platform/build_config.hpp"
+#include "platform/lasting.hpp"
 
 #include <mutex>
 
@@ -9,7 +10,7 @@ std::mutex& overrideLock() {
   return m;
 }
 std::string& overrideDir() {
-  static std::string& dir = *new std::string;
+  static std::string& dir = tqz::keep<std::string>();
   return dir;
 }
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/file_env.hpp"
+#include "platform/lasting.hpp"
 
 #include <dirent.h>
 #include <errno.h>
@@ -37,7 +38,7 @@ int FileCalls::rename(const char* from, const char* to) { return ::rename(from, 
 namespace {
 
 FileCalls& systemCalls() {
-  static FileCalls& calls = *new FileCalls;
+  static FileCalls& calls = tqz::keep<FileCalls>();
   return calls;
 }
 

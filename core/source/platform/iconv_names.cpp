@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_env.hpp"
+#include "platform/lasting.hpp"
 
 namespace tqz::platform {
 
@@ -102,7 +103,7 @@ void readGconvConfig(const std::string& path, std::map<std::string, std::string>
 // enters only when glibc lists it as a module. Empty when glibc's alias files
 // are not to be found: those rows then have no replacement.
 const std::map<unsigned long, std::string>& familyNames() {
-  static const std::map<unsigned long, std::string>& names = *new std::map<unsigned long, std::string>([] {
+  static const std::map<unsigned long, std::string>& names = tqz::keep<std::map<unsigned long, std::string>>([] {
     std::map<unsigned long, std::string> found;
     std::map<std::string, std::string> aliases;
     std::vector<std::string> modules;

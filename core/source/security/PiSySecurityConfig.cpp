@@ -1,6 +1,7 @@
 #include "security/PiSySecurityConfig.hpp"
 
 #include "base/trace/PiSvTrcData.hpp"
+#include "platform/lasting.hpp"
 
 #include <cstdlib>
 #include <ostream>
@@ -97,6 +98,6 @@ unsigned long PiSyKerberos::mapSSPItoRC(int status) {
 }
 
 PiSyKerberos& pisykerb() {
-  static PiSyKerberos& holder = *new PiSyKerberos;
+  static PiSyKerberos& holder = tqz::keep<PiSyKerberos>();
   return holder;
 }

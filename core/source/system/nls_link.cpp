@@ -13,6 +13,7 @@
 #include "nls/nls_services.hpp"
 #include "platform/return_codes.hpp"
 #include "system/PiCoSystem.hpp"
+#include "platform/lasting.hpp"
 
 namespace tqz::system {
 namespace {
@@ -157,7 +158,7 @@ class NlsSystemLink final : public tqz::nls::SystemLink {
 }  // namespace
 
 void installNlsSystemLink() {
-  static NlsSystemLink& link = *new NlsSystemLink;  // lives until the process ends
+  static NlsSystemLink& link = tqz::keep<NlsSystemLink>();
   tqz::nls::installSystemLink(&link);
 }
 

@@ -15,11 +15,12 @@
 #include "system/PiCoSystem.hpp"
 #include "system/system_fill.hpp"
 #include "base/os/fork_guard.hpp"
+#include "platform/lasting.hpp"
 
 class PiCoSystemRegistry {
  public:
   static PiCoSystemRegistry& get() {
-    static PiCoSystemRegistry* registry = new PiCoSystemRegistry();  // lives until the process ends
+    static PiCoSystemRegistry* registry = &tqz::keep<PiCoSystemRegistry>();
     static const tqz::os::ForkHold forFork(registry->mutex);
     return *registry;
   }

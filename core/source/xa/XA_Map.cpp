@@ -6,6 +6,7 @@
 #include "system/PiCoSystem.hpp"
 #include "tqzco.h"
 #include "base/os/fork_guard.hpp"
+#include "platform/lasting.hpp"
 
 namespace tqz::xa {
 
@@ -23,7 +24,7 @@ int ScopeSrvHandle::take(unsigned long systemHandle, unsigned long service) {
 }
 
 XA_Map& XA_Map::instance() {
-  static XA_Map& map = *new XA_Map;
+  static XA_Map& map = tqz::keep<XA_Map>();
   static const tqz::os::ForkHold forFork(map.mutex_);
   return map;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "tqzxa.h"
+#include "platform/lasting.hpp"
 
 class PiCoSystem;
 
@@ -55,6 +56,8 @@ class XA_Map {
   ~XA_Map();
 
  private:
+  template <typename>
+  friend struct tqz::kept::Box;  // the one instance's storage
   XA_Map() = default;
   std::recursive_mutex mutex_;
   std::map<int, MapEntry> map_;

@@ -41,6 +41,12 @@ void installProcessHooks();
 // a fork takes with the others while the driver is loaded.
 void guardAcrossFork(std::mutex& lock);
 
+// The driver's unload, unless the process's end came first: its locks leave
+// the fork's list, and the answer tells whether nothing of the driver's can
+// run any more (the application freed every environment), so that what the
+// driver made for the process may be freed. False as the process ends.
+bool unloads() noexcept;
+
 // SQLCancel in a signal handler that interrupted the driver on its thread,
 // and any SQLCancel once the process's end has begun: the handle resolved
 // without a lock, the cancel noted on the statement and the driver's thread

@@ -53,6 +53,7 @@
 #include "frame/odbchandle.hpp"
 #include "frame/odbcutil.hpp"
 #include "connection/odbckwd.hpp"
+#include "platform/lasting.hpp"
 
 namespace odbcnoted {
 namespace {
@@ -68,6 +69,11 @@ std::atomic<bool> g_paused{false};
 std::atomic<pid_t> g_process{0};
 // The driver's thread and its workers are being stopped: no cancel begins.
 std::atomic<bool> g_stopping{false};
+// Which of the two ran first: the process's end (exit runs driverEnds before
+// any library's unload) or the driver's unload (a dlclose runs driverEnds
+// after it, once the objects it would use are gone).
+std::atomic<bool> g_ended{false};
+std::atomic<bool> g_unloaded{false};
 std::atomic<std::size_t> g_applicationEnvironments{0};
 
 void ring() noexcept {
@@ -310,10 +316,11 @@ class Beginner {
   bool unjoined_ = false;
 };
 
-// Made at the first start, and never destroyed: at the process's end its
-// threads go with the process, and a handler may still ring.
+// Made as the driver loads, and never destroyed while the process ends: its
+// threads go with the process then, and a handler may still ring. Freed by
+// the driver's unload, when none of its threads runs.
 Beginner& beginner() {
-  static Beginner& b = *new Beginner;
+  static Beginner& b = tqz::keep<Beginner>();
   return b;
 }
 
@@ -322,7 +329,7 @@ Beginner& beginner() {
 // off the list as it goes (or as the process ends), so that the list never
 // names a lock of code that is gone.
 std::vector<tqz::os::ForkHoldMember*>& forkHolds() {
-  static auto& holds = *new std::vector<tqz::os::ForkHoldMember*>;
+  static auto& holds = tqz::keep<std::vector<tqz::os::ForkHoldMember*>>();
   return holds;
 }
 
@@ -338,14 +345,17 @@ void listForFork(Lock& lock) {
 // In the child, after the core made its locks new: what the parent's
 // threads were doing in the driver is not the child's.
 void childAfterFork() {
+  if (g_unloaded.load(std::memory_order_acquire)) return;  // a fork beside the unload
   beginner().afterFork();
   odbcinside::afterForkInChild();
   tqz::comm::forgetCutMarksAfterFork();
 }
 
-// Run as the process ends, or as the driver is unloaded (then no thread of
-// the driver's runs any more).
+// Run as the process ends, or after the driver's unload (which did this work
+// already and freed what it used).
 void driverEnds() {
+  if (g_unloaded.load(std::memory_order_acquire)) return;
+  g_ended.store(true, std::memory_order_release);
   odbcinside::processEnds();
   beginner().end();
   for (tqz::os::ForkHoldMember* hold : forkHolds()) delete hold;
@@ -369,6 +379,17 @@ void installProcessHooks() {
 }
 
 void guardAcrossFork(std::mutex& lock) { listForFork(lock); }
+
+bool unloads() noexcept {
+  if (g_ended.load(std::memory_order_acquire)) return false;
+  g_unloaded.store(true, std::memory_order_release);
+  // No thread of the driver's runs once the driver is unmapped; one the
+  // application left an environment for would have kept it mapped.
+  beginner().end();
+  for (tqz::os::ForkHoldMember* hold : forkHolds()) delete hold;
+  forkHolds().clear();
+  return g_applicationEnvironments.load(std::memory_order_acquire) == 0;
+}
 
 void start() { beginner().start(); }
 

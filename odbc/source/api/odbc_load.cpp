@@ -8,6 +8,7 @@
 #include "frame/odbctrcd.hpp"
 #include "catalog/odbctypeinfo.hpp"
 #include "frame/odbcutil.hpp"
+#include "platform/lasting.hpp"
 
 void initializeDiagnosticStatics();
 
@@ -31,6 +32,13 @@ void initializeDriver() {
     //    the cancels under way.
     odbcnoted::installProcessHooks();
   });
+}
+
+void unloadDriver() noexcept {
+  if (!odbcnoted::unloads()) return;
+  tqz::freeKept();
+  OD_MsgFileObject.destroyAtUnload();
+  dTraceODBCObject.destroyAtUnload();
 }
 
 }  // namespace odbcload

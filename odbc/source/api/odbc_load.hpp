@@ -5,4 +5,8 @@
 // it is loaded (after libtqzcore.so's own start-up); unit tests call it.
 namespace odbcload {
 void initializeDriver();
+// The driver's unload (its load-time entry's destructor): frees what the
+// load and the calls made for the process, once no call of the driver's can
+// run; leaves everything alone as the process ends.
+void unloadDriver() noexcept;
 }  // namespace odbcload

@@ -9,6 +9,7 @@
 #include "frame/odbcmsgids.hpp"
 #include "statements/odbcstmt.hpp"
 #include "frame/odbctrcd.hpp"
+#include "platform/lasting.hpp"
 
 namespace odbccat {
 
@@ -78,7 +79,7 @@ unsigned int odbccat::requestUserLibraryList(STATEMENT_INFO& s) {
     return rc;
   }
   rc = beginCatalogRequest(s, kLibraryListRequest, 80);
-  static const std::wstring& kUserList = *new std::wstring(L"*USRLIBL");
+  static const std::wstring& kUserList = tqz::keep<std::wstring>(L"*USRLIBL");
   if (rc == 0) rc = s.addVarStrParam(0x3801, kUserList.data(), kUserList.size() * sizeof(wchar_t), false);
   if (rc == 0) rc = s.addByteParam(0x3816, 0xF0);
   if (rc == 0) rc = s.addLongParam(0x381D, kLibraryBitmap);

@@ -1,6 +1,7 @@
 // The type descriptions of SQLGetTypeInfo in the host's data format and the
 // per-key containers of their filtered, sorted copies.
 #include "catalog/odbctypeinfo.hpp"
+#include "platform/lasting.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -241,7 +242,7 @@ std::recursive_mutex& DataContainer::fast_() {
 }
 
 std::vector<std::unique_ptr<DataContainer>>& DataContainer::list_() {
-  static std::vector<std::unique_ptr<DataContainer>>& list = *new std::vector<std::unique_ptr<DataContainer>>;
+  static std::vector<std::unique_ptr<DataContainer>>& list = tqz::keep<std::vector<std::unique_ptr<DataContainer>>>();
   return list;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "connection/odbckwd.hpp"
+#include "platform/lasting.hpp"
 
 namespace {
 
@@ -131,7 +132,7 @@ std::string capitals(const char* text, std::size_t length) {
 
 // Every accepted name with its row, sorted by length and then by text.
 const std::vector<AcceptedName>& acceptedNames() {
-  static const std::vector<AcceptedName>& names = *new std::vector<AcceptedName>([] {
+  static const std::vector<AcceptedName>& names = tqz::keep<std::vector<AcceptedName>>([] {
     std::vector<AcceptedName> all;
     auto add = [&all](std::string name, int row) {
       if (name.empty()) return;

@@ -9,6 +9,7 @@
 
 #include "connection/odbcconn.hpp"
 #include "frame/odbctrcd.hpp"
+#include "platform/lasting.hpp"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::string baseName(std::string name) {
 }  // namespace
 
 const std::string& AppName::the() {
-  static const std::string& name = *new std::string([] {
+  static const std::string& name = tqz::keep<std::string>([] {
     const char* full = program_invocation_short_name != nullptr ? program_invocation_short_name : "";
     std::string text(full);
     const std::size_t slash = text.find_last_of('/');

@@ -13,6 +13,7 @@
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctrcd.hpp"
 #include "platform/return_codes.hpp"
+#include "platform/lasting.hpp"
 
 namespace {
 
@@ -143,6 +144,6 @@ void odbchostmsg::installStatementReplyHook(StatementReplyHook hook) {
 }
 
 HostMessageSource& databaseServerMessages() {
-  static DatabaseServerMessages& source = *new DatabaseServerMessages;
+  static DatabaseServerMessages& source = tqz::keep<DatabaseServerMessages>();
   return source;
 }

@@ -8,4 +8,7 @@ __attribute__((constructor)) void tqzodbcLoaded() {
   odbcload::initializeDriver();
   odbcexport::guardTableAcrossFork();
 }
+// Runs as the library is unmapped: at dlclose (or a driver manager's
+// unload) and at the process's end, after the end's own handlers.
+__attribute__((destructor)) void tqzodbcUnloaded() { odbcload::unloadDriver(); }
 }  // namespace

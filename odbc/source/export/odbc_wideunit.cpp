@@ -5,6 +5,7 @@
 #include "export/odbc_wideunit.hpp"
 
 #include "api/odbc_cancel.hpp"
+#include "platform/lasting.hpp"
 
 #include <dlfcn.h>
 
@@ -32,13 +33,13 @@ struct Entry {
 
 std::mutex tableLock;
 std::unordered_map<SQLHANDLE, Entry>& table() {
-  static auto* handles = new std::unordered_map<SQLHANDLE, Entry>;  // outlives every handle
+  static auto* handles = &tqz::keep<std::unordered_map<SQLHANDLE, Entry>>();  // outlives every handle
   return *handles;
 }
 // Libraries already asked, by their load address; the answer does not change
 // while the library stays loaded.
 std::vector<std::pair<void*, bool>>& libraries() {
-  static auto* known = new std::vector<std::pair<void*, bool>>;
+  static auto* known = &tqz::keep<std::vector<std::pair<void*, bool>>>();
   return *known;
 }
 // Handles in the table that took the 4-byte unit.

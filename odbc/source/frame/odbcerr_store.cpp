@@ -13,6 +13,7 @@
 #include "frame/odbctrcd.hpp"
 #include "frame/odbcutil.hpp"
 #include "platform/return_codes.hpp"
+#include "platform/lasting.hpp"
 
 namespace {
 
@@ -38,11 +39,11 @@ struct Prefixes {
 };
 std::once_flag g_prefixOnce;
 Prefixes& prefixes() {
-  static Prefixes& p = *new Prefixes;
+  static Prefixes& p = tqz::keep<Prefixes>();
   return p;
 }
 const Prefixes& loadedPrefixes() {
-  static const Prefixes& none = *new Prefixes;
+  static const Prefixes& none = tqz::keep<Prefixes>();
   if (!odbcutil::catalogPresent()) return none;
   std::call_once(g_prefixOnce, [] {
     Prefixes& p = prefixes();

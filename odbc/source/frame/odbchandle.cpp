@@ -6,6 +6,7 @@
 
 #include "frame/odbc_inside.hpp"
 #include "frame/odbcerr.hpp"
+#include "platform/lasting.hpp"
 
 namespace {
 
@@ -67,7 +68,7 @@ struct TableStatics {
 };
 
 TableStatics& statics() {
-  static TableStatics& s = *new TableStatics;
+  static TableStatics& s = tqz::keep<TableStatics>();
   return s;
 }
 

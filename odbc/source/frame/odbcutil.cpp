@@ -5,7 +5,8 @@
 #include "platform/constant_init.hpp"
 #include "platform/lasting.hpp"
 
-// Never destroyed: a call may read a message while the process ends.
+// Never destroyed while the process ends (a call may read a message then);
+// the driver's unload frees what it holds.
 TQZ_NO_DESTROY TQZ_CONSTINIT tqz::Lasting<PiNlStrFile> OD_MsgFileObject("tqzodmsg.dll");
 
 namespace odbcutil {

@@ -20,6 +20,15 @@
 //   process-signal    signals sent to the whole process while the program's
 //                     one thread blocks them: none runs on a thread of the
 //                     driver's, and the one left pending reaches the program
+//   unload-heap ROUNDS CANCELLED THREADED
+//                     load, connect, a query to its end (the first CANCELLED
+//                     rounds under a process timer's cancels), disconnect,
+//                     free, dlclose: the heap in use after the tenth round
+//                     and after the last; THREADED 1: each round on a thread
+//                     of its own
+//   dm-unload-heap ROUNDS THREADED
+//                     the same through a driver manager kept loaded, which
+//                     unloads the driver at each last disconnect
 //   storm MIN MAX MS  queries under a timer that cancels every MIN to MAX
 //                     microseconds; the test samples threads and descriptors
 //                     from outside ("ready" on stdout, then it waits for a
@@ -36,6 +45,8 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -316,6 +327,91 @@ int unload(int rounds) {
   return right && threadsAfter == threadsBefore && g_foreign.load() == 0 ? 0 : 1;
 }
 
+// Bytes the allocator holds for the program now: the sanitizers' own count
+// where their allocator serves the process, else glibc's.
+extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
+
+std::size_t heapInUse() {
+  if (__sanitizer_get_current_allocated_bytes != nullptr) return __sanitizer_get_current_allocated_bytes();
+  return mallinfo2().uordblks;
+}
+
+// What an unload leaves behind: each round makes an environment, a
+// connection and a statement, reads a query to its end and frees
+// everything, and the driver is unloaded: by the program's own dlclose, or,
+// where the library the program loads is a driver manager (kept loaded
+// across the rounds), by the manager at the last disconnect. The first
+// rounds of a driver loaded directly run under a process timer's cancels,
+// so the driver's threads start and stop too. Heap in use after round 10
+// (the first-use allocations of the loader, libc and the manager made) and
+// after the last should differ by nothing that grows with the rounds.
+int unloadHeap(int rounds, int cancelledRounds, bool throughManager, bool threadEach) {
+  installHandler();
+  Driver kept;
+  if (throughManager) kept.load();
+  std::size_t afterTenth = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    Driver d = kept;
+    bool done = false;
+    auto work = [&] {
+      g_handlerThread = threadId();
+      if (!throughManager) d.load();
+      Session session;
+      if (!session.open(d)) return;
+      const bool cancelling = !throughManager && round <= cancelledRounds;
+      if (cancelling) {
+        g_target = session.stmt;
+        g_cancelFn = d.cancel;
+        startProcessTimer(100, 1000);
+      }
+      for (int q = 0; q < 3; ++q) {
+        g_cancelling = cancelling;
+        query(d, session.stmt, kQuery);
+        g_cancelling = false;
+      }
+      if (cancelling) {
+        stopProcessTimer();
+        g_cancelFn = nullptr;
+        g_target = SQL_NULL_HANDLE;
+      }
+      session.close(d);
+      done = true;
+    };
+    // On a thread of its own, a round's thread-local objects (the loading
+    // thread's too) go with it before the unload, so nothing of the
+    // program's keeps the core library loaded either: both libraries are
+    // unloaded and loaded again each round.
+    if (threadEach) {
+      // The timer's signal goes to the round's thread only: main waits with
+      // it blocked.
+      sigset_t alarm;
+      sigemptyset(&alarm);
+      sigaddset(&alarm, SIGALRM);
+      pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+      std::thread([&] {
+        pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+        work();
+      }).join();
+      pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+    } else {
+      work();
+    }
+    if (!done) return 1;
+    if (!throughManager && dlclose(d.lib) != 0) {
+      std::printf("dlclose failed: %s\n", dlerror());
+      return 1;
+    }
+    if (round == 10) afterTenth = heapInUse();
+  }
+  const std::size_t atEnd = heapInUse();
+  const long grown = static_cast<long>(atEnd) - static_cast<long>(afterTenth);
+  const long perRound = rounds > 10 ? grown / (rounds - 10) : 0;
+  std::printf("%s heap-after-10=%zu heap-after-%d=%zu per-round=%ld loaded=%d cancels=%lu\n",
+              perRound < 1024 ? "ok" : "grows", afterTenth, rounds, atEnd, perRound, loaded() ? 1 : 0,
+              g_cancels.load());
+  return perRound < 1024 ? 0 : 1;
+}
+
 // Through a driver manager: the program loads the manager, the manager the
 // driver. Each round a one-shot timer's handler cancels a query while the
 // host runs it (so the driver's threads start), then everything is freed
@@ -568,6 +664,10 @@ int main(int argc, char** argv) {
   const auto arg = [&](int n, long fallback) { return argc > 4 + n ? std::atol(argv[4 + n]) : fallback; };
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (scenario == "unload") return unload(static_cast<int>(arg(0, 20)));
+  if (scenario == "unload-heap") {
+    return unloadHeap(static_cast<int>(arg(0, 200)), static_cast<int>(arg(1, 5)), false, arg(2, 0) != 0);
+  }
+  if (scenario == "dm-unload-heap") return unloadHeap(static_cast<int>(arg(0, 200)), 0, true, arg(1, 0) != 0);
   if (scenario == "dm-unload") return managerUnload(static_cast<int>(arg(0, 10)), argc > 5 ? argv[5] : "");
   if (scenario == "exit-thread") return exitFromMain(static_cast<int>(arg(0, 100)));
   if (scenario == "exit-main") return exitUnderCancels(static_cast<int>(arg(0, 100)));

@@ -101,6 +101,20 @@ class DriverLife(clients_test.ClientsFixture):
         code, out, err = self.run_limited([str(a) for a in args], 240)
         self.assertEqual(code, 0, out + err[-4000:])
 
+    def test_unloading_the_driver_frees_what_its_load_made(self):
+        # Loaded and unloaded by the program, the first rounds under a
+        # handler's cancels: on the program's main thread, whose thread-local
+        # objects keep the core library loaded, and each round on a thread of
+        # its own, so that the core library is unloaded too; then through a
+        # driver manager that unloads the driver at each last disconnect.
+        with open(os.path.join(self.dir, "odbcinst.ini"), "a", encoding="utf-8") as f:
+            f.write("DontDLClose = 0\n")
+        for args in (self.harness("unload-heap", 150, 5, 0), self.harness("unload-heap", 150, 5, 1),
+                     [HARNESS, "libodbc.so.2", self.conn_string(), "dm-unload-heap", 150, 0]):
+            code, out, err = self.run_limited([str(a) for a in args], 300)
+            self.assertEqual(code, 0, out + err[-4000:])
+            self.assertIn("ok", out)
+
     def test_a_process_that_ends_while_calls_and_a_handlers_cancels_run_ends_with_its_own_status(self):
         for scenario, millis in (("exit-thread", 60), ("exit-thread", 150), ("exit-main", 80), ("exit-main", 200)):
             for _ in range(3):

@@ -25,6 +25,7 @@ struct ProbeRun {
   std::map<std::string, std::pair<unsigned long long, int>> objects;  // component -> trace ID, active
   std::map<std::string, unsigned> queues;                                // "history"/"detail" -> active
   std::map<std::string, std::string> effects;                            // what a step left, as the probe saw it
+  std::map<std::string, std::string> named;                              // an exported object, what it gave
 
   std::string fileName(const std::string& base) const {
     char hex[32];
@@ -48,6 +49,10 @@ inline ProbeRun runProbe() {
     } else if (kind == "queue") {
       std::string q;
       lines >> q >> run.queues[q];
+    } else if (kind == "named") {
+      std::string name;
+      lines >> name >> std::ws;
+      std::getline(lines, run.named[name]);
     } else if (kind == "effect") {
       std::string name;
       lines >> name >> run.effects[name];

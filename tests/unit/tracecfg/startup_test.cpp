@@ -57,6 +57,26 @@ TEST(LibraryStartup, StepsRunInTheirOrderAndTraceObjectsFollowTheSettings) {
   }
 }
 
+// A program built to the library's interface names its exported objects by
+// their own names and types (the probe declares `extern PiSvTrcData
+// dTraceCO;` and the others, and `extern PiNlStrFile CO_MsgFile;`): it links,
+// loads, writes a record through each trace object (the trace settings
+// tests read them back) and reads through the core message file's object.
+TEST(LibraryStartup, AProgramNamingTheExportedObjectsLinksLoadsAndUsesThem) {
+  tracecfgtest::storeSettings(tracecfgtest::section("DetailTrace", {tracecfgtest::num("Active", 1)}));
+  const tracecfgtest::ProbeRun run = runProbe();
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.objects.size(), 7u) << run.output;
+  ASSERT_EQ(run.named.count("CO_MsgFile.name"), 1u) << run.output;
+  EXPECT_EQ(run.named.at("CO_MsgFile.name"), "tqzcomsg.dll");
+  // The probe reads the build's install folder, which holds the message
+  // files once a test installed the build there: the text, or the one that
+  // names the missing file.
+  const std::string text = run.named.at("CO_MsgFile.text");
+  EXPECT_TRUE(text == "TQZ4011 - Argument %1 of %2 is not valid." || text == "TQZNL0202 - tqzcomsg.dll(4011)")
+      << text;
+}
+
 // The quoted arguments of a system-call trace line ("pid name(args...").
 std::vector<std::string> quotedArguments(const std::string& args) {
   std::vector<std::string> out;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sanitizers.hpp"
+#include "platform/lasting.hpp"
 #if TQZ_THREAD_SANITIZER
 #include <sanitizer/tsan_interface.h>
 #endif
@@ -31,10 +32,11 @@ struct List {
   std::size_t childWorkCount = 0;
 };
 
-// Never destroyed: a lock of an object that lives until the end may still be
-// listed then, and a fork may come while the process ends.
+// Never destroyed while the process ends: a lock of an object that lives
+// until the end may still be listed then, and a fork may come then. Freed
+// with the library's other objects when it is unloaded.
 List& list() {
-  static List& l = *new List;
+  static List& l = tqz::keep<List>();
   return l;
 }
 

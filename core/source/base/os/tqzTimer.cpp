@@ -11,6 +11,7 @@
 
 #include "base/trace/PiSvTrcData.hpp"
 #include "platform/thread_id.hpp"
+#include "platform/lasting.hpp"
 
 namespace {
 
@@ -65,7 +66,7 @@ struct tqzTimer::Core {
 tqzTimer::Clock::~Clock() = default;
 
 tqzTimer::Clock& tqzTimer::monotonicClock() {
-  static MonotonicClock& clock = *new MonotonicClock;
+  static MonotonicClock& clock = tqz::keep<MonotonicClock>();
   return clock;
 }
 

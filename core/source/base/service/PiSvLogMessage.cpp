@@ -1,8 +1,9 @@
 #include "base/service/PiSvLogMessage.hpp"
+#include "platform/lasting.hpp"
 
 // Built by this unit's own initialiser; it depends on nothing else, so the
 // order of the library's initialisers does not matter for it.
-PiBbHandleManager<PiSvMessage>& tqzSV_errorMessageHandleMgr = *new PiBbHandleManager<PiSvMessage>;
+PiBbHandleManager<PiSvMessage>& tqzSV_errorMessageHandleMgr = tqz::keep<PiBbHandleManager<PiSvMessage>>();
 
 namespace {
 constexpr int kMessageListLimit = 16;

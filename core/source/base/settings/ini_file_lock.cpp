@@ -19,6 +19,7 @@
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/trace/trace_format.hpp"
 #include "base/os/fork_guard.hpp"
+#include "platform/lasting.hpp"
 
 namespace tqz::ini {
 namespace {
@@ -61,7 +62,7 @@ using Table = std::map<std::string, std::unique_ptr<Entry>>;
 void noHoldersAfterFork();
 
 Table& table() {
-  static Table& t = *new Table;
+  static Table& t = tqz::keep<Table>();
   static const bool childWork = (tqz::os::onForkChild(&noHoldersAfterFork), true);
   (void)childWork;
   return t;

@@ -1,5 +1,6 @@
 #include "base/settings/ini_parse_cache.hpp"
 #include "base/os/fork_guard.hpp"
+#include "platform/lasting.hpp"
 
 #include <time.h>
 
@@ -30,7 +31,7 @@ struct Table {
   ~Table() { g_gone = true; }
 };
 std::map<std::string, Slot>& slots() {
-  static Table& table = *new Table;
+  static Table& table = tqz::keep<Table>();
   return table.slots;
 }
 

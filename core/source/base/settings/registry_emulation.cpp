@@ -73,7 +73,7 @@ bool inVolatileSection(std::uint32_t rootKind, const char* subKey) {
 
 // The machine's boot: the volatile section of an earlier boot is gone.
 const std::string& bootIdentity() {
-  static const std::string& id = *new std::string([] {
+  static const std::string& id = tqz::keep<std::string>([] {
     std::ifstream in("/proc/sys/kernel/random/boot_id");
     std::string line;
     std::getline(in, line);

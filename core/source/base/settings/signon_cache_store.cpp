@@ -6,6 +6,7 @@
 
 #include "platform/secret_wipe.hpp"
 #include "base/os/fork_guard.hpp"
+#include "platform/lasting.hpp"
 
 namespace tqz::config {
 namespace {
@@ -32,7 +33,7 @@ struct Tree {
 };
 
 Tree& tree() {
-  static Tree* t = new Tree();  // outlives every static user at exit
+  static Tree* t = &tqz::keep<Tree>();  // outlives every static user at exit
   static const tqz::os::ForkHold forFork(t->lock);
   return *t;
 }

@@ -8,6 +8,7 @@
 #include "base/settings/ini_parse_cache.hpp"
 #include "base/settings/ini_snapshot.hpp"
 #include "platform/file_env.hpp"
+#include "platform/lasting.hpp"
 
 namespace {
 
@@ -24,7 +25,8 @@ bool isMissing(const tqz::platform::FileResult& read) {
 }
 
 std::shared_ptr<const tqz::ini::ParsedFile> emptyFile() {
-  static const auto& empty = *new auto([] {
+  using Parsed = std::shared_ptr<const tqz::ini::ParsedFile>;
+  static const Parsed& empty = tqz::keep<Parsed>([] {
     auto parsed = std::make_shared<tqz::ini::ParsedFile>();
     parsed->categories = tqzINI::parseText(std::string());
     return std::shared_ptr<const tqz::ini::ParsedFile>(std::move(parsed));

@@ -1,5 +1,7 @@
 #include "base/trace/PiSvRuntimeConfig.hpp"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -70,6 +72,17 @@ bool activateQueue(PiSvRuntimeConfig::QueueType queue, const std::string& path, 
     if (q.active != 0) PiSvRuntimeConfig::write(queue, kColumnLine, sizeof kColumnLine - 1);
   }
   return q.fd >= 0;
+}
+
+void closeQueuesAtUnload() noexcept {
+  for (PiSvRuntimeConfig::TRC_CFG& q : PiSvRuntimeConfig::cfg_) {
+    std::lock_guard<std::recursive_mutex> hold(q.mutex);
+    q.active = 0;
+    if (q.fd >= 0) ::close(q.fd);
+    q.fd = -1;
+    delete q.components;
+    q.components = nullptr;
+  }
 }
 
 }  // namespace tqz::trace

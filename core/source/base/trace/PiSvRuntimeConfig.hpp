@@ -15,7 +15,8 @@ class TQZ_EXPORT PiSvRuntimeConfig {
   enum QueueType { HistoryLog = 0, DetailTrace = 1 };
 
   // Everything of one queue. Constant-initialised, so it is usable before any
-  // start-up code runs and until the process ends (it is never destroyed).
+  // start-up code runs and until the process ends (it is never destroyed;
+  // the library's unload closes its file, closeQueuesAtUnload).
   struct TRC_CFG {
     std::uint32_t active = 0;
     std::uint32_t UseTicks = 0;
@@ -26,7 +27,7 @@ class TQZ_EXPORT PiSvRuntimeConfig {
     std::uint64_t maxFileSize = 0;
     std::uint64_t writePosition = 0;
     int fd = -1;
-    // Upper-cased component names; owned, and kept until the process ends.
+    // Upper-cased component names; owned, kept until the process ends or the unload.
     std::vector<PiNlString>* components = nullptr;
     std::recursive_mutex mutex;
   };
@@ -72,5 +73,9 @@ constexpr char kColumnLine[] = "Date;Time;Component;ProcessID;ThreadID;";
 // active when built (or through startup()), so this runs before them.
 TQZ_EXPORT bool activateQueue(PiSvRuntimeConfig::QueueType queue, const std::string& path,
                               const QueueSettings& settings);
+
+// Closes both queues' files and frees what they hold: as the library is
+// unloaded only, never as the process ends (a call may still trace then).
+void closeQueuesAtUnload() noexcept;
 
 }  // namespace tqz::trace

@@ -138,28 +138,23 @@ TQZ_EXPORT PiSvTrcData& setBin(PiSvTrcData& trace);
 extern TQZ_EXPORT std::uint64_t TraceIDBase;
 
 // The library's own trace objects, by component: "Communication", "Comm-API",
-// "Comm-SPI", "Comm-System", "NLS", "Security", "Configuration". Never
-// destroyed: a call may trace while the process ends. Each name is a
-// reference every file resolves to its object's address at compile time, so
-// naming one costs what naming a plain global does.
-extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceCOObject;
-extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceCO1Object;
-extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceCO2Object;
-extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceCO3Object;
-extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceNLObject;
-extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceSYObject;
-extern TQZ_EXPORT tqz::Lasting<PiSvTrcData> dTraceCFObject;
-inline constexpr PiSvTrcData& dTraceCO = dTraceCOObject.get();
-inline constexpr PiSvTrcData& dTraceCO1 = dTraceCO1Object.get();
-inline constexpr PiSvTrcData& dTraceCO2 = dTraceCO2Object.get();
-inline constexpr PiSvTrcData& dTraceCO3 = dTraceCO3Object.get();
-inline constexpr PiSvTrcData& dTraceNL = dTraceNLObject.get();
-inline constexpr PiSvTrcData& dTraceSY = dTraceSYObject.get();
-inline constexpr PiSvTrcData& dTraceCF = dTraceCFObject.get();
+// "Comm-SPI", "Comm-System", "NLS", "Security", "Configuration"; exported by
+// these names. Constant-initialised, so code running before start-up may
+// name them, and never destroyed while the process ends: a call may trace
+// then (their storage: base/trace/trace_globals.cpp).
+extern TQZ_EXPORT PiSvTrcData dTraceCO;
+extern TQZ_EXPORT PiSvTrcData dTraceCO1;
+extern TQZ_EXPORT PiSvTrcData dTraceCO2;
+extern TQZ_EXPORT PiSvTrcData dTraceCO3;
+extern TQZ_EXPORT PiSvTrcData dTraceNL;
+extern TQZ_EXPORT PiSvTrcData dTraceSY;
+extern TQZ_EXPORT PiSvTrcData dTraceCF;
 
 namespace tqz::trace {
 // Gives the global trace objects their trace IDs (in the order above) and
 // their active state; run by the library's start-up after the trace settings
 // were read. Running it again recomputes the active state only.
 TQZ_EXPORT void startGlobalTraceObjects();
+// What they hold, freed as the library is unloaded (never as the process ends).
+void destroyGlobalTraceObjectsAtUnload() noexcept;
 }  // namespace tqz::trace

@@ -13,8 +13,20 @@
 #include "base/service/PiSvMessage.hpp"
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "base/trace/PiSvTrcData.hpp"
+#include "nls/PiNlStrFile.hpp"
 #include "security/tqzSY_scramble.hpp"
 #include "shared/startup.hpp"
+
+// The library's exported objects, declared as a program built to its
+// interface declares them: each links by its own name and type.
+extern PiSvTrcData dTraceCO;
+extern PiSvTrcData dTraceCO1;
+extern PiSvTrcData dTraceCO2;
+extern PiSvTrcData dTraceCO3;
+extern PiSvTrcData dTraceNL;
+extern PiSvTrcData dTraceSY;
+extern PiSvTrcData dTraceCF;
+extern PiNlStrFile CO_MsgFile;
 
 namespace {
 
@@ -42,6 +54,11 @@ int main() {
                 static_cast<unsigned long long>(trace->getTraceID()), trace->isActive() ? 1 : 0);
     *trace << "probe trace of " << trace->getComponentID() << std::endl;
   }
+  // The core message file's exported object: its name, and a text read
+  // through it (or the text that tells its file is missing).
+  char text[256];
+  CO_MsgFile.gets(4011, text, sizeof text);
+  std::printf("named CO_MsgFile.name %s\nnamed CO_MsgFile.text %s\n", CO_MsgFile.name(), text);
   for (const char* component : {"Communication", "Comm-API", "NLS", "Security", "ODBC"}) {
     PiSvMessage message("", component, PiSvMessage::Information);
     message.write((std::string("probe message of ") + component).c_str());
