@@ -7,6 +7,9 @@
 // characters a code set has, come from glibc's iconv and ICU where the two
 // agree (mixed_repertoire_oracle.py); what a table then holds is read from
 // the host itself, its bytes as SQL_C_BINARY.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -25,10 +28,46 @@ std::string fromHex(const std::string& hex) {
   return out;
 }
 
-// The oracle's lines, split at blanks.
-std::vector<std::vector<std::string>> oracle(const std::vector<std::string>& args) {
+// Text as its code points, from UTF-8 or UTF-16LE; and code points as UTF-16LE.
+std::u32string codePointsOf(const std::string& text, const char* from) {
+  const std::string units = iconvert("UTF-32LE", from, text);
+  std::u32string out;
+  for (std::size_t i = 0; i + 3 < units.size(); i += 4) {
+    out += static_cast<char32_t>(static_cast<unsigned char>(units[i]) |
+                                 static_cast<unsigned char>(units[i + 1]) << 8 |
+                                 static_cast<unsigned char>(units[i + 2]) << 16 |
+                                 static_cast<unsigned long>(static_cast<unsigned char>(units[i + 3])) << 24);
+  }
+  return out;
+}
+
+std::u32string codePoints(const std::string& utf8) { return codePointsOf(utf8, "UTF-8"); }
+
+std::string utf16Of(const std::u32string& text) {
+  std::string units;
+  for (char32_t c : text) {
+    for (int shift = 0; shift < 32; shift += 8) units += static_cast<char>(c >> shift & 0xFF);
+  }
+  return iconvert("UTF-16LE", "UTF-32LE", units);
+}
+
+std::string unicodeName(char32_t c) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+  return name;
+}
+
+std::string lowerHex(const std::string& bytes) {
+  std::string out = hexOf(bytes);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// An oracle's lines, split at blanks.
+std::vector<std::vector<std::string>> oracle(const std::vector<std::string>& args,
+                                             const char* script = "mixed_repertoire_oracle.py") {
   std::vector<std::vector<std::string>> lines;
-  std::istringstream out(tqztest::runPython("tests/unit/odbc_roundtrip/mixed_repertoire_oracle.py", args));
+  std::istringstream out(tqztest::runPython(std::string("tests/unit/odbc_roundtrip/") + script, args));
   for (std::string line; std::getline(out, line);) {
     std::istringstream words(line);
     std::vector<std::string> w;
@@ -179,6 +218,50 @@ class MixedRepertoire : public RoundTripTest {
     }
     odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
     return problem;
+  }
+
+  // Every row of a column in key order as UTF-16, against the rows written:
+  // each character reads back as the one `named` gives it, or as itself,
+  // with success. "" when all do, else the first ten that do not.
+  std::string readBack(const MixedColumn& c, const std::vector<std::u32string>& written,
+                       const std::map<char32_t, char32_t>& named) {
+    SQLHSTMT s = SQL_NULL_HANDLE;
+    if (odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s) != SQL_SUCCESS) return "no statement";
+    std::string problems;
+    std::size_t count = 0;
+    const auto note = [&](const std::string& p) {
+      if (++count <= 10) problems += (problems.empty() ? "" : "; ") + p;
+    };
+    const bool queried = execDirect(s, "SELECT " + c.name + " FROM " + c.table + " ORDER BY " + c.key) == SQL_SUCCESS;
+    if (!queried) note("the query answered " + states(SQL_HANDLE_STMT, s));
+    for (std::size_t row = 0; queried && row < written.size(); ++row) {
+      const std::string at = "row " + std::to_string(row + 1) + ": ";
+      // A character reads back as at most two units of UTF-16.
+      const BoundRead got = fetchBound(s, SQL_C_WCHAR, static_cast<long>(4 * written[row].size() + 2));
+      if (!got.problem.empty()) {
+        note(at + got.problem);
+        break;
+      }
+      if (got.rc != SQL_SUCCESS) note(at + "answered " + std::to_string(got.rc) + " " + got.diag);
+      const std::size_t length =
+          got.indicator > 0 ? std::min(static_cast<std::size_t>(got.indicator), got.buffer.size() - 8) : 0;
+      const std::u32string back = codePointsOf(std::string(got.buffer.data(), length), "UTF-16LE");
+      if (back.size() != written[row].size()) {
+        note(at + std::to_string(back.size()) + " characters read back, " + std::to_string(written[row].size()) +
+             " written");
+        continue;
+      }
+      for (std::size_t i = 0; i < back.size(); ++i) {
+        const auto it = named.find(written[row][i]);
+        const char32_t want = it == named.end() ? written[row][i] : it->second;
+        if (back[i] == want) continue;
+        note(unicodeName(written[row][i]) + " reads back as " + unicodeName(back[i]) +
+             (it == named.end() ? ", which the guide does not name" : ", the guide names " + unicodeName(want)));
+      }
+    }
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+    if (count > 10) problems += "; " + std::to_string(count - 10) + " more";
+    return problems;
   }
 
   // What the table holds by key (as UTF-8), against what each key must hold.
@@ -363,6 +446,84 @@ TEST_F(MixedRepertoire, PrivateUseF86FIsStoredAsTheNumeroSignsCodeAndReadsBackAs
     if (const std::string p = readAll(dbc, columns[i], SQL_C_BINARY, {code}); !p.empty()) fault(n + " / its bytes", p);
     if (const std::string p = readAll(dbc, columns[i], SQL_C_WCHAR, {utf16("\u2116")}); !p.empty())
       fault(n + " / read back", p);
+  }
+}
+
+// Every character a mixed code set stores by the host's tables
+// (readback_oracle.py: the tables the host serves and the rules the guide
+// gives for writing) written as UTF-16, many a row, and read back: each
+// character docs/code-sets.md names (the backslash, U+F86F and the lists of
+// ordinary characters, as tests/docs/docs_facts.py reads them) reads back as
+// the character it names, every other one as itself, all with success. The
+// few whose bytes the simulated host does not keep as they came (it keeps
+// text, read and written again by glibc: '~' of 930 and 939, which glibc
+// writes back with the overline's byte; the backslash of 1371, whose byte
+// glibc cannot read) are written alone, and the request must carry the
+// bytes the host's tables give them.
+TEST_F(MixedRepertoire, TheCharactersThatReadBackAsAnotherAreThoseTheGuideNames) {
+  const int kMixed[] = {930, 933, 935, 937, 939, 1364, 1371, 1388, 1390, 1399};
+  const auto codePoint = [](const std::string& name) {
+    return static_cast<char32_t>(std::stoul(name.substr(2), nullptr, 16));
+  };
+  std::map<int, std::map<char32_t, char32_t>> named;
+  std::istringstream guide(tqztest::runPython("tests/docs/docs_facts.py", {"read-back"}));
+  for (std::string line; std::getline(guide, line);) {
+    std::istringstream words(line);
+    int ccsid = 0;
+    std::string written, back;
+    ASSERT_TRUE(words >> ccsid >> written >> back) << line;
+    named[ccsid][codePoint(written)] = codePoint(back);
+  }
+  std::vector<std::string> args = {"rows"};
+  for (int c : kMixed) args.push_back(std::to_string(c));
+  std::map<int, std::vector<std::u32string>> rows;
+  std::map<int, std::map<char32_t, std::string>> unkept;
+  for (const auto& line : oracle(args, "readback_oracle.py")) {
+    if (line[0] == "row") {
+      ASSERT_EQ(line.size(), 3u);
+      rows[std::stoi(line[1])].push_back(codePoints(fromHex(line[2])));
+    } else {
+      ASSERT_EQ(line.size(), 4u);
+      ASSERT_EQ(line[0], "unkept");
+      unkept[std::stoi(line[1])][codePoint(line[2])] = fromHex(line[3]);
+    }
+  }
+  std::vector<MixedColumn> columns;
+  for (int c : kMixed) columns.push_back(varcharOf("RB", c, 8000));
+  create(columns);
+  for (std::size_t k = 0; k < std::size(kMixed); ++k) {
+    const int ccsid = kMixed[k];
+    const MixedColumn& c = columns[k];
+    const std::string n = std::to_string(ccsid);
+    const std::map<char32_t, char32_t>& names = named[ccsid];
+    // Whether each character the guide names is written (alone when the
+    // host does not keep its bytes).
+    std::map<char32_t, bool> stored;
+    for (const auto& [written, back] : names) stored[written] = unkept[ccsid].count(written) != 0;
+    SQLINTEGER key = 0;
+    for (const std::u32string& text : rows[ccsid]) {
+      for (char32_t ch : text) {
+        if (const auto it = stored.find(ch); it != stored.end()) it->second = true;
+      }
+      const auto [rc, told] = write(dbc, c, ++key, SQL_C_WCHAR, utf16Of(text));
+      if (rc != SQL_SUCCESS)
+        fault(n + " / row " + std::to_string(key) + " written", "answered " + std::to_string(rc) + " " + told);
+    }
+    ASSERT_GT(key, 2) << n;
+    for (const auto& [written, held] : stored) {
+      if (!held) fault(n + " / " + unicodeName(written), "named in the guide, but not stored by the host's tables");
+    }
+    if (const std::string p = readBack(c, rows[ccsid], names); !p.empty()) fault(n + " / read back", p);
+
+    for (const auto& [ch, bytes] : unkept[ccsid]) {
+      write(dbc, c, ++key, SQL_C_WCHAR, utf16Of(std::u32string(1, ch)));
+      const std::vector<std::string> executes = host.events("sql_request");
+      const std::string sent = executes.empty() ? "" : tqztest::HostSim::text(executes.back(), "parameter_data");
+      const std::string length = {'\0', static_cast<char>(bytes.size())};
+      if (sent.find(lowerHex(length + bytes)) == std::string::npos)
+        fault(n + " / " + unicodeName(ch) + " written alone", "its request carried " + sent.substr(0, 40) +
+                                                                    ", not " + hexOf(bytes));
+    }
   }
 }
 
