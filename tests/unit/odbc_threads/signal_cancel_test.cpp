@@ -14,10 +14,12 @@
 //     of call; every insert answered SUCCESS is stored and no other is.
 #include <errno.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <map>
 #include <set>
 
 #include "cancel_steps.hpp"
@@ -36,15 +38,20 @@ std::atomic<SQLRETURN> handlerRc{SQL_SUCCESS};
 std::atomic<unsigned> handlerCancels{0};
 std::atomic<unsigned> handlerFailures{0};  // a cancel that was not noted
 // Cancels made where the handler interrupted the program's own code, between
-// two calls of the driver: ordinary calls, made from the handler.
-std::atomic<unsigned> ordinaryCancels{0};
-void cancelInHandler(int) {
-  const int saved = errno;
+// two calls of the driver: ordinary calls, made from the handler. Counted on
+// the thread the handler ran on, whose statement's records such a cancel
+// clears.
+thread_local std::atomic<unsigned> ordinaryCancels{0};
+void cancelFromHandler(SQLHSTMT target) {
   if (!odbcinside::here()) ordinaryCancels.fetch_add(1);
-  const SQLRETURN rc = odbcapi::SQLCancel(handlerTarget.load());
+  const SQLRETURN rc = odbcapi::SQLCancel(target);
   handlerRc.store(rc);
   if (rc != SQL_SUCCESS) handlerFailures.fetch_add(1);
   handlerCancels.fetch_add(1);
+}
+void cancelInHandler(int) {
+  const int saved = errno;
+  cancelFromHandler(handlerTarget.load());
   errno = saved;
 }
 
@@ -763,6 +770,88 @@ class ThreadTimer {
   std::atomic<unsigned long> fires_{0};
 };
 
+// Where the handler interrupted the program's own code, its SQLCancel is an
+// ordinary call, which allocates and frees: ThreadSanitizer reports that as
+// unsafe in a handler (and chooses itself where it runs one), so under it
+// the handler cancels only inside a call of the driver, where the cancel is
+// noted.
+bool cancelsHere() {
+#ifdef TQZ_TEST_UNDER_TSAN
+  return odbcinside::here();
+#else
+  return true;
+#endif
+}
+
+// The statement of a soak thread, while that thread is in its work (a run
+// of calls of the driver); null elsewhere and on every other thread.
+thread_local std::atomic<SQLHSTMT> ownStatement{SQL_NULL_HANDLE};
+
+// SIGALRM sent to the whole process (ITIMER_REAL), which lands on whichever
+// thread the kernel picks: its handler cancels the statement of the thread
+// it lands on, if that thread is in its work, and arms the timer again at an
+// interval it draws anew. The driver's own threads take no signal.
+class ProcessTimer {
+ public:
+  ProcessTimer(long minMicros, long maxMicros) {
+    minMicros_ = minMicros;
+    spanMicros_ = maxMicros - minMicros + 1;
+    stopped_ = false;
+    fires_ = 0;
+    struct sigaction action = {};
+    action.sa_handler = &fired;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    EXPECT_EQ(sigaction(SIGALRM, &action, &previous_), 0);
+    arm();
+  }
+  // A handler under way may arm the timer once more: it is waited for, then
+  // the timer stopped, and a signal sent before that still finds the handler.
+  ~ProcessTimer() {
+    stopped_ = true;
+    while (inHandler_.load() != 0) std::this_thread::yield();
+    const itimerval none = {};
+    setitimer(ITIMER_REAL, &none, nullptr);
+    std::this_thread::sleep_for(milliseconds(50));
+    sigaction(SIGALRM, &previous_, nullptr);
+  }
+  ProcessTimer(const ProcessTimer&) = delete;
+  ProcessTimer& operator=(const ProcessTimer&) = delete;
+  unsigned long fires() const { return fires_.load(); }
+
+ private:
+  static void fired(int) {
+    const int saved = errno;
+    inHandler_.fetch_add(1);
+    const SQLHSTMT own = ownStatement.load();
+    if (own != SQL_NULL_HANDLE && cancelsHere()) cancelFromHandler(own);
+    if (!stopped_.load()) {
+      fires_.fetch_add(1);
+      arm();
+    }
+    inHandler_.fetch_sub(1);
+    errno = saved;
+  }
+  static void arm() {
+    // Threads racing here may draw the same interval: no matter.
+    const unsigned long long seed = seed_.load(std::memory_order_relaxed) * 6364136223846793005ULL + 1442695040888963407ULL;
+    seed_.store(seed, std::memory_order_relaxed);
+    const long micros = minMicros_ + static_cast<long>((seed >> 33) % static_cast<unsigned long long>(spanMicros_));
+    itimerval when = {};
+    when.it_value.tv_sec = micros / 1000000;
+    when.it_value.tv_usec = micros % 1000000;
+    setitimer(ITIMER_REAL, &when, nullptr);
+  }
+
+  struct sigaction previous_ = {};
+  static inline long minMicros_ = 1;
+  static inline long spanMicros_ = 1;
+  static inline std::atomic<unsigned long long> seed_{88172645463325252ULL};
+  static inline std::atomic<bool> stopped_{false};
+  static inline std::atomic<unsigned> inHandler_{0};
+  static inline std::atomic<unsigned long> fires_{0};
+};
+
 // One kind of call, repeated for a while under the timer. Each round
 // writes its answers into room made before, and nothing else runs outside
 // the driver that a handler's cancel there could trip on.
@@ -776,10 +865,17 @@ struct Round {
   int value = 0;
 };
 
+// On a soak thread of its own, the program's code between a call that
+// failed and the read of its records (a driver manager's way back, the
+// program's own logging) lasts a few microseconds, so that handlers land
+// there too, as they land in a real program's.
+thread_local bool pauseBeforeReading = false;
+
 // A call's answer into the round, with its SQLSTATE when it failed.
 void noteAnswer(Round& r, int call, SQLHSTMT s, SQLRETURN rc, unsigned ordinaryBefore) {
   r.rc[call] = rc;
   if (rc == SQL_SUCCESS) return;
+  if (pauseBeforeReading) std::this_thread::sleep_for(std::chrono::microseconds(20));
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
   odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, s, 1, r.state[call], &native, nullptr, 0, &length);
@@ -794,6 +890,8 @@ void noteAnswer(Round& r, int call, SQLHSTMT s, SQLRETURN rc, unsigned ordinaryB
 // An SQL_ERROR without its record, where no ordinary cancel cleared it.
 bool lostRecord(const Round& r, int call) { return r.rc[call] == SQL_ERROR && r.state[call][0] == 0 && !r.cleared[call]; }
 using Work = std::function<void(SignalCancel&, Round&, int)>;
+// A round on a thread of its own: its statement, its room, a value of its own.
+using ThreadWork = std::function<void(SQLHSTMT, Round&, int)>;
 
 std::string nameOf(SQLRETURN rc) { return std::to_string(rc); }
 
@@ -831,6 +929,57 @@ class SignalSoak : public SignalCancel {
     })) << "a noted cancel never ended";
     // A host cancel that came after its request was answered would end the
     // job's next statement: the checks after the soak meet none.
+    dropLateHostCancels();
+    return rounds;
+  }
+
+  // Several threads, each working on a statement of its own (statements[n]
+  // on thread n) for `length`, under ProcessTimer: the rounds of each thread.
+  std::vector<std::vector<Round>> soakThreads(const std::vector<SQLHSTMT>& statements, long minMicros, long maxMicros,
+                                              milliseconds length, const ThreadWork& work) {
+    std::vector<std::vector<Round>> rounds(statements.size(), std::vector<Round>(20000));
+    handlerCancels = 0;
+    handlerFailures = 0;
+    unsigned long fires = 0;
+    {
+      std::vector<std::thread> threads;
+      const auto until = std::chrono::steady_clock::now() + length;
+      for (std::size_t t = 0; t < statements.size(); ++t) {
+        threads.emplace_back([&, t] {
+          std::vector<Round>& mine = rounds[t];
+          std::size_t n = 0;
+          pauseBeforeReading = true;
+          while (n < mine.size() && std::chrono::steady_clock::now() < until) {
+            ownStatement = statements[t];
+            work(statements[t], mine[n], static_cast<int>(1000000 + 100000 * t + n));
+            ownStatement = SQL_NULL_HANDLE;
+            ++n;
+          }
+          mine.resize(n);
+        });
+      }
+      // This thread only waits: the signal goes to the others.
+      sigset_t alarm;
+      sigemptyset(&alarm);
+      sigaddset(&alarm, SIGALRM);
+      pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+      {
+        ProcessTimer timer(minMicros, maxMicros);
+        for (std::thread& t : threads) t.join();
+        fires = timer.fires();
+      }
+      pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+    }
+    EXPECT_GT(fires, 10u) << "the timer hardly fired";
+    EXPECT_GT(handlerCancels.load(), 10u) << "the handler hardly cancelled";
+    EXPECT_EQ(handlerFailures.load(), 0u) << "a handler's cancel was not noted";
+    EXPECT_TRUE(awaitUntil([&] {
+      for (SQLHSTMT s : statements) {
+        const RequestWatch& w = statement(s).requestWatch;
+        if (w.noteWaiting() || w.cancelPending()) return false;
+      }
+      return true;
+    })) << "a noted cancel never ended";
     dropLateHostCancels();
     return rounds;
   }
@@ -984,6 +1133,101 @@ TEST_F(SignalSoak, InsertsUnderATimersCancelsStoreExactlyThoseAnsweredDone) {
     odbcapi::SQLFreeStmt(s1, SQL_RESET_PARAMS);
     removeAbove(100000);
   }
+  s1RunsAgain();
+}
+
+// "INSERT INTO T VALUES (<value>)" written into room of the caller's: a
+// handler's cancel between two calls may run over this code, which touches
+// no lock of anybody's.
+const char* insertText(char (&text)[48], int value) {
+  static const char kHead[] = "INSERT INTO T VALUES (";
+  std::size_t at = 0;
+  for (const char* c = kHead; *c != '\0'; ++c) text[at++] = *c;
+  char digits[12];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) text[at++] = digits[--n];
+  text[at++] = ')';
+  text[at] = '\0';
+  return text;
+}
+
+// Eight threads, each on a statement of its own, loop over a query read
+// with SQLGetData, an insert, and a longer query closed after its first
+// row, while a signal sent to the process (re-armed every 1 to 200 us) lands
+// on any of them and its handler cancels the statement of the thread it
+// interrupted: a noted cancel of one statement begins while another's is
+// under way, notes come from several threads at once, and a handler lands
+// as often between a failed call and the read of its records, where its
+// cancel is an ordinary call. Every call that answers SQL_ERROR has its
+// record, whatever cancel came after it: HY008 for the calls a cancel ends,
+// 24000 or HY010 for what meets the cursor or dialogue a cancel ended. Run
+// with the threads on one connection and on connections of their own.
+TEST_F(SignalSoak, ThreadsUnderAProcessSignalsCancelsAnswerEveryErrorWithItsRecord) {
+  Watchdog watchdog("threads under a process signal's cancels", std::chrono::seconds(240));
+  constexpr const char* kLonger =
+      "SELECT X FROM (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 200) SELECT X FROM C)";
+  const ThreadWork work = [](SQLHSTMT s, Round& r, int v) {
+    r.value = v;
+    ANSWER(r, 0, s, execDirect(s, "SELECT K FROM T WHERE K < 4 ORDER BY K"));
+    SQLINTEGER k = 0;
+    SQLLEN length = 0;
+    while (SQL_SUCCEEDED(r.rc[0])) {
+      ANSWER(r, 1, s, odbcapi::SQLFetch(s));
+      if (r.rc[1] != SQL_SUCCESS) break;
+      ANSWER(r, 2, s, odbcapi::SQLGetData(s, 1, SQL_C_SLONG, &k, 0, &length));
+      if (r.rc[2] != SQL_SUCCESS) break;
+    }
+    odbcapi::SQLFreeStmt(s, SQL_CLOSE);
+    char text[48];
+    ANSWER(r, 3, s, execDirect(s, insertText(text, v)));
+    ANSWER(r, 4, s, execDirect(s, kLonger));
+    if (SQL_SUCCEEDED(r.rc[4])) ANSWER(r, 5, s, odbcapi::SQLFetch(s));
+    odbcapi::SQLFreeStmt(s, SQL_CLOSE);
+  };
+  constexpr std::size_t kThreads = 8;
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "one connection" : "a connection each");
+    std::vector<SQLHSTMT> statements;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      SQLHDBC c = dbc;
+      if (!shared) {
+        c = newConnection();
+        ASSERT_EQ(driverConnect(c, connectionText()), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, c);
+      }
+      SQLHSTMT st = SQL_NULL_HANDLE;
+      ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, c, &st), SQL_SUCCESS);
+      statements.push_back(st);
+    }
+    const auto rounds = soakThreads(statements, 1, 200, milliseconds(1500), work);
+    std::map<std::string, std::size_t> states;
+    std::size_t total = 0;
+    std::size_t errors = 0;
+    for (const auto& mine : rounds) {
+      total += mine.size();
+      for (const Round& r : mine) {
+        for (int call = 0; call < 6; ++call) {
+          if (r.rc[call] != SQL_ERROR) continue;
+          ++errors;
+          ++states[r.state[call][0] == 0 ? "no record" : reinterpret_cast<const char*>(r.state[call])];
+        }
+      }
+    }
+    std::string told;
+    for (const auto& [state, n] : states) told += " " + state + ": " + std::to_string(n);
+    std::printf("%s: %zu rounds, %zu SQL_ERROR answers;%s\n", shared ? "one connection" : "a connection each", total,
+                errors, told.c_str());
+    EXPECT_EQ(states.count("no record"), 0u) << "calls answered SQL_ERROR with no record:" << told;
+    for (const auto& [state, n] : states) {
+      EXPECT_TRUE(state == "HY008" || state == "24000" || state == "HY010" || state == "no record")
+          << n << " calls answered SQL_ERROR " << state;
+    }
+    for (SQLHSTMT st : statements) odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, st);
+  }
+  removeAbove(100000);
   s1RunsAgain();
 }
 
