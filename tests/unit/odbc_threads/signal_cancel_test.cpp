@@ -679,6 +679,58 @@ TEST_F(SignalCancel, ACursorOpenedByACallThatEndedWhileItsNoteWaitedStands) {
   s1RunsAgain();
 }
 
+// A query of S1 waits for the connection's queue behind S2's long statement
+// when a handler notes a cancel of S1 (the driver's thread held back). The
+// query then ends with SQL_ERROR, its caller reads its record, and only then
+// does the noted cancel begin and do the idle statement's work: the records
+// stay for the caller's next read. The query fails either because an
+// earlier cancel, from another thread, ended it (HY008) or at the host of
+// itself. A noted cancel that cleared them would leave the caller reading
+// an SQL_ERROR without a record.
+TEST_F(SignalCancel, ANotedCancelLeavesTheRecordsOfTheCallItInterrupted) {
+  Watchdog watchdog("the records through a noted cancel's idle work", std::chrono::seconds(60));
+  struct Resume {
+    ~Resume() { odbcnoted::setPausedForTesting(false); }
+  } resume;
+  struct Case {
+    const char* name;
+    const char* query;
+    bool cancelledFirst;  // a cancel from another thread ends the query in its wait
+  };
+  const std::vector<Case> cases = {
+      {"a query an earlier cancel ended", kSelect, true},
+      {"a query that failed at the host", "SELECT NOPE FROM NOWHERE WHERE 4343 = 4343", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    odbcnoted::setPausedForTesting(true);
+    std::future<Answer> other = longOnS2();
+    auto query = std::async(std::launch::async, [&] { return execDirect(s1, c.query); });
+    ASSERT_TRUE(awaitUntil([&] { return watch().callWaits(); })) << "the query never waited for the queue";
+    {
+      const odbcinside::Mark inside;  // as a handler that interrupted a call of the driver makes it
+      ASSERT_EQ(odbcapi::SQLCancel(s1), SQL_SUCCESS);
+    }
+    ASSERT_TRUE(watch().noteWaiting());
+    if (c.cancelledFirst) {
+      EXPECT_EQ(odbcapi::SQLCancel(s1), SQL_SUCCESS);
+    }
+    ASSERT_EQ(query.get(), SQL_ERROR);
+    const std::string state = firstState(SQL_HANDLE_STMT, s1);
+    ASSERT_FALSE(state.empty()) << "the query answered SQL_ERROR with no record";
+    if (c.cancelledFirst) {
+      EXPECT_EQ(state, "HY008");
+    }
+    ASSERT_TRUE(watch().noteWaiting()) << "the noted cancel began before the records were read";
+    odbcnoted::setPausedForTesting(false);
+    EXPECT_TRUE(cancelOver());
+    EXPECT_EQ(firstState(SQL_HANDLE_STMT, s1), state) << "the noted cancel's idle work took the query's records";
+    const Answer o = other.get();
+    EXPECT_TRUE(o.rc == SQL_SUCCESS || o.rc == SQL_NO_DATA) << "S2's statement: " << callNamed(o);
+    s1RunsAgain();
+  }
+}
+
 // In a child after fork, before its first statement, no thread of the
 // driver's runs to begin a cancel: a handler's cancel (made inside a call of
 // the driver) answers SQL_ERROR at once, as documented, and takes no lock a
