@@ -29,12 +29,13 @@ namespace {
 //   - nobody has read one of them yet (kRecordsRead). A cancel comes at any
 //     moment, from any thread: one that comes between a call's end and its
 //     caller's first look at the records would take away the only record of
-//     an SQL_ERROR. A handler that lands there, on the caller's way back
-//     from the driver (the boundary's last instructions after its count of
-//     the call, the exports', a driver manager's) or before the caller asks,
-//     interrupted no call of the driver, so its cancel is an ordinary one:
-//     under a signal sent to the process every few hundred microseconds, one
-//     failed call in a few hundred answered SQL_ERROR with no record.
+//     an SQL_ERROR. A handler lands there often enough: on the caller's way
+//     back from the driver (the last instructions of the boundary and the
+//     exports after they counted the call over, a driver manager's return
+//     path) or in the caller's own code before it asks. It interrupted no
+//     call of the driver, so its cancel is an ordinary one, and a program
+//     whose handler cancelled only inside its calls still lost the record
+//     of about one SQL_ERROR in a thousand.
 // It answers SQL_SUCCESS, the close's failure as a warning
 // (SQL_SUCCESS_WITH_INFO), or SQL_ERROR when the link failed.
 SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel, bool noted) {
