@@ -37,13 +37,9 @@ std::atomic<SQLHSTMT> handlerTarget{SQL_NULL_HANDLE};
 std::atomic<SQLRETURN> handlerRc{SQL_SUCCESS};
 std::atomic<unsigned> handlerCancels{0};
 std::atomic<unsigned> handlerFailures{0};  // a cancel that was not noted
-// Cancels made where the handler interrupted the program's own code, between
-// two calls of the driver: ordinary calls, made from the handler. Counted on
-// the thread the handler ran on, whose statement's records such a cancel
-// clears.
-thread_local std::atomic<unsigned> ordinaryCancels{0};
+// Where the handler interrupted the program's own code, between two calls of
+// the driver, its cancel is an ordinary call made from the handler.
 void cancelFromHandler(SQLHSTMT target) {
-  if (!odbcinside::here()) ordinaryCancels.fetch_add(1);
   const SQLRETURN rc = odbcapi::SQLCancel(target);
   handlerRc.store(rc);
   if (rc != SQL_SUCCESS) handlerFailures.fetch_add(1);
@@ -910,10 +906,6 @@ class ProcessTimer {
 struct Round {
   SQLRETURN rc[6] = {};
   SQLCHAR state[6][6] = {};  // of each call that did not succeed
-  // A handler's cancel interrupted the program between the call and the
-  // read of its records: an ordinary SQLCancel there clears them, as every
-  // call on the statement does.
-  bool cleared[6] = {};
   int value = 0;
 };
 
@@ -923,24 +915,19 @@ struct Round {
 // there too, as they land in a real program's.
 thread_local bool pauseBeforeReading = false;
 
-// A call's answer into the round, with its SQLSTATE when it failed.
-void noteAnswer(Round& r, int call, SQLHSTMT s, SQLRETURN rc, unsigned ordinaryBefore) {
+// A call's answer into the round, with its SQLSTATE when it failed. A
+// handler's cancel that came between the call and this read, ordinary or
+// noted, leaves the records: nobody had read them.
+void noteAnswer(Round& r, int call, SQLHSTMT s, SQLRETURN rc) {
   r.rc[call] = rc;
   if (rc == SQL_SUCCESS) return;
   if (pauseBeforeReading) std::this_thread::sleep_for(std::chrono::microseconds(20));
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
   odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, s, 1, r.state[call], &native, nullptr, 0, &length);
-  r.cleared[call] = ordinaryCancels.load() != ordinaryBefore;
 }
-// The call made between the two reads of the count.
-#define ANSWER(r, call, s, made)                   \
-  do {                                             \
-    const unsigned before = ordinaryCancels.load(); \
-    noteAnswer(r, call, s, made, before);          \
-  } while (0)
-// An SQL_ERROR without its record, where no ordinary cancel cleared it.
-bool lostRecord(const Round& r, int call) { return r.rc[call] == SQL_ERROR && r.state[call][0] == 0 && !r.cleared[call]; }
+// An SQL_ERROR without its record.
+bool lostRecord(const Round& r, int call) { return r.rc[call] == SQL_ERROR && r.state[call][0] == 0; }
 using Work = std::function<void(SignalCancel&, Round&, int)>;
 // A round on a thread of its own: its statement, its room, a value of its own.
 using ThreadWork = std::function<void(SQLHSTMT, Round&, int)>;
@@ -1041,9 +1028,9 @@ class SignalSoak : public SignalCancel {
 // none hangs, the attribute calls and the diagnostics answer SQL_SUCCESS,
 // and the three a cancel may end answer SQL_SUCCESS or, when a cancel found
 // them waiting for the statement (which another cancel's idle work held),
-// HY008 with its record: a later handler's cancel of the idle statement
-// leaves the records of the call an earlier one ended to its caller (only a
-// cancel the handler made between two calls, an ordinary call, clears them).
+// HY008 with its record: a later handler's cancel of the idle statement,
+// noted or made between two calls, leaves the records of the call an earlier
+// one ended to its caller, who has not read them yet.
 TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
   Watchdog watchdog("the short calls under signals", std::chrono::seconds(120));
   ASSERT_EQ(odbcapi::SQLPrepare(s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS), SQL_SUCCESS);
@@ -1054,22 +1041,21 @@ TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
     SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     SQLINTEGER records = 0;
-    ANSWER(r, 0, t.s1, odbcapi::SQLGetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, &timeout, 0, nullptr));
-    ANSWER(r, 1, t.s1,
+    noteAnswer(r, 0, t.s1, odbcapi::SQLGetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, &timeout, 0, nullptr));
+    noteAnswer(r, 1, t.s1,
                odbcapi::SQLSetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{0}), 0));
-    ANSWER(r, 2, t.s1, odbcapi::SQLNumParams(t.s1, &n));
-    ANSWER(r, 3, t.s1, odbcapi::SQLNumResultCols(t.s1, &n));
-    ANSWER(r, 4, t.s1,
+    noteAnswer(r, 2, t.s1, odbcapi::SQLNumParams(t.s1, &n));
+    noteAnswer(r, 3, t.s1, odbcapi::SQLNumResultCols(t.s1, &n));
+    noteAnswer(r, 4, t.s1,
                odbcapi::SQLDescribeCol(t.s1, 1, name, sizeof name, &length, &type, &size, &digits, &nullable));
-    ANSWER(r, 5, t.s1, odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, t.s1, 0, SQL_DIAG_NUMBER, &records, 0, nullptr));
+    noteAnswer(r, 5, t.s1, odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, t.s1, 0, SQL_DIAG_NUMBER, &records, 0, nullptr));
   });
   const bool mayEnd[6] = {false, false, true, true, true, false};
   for (std::size_t n = 0; n < rounds.size(); ++n) {
     for (int call = 0; call < 6; ++call) {
       const Round& r = rounds[n];
       const std::string state = reinterpret_cast<const char*>(r.state[call]);
-      ASSERT_TRUE(r.rc[call] == SQL_SUCCESS || (mayEnd[call] && r.rc[call] == SQL_ERROR && state == "HY008") ||
-                  (mayEnd[call] && r.rc[call] == SQL_ERROR && state.empty() && r.cleared[call]))
+      ASSERT_TRUE(r.rc[call] == SQL_SUCCESS || (mayEnd[call] && r.rc[call] == SQL_ERROR && state == "HY008"))
           << "call " << call << " of round " << n << " answered " << r.rc[call] << " " << state;
     }
   }
@@ -1086,14 +1072,14 @@ TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
 TEST_F(SignalSoak, QueriesUnderATimersCancelsReadOnlyRightRows) {
   Watchdog watchdog("the queries under signals", std::chrono::seconds(120));
   const auto rounds = soak(s1, 200, 3000, [](SignalCancel& t, Round& r, int) {
-    ANSWER(r, 0, t.s1, execDirect(t.s1, "SELECT K FROM T ORDER BY K"));
+    noteAnswer(r, 0, t.s1, execDirect(t.s1, "SELECT K FROM T ORDER BY K"));
     SQLINTEGER k = 0;
     SQLLEN length = 0;
     r.value = 0;
     for (int row = 1; row <= 3 && SQL_SUCCEEDED(r.rc[0]); ++row) {
-      ANSWER(r, 1, t.s1, odbcapi::SQLFetch(t.s1));
+      noteAnswer(r, 1, t.s1, odbcapi::SQLFetch(t.s1));
       if (r.rc[1] != SQL_SUCCESS) break;
-      ANSWER(r, 2, t.s1, odbcapi::SQLGetData(t.s1, 1, SQL_C_SLONG, &k, 0, &length));
+      noteAnswer(r, 2, t.s1, odbcapi::SQLGetData(t.s1, 1, SQL_C_SLONG, &k, 0, &length));
       if (r.rc[2] != SQL_SUCCESS) break;
       // A row out of order is marked: the value is read after.
       if (k != row) r.value = 1000 * row + k;
@@ -1139,18 +1125,17 @@ TEST_F(SignalSoak, InsertsUnderATimersCancelsStoreExactlyThoseAnsweredDone) {
       r.value = v;
       value = v;
       if (!dialogue) {
-        ANSWER(r, 0, t.s1, odbcapi::SQLExecute(t.s1));
+        noteAnswer(r, 0, t.s1, odbcapi::SQLExecute(t.s1));
         return;
       }
       // The dialogue as far as it answers it may go; rc[0] is its end.
-      const unsigned before = ordinaryCancels.load();
       SQLPOINTER token = nullptr;
       SQLRETURN rc = odbcapi::SQLExecute(t.s1);
       r.rc[1] = rc;
       if (rc == SQL_NEED_DATA) rc = r.rc[2] = odbcapi::SQLParamData(t.s1, &token);
       if (rc == SQL_NEED_DATA) rc = r.rc[3] = odbcapi::SQLPutData(t.s1, &value, sizeof value);
       if (rc == SQL_SUCCESS) rc = r.rc[4] = odbcapi::SQLParamData(t.s1, &token);
-      noteAnswer(r, 0, t.s1, rc, before);
+      noteAnswer(r, 0, t.s1, rc);
       // A dialogue left open by a cancel that ended nothing: closed here.
       if (rc == SQL_NEED_DATA) odbcapi::SQLFreeStmt(t.s1, SQL_CLOSE);
     });
@@ -1224,20 +1209,20 @@ TEST_F(SignalSoak, ThreadsUnderAProcessSignalsCancelsAnswerEveryErrorWithItsReco
       "SELECT X FROM (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 200) SELECT X FROM C)";
   const ThreadWork work = [](SQLHSTMT s, Round& r, int v) {
     r.value = v;
-    ANSWER(r, 0, s, execDirect(s, "SELECT K FROM T WHERE K < 4 ORDER BY K"));
+    noteAnswer(r, 0, s, execDirect(s, "SELECT K FROM T WHERE K < 4 ORDER BY K"));
     SQLINTEGER k = 0;
     SQLLEN length = 0;
     while (SQL_SUCCEEDED(r.rc[0])) {
-      ANSWER(r, 1, s, odbcapi::SQLFetch(s));
+      noteAnswer(r, 1, s, odbcapi::SQLFetch(s));
       if (r.rc[1] != SQL_SUCCESS) break;
-      ANSWER(r, 2, s, odbcapi::SQLGetData(s, 1, SQL_C_SLONG, &k, 0, &length));
+      noteAnswer(r, 2, s, odbcapi::SQLGetData(s, 1, SQL_C_SLONG, &k, 0, &length));
       if (r.rc[2] != SQL_SUCCESS) break;
     }
     odbcapi::SQLFreeStmt(s, SQL_CLOSE);
     char text[48];
-    ANSWER(r, 3, s, execDirect(s, insertText(text, v)));
-    ANSWER(r, 4, s, execDirect(s, kLonger));
-    if (SQL_SUCCEEDED(r.rc[4])) ANSWER(r, 5, s, odbcapi::SQLFetch(s));
+    noteAnswer(r, 3, s, execDirect(s, insertText(text, v)));
+    noteAnswer(r, 4, s, execDirect(s, kLonger));
+    if (SQL_SUCCEEDED(r.rc[4])) noteAnswer(r, 5, s, odbcapi::SQLFetch(s));
     odbcapi::SQLFreeStmt(s, SQL_CLOSE);
   };
   constexpr std::size_t kThreads = 8;
