@@ -103,7 +103,8 @@ ERROR_LIST_INFO::~ERROR_LIST_INFO() = default;
 
 void ERROR_LIST_INFO::yesclear() noexcept {
   records_.clear();
-  flags &= static_cast<std::uint8_t>(~(kRecords | kWarningStored | kNoData | kNeedData | kRowCountKnown | kRecordsRead));
+  flags &= static_cast<std::uint8_t>(
+      ~(kRecords | kWarningStored | kNoData | kNeedData | kRowCountKnown | kRecordsRead));
   returnCode = 0;
   errorStored = false;
 }

@@ -854,13 +854,20 @@ class ProcessTimer {
     arm();
   }
   // A handler under way may arm the timer once more: it is waited for, then
-  // the timer stopped, and a signal sent before that still finds the handler.
+  // the timer stopped, and a signal sent before that still finds the handler
+  // (or, where the destroying thread blocks SIGALRM, is taken here).
   ~ProcessTimer() {
     stopped_ = true;
     while (inHandler_.load() != 0) std::this_thread::yield();
     const itimerval none = {};
     setitimer(ITIMER_REAL, &none, nullptr);
     std::this_thread::sleep_for(milliseconds(50));
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    const timespec now = {};
+    while (sigtimedwait(&alarm, nullptr, &now) == SIGALRM) {
+    }
     sigaction(SIGALRM, &previous_, nullptr);
   }
   ProcessTimer(const ProcessTimer&) = delete;
@@ -882,7 +889,8 @@ class ProcessTimer {
   }
   static void arm() {
     // Threads racing here may draw the same interval: no matter.
-    const unsigned long long seed = seed_.load(std::memory_order_relaxed) * 6364136223846793005ULL + 1442695040888963407ULL;
+    const unsigned long long seed =
+        seed_.load(std::memory_order_relaxed) * 6364136223846793005ULL + 1442695040888963407ULL;
     seed_.store(seed, std::memory_order_relaxed);
     const long micros = minMicros_ + static_cast<long>((seed >> 33) % static_cast<unsigned long long>(spanMicros_));
     itimerval when = {};
@@ -892,8 +900,8 @@ class ProcessTimer {
   }
 
   struct sigaction previous_ = {};
-  static inline long minMicros_ = 1;
-  static inline long spanMicros_ = 1;
+  static inline std::atomic<long> minMicros_{1};
+  static inline std::atomic<long> spanMicros_{1};
   static inline std::atomic<unsigned long long> seed_{88172645463325252ULL};
   static inline std::atomic<bool> stopped_{false};
   static inline std::atomic<unsigned> inHandler_{0};
