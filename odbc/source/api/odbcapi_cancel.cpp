@@ -19,15 +19,28 @@ namespace {
 // dialogue ends, a cursor closes), as a call of its own with the
 // statement's lock held; its requests are the cancel's, which no other
 // cancel asks the host to end. The statement's records are cleared as every
-// call clears them, unless they are those of a call the cancel met running
-// (it waited for that call's end), or the cancel is one a handler noted: the
-// program made no call of its own there, and the call the note interrupted
-// may have ended since with the records its caller is about to read (an
-// HY008 an earlier cancel left it). It answers SQL_SUCCESS, the close's
-// failure as a warning (SQL_SUCCESS_WITH_INFO), or SQL_ERROR when the link
-// failed.
+// call clears them, unless:
+//   - they are those of a call the cancel met running (it waited for that
+//     call's end);
+//   - the cancel is one a handler noted: the program made no call of its own
+//     there, and the call the note interrupted may have ended since with the
+//     records its caller is about to read, or is reading (an HY008 an
+//     earlier cancel left it);
+//   - nobody has read one of them yet (kRecordsRead). A cancel comes at any
+//     moment, from any thread: one that comes between a call's end and its
+//     caller's first look at the records would take away the only record of
+//     an SQL_ERROR. A handler lands there often enough: on the caller's way
+//     back from the driver (the last instructions of the boundary and the
+//     exports after they counted the call over, a driver manager's return
+//     path) or in the caller's own code before it asks. It interrupted no
+//     call of the driver, so its cancel is an ordinary one, and a program
+//     whose handler cancelled only inside its calls still lost the record
+//     of about one SQL_ERROR in a thousand.
+// It answers SQL_SUCCESS, the close's failure as a warning
+// (SQL_SUCCESS_WITH_INFO), or SQL_ERROR when the link failed.
 SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel, bool noted) {
-  if (!noted && cancel.running == 0 && (s.errList.flags & ERROR_LIST_INFO::kRecords)) s.errList.yesclear();
+  constexpr std::uint8_t kReadRecords = ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kRecordsRead;
+  if (!noted && cancel.running == 0 && (s.errList.flags & kReadRecords) == kReadRecords) s.errList.yesclear();
   if (!s.holdsOwnWork()) return SQL_SUCCESS;
   s.requestWatch.idleCancelBegins();
   struct Ends {

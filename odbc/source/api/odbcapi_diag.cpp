@@ -2,7 +2,8 @@
 // for the whole call and a reference on its handle (the table lock only
 // while the handle resolves: reading a record may ask the host for its
 // texts), never clear the list and store nothing on it for their own
-// outcome.
+// outcome; reading a record marks the list read, after which an idle
+// cancel may clear it (odbcapi_cancel.cpp).
 #include <algorithm>
 
 #include "frame/odbc_boundary.hpp"
@@ -29,8 +30,9 @@ SQLRETURN cow_SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLIN
     odbcObject* object = guard.object();
     odbcboundary::seam(kName);
     if (bufferLength < 0) return rc = SQL_ERROR;
-    const ERROR_LIST_INFO& list = *object->diagnostics;
+    ERROR_LIST_INFO& list = *object->diagnostics;
     if (list.record(recordNumber) == nullptr) return rc = SQL_NO_DATA;
+    list.recordRead();
     std::size_t full = 0;
     const bool cut = list.getDiagRec(recordNumber, sqlState, nativeError, text,
                                      static_cast<std::size_t>(bufferLength), &full);
@@ -58,8 +60,11 @@ SQLRETURN cow_SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALL
     if (!guard.valid()) return rc = SQL_INVALID_HANDLE;
     odbcObject* object = guard.object();
     odbcboundary::seam(kName);
-    const ERROR_LIST_INFO& list = *object->diagnostics;
-    if (ERROR_LIST_INFO::isRecordField(identifier) && list.record(recordNumber) == nullptr) return rc = SQL_NO_DATA;
+    ERROR_LIST_INFO& list = *object->diagnostics;
+    if (ERROR_LIST_INFO::isRecordField(identifier)) {
+      if (list.record(recordNumber) == nullptr) return rc = SQL_NO_DATA;
+      list.recordRead();
+    }
     SQLLEN full = 0;
     const unsigned int result = list.getDiagField(recordNumber, identifier, value, bufferLength, &full);
     if (length != nullptr) *length = static_cast<SQLSMALLINT>(std::min<SQLLEN>(full, 32767));

@@ -98,6 +98,9 @@ class ERROR_LIST_INFO {
     kNeedData = 0x08,
     kRowCountKnown = 0x10,
     kHostSqlState = 0x20,
+    // A record has been read (SQLGetDiagRec, or a record's field) since the
+    // last one was stored: an idle cancel clears only such records.
+    kRecordsRead = 0x40,
   };
 
   // owner: the object whose list this is. For a statement the connection is
@@ -131,8 +134,12 @@ class ERROR_LIST_INFO {
     return id;
   }
 
-  // Deletes every record; clears flags 0x01 to 0x10 and the return code.
+  // Deletes every record; clears flags 0x01 to 0x10, kRecordsRead and the
+  // return code.
   void yesclear() noexcept;
+  // A record was handed to the application (a diagnostics call, under the
+  // list's lock).
+  void recordRead() noexcept { flags |= kRecordsRead; }
 
   // Stores again, as they were (text, state, row and column), records the
   // list held for an earlier call, as errors of this one: a refusal that a

@@ -104,7 +104,8 @@ ERROR_LIST_INFO::~ERROR_LIST_INFO() = default;
 
 void ERROR_LIST_INFO::yesclear() noexcept {
   records_.clear();
-  flags &= static_cast<std::uint8_t>(~(kRecords | kWarningStored | kNoData | kNeedData | kRowCountKnown));
+  flags &= static_cast<std::uint8_t>(
+      ~(kRecords | kWarningStored | kNoData | kNeedData | kRowCountKnown | kRecordsRead));
   returnCode = 0;
   errorStored = false;
 }
@@ -145,7 +146,7 @@ const ERROR_INFO& ERROR_LIST_INFO::storeTheError(unsigned int id, const ErrInser
     returnCode = -1;
     errorStored = true;
   }
-  flags |= kRecords;
+  flags = static_cast<std::uint8_t>((flags | kRecords) & ~kRecordsRead);
 
   std::unique_ptr<ERROR_INFO> record(new (std::nothrow) ERROR_INFO);
   if (!record) {
@@ -322,7 +323,7 @@ void ERROR_LIST_INFO::retell(const std::vector<ERROR_INFO>& told) noexcept {
       insertInOrder(std::make_unique<ERROR_INFO>(r));
       returnCode = -1;
       errorStored = true;
-      flags |= kRecords;
+      flags = static_cast<std::uint8_t>((flags | kRecords) & ~kRecordsRead);
     }
   } catch (...) {
     // Out of memory: the call fails all the same, with what was stored.

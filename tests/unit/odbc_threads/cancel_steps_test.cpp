@@ -280,7 +280,8 @@ TEST_F(CancelSteps, AnIdleCloseTheHostRefusesIsAWarningOfTheCancel) {
 }
 
 // A cancel of an idle statement with nothing to end clears the records of
-// the statement's last call, as every call does.
+// the statement's last call, as every call does, once its caller has read
+// them.
 TEST_F(CancelSteps, AnIdleCancelClearsTheLastCallsRecords) {
   ASSERT_EQ(execDirect(s1, "SELECT NOPE FROM NOWHERE"), SQL_ERROR);
   ASSERT_FALSE(diagnostics(SQL_HANDLE_STMT, s1).empty());
@@ -291,6 +292,24 @@ TEST_F(CancelSteps, AnIdleCancelClearsTheLastCallsRecords) {
   SQLSMALLINT length = 0;
   EXPECT_EQ(odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, s1, 1, state, &native, text, sizeof text, &length), SQL_NO_DATA)
       << "the failed call's record outlived the cancel: " << state;
+}
+
+// A cancel that comes before the caller of a failed call has read its
+// records (one from another thread, or a handler's that landed on the
+// caller's way back from the driver) leaves them: the SQL_ERROR keeps its
+// record. Once one is read, the next cancel clears them.
+TEST_F(CancelSteps, AnIdleCancelLeavesRecordsNobodyHasReadYet) {
+  ASSERT_EQ(execDirect(s1, "SELECT NOPE FROM NOWHERE"), SQL_ERROR);
+  EXPECT_EQ(odbcapi::SQLCancel(s1), SQL_SUCCESS);
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, s1, 1, state, &native, nullptr, 0, &length), SQL_SUCCESS)
+      << "the cancel took the failed call's record before its caller read it";
+  EXPECT_NE(state[0], 0);
+  EXPECT_EQ(odbcapi::SQLCancel(s1), SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, s1, 1, state, &native, nullptr, 0, &length), SQL_NO_DATA)
+      << "records read already outlived the cancel";
 }
 
 // A cancel whose internal connection cannot open (the host stops answering

@@ -14,10 +14,12 @@
 //     of call; every insert answered SUCCESS is stored and no other is.
 #include <errno.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <map>
 #include <set>
 
 #include "cancel_steps.hpp"
@@ -35,16 +37,17 @@ std::atomic<SQLHSTMT> handlerTarget{SQL_NULL_HANDLE};
 std::atomic<SQLRETURN> handlerRc{SQL_SUCCESS};
 std::atomic<unsigned> handlerCancels{0};
 std::atomic<unsigned> handlerFailures{0};  // a cancel that was not noted
-// Cancels made where the handler interrupted the program's own code, between
-// two calls of the driver: ordinary calls, made from the handler.
-std::atomic<unsigned> ordinaryCancels{0};
-void cancelInHandler(int) {
-  const int saved = errno;
-  if (!odbcinside::here()) ordinaryCancels.fetch_add(1);
-  const SQLRETURN rc = odbcapi::SQLCancel(handlerTarget.load());
+// Where the handler interrupted the program's own code, between two calls of
+// the driver, its cancel is an ordinary call made from the handler.
+void cancelFromHandler(SQLHSTMT target) {
+  const SQLRETURN rc = odbcapi::SQLCancel(target);
   handlerRc.store(rc);
   if (rc != SQL_SUCCESS) handlerFailures.fetch_add(1);
   handlerCancels.fetch_add(1);
+}
+void cancelInHandler(int) {
+  const int saved = errno;
+  cancelFromHandler(handlerTarget.load());
   errno = saved;
 }
 
@@ -672,6 +675,58 @@ TEST_F(SignalCancel, ACursorOpenedByACallThatEndedWhileItsNoteWaitedStands) {
   s1RunsAgain();
 }
 
+// A query of S1 waits for the connection's queue behind S2's long statement
+// when a handler notes a cancel of S1 (the driver's thread held back). The
+// query then ends with SQL_ERROR, its caller reads its record, and only then
+// does the noted cancel begin and do the idle statement's work: the records
+// stay for the caller's next read. The query fails either because an
+// earlier cancel, from another thread, ended it (HY008) or at the host of
+// itself. A noted cancel that cleared them would leave the caller reading
+// an SQL_ERROR without a record.
+TEST_F(SignalCancel, ANotedCancelLeavesTheRecordsOfTheCallItInterrupted) {
+  Watchdog watchdog("the records through a noted cancel's idle work", std::chrono::seconds(60));
+  struct Resume {
+    ~Resume() { odbcnoted::setPausedForTesting(false); }
+  } resume;
+  struct Case {
+    const char* name;
+    const char* query;
+    bool cancelledFirst;  // a cancel from another thread ends the query in its wait
+  };
+  const std::vector<Case> cases = {
+      {"a query an earlier cancel ended", kSelect, true},
+      {"a query that failed at the host", "SELECT NOPE FROM NOWHERE WHERE 4343 = 4343", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    odbcnoted::setPausedForTesting(true);
+    std::future<Answer> other = longOnS2();
+    auto query = std::async(std::launch::async, [&] { return execDirect(s1, c.query); });
+    ASSERT_TRUE(awaitUntil([&] { return watch().callWaits(); })) << "the query never waited for the queue";
+    {
+      const odbcinside::Mark inside;  // as a handler that interrupted a call of the driver makes it
+      ASSERT_EQ(odbcapi::SQLCancel(s1), SQL_SUCCESS);
+    }
+    ASSERT_TRUE(watch().noteWaiting());
+    if (c.cancelledFirst) {
+      EXPECT_EQ(odbcapi::SQLCancel(s1), SQL_SUCCESS);
+    }
+    ASSERT_EQ(query.get(), SQL_ERROR);
+    const std::string state = firstState(SQL_HANDLE_STMT, s1);
+    ASSERT_FALSE(state.empty()) << "the query answered SQL_ERROR with no record";
+    if (c.cancelledFirst) {
+      EXPECT_EQ(state, "HY008");
+    }
+    ASSERT_TRUE(watch().noteWaiting()) << "the noted cancel began before the records were read";
+    odbcnoted::setPausedForTesting(false);
+    EXPECT_TRUE(cancelOver());
+    EXPECT_EQ(firstState(SQL_HANDLE_STMT, s1), state) << "the noted cancel's idle work took the query's records";
+    const Answer o = other.get();
+    EXPECT_TRUE(o.rc == SQL_SUCCESS || o.rc == SQL_NO_DATA) << "S2's statement: " << callNamed(o);
+    s1RunsAgain();
+  }
+}
+
 // In a child after fork, before its first statement, no thread of the
 // driver's runs to begin a cancel: a handler's cancel (made inside a call of
 // the driver) answers SQL_ERROR at once, as documented, and takes no lock a
@@ -763,37 +818,127 @@ class ThreadTimer {
   std::atomic<unsigned long> fires_{0};
 };
 
+// Where the handler interrupted the program's own code, its SQLCancel is an
+// ordinary call, which allocates and frees: ThreadSanitizer reports that as
+// unsafe in a handler (and chooses itself where it runs one), so under it
+// the handler cancels only inside a call of the driver, where the cancel is
+// noted.
+bool cancelsHere() {
+#ifdef TQZ_TEST_UNDER_TSAN
+  return odbcinside::here();
+#else
+  return true;
+#endif
+}
+
+// The statement of a soak thread, while that thread is in its work (a run
+// of calls of the driver); null elsewhere and on every other thread.
+thread_local std::atomic<SQLHSTMT> ownStatement{SQL_NULL_HANDLE};
+
+// SIGALRM sent to the whole process (ITIMER_REAL), which lands on whichever
+// thread the kernel picks: its handler cancels the statement of the thread
+// it lands on, if that thread is in its work, and arms the timer again at an
+// interval it draws anew. The driver's own threads take no signal.
+class ProcessTimer {
+ public:
+  ProcessTimer(long minMicros, long maxMicros) {
+    minMicros_ = minMicros;
+    spanMicros_ = maxMicros - minMicros + 1;
+    stopped_ = false;
+    fires_ = 0;
+    struct sigaction action = {};
+    action.sa_handler = &fired;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    EXPECT_EQ(sigaction(SIGALRM, &action, &previous_), 0);
+    arm();
+  }
+  // A handler under way may arm the timer once more: it is waited for, then
+  // the timer stopped, and a signal sent before that still finds the handler
+  // (or, where the destroying thread blocks SIGALRM, is taken here).
+  ~ProcessTimer() {
+    stopped_ = true;
+    while (inHandler_.load() != 0) std::this_thread::yield();
+    const itimerval none = {};
+    setitimer(ITIMER_REAL, &none, nullptr);
+    std::this_thread::sleep_for(milliseconds(50));
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    const timespec now = {};
+    while (sigtimedwait(&alarm, nullptr, &now) == SIGALRM) {
+    }
+    sigaction(SIGALRM, &previous_, nullptr);
+  }
+  ProcessTimer(const ProcessTimer&) = delete;
+  ProcessTimer& operator=(const ProcessTimer&) = delete;
+  unsigned long fires() const { return fires_.load(); }
+
+ private:
+  static void fired(int) {
+    const int saved = errno;
+    inHandler_.fetch_add(1);
+    const SQLHSTMT own = ownStatement.load();
+    if (own != SQL_NULL_HANDLE && cancelsHere()) cancelFromHandler(own);
+    if (!stopped_.load()) {
+      fires_.fetch_add(1);
+      arm();
+    }
+    inHandler_.fetch_sub(1);
+    errno = saved;
+  }
+  static void arm() {
+    // Threads racing here may draw the same interval: no matter.
+    const unsigned long long seed =
+        seed_.load(std::memory_order_relaxed) * 6364136223846793005ULL + 1442695040888963407ULL;
+    seed_.store(seed, std::memory_order_relaxed);
+    const long micros = minMicros_ + static_cast<long>((seed >> 33) % static_cast<unsigned long long>(spanMicros_));
+    itimerval when = {};
+    when.it_value.tv_sec = micros / 1000000;
+    when.it_value.tv_usec = micros % 1000000;
+    setitimer(ITIMER_REAL, &when, nullptr);
+  }
+
+  struct sigaction previous_ = {};
+  static inline std::atomic<long> minMicros_{1};
+  static inline std::atomic<long> spanMicros_{1};
+  static inline std::atomic<unsigned long long> seed_{88172645463325252ULL};
+  static inline std::atomic<bool> stopped_{false};
+  static inline std::atomic<unsigned> inHandler_{0};
+  static inline std::atomic<unsigned long> fires_{0};
+};
+
 // One kind of call, repeated for a while under the timer. Each round
 // writes its answers into room made before, and nothing else runs outside
 // the driver that a handler's cancel there could trip on.
 struct Round {
   SQLRETURN rc[6] = {};
   SQLCHAR state[6][6] = {};  // of each call that did not succeed
-  // A handler's cancel interrupted the program between the call and the
-  // read of its records: an ordinary SQLCancel there clears them, as every
-  // call on the statement does.
-  bool cleared[6] = {};
   int value = 0;
 };
 
-// A call's answer into the round, with its SQLSTATE when it failed.
-void noteAnswer(Round& r, int call, SQLHSTMT s, SQLRETURN rc, unsigned ordinaryBefore) {
+// On a soak thread of its own, the program's code between a call that
+// failed and the read of its records (a driver manager's way back, the
+// program's own logging) lasts a few microseconds, so that handlers land
+// there too, as they land in a real program's.
+thread_local bool pauseBeforeReading = false;
+
+// A call's answer into the round, with its SQLSTATE when it failed. A
+// handler's cancel that came between the call and this read, ordinary or
+// noted, leaves the records: nobody had read them.
+void noteAnswer(Round& r, int call, SQLHSTMT s, SQLRETURN rc) {
   r.rc[call] = rc;
   if (rc == SQL_SUCCESS) return;
+  if (pauseBeforeReading) std::this_thread::sleep_for(std::chrono::microseconds(20));
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
   odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, s, 1, r.state[call], &native, nullptr, 0, &length);
-  r.cleared[call] = ordinaryCancels.load() != ordinaryBefore;
 }
-// The call made between the two reads of the count.
-#define ANSWER(r, call, s, made)                   \
-  do {                                             \
-    const unsigned before = ordinaryCancels.load(); \
-    noteAnswer(r, call, s, made, before);          \
-  } while (0)
-// An SQL_ERROR without its record, where no ordinary cancel cleared it.
-bool lostRecord(const Round& r, int call) { return r.rc[call] == SQL_ERROR && r.state[call][0] == 0 && !r.cleared[call]; }
+// An SQL_ERROR without its record.
+bool lostRecord(const Round& r, int call) { return r.rc[call] == SQL_ERROR && r.state[call][0] == 0; }
 using Work = std::function<void(SignalCancel&, Round&, int)>;
+// A round on a thread of its own: its statement, its room, a value of its own.
+using ThreadWork = std::function<void(SQLHSTMT, Round&, int)>;
 
 std::string nameOf(SQLRETURN rc) { return std::to_string(rc); }
 
@@ -834,15 +979,66 @@ class SignalSoak : public SignalCancel {
     dropLateHostCancels();
     return rounds;
   }
+
+  // Several threads, each working on a statement of its own (statements[n]
+  // on thread n) for `length`, under ProcessTimer: the rounds of each thread.
+  std::vector<std::vector<Round>> soakThreads(const std::vector<SQLHSTMT>& statements, long minMicros, long maxMicros,
+                                              milliseconds length, const ThreadWork& work) {
+    std::vector<std::vector<Round>> rounds(statements.size(), std::vector<Round>(20000));
+    handlerCancels = 0;
+    handlerFailures = 0;
+    unsigned long fires = 0;
+    {
+      std::vector<std::thread> threads;
+      const auto until = std::chrono::steady_clock::now() + length;
+      for (std::size_t t = 0; t < statements.size(); ++t) {
+        threads.emplace_back([&, t] {
+          std::vector<Round>& mine = rounds[t];
+          std::size_t n = 0;
+          pauseBeforeReading = true;
+          while (n < mine.size() && std::chrono::steady_clock::now() < until) {
+            ownStatement = statements[t];
+            work(statements[t], mine[n], static_cast<int>(1000000 + 100000 * t + n));
+            ownStatement = SQL_NULL_HANDLE;
+            ++n;
+          }
+          mine.resize(n);
+        });
+      }
+      // This thread only waits: the signal goes to the others.
+      sigset_t alarm;
+      sigemptyset(&alarm);
+      sigaddset(&alarm, SIGALRM);
+      pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+      {
+        ProcessTimer timer(minMicros, maxMicros);
+        for (std::thread& t : threads) t.join();
+        fires = timer.fires();
+      }
+      pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+    }
+    EXPECT_GT(fires, 10u) << "the timer hardly fired";
+    EXPECT_GT(handlerCancels.load(), 10u) << "the handler hardly cancelled";
+    EXPECT_EQ(handlerFailures.load(), 0u) << "a handler's cancel was not noted";
+    EXPECT_TRUE(awaitUntil([&] {
+      for (SQLHSTMT s : statements) {
+        const RequestWatch& w = statement(s).requestWatch;
+        if (w.noteWaiting() || w.cancelPending()) return false;
+      }
+      return true;
+    })) << "a noted cancel never ended";
+    dropLateHostCancels();
+    return rounds;
+  }
 };
 
 // Short local calls on a prepared statement, a signal every 20 to 500 us:
 // none hangs, the attribute calls and the diagnostics answer SQL_SUCCESS,
 // and the three a cancel may end answer SQL_SUCCESS or, when a cancel found
 // them waiting for the statement (which another cancel's idle work held),
-// HY008 with its record: a later handler's cancel of the idle statement
-// leaves the records of the call an earlier one ended to its caller (only a
-// cancel the handler made between two calls, an ordinary call, clears them).
+// HY008 with its record: a later handler's cancel of the idle statement,
+// noted or made between two calls, leaves the records of the call an earlier
+// one ended to its caller, who has not read them yet.
 TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
   Watchdog watchdog("the short calls under signals", std::chrono::seconds(120));
   ASSERT_EQ(odbcapi::SQLPrepare(s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS), SQL_SUCCESS);
@@ -853,22 +1049,21 @@ TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
     SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     SQLINTEGER records = 0;
-    ANSWER(r, 0, t.s1, odbcapi::SQLGetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, &timeout, 0, nullptr));
-    ANSWER(r, 1, t.s1,
+    noteAnswer(r, 0, t.s1, odbcapi::SQLGetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, &timeout, 0, nullptr));
+    noteAnswer(r, 1, t.s1,
                odbcapi::SQLSetStmtAttr(t.s1, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{0}), 0));
-    ANSWER(r, 2, t.s1, odbcapi::SQLNumParams(t.s1, &n));
-    ANSWER(r, 3, t.s1, odbcapi::SQLNumResultCols(t.s1, &n));
-    ANSWER(r, 4, t.s1,
+    noteAnswer(r, 2, t.s1, odbcapi::SQLNumParams(t.s1, &n));
+    noteAnswer(r, 3, t.s1, odbcapi::SQLNumResultCols(t.s1, &n));
+    noteAnswer(r, 4, t.s1,
                odbcapi::SQLDescribeCol(t.s1, 1, name, sizeof name, &length, &type, &size, &digits, &nullable));
-    ANSWER(r, 5, t.s1, odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, t.s1, 0, SQL_DIAG_NUMBER, &records, 0, nullptr));
+    noteAnswer(r, 5, t.s1, odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, t.s1, 0, SQL_DIAG_NUMBER, &records, 0, nullptr));
   });
   const bool mayEnd[6] = {false, false, true, true, true, false};
   for (std::size_t n = 0; n < rounds.size(); ++n) {
     for (int call = 0; call < 6; ++call) {
       const Round& r = rounds[n];
       const std::string state = reinterpret_cast<const char*>(r.state[call]);
-      ASSERT_TRUE(r.rc[call] == SQL_SUCCESS || (mayEnd[call] && r.rc[call] == SQL_ERROR && state == "HY008") ||
-                  (mayEnd[call] && r.rc[call] == SQL_ERROR && state.empty() && r.cleared[call]))
+      ASSERT_TRUE(r.rc[call] == SQL_SUCCESS || (mayEnd[call] && r.rc[call] == SQL_ERROR && state == "HY008"))
           << "call " << call << " of round " << n << " answered " << r.rc[call] << " " << state;
     }
   }
@@ -885,14 +1080,14 @@ TEST_F(SignalSoak, ShortCallsUnderATimersCancelsNeverHang) {
 TEST_F(SignalSoak, QueriesUnderATimersCancelsReadOnlyRightRows) {
   Watchdog watchdog("the queries under signals", std::chrono::seconds(120));
   const auto rounds = soak(s1, 200, 3000, [](SignalCancel& t, Round& r, int) {
-    ANSWER(r, 0, t.s1, execDirect(t.s1, "SELECT K FROM T ORDER BY K"));
+    noteAnswer(r, 0, t.s1, execDirect(t.s1, "SELECT K FROM T ORDER BY K"));
     SQLINTEGER k = 0;
     SQLLEN length = 0;
     r.value = 0;
     for (int row = 1; row <= 3 && SQL_SUCCEEDED(r.rc[0]); ++row) {
-      ANSWER(r, 1, t.s1, odbcapi::SQLFetch(t.s1));
+      noteAnswer(r, 1, t.s1, odbcapi::SQLFetch(t.s1));
       if (r.rc[1] != SQL_SUCCESS) break;
-      ANSWER(r, 2, t.s1, odbcapi::SQLGetData(t.s1, 1, SQL_C_SLONG, &k, 0, &length));
+      noteAnswer(r, 2, t.s1, odbcapi::SQLGetData(t.s1, 1, SQL_C_SLONG, &k, 0, &length));
       if (r.rc[2] != SQL_SUCCESS) break;
       // A row out of order is marked: the value is read after.
       if (k != row) r.value = 1000 * row + k;
@@ -938,18 +1133,17 @@ TEST_F(SignalSoak, InsertsUnderATimersCancelsStoreExactlyThoseAnsweredDone) {
       r.value = v;
       value = v;
       if (!dialogue) {
-        ANSWER(r, 0, t.s1, odbcapi::SQLExecute(t.s1));
+        noteAnswer(r, 0, t.s1, odbcapi::SQLExecute(t.s1));
         return;
       }
       // The dialogue as far as it answers it may go; rc[0] is its end.
-      const unsigned before = ordinaryCancels.load();
       SQLPOINTER token = nullptr;
       SQLRETURN rc = odbcapi::SQLExecute(t.s1);
       r.rc[1] = rc;
       if (rc == SQL_NEED_DATA) rc = r.rc[2] = odbcapi::SQLParamData(t.s1, &token);
       if (rc == SQL_NEED_DATA) rc = r.rc[3] = odbcapi::SQLPutData(t.s1, &value, sizeof value);
       if (rc == SQL_SUCCESS) rc = r.rc[4] = odbcapi::SQLParamData(t.s1, &token);
-      noteAnswer(r, 0, t.s1, rc, before);
+      noteAnswer(r, 0, t.s1, rc);
       // A dialogue left open by a cancel that ended nothing: closed here.
       if (rc == SQL_NEED_DATA) odbcapi::SQLFreeStmt(t.s1, SQL_CLOSE);
     });
@@ -984,6 +1178,101 @@ TEST_F(SignalSoak, InsertsUnderATimersCancelsStoreExactlyThoseAnsweredDone) {
     odbcapi::SQLFreeStmt(s1, SQL_RESET_PARAMS);
     removeAbove(100000);
   }
+  s1RunsAgain();
+}
+
+// "INSERT INTO T VALUES (<value>)" written into room of the caller's: a
+// handler's cancel between two calls may run over this code, which touches
+// no lock of anybody's.
+const char* insertText(char (&text)[48], int value) {
+  static const char kHead[] = "INSERT INTO T VALUES (";
+  std::size_t at = 0;
+  for (const char* c = kHead; *c != '\0'; ++c) text[at++] = *c;
+  char digits[12];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) text[at++] = digits[--n];
+  text[at++] = ')';
+  text[at] = '\0';
+  return text;
+}
+
+// Eight threads, each on a statement of its own, loop over a query read
+// with SQLGetData, an insert, and a longer query closed after its first
+// row, while a signal sent to the process (re-armed every 1 to 200 us) lands
+// on any of them and its handler cancels the statement of the thread it
+// interrupted: a noted cancel of one statement begins while another's is
+// under way, notes come from several threads at once, and a handler lands
+// as often between a failed call and the read of its records, where its
+// cancel is an ordinary call. Every call that answers SQL_ERROR has its
+// record, whatever cancel came after it: HY008 for the calls a cancel ends,
+// 24000 or HY010 for what meets the cursor or dialogue a cancel ended. Run
+// with the threads on one connection and on connections of their own.
+TEST_F(SignalSoak, ThreadsUnderAProcessSignalsCancelsAnswerEveryErrorWithItsRecord) {
+  Watchdog watchdog("threads under a process signal's cancels", std::chrono::seconds(240));
+  constexpr const char* kLonger =
+      "SELECT X FROM (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 200) SELECT X FROM C)";
+  const ThreadWork work = [](SQLHSTMT s, Round& r, int v) {
+    r.value = v;
+    noteAnswer(r, 0, s, execDirect(s, "SELECT K FROM T WHERE K < 4 ORDER BY K"));
+    SQLINTEGER k = 0;
+    SQLLEN length = 0;
+    while (SQL_SUCCEEDED(r.rc[0])) {
+      noteAnswer(r, 1, s, odbcapi::SQLFetch(s));
+      if (r.rc[1] != SQL_SUCCESS) break;
+      noteAnswer(r, 2, s, odbcapi::SQLGetData(s, 1, SQL_C_SLONG, &k, 0, &length));
+      if (r.rc[2] != SQL_SUCCESS) break;
+    }
+    odbcapi::SQLFreeStmt(s, SQL_CLOSE);
+    char text[48];
+    noteAnswer(r, 3, s, execDirect(s, insertText(text, v)));
+    noteAnswer(r, 4, s, execDirect(s, kLonger));
+    if (SQL_SUCCEEDED(r.rc[4])) noteAnswer(r, 5, s, odbcapi::SQLFetch(s));
+    odbcapi::SQLFreeStmt(s, SQL_CLOSE);
+  };
+  constexpr std::size_t kThreads = 8;
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "one connection" : "a connection each");
+    std::vector<SQLHSTMT> statements;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      SQLHDBC c = dbc;
+      if (!shared) {
+        c = newConnection();
+        ASSERT_EQ(driverConnect(c, connectionText()), SQL_SUCCESS) << firstState(SQL_HANDLE_DBC, c);
+      }
+      SQLHSTMT st = SQL_NULL_HANDLE;
+      ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, c, &st), SQL_SUCCESS);
+      statements.push_back(st);
+    }
+    const auto rounds = soakThreads(statements, 1, 200, milliseconds(1500), work);
+    std::map<std::string, std::size_t> states;
+    std::size_t total = 0;
+    std::size_t errors = 0;
+    for (const auto& mine : rounds) {
+      total += mine.size();
+      for (const Round& r : mine) {
+        for (int call = 0; call < 6; ++call) {
+          if (r.rc[call] != SQL_ERROR) continue;
+          ++errors;
+          ++states[r.state[call][0] == 0 ? "no record" : reinterpret_cast<const char*>(r.state[call])];
+        }
+      }
+    }
+    std::string told;
+    for (const auto& [state, n] : states) told += " " + state + ": " + std::to_string(n);
+    std::printf("%s: %zu rounds, %zu SQL_ERROR answers;%s\n", shared ? "one connection" : "a connection each", total,
+                errors, told.c_str());
+    EXPECT_EQ(states.count("no record"), 0u) << "calls answered SQL_ERROR with no record:" << told;
+    for (const auto& [state, n] : states) {
+      EXPECT_TRUE(state == "HY008" || state == "24000" || state == "HY010" || state == "no record")
+          << n << " calls answered SQL_ERROR " << state;
+    }
+    for (SQLHSTMT st : statements) odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, st);
+  }
+  removeAbove(100000);
   s1RunsAgain();
 }
 
