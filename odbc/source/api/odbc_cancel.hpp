@@ -54,4 +54,13 @@ SQLRETURN note(SQLHSTMT stmt) noexcept;
 // Test seam: while paused, the driver's thread begins no noted cancel.
 void setPausedForTesting(bool paused) noexcept;
 
+// Test seam: called at these moments of the driver's threads (null:
+// nothing): a worker whose last look found no note of its statement
+// waiting, before it lets the statement go (on the worker's thread, which
+// waits there until the hook returns); the driver's thread after each of
+// its looks, with the bell it looked for (bellForTesting: the bell now).
+enum class Moment { kWorkerLeaves, kLooked };
+void setMomentHookForTesting(void (*hook)(Moment moment, unsigned bell)) noexcept;
+unsigned bellForTesting() noexcept;
+
 }  // namespace odbcnoted

@@ -69,6 +69,11 @@ std::atomic<pid_t> g_process{0};
 // The driver's thread and its workers are being stopped: no cancel begins.
 std::atomic<bool> g_stopping{false};
 std::atomic<std::size_t> g_applicationEnvironments{0};
+std::atomic<void (*)(Moment, unsigned)> g_momentHook{nullptr};
+
+void moment(Moment at, unsigned bell) noexcept {
+  if (auto* hook = g_momentHook.load(std::memory_order_acquire)) hook(at, bell);
+}
 
 void ring() noexcept {
   g_bell.fetch_add(1, std::memory_order_seq_cst);
@@ -198,6 +203,7 @@ class Beginner {
       const tqz::comm::CutScope scope(w->mark);
       while (!g_stopping.load(std::memory_order_seq_cst) && noteWaits(*w->statement)) runNoted(*w->statement);
     }
+    moment(Moment::kWorkerLeaves, g_bell.load(std::memory_order_seq_cst));
     odbcObject::release(w->statement);
     w->done.store(true, std::memory_order_seq_cst);
     // The driver's thread looks again: a note made since the last look
@@ -212,6 +218,7 @@ class Beginner {
       if (g_stopping.load(std::memory_order_seq_cst)) break;
       reap(false);
       const bool missed = !g_paused.load(std::memory_order_seq_cst) && !beginNoted();
+      moment(Moment::kLooked, bell);
       // Short of memory or of threads: look again in a while. A worker
       // still on its way out is joined at the next look.
       const bool again = missed || unjoined_;
@@ -382,6 +389,12 @@ void setPausedForTesting(bool paused) noexcept {
   g_paused.store(paused, std::memory_order_seq_cst);
   ring();
 }
+
+void setMomentHookForTesting(void (*hook)(Moment moment, unsigned bell)) noexcept {
+  g_momentHook.store(hook, std::memory_order_release);
+}
+
+unsigned bellForTesting() noexcept { return g_bell.load(std::memory_order_seq_cst); }
 
 SQLRETURN note(SQLHSTMT stmt) noexcept {
   const odbcinside::HandlerReads reading;
