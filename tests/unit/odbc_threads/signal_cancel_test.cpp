@@ -838,7 +838,9 @@ TEST_F(SignalCancel, ANoteMadeAsItsStatementsWorkerLeavesBeginsWithoutAnotherBel
   auto kept = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, s1, odbcapi::SQLNumResultCols(s1, &columns)); });
   EXPECT_FALSE(readyWithin(kept, milliseconds(200))) << "the call came in before the noted cancel began";
   moments.release();
-  EXPECT_TRUE(awaitUntil([&] { return !watch().noteWaiting(); })) << "the note waits for another bell";
+  const bool begun = awaitUntil([&] { return !watch().noteWaiting(); });
+  EXPECT_TRUE(begun) << "the note waits for another bell";
+  if (!begun) odbcnoted::setPausedForTesting(false);  // a bell: the test goes on
   ASSERT_TRUE(readyWithin(kept, milliseconds(10000))) << "the call kept outside still waits";
   EXPECT_EQ(callNamed(kept.get()), "SUCCESS");
   EXPECT_TRUE(cancelOver());
