@@ -48,7 +48,10 @@ void guardAcrossFork(std::mutex& lock);
 // SQL_SUCCESS once noted; SQL_INVALID_HANDLE for a handle that is not a
 // statement's; SQL_ERROR (no record can be made here) when no thread of the
 // driver's runs in this process to begin it, or the statement is one a
-// parent process made before it forked this one.
+// parent process made before it forked this one. Once the process's end
+// has begun nothing is noted: SQL_SUCCESS for a statement no call works on
+// (as a cancel of an idle statement answers), SQL_ERROR for one whose call
+// it would have to end.
 SQLRETURN note(SQLHSTMT stmt) noexcept;
 
 // Test seam: while paused, the driver's thread begins no noted cancel.

@@ -438,6 +438,12 @@ SQLRETURN note(SQLHSTMT stmt) noexcept {
   if (object == nullptr) return SQL_INVALID_HANDLE;
   auto& s = static_cast<STATEMENT_INFO&>(*object);
   if (s.freed.load(std::memory_order_acquire)) return SQL_INVALID_HANDLE;
+  // The process's end: no cancel is made any more. A statement that holds
+  // no reference but its own has no call running or waiting: its cancel
+  // answers as one of an idle statement does (and leaves its cursor or
+  // dialogue, which go with the process's connections). One that would
+  // have a call to end cannot, and says so.
+  if (odbcinside::ending()) return s.refCount.load(std::memory_order_acquire) == 1 ? SQL_SUCCESS : SQL_ERROR;
   // No thread of the driver's runs here to begin it, or the statement is
   // one a parent process made (this is its child after fork).
   if (g_process.load(std::memory_order_acquire) != getpid() || g_stopping.load(std::memory_order_seq_cst) ||
