@@ -180,7 +180,7 @@ class DriverLife(clients_test.ClientsFixture):
         database port then accepts nothing (a cancel's connection waits until
         its login time-out, a minute here) while the scenario goes on. Its
         status and output, within `limit` seconds."""
-        args = [HARNESS, clients_test.DRIVER, self.conn_string(LOGINTIMEOUT="60"), scenario]
+        args = [HARNESS, clients_test.DRIVER, self.conn_string(LOGINTIMEOUT="60", TIMEOUT="60"), scenario]
         proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                 env=self.env())
         killer = threading.Timer(limit + 60, proc.kill)
@@ -210,6 +210,7 @@ class DriverLife(clients_test.ClientsFixture):
     def test_the_last_environment_freed_while_a_noted_cancel_waits_for_the_cancel_port_ends_at_once(self):
         code, out, err = self.silenced("free-stuck", 120)
         self.assertEqual(code, 0, out + err[-4000:])
+        print(out.strip(), file=sys.stderr)
         took = dict(item.split("=") for item in out.split()[1:])
         # The cancel's connection would wait for its login time-out, a minute.
         self.assertLess(int(took["unload-ms"]), 15000, out)
