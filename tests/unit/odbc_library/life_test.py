@@ -2,10 +2,13 @@
 """The driver across a process's life, as a program that links none of our
 code meets it (life_harness.cpp): unloading it after queries under a
 handler's cancels, ending the process while calls and cancels run, forking
-while a thread is under a handler's cancels, and a handler that cancels
-fast or while the host's cancel connections go unanswered. Each scenario
-runs in a process of its own with a limit; a process that overstays it is
-shown with its threads' stacks (gdb) and killed."""
+while a thread is under a handler's cancels, a handler that cancels fast
+or while the host's cancel connections go unanswered, a thread that holds
+its environment while the driver is unloaded, the last free and the end
+while a cancel waits at a cancel port that accepts nothing, and SQLCancel
+in the end. Each scenario runs in a process of its own with a limit; a
+process that overstays it is shown with its threads' stacks (gdb) and
+killed."""
 import os
 import shutil
 import signal

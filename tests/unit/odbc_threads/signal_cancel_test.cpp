@@ -9,6 +9,9 @@
 //     host, an insert, each call of a data-at-execution dialogue);
 //   - a signal sent from another thread while the call waits or is at the
 //     host, and a handler that cancels another, idle statement;
+//   - the driver's own threads at moments of theirs (held there through a
+//     seam): notes of more statements than workers, a note made as its
+//     statement's worker leaves, a child's thread beside its parent's notes;
 //   - soaks: a timer's handler cancels the running statement, or another
 //     idle one, every few hundred microseconds for a second or two per kind
 //     of call; every insert answered SUCCESS is stored and no other is.
