@@ -767,20 +767,26 @@ TEST_F(SignalCancel, NotedCancelsOfMoreStatementsThanWorkersWaitForAWorkerAndAll
 }
 
 // The moments of the driver's threads a test waits at: a worker held on its
-// way out, and the bell of the driver's thread's last look.
+// way out, and the bell of the driver's thread's last look. One object for
+// the process: a hook still running as a test ends finds it whole.
 class Moments {
  public:
-  Moments() {
-    self() = this;
+  static Moments& watch() {
+    Moments& m = instance();
+    {
+      std::lock_guard<std::mutex> hold(m.lock_);
+      m.leaving_ = false;
+      m.released_ = false;
+    }
+    m.looked_ = false;
     odbcnoted::setMomentHookForTesting(&hook);
+    return m;
   }
-  ~Moments() {
+  // The hook taken off, a worker held let go.
+  static void stop() {
     odbcnoted::setMomentHookForTesting(nullptr);
-    release();
-    self() = nullptr;
+    instance().release();
   }
-  Moments(const Moments&) = delete;
-  Moments& operator=(const Moments&) = delete;
   // The first worker that leaves waits there until release().
   bool awaitLeaving() {
     std::unique_lock<std::mutex> hold(lock_);
@@ -792,26 +798,26 @@ class Moments {
     changed_.notify_all();
   }
   // Whether the driver's thread has looked since the bell stood at `bell`.
-  bool lookedSince(unsigned bell) const { return static_cast<int>(lastLook_.load() - bell) >= 0 && looked_.load(); }
+  bool lookedSince(unsigned bell) const { return looked_.load() && static_cast<int>(lastLook_.load() - bell) >= 0; }
 
  private:
-  static Moments*& self() {
-    static Moments* m = nullptr;
+  Moments() = default;
+  static Moments& instance() {
+    static Moments m;
     return m;
   }
   static void hook(odbcnoted::Moment at, unsigned bell) {
-    Moments* m = self();
-    if (m == nullptr) return;
+    Moments& m = instance();
     if (at == odbcnoted::Moment::kLooked) {
-      m->lastLook_.store(bell);
-      m->looked_.store(true);
+      m.lastLook_.store(bell);
+      m.looked_.store(true);
       return;
     }
-    std::unique_lock<std::mutex> hold(m->lock_);
-    if (m->leaving_) return;
-    m->leaving_ = true;
-    m->changed_.notify_all();
-    m->changed_.wait(hold, [&] { return m->released_; });
+    std::unique_lock<std::mutex> hold(m.lock_);
+    if (m.leaving_) return;
+    m.leaving_ = true;
+    m.changed_.notify_all();
+    m.changed_.wait(hold, [&] { return m.released_; });
   }
 
   std::mutex lock_;
@@ -830,7 +836,10 @@ class Moments {
 TEST_F(SignalCancel, ANoteMadeAsItsStatementsWorkerLeavesBeginsWithoutAnotherBell) {
   Watchdog watchdog("the note made as the worker leaves", std::chrono::seconds(60));
   ASSERT_EQ(odbcapi::SQLPrepare(s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS), SQL_SUCCESS);
-  Moments moments;
+  Moments& moments = Moments::watch();
+  struct Stop {
+    ~Stop() { Moments::stop(); }
+  } stop;
   ASSERT_EQ(noteCancel(s1), SQL_SUCCESS);
   ASSERT_TRUE(moments.awaitLeaving()) << "the worker of the first note never left";
   ASSERT_EQ(noteCancel(s1), SQL_SUCCESS);
