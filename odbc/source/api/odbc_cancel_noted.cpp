@@ -221,7 +221,12 @@ class Beginner {
   static void* main(void* self) {
     holdLibrary();
     auto& beginner = *static_cast<Beginner*>(self);
-    if (void* pin = beginner.pin_.exchange(nullptr, std::memory_order_acq_rel)) dlclose(pin);
+    {
+      // Under a lock a fork takes: no child is forked in the middle of this
+      // unload, where the loader's state (and a sanitizer's) is half done.
+      std::lock_guard<std::mutex> hold(beginner.pinLock_);
+      if (void* pin = beginner.pin_.exchange(nullptr, std::memory_order_acq_rel)) dlclose(pin);
+    }
     beginner.loop();
     return nullptr;
   }
@@ -348,6 +353,7 @@ class Beginner {
   pthread_t thread_{};
   bool running_ = false;
   std::atomic<void*> pin_{nullptr};
+  std::mutex pinLock_;  // the new thread's letting go of pin_
   // The driver's thread's own.
   std::list<Worker> workers_;
   bool unjoined_ = false;
@@ -397,7 +403,10 @@ void driverEnds() {
 
 }  // namespace
 
-void Beginner::listLocksForFork() { listForFork(lock_); }
+void Beginner::listLocksForFork() {
+  listForFork(lock_);
+  listForFork(pinLock_);
+}
 
 void installProcessHooks() {
   Beginner& b = beginner();
