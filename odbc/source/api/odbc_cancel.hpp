@@ -54,10 +54,22 @@ bool unloads() noexcept;
 // SQL_SUCCESS once noted; SQL_INVALID_HANDLE for a handle that is not a
 // statement's; SQL_ERROR (no record can be made here) when no thread of the
 // driver's runs in this process to begin it, or the statement is one a
-// parent process made before it forked this one.
+// parent process made before it forked this one. Once the process's end
+// has begun nothing is noted: SQL_SUCCESS for a statement no call works on
+// (as a cancel of an idle statement answers), SQL_ERROR for one whose call
+// it would have to end.
 SQLRETURN note(SQLHSTMT stmt) noexcept;
 
 // Test seam: while paused, the driver's thread begins no noted cancel.
 void setPausedForTesting(bool paused) noexcept;
+
+// Test seam: called at these moments of the driver's threads (null:
+// nothing): a worker whose last look found no note of its statement
+// waiting, before it lets the statement go (on the worker's thread, which
+// waits there until the hook returns); the driver's thread after each of
+// its looks, with the bell it looked for (bellForTesting: the bell now).
+enum class Moment { kWorkerLeaves, kLooked };
+void setMomentHookForTesting(void (*hook)(Moment moment, unsigned bell)) noexcept;
+unsigned bellForTesting() noexcept;
 
 }  // namespace odbcnoted

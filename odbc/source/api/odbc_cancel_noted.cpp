@@ -16,12 +16,14 @@
 //
 // Across the process's life:
 //   - the driver's thread starts with the first statement of the process
-//     (of the child, after fork), and then keeps the driver loaded: a
-//     dlclose while a thread of the driver's runs leaves its code mapped;
+//     (of the child, after fork); while a thread of the driver's runs, the
+//     driver stays loaded: a dlclose then leaves its code mapped
+//     (holdLibrary below);
 //   - the last environment the application frees (through the exports)
 //     stops it: the cancels under way give up their connections to the host
 //     (socket_cut.hpp), every thread is joined there, outside any lock, and
-//     the driver may then be unloaded;
+//     the driver may then be unloaded (the loader unmaps it at its next
+//     unload, never under code of its own that still runs);
 //   - at the process's end nothing is joined: the threads hold nothing the
 //     end needs and go with the process;
 //   - in a child after fork none of the parent's threads exist: the child
@@ -75,6 +77,36 @@ std::atomic<bool> g_stopping{false};
 std::atomic<bool> g_ended{false};
 std::atomic<bool> g_unloaded{false};
 std::atomic<std::size_t> g_applicationEnvironments{0};
+std::atomic<void (*)(Moment, unsigned)> g_momentHook{nullptr};
+
+void moment(Moment at, unsigned bell) noexcept {
+  if (auto* hook = g_momentHook.load(std::memory_order_acquire)) hook(at, bell);
+}
+
+// A thread-local object with a destructor keeps the library that defines it
+// loaded until its thread has run that destructor: the C library counts
+// such destructors still to run per library (glibc: l_tls_dtor_count), and
+// the loader unmaps no library whose count is not zero, whatever dlclose
+// the application made. Each thread of the driver's makes one first thing,
+// so the driver's code stays mapped while any of them runs; the count goes
+// once the thread's start routine has returned, and the thread then runs
+// only the C library's code to its end. A dlclose made meanwhile unmaps
+// nothing: the driver goes at the loader's next unload of a library, if
+// nothing else holds it then.
+struct HoldsLibrary {
+  HoldsLibrary() noexcept = default;
+  HoldsLibrary(const HoldsLibrary&) = delete;
+  HoldsLibrary& operator=(const HoldsLibrary&) = delete;
+  // Not trivial: a trivial destructor is never counted.
+  ~HoldsLibrary() { std::atomic_signal_fence(std::memory_order_seq_cst); }
+};
+
+void holdLibrary() noexcept {
+  TQZ_THREAD_OWN_BEGIN
+  static thread_local HoldsLibrary held;
+  TQZ_THREAD_OWN_END
+  (void)held;
+}
 
 void ring() noexcept {
   g_bell.fetch_add(1, std::memory_order_seq_cst);
@@ -97,11 +129,15 @@ class Beginner {
     std::lock_guard<std::mutex> hold(lock_);
     const pid_t self = getpid();
     if (running_ && g_process.load(std::memory_order_acquire) == self) return;
+    // The library is held from here until the new thread holds it itself
+    // (a dlclose may come as soon as this call has returned); that thread
+    // lets this reference go, never the last while it holds its own. A
+    // thread that cannot start leaves it for the next start.
+    if (pin_.load(std::memory_order_acquire) == nullptr) pin_.store(pinLibrary(), std::memory_order_release);
     g_stopping.store(false, std::memory_order_seq_cst);
     const int rc = spawn(&thread_, &Beginner::main, this);
     if (rc != 0) throw std::system_error(rc, std::generic_category(), "the thread of noted cancels");
     running_ = true;
-    if (pin_ == nullptr) pin_ = pinLibrary();
     g_process.store(self, std::memory_order_release);
   }
 
@@ -117,11 +153,8 @@ class Beginner {
       pthread_join(thread_, nullptr);
       running_ = false;
     }
-    // The driver may go now that none of its threads runs: the reference
-    // dropped here is never the last (the caller's own code came through
-    // the application's).
-    if (pin_ != nullptr) dlclose(pin_);
-    pin_ = nullptr;
+    // The driver may go now that none of its threads runs; the caller still
+    // runs its code, so nothing here lets a reference on it go.
   }
 
   // The process ends: no cancel begins any more, those under way give up
@@ -144,8 +177,11 @@ class Beginner {
   }
 
   // In the child after fork, on the one thread there: the parent's threads
-  // are not here, and whatever they held (this lock too) is let go. The
-  // reference that keeps the driver loaded is the child's as well.
+  // are not here, and whatever they held (this lock too) is let go. A
+  // reference of start()'s not yet taken over is the child's, for its own
+  // first thread; the parent's threads' holds on the library are counted
+  // in the child too, where they never go: a child keeps the driver loaded
+  // to its end.
   void afterFork() noexcept {
     new (&lock_) std::mutex;
     running_ = false;
@@ -178,9 +214,9 @@ class Beginner {
     return rc;
   }
 
-  // One more reference on the library this code is in, so that the
-  // application's dlclose leaves it mapped while a thread of it runs. Null
-  // where it is no library of its own (a program linking the driver).
+  // One more reference on the library this code is in, from the thread's
+  // start until the thread holds the library itself. Null where it is no
+  // library of its own (a program linking the driver).
   static void* pinLibrary() noexcept {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&ring), &info) == 0 || info.dli_fname == nullptr) return nullptr;
@@ -188,7 +224,15 @@ class Beginner {
   }
 
   static void* main(void* self) {
-    static_cast<Beginner*>(self)->loop();
+    holdLibrary();
+    auto& beginner = *static_cast<Beginner*>(self);
+    {
+      // Under a lock a fork takes: no child is forked in the middle of this
+      // unload, where the loader's state (and a sanitizer's) is half done.
+      std::lock_guard<std::mutex> hold(beginner.pinLock_);
+      if (void* pin = beginner.pin_.exchange(nullptr, std::memory_order_acq_rel)) dlclose(pin);
+    }
+    beginner.loop();
     return nullptr;
   }
 
@@ -199,11 +243,13 @@ class Beginner {
 
   // The cancels noted of one statement, one after another, while any waits.
   static void* work(void* argument) {
+    holdLibrary();
     auto* w = static_cast<Worker*>(argument);
     {
       const tqz::comm::CutScope scope(w->mark);
       while (!g_stopping.load(std::memory_order_seq_cst) && noteWaits(*w->statement)) runNoted(*w->statement);
     }
+    moment(Moment::kWorkerLeaves, g_bell.load(std::memory_order_seq_cst));
     odbcObject::release(w->statement);
     w->done.store(true, std::memory_order_seq_cst);
     // The driver's thread looks again: a note made since the last look
@@ -218,6 +264,7 @@ class Beginner {
       if (g_stopping.load(std::memory_order_seq_cst)) break;
       reap(false);
       const bool missed = !g_paused.load(std::memory_order_seq_cst) && !beginNoted();
+      moment(Moment::kLooked, bell);
       // Short of memory or of threads: look again in a while. A worker
       // still on its way out is joined at the next look.
       const bool again = missed || unjoined_;
@@ -310,7 +357,8 @@ class Beginner {
   std::mutex lock_;  // start, stop and fork
   pthread_t thread_{};
   bool running_ = false;
-  void* pin_ = nullptr;
+  std::atomic<void*> pin_{nullptr};
+  std::mutex pinLock_;  // the new thread's letting go of pin_
   // The driver's thread's own.
   std::list<Worker> workers_;
   bool unjoined_ = false;
@@ -364,7 +412,10 @@ void driverEnds() {
 
 }  // namespace
 
-void Beginner::listLocksForFork() { listForFork(lock_); }
+void Beginner::listLocksForFork() {
+  listForFork(lock_);
+  listForFork(pinLock_);
+}
 
 void installProcessHooks() {
   Beginner& b = beginner();
@@ -404,12 +455,24 @@ void setPausedForTesting(bool paused) noexcept {
   ring();
 }
 
+void setMomentHookForTesting(void (*hook)(Moment moment, unsigned bell)) noexcept {
+  g_momentHook.store(hook, std::memory_order_release);
+}
+
+unsigned bellForTesting() noexcept { return g_bell.load(std::memory_order_seq_cst); }
+
 SQLRETURN note(SQLHSTMT stmt) noexcept {
   const odbcinside::HandlerReads reading;
   odbcObject* object = htoobj::resolveInHandler(handleValue(stmt), kKindStmt);
   if (object == nullptr) return SQL_INVALID_HANDLE;
   auto& s = static_cast<STATEMENT_INFO&>(*object);
   if (s.freed.load(std::memory_order_acquire)) return SQL_INVALID_HANDLE;
+  // The process's end: no cancel is made any more. A statement that holds
+  // no reference but its own has no call running or waiting: its cancel
+  // answers as one of an idle statement does (and leaves its cursor or
+  // dialogue, which go with the process's connections). One that would
+  // have a call to end cannot, and says so.
+  if (odbcinside::ending()) return s.refCount.load(std::memory_order_acquire) == 1 ? SQL_SUCCESS : SQL_ERROR;
   // No thread of the driver's runs here to begin it, or the statement is
   // one a parent process made (this is its child after fork).
   if (g_process.load(std::memory_order_acquire) != getpid() || g_stopping.load(std::memory_order_seq_cst) ||

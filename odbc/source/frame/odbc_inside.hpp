@@ -49,8 +49,9 @@ class HandlerReads {
 void awaitHandlerReads() noexcept;
 
 // The process's end has begun (exit, a return from main): from then on a
-// SQLCancel, whoever makes it, only notes the cancel, as a handler's does,
-// and answers at once; the driver's objects themselves outlive every call.
+// SQLCancel, whoever makes it, takes no lock and answers at once, as a
+// handler's does (odbcnoted::note), and no cancel is made any more; the
+// driver's objects themselves outlive every call.
 void processEnds() noexcept;
 bool ending() noexcept;
 

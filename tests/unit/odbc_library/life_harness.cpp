@@ -33,6 +33,17 @@
 //                     microseconds; the test samples threads and descriptors
 //                     from outside ("ready" on stdout, then it waits for a
 //                     line on stdin before and after the storm)
+//   unload-held CALLS a thread holds the environment while main unloads the
+//                     driver, its thread running; the thread makes CALLS
+//                     more calls and frees everything
+//   free-stuck        the last environment freed while a handler's cancel
+//                     waits for the host's cancel port ("ready", then a
+//                     line on stdin once the test has silenced the port)
+//   exit-stuck        exit() while two handler's cancels are under way, one
+//                     at the silenced cancel port, one behind a close
+//                     ("ready" and a line on stdin, as above)
+//   end-cancel        SQLCancel from an atexit function that runs after the
+//                     driver's part of the end
 // Prints one line of what it saw ("ok ..." or what went wrong); the exit
 // status is 0 unless something failed.
 #include <dlfcn.h>
@@ -53,6 +64,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -651,6 +663,239 @@ int storm(long minMicros, long maxMicros, int millis, const char* sql) {
   return right && g_foreign.load() == 0 ? 0 : 1;
 }
 
+
+// ---- moments of the driver's own threads
+
+// A thread holds the driver's environment while main unloads the driver,
+// with the driver's threads running (a handler's cancels of the thread's
+// queries started them): the thread's later calls and its frees of the
+// statement, the connection and the environment answer as ever, with the
+// driver's code still mapped under them. Tells whether the loader keeps
+// the driver mapped once the environment is freed, while the thread lives
+// and after it ended (each look is an unload of the loader's too).
+int unloadWhileHeld(int calls) {
+  installHandler();
+  Driver d;
+  d.load();
+  std::atomic<int> phase{0};  // 1: ready for main's dlclose, 2: unloaded
+  std::string failure;
+  int made = 0;
+  int whileAlive = -1;
+  std::thread user([&] {
+    const auto wrong = [&](const char* what, SQLRETURN rc) {
+      failure = std::string(what) + " answered " + std::to_string(rc);
+      phase = 1;
+    };
+    Session session;
+    if (!session.open(d)) return wrong("the connect", SQL_ERROR);
+    g_target = session.stmt;
+    g_cancelFn = d.cancel;
+    g_handlerThread = threadId();
+    const timer_t timer = threadTimer(300);
+    for (int q = 0; q < 5; ++q) {
+      g_cancelling = true;
+      query(d, session.stmt, kQuery);
+      g_cancelling = false;
+    }
+    timer_delete(timer);
+    g_cancelFn = nullptr;
+    phase = 1;
+    while (phase.load() != 2) usleep(1000);
+    auto* text = reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery));
+    while (made < calls) {
+      SQLRETURN rc = d.exec(session.stmt, text, SQL_NTS);
+      ++made;
+      if (rc != SQL_SUCCESS) return wrong("a query after the unload", rc);
+      for (int row = 1; row <= 3; ++row, made += 2) {
+        SQLINTEGER k = 0;
+        SQLLEN length = 0;
+        if ((rc = d.fetch(session.stmt)) != SQL_SUCCESS) return wrong("a fetch after the unload", rc);
+        if ((rc = d.getData(session.stmt, 1, SQL_C_SLONG, &k, 0, &length)) != SQL_SUCCESS || k != row) {
+          return wrong("a read after the unload", rc);
+        }
+      }
+      if ((rc = d.freeStmt(session.stmt, SQL_CLOSE)) != SQL_SUCCESS) return wrong("a close after the unload", rc);
+      ++made;
+    }
+    SQLRETURN rc = d.release(SQL_HANDLE_STMT, session.stmt);
+    if (rc != SQL_SUCCESS) return wrong("the statement's free", rc);
+    if ((rc = d.disconnect(session.dbc)) != SQL_SUCCESS) return wrong("the disconnect", rc);
+    if ((rc = d.release(SQL_HANDLE_DBC, session.dbc)) != SQL_SUCCESS) return wrong("the connection's free", rc);
+    if ((rc = d.release(SQL_HANDLE_ENV, session.env)) != SQL_SUCCESS) return wrong("the environment's free", rc);
+    whileAlive = loaded() && loaded() ? 1 : 0;
+  });
+  while (phase.load() == 0) usleep(1000);
+  if (failure.empty() && dlclose(d.lib) != 0) failure = std::string("dlclose failed: ") + dlerror();
+  phase = 2;
+  user.join();
+  const int afterThread = loaded() && loaded() ? 1 : 0;
+  if (!failure.empty()) {
+    std::printf("bad %s after %d calls\n", failure.c_str(), made);
+    return 1;
+  }
+  std::printf("ok calls=%d cancels=%lu mapped-while-the-thread-lives=%d mapped-after-it=%d\n", made, g_cancels.load(),
+              whileAlive, afterThread);
+  return 0;
+}
+
+// A query at the host whose handler's cancel, noted 200 ms in, is still
+// to begin or under way; the handler cancels `target`'s statement.
+SQLRETURN queryUnderOneCancel(const Driver& d, SQLHSTMT s, const char* sql) {
+  g_cancelling = true;
+  itimerval once = {};
+  once.it_value.tv_usec = 200000;
+  setitimer(ITIMER_REAL, &once, nullptr);
+  const SQLRETURN rc = d.exec(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
+  stopProcessTimer();
+  g_cancelling = false;
+  return rc;
+}
+
+long millisSince(std::chrono::steady_clock::time_point start) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// The last environment freed, and the driver unloaded, while a handler's
+// noted cancel waits for the host's cancel port, which accepts nothing (the
+// test makes it so between "ready" and its line on stdin): the cancel's
+// connection is given up at the free, which ends at once. Prints how long
+// the free and the unload took.
+int freeWhileCancelStuck() {
+  installHandler();
+  Driver d;
+  d.load();
+  Session session;
+  if (!session.open(d)) return 1;
+  g_target = session.stmt;
+  g_cancelFn = d.cancel;
+  g_handlerThread = threadId();
+  std::printf("ready\n");
+  if (!readLine()) return 1;
+  const SQLRETURN rc = queryUnderOneCancel(d, session.stmt, kLongQuery);
+  d.freeStmt(session.stmt, SQL_CLOSE);
+  g_cancelFn = nullptr;
+  if (g_cancels.load() != 1 || g_lastCancelRc.load() != SQL_SUCCESS) {
+    std::printf("bad the handler's cancel answered %d (%lu made)\n", g_lastCancelRc.load(), g_cancels.load());
+    return 1;
+  }
+  d.release(SQL_HANDLE_STMT, session.stmt);
+  d.disconnect(session.dbc);
+  d.release(SQL_HANDLE_DBC, session.dbc);
+  const auto start = std::chrono::steady_clock::now();
+  const SQLRETURN freed = d.release(SQL_HANDLE_ENV, session.env);
+  const long freeMillis = millisSince(start);
+  const int closed = dlclose(d.lib);
+  std::printf("%s query=%d free=%d free-ms=%ld unload-ms=%ld\n", freed == SQL_SUCCESS && closed == 0 ? "ok" : "bad", rc,
+              freed, freeMillis, millisSince(start));
+  return freed == SQL_SUCCESS && closed == 0 ? 0 : 1;
+}
+
+// The handler of the scenarios below cancels two statements.
+std::atomic<SQLHSTMT> g_secondTarget{SQL_NULL_HANDLE};
+std::atomic<int> g_secondCancelRc{1};
+
+void onSignalCancelTwo(int) {
+  const int saved = errno;
+  const HandleFn cancel = g_cancelFn.load();
+  if (cancel != nullptr) {
+    g_lastCancelRc = cancel(g_target.load());
+    g_secondCancelRc = cancel(g_secondTarget.load());
+    g_cancels.fetch_add(1);
+  }
+  errno = saved;
+}
+
+// The process ends while two noted cancels are under way: one waits for
+// the host's cancel port, which accepts nothing (the test makes it so), to
+// end S1's long query; the other waits for a close of S2 that no cancel
+// ends, itself waiting behind that query for the connection. The end gives
+// up the first's connection and waits for the second only a moment: exit's
+// status is the program's own.
+int exitWhileCancelsStuck() {
+  struct sigaction action = {};
+  action.sa_handler = &onSignalCancelTwo;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, nullptr);
+  g_driver.load();
+  Session session;
+  if (!session.open(g_driver)) return 1;
+  SQLHSTMT s2 = SQL_NULL_HANDLE;
+  if (g_driver.alloc(SQL_HANDLE_STMT, session.dbc, &s2) != SQL_SUCCESS ||
+      g_driver.exec(s2, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS) != SQL_SUCCESS) {
+    std::printf("bad no cursor on S2\n");
+    return 1;
+  }
+  std::printf("ready\n");
+  if (!readLine()) return 1;
+  g_target = session.stmt;
+  g_secondTarget = s2;
+  // About a minute at the host, unless the host's cancel comes.
+  static const char* const kMinuteQuery =
+      "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 60000) "
+      "SELECT MAX(X) FROM C WHERE TQZ_SLEEP(1) = 0";
+  std::promise<pthread_t> querying;
+  std::thread([&] {
+    querying.set_value(pthread_self());
+    g_driver.exec(session.stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kMinuteQuery)), SQL_NTS);
+  }).detach();
+  const pthread_t queryThread = querying.get_future().get();
+  usleep(300000);
+  std::thread([&] { g_driver.freeStmt(s2, SQL_CLOSE); }).detach();
+  usleep(300000);
+  g_cancelFn = g_driver.cancel;
+  pthread_kill(queryThread, SIGUSR1);
+  while (g_cancels.load() == 0) usleep(1000);
+  if (g_lastCancelRc.load() != SQL_SUCCESS || g_secondCancelRc.load() != SQL_SUCCESS) {
+    std::printf("bad the handler's cancels answered %d and %d\n", g_lastCancelRc.load(), g_secondCancelRc.load());
+    return 1;
+  }
+  usleep(500000);  // both cancels are under way
+  std::printf("ok exiting\n");
+  std::exit(7);
+}
+
+// SQLCancel once the driver's part of the process's end has run: the
+// program's atexit function, registered before it loaded the driver, runs
+// after the driver's. A cancel of an idle statement answers as it always
+// does, SQL_SUCCESS; of a freed statement SQL_INVALID_HANDLE; of a
+// statement whose call runs on another thread SQL_ERROR (no cancel is made
+// any more). Nothing waits.
+Session g_endSession;
+SQLHSTMT g_freedStatement = SQL_NULL_HANDLE;
+SQLHSTMT g_busyStatement = SQL_NULL_HANDLE;
+
+void cancelsInTheEnd() {
+  const SQLRETURN idle = g_driver.cancel(g_endSession.stmt);
+  const SQLRETURN freed = g_driver.cancel(g_freedStatement);
+  const SQLRETURN busy = g_driver.cancel(g_busyStatement);
+  const bool right = idle == SQL_SUCCESS && freed == SQL_INVALID_HANDLE && busy == SQL_ERROR;
+  std::printf("%s idle=%d freed=%d busy=%d\n", right ? "ok" : "bad", idle, freed, busy);
+  std::fflush(stdout);
+  if (!right) _exit(3);
+}
+
+int cancelInTheEnd() {
+  std::atexit(&cancelsInTheEnd);
+  g_driver.load();
+  if (!g_endSession.open(g_driver)) return 1;
+  if (g_driver.alloc(SQL_HANDLE_STMT, g_endSession.dbc, &g_busyStatement) != SQL_SUCCESS ||
+      g_driver.alloc(SQL_HANDLE_STMT, g_endSession.dbc, &g_freedStatement) != SQL_SUCCESS ||
+      g_driver.release(SQL_HANDLE_STMT, g_freedStatement) != SQL_SUCCESS) {
+    return 1;
+  }
+  // S1 idle with an open cursor; the busy statement's query at the host.
+  if (g_driver.exec(g_endSession.stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS) != SQL_SUCCESS) {
+    return 1;
+  }
+  std::thread([] {
+    g_driver.exec(g_busyStatement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kLongQuery)), SQL_NTS);
+  }).detach();
+  usleep(300000);
+  std::exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -673,6 +918,10 @@ int main(int argc, char** argv) {
   if (scenario == "exit-main") return exitUnderCancels(static_cast<int>(arg(0, 100)));
   if (scenario == "fork") return forkChildren(static_cast<int>(arg(0, 12)));
   if (scenario == "process-signal") return processSignal();
+  if (scenario == "unload-held") return unloadWhileHeld(static_cast<int>(arg(0, 1000)));
+  if (scenario == "free-stuck") return freeWhileCancelStuck();
+  if (scenario == "exit-stuck") return exitWhileCancelsStuck();
+  if (scenario == "end-cancel") return cancelInTheEnd();
   if (scenario == "storm") {
     return storm(arg(0, 20), arg(1, 500), static_cast<int>(arg(2, 3000)), argc > 7 ? argv[7] : kQuery);
   }

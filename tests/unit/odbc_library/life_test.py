@@ -2,10 +2,13 @@
 """The driver across a process's life, as a program that links none of our
 code meets it (life_harness.cpp): unloading it after queries under a
 handler's cancels, ending the process while calls and cancels run, forking
-while a thread is under a handler's cancels, and a handler that cancels
-fast or while the host's cancel connections go unanswered. Each scenario
-runs in a process of its own with a limit; a process that overstays it is
-shown with its threads' stacks (gdb) and killed."""
+while a thread is under a handler's cancels, a handler that cancels fast
+or while the host's cancel connections go unanswered, a thread that holds
+its environment while the driver is unloaded, the last free and the end
+while a cancel waits at a cancel port that accepts nothing, and SQLCancel
+in the end. Each scenario runs in a process of its own with a limit; a
+process that overstays it is shown with its threads' stacks (gdb) and
+killed."""
 import os
 import shutil
 import signal
@@ -186,6 +189,67 @@ class DriverLife(clients_test.ClientsFixture):
         self.assertLessEqual(most[0] - before[0], 4, report)
         self.assertLessEqual(most[1] - before[1], 8, report)
         self.assertLessEqual(signons, 400, report)
+
+    # ---- moments of the driver's own threads
+
+    def silenced(self, scenario, limit):
+        """Runs a scenario that says "ready" once connected; the host's
+        database port then accepts nothing (a cancel's connection waits until
+        its login time-out, a minute here) while the scenario goes on. Its
+        status and output, within `limit` seconds."""
+        args = [HARNESS, clients_test.DRIVER, self.conn_string(LOGINTIMEOUT="60", TIMEOUT="60"), scenario]
+        proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                env=self.env())
+        killer = threading.Timer(limit + 60, proc.kill)
+        killer.start()
+        self.addCleanup(killer.cancel)
+        try:
+            self.assertEqual(proc.stdout.readline().strip(), "ready")
+            self.host.command(cmd="blackhole", port=DATABASE_PORT)
+            proc.stdin.write("go\n")
+            proc.stdin.flush()
+            try:
+                out, err = proc.communicate(timeout=limit)
+            except subprocess.TimeoutExpired:
+                where = stacks(proc.pid)
+                proc.kill()
+                out, err = proc.communicate()
+                self.fail("%s hung past %d s\n%s\n%s\n%s" % (scenario, limit, out, err[-4000:], where))
+        finally:
+            self.host.command(cmd="clear")
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+        for report in SANITIZER_REPORTS:
+            self.assertNotIn(report, err, scenario + "\n" + err[-6000:])
+        return proc.returncode, out, err
+
+    def test_the_last_environment_freed_while_a_noted_cancel_waits_for_the_cancel_port_ends_at_once(self):
+        code, out, err = self.silenced("free-stuck", 120)
+        self.assertEqual(code, 0, out + err[-4000:])
+        print(out.strip(), file=sys.stderr)
+        took = dict(item.split("=") for item in out.split()[1:])
+        # The cancel's connection would wait for its login time-out, a minute.
+        self.assertLess(int(took["unload-ms"]), 15000, out)
+
+    def test_a_process_that_ends_while_noted_cancels_are_stuck_ends_with_its_own_status(self):
+        # The end waits two seconds at most; the close the second cancel
+        # waits for would be over in a minute.
+        code, out, err = self.silenced("exit-stuck", 30)
+        self.assertEqual(code, 7, out + err[-4000:])
+        self.assertIn("ok exiting", out)
+
+    def test_a_thread_holding_the_environment_while_the_driver_is_unloaded_works_on_and_frees_it(self):
+        for _ in range(4):
+            code, out, err = self.run_limited(self.harness("unload-held", 1000), 120)
+            self.assertEqual(code, 0, "status %d\n%s%s" % (code, out, err[-4000:]))
+            self.assertTrue(out.startswith("ok"), out)
+            print(out.strip(), file=sys.stderr)
+
+    def test_sqlcancel_in_the_processs_end_answers_as_a_cancel_of_an_idle_statement_does(self):
+        code, out, err = self.run_limited(self.harness("end-cancel"), 60)
+        self.assertEqual(code, 0, out + err[-4000:])
+        self.assertIn("ok idle=0 freed=-2 busy=-1", out)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,9 @@
 //     host, an insert, each call of a data-at-execution dialogue);
 //   - a signal sent from another thread while the call waits or is at the
 //     host, and a handler that cancels another, idle statement;
+//   - the driver's own threads at moments of theirs (held there through a
+//     seam): notes of more statements than workers, a note made as its
+//     statement's worker leaves, a child's thread beside its parent's notes;
 //   - soaks: a timer's handler cancels the running statement, or another
 //     idle one, every few hundred microseconds for a second or two per kind
 //     of call; every insert answered SUCCESS is stored and no other is.
@@ -19,7 +22,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "cancel_steps.hpp"
@@ -748,6 +755,225 @@ TEST_F(SignalCancel, AHandlersCancelInAChildBeforeItsFirstStatementAnswersAnErro
     EXPECT_EQ(odbcapi::SQLCancel(s1), SQL_SUCCESS);
   }
   EXPECT_TRUE(cancelOver());
+}
+
+// A handler's cancel, made as a handler that interrupted a call of the
+// driver on this thread makes it: noted, begun by the driver's threads.
+SQLRETURN noteCancel(SQLHSTMT s) {
+  const odbcinside::Mark inside;
+  return odbcapi::SQLCancel(s);
+}
+
+// The threads of this process now.
+int threadsNow() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  int n = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "Threads:", 8) == 0) n = std::atoi(line + 8);
+  }
+  std::fclose(f);
+  return n;
+}
+
+// Noted cancels of more statements than the driver runs workers for (16),
+// each cancel waiting for its statement, which other work holds: 16 are
+// under way, with a thread each, and the others' notes wait, however often
+// the driver's thread looks; as the statements are let go, every note
+// begins and closes its statement's cursor.
+TEST_F(SignalCancel, NotedCancelsOfMoreStatementsThanWorkersWaitForAWorkerAndAllBegin) {
+  Watchdog watchdog("the notes of more statements than workers", std::chrono::seconds(120));
+  constexpr std::size_t kStatements = 20;
+  constexpr std::size_t kMostWorkers = 16;
+  std::vector<SQLHSTMT> statements(kStatements, SQL_NULL_HANDLE);
+  for (SQLHSTMT& s : statements) {
+    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s), SQL_SUCCESS);
+    ASSERT_EQ(execDirect(s, "SELECT K FROM T ORDER BY K"), SQL_SUCCESS) << firstState(SQL_HANDLE_STMT, s);
+  }
+  std::vector<std::unique_ptr<HeldStatement>> held;
+  for (SQLHSTMT s : statements) held.push_back(std::make_unique<HeldStatement>(statement(s).ownLock));
+  const int threadsBefore = threadsNow();
+  for (SQLHSTMT s : statements) ASSERT_EQ(noteCancel(s), SQL_SUCCESS);
+  const auto begun = [&] {
+    std::size_t n = 0;
+    for (SQLHSTMT s : statements) n += statement(s).requestWatch.noteWaiting() ? 0 : 1;
+    return n;
+  };
+  ASSERT_TRUE(awaitUntil([&] { return begun() >= kMostWorkers; })) << begun() << " noted cancels began";
+  // The driver's thread looks again every 20 ms while notes wait for a
+  // worker: it has looked several times here.
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(begun(), kMostWorkers) << "noted cancels under way at once";
+  EXPECT_LE(threadsNow(), threadsBefore + static_cast<int>(kMostWorkers)) << "threads before: " << threadsBefore;
+  held.clear();
+  EXPECT_TRUE(awaitUntil([&] {
+    for (SQLHSTMT s : statements) {
+      const RequestWatch& w = statement(s).requestWatch;
+      if (w.noteWaiting() || w.cancelPending()) return false;
+    }
+    return true;
+  })) << "of " << kStatements << " notes " << begun() << " began";
+  for (SQLHSTMT s : statements) {
+    EXPECT_EQ(odbcapi::SQLFetch(s), SQL_ERROR);
+    EXPECT_EQ(firstState(SQL_HANDLE_STMT, s), "24000") << "a cursor the cancel left open";
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+  }
+}
+
+// The moments of the driver's threads a test waits at: a worker held on its
+// way out, and the bell of the driver's thread's last look. One object for
+// the process: a hook still running as a test ends finds it whole.
+class Moments {
+ public:
+  static Moments& watch() {
+    Moments& m = instance();
+    {
+      std::lock_guard<std::mutex> hold(m.lock_);
+      m.leaving_ = false;
+      m.released_ = false;
+    }
+    m.looked_ = false;
+    odbcnoted::setMomentHookForTesting(&hook);
+    return m;
+  }
+  // The hook taken off, a worker held let go.
+  static void stop() {
+    odbcnoted::setMomentHookForTesting(nullptr);
+    instance().release();
+  }
+  // The first worker that leaves waits there until release().
+  bool awaitLeaving() {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, std::chrono::seconds(10), [&] { return leaving_; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> hold(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  // Whether the driver's thread has looked since the bell stood at `bell`.
+  bool lookedSince(unsigned bell) const { return looked_.load() && static_cast<int>(lastLook_.load() - bell) >= 0; }
+
+ private:
+  Moments() = default;
+  static Moments& instance() {
+    static Moments m;
+    return m;
+  }
+  static void hook(odbcnoted::Moment at, unsigned bell) {
+    Moments& m = instance();
+    if (at == odbcnoted::Moment::kLooked) {
+      m.lastLook_.store(bell);
+      m.looked_.store(true);
+      return;
+    }
+    std::unique_lock<std::mutex> hold(m.lock_);
+    if (m.leaving_) return;
+    m.leaving_ = true;
+    m.changed_.notify_all();
+    m.changed_.wait(hold, [&] { return m.released_; });
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool leaving_ = false;
+  bool released_ = false;
+  std::atomic<unsigned> lastLook_{0};
+  std::atomic<bool> looked_{false};
+};
+
+// A note made while its statement's worker is on its way out (its last look
+// found none): the driver's thread, rung by the note, finds the statement
+// still worked on and leaves it; the worker's leaving makes it look again,
+// so the note begins with no other bell, and the call the note keeps
+// outside comes in.
+TEST_F(SignalCancel, ANoteMadeAsItsStatementsWorkerLeavesBeginsWithoutAnotherBell) {
+  Watchdog watchdog("the note made as the worker leaves", std::chrono::seconds(60));
+  ASSERT_EQ(odbcapi::SQLPrepare(s1, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS), SQL_SUCCESS);
+  Moments& moments = Moments::watch();
+  struct Stop {
+    ~Stop() { Moments::stop(); }
+  } stop;
+  ASSERT_EQ(noteCancel(s1), SQL_SUCCESS);
+  ASSERT_TRUE(moments.awaitLeaving()) << "the worker of the first note never left";
+  ASSERT_EQ(noteCancel(s1), SQL_SUCCESS);
+  const unsigned bell = odbcnoted::bellForTesting();
+  ASSERT_TRUE(awaitUntil([&] { return moments.lookedSince(bell); })) << "the driver's thread never looked";
+  ASSERT_TRUE(watch().noteWaiting()) << "the note began while its statement's worker was still on it";
+  SQLSMALLINT columns = 0;
+  auto kept = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, s1, odbcapi::SQLNumResultCols(s1, &columns)); });
+  EXPECT_FALSE(readyWithin(kept, milliseconds(200))) << "the call came in before the noted cancel began";
+  moments.release();
+  const bool begun = awaitUntil([&] { return !watch().noteWaiting(); });
+  EXPECT_TRUE(begun) << "the note waits for another bell";
+  if (!begun) odbcnoted::setPausedForTesting(false);  // a bell: the test goes on
+  ASSERT_TRUE(readyWithin(kept, milliseconds(10000))) << "the call kept outside still waits";
+  EXPECT_EQ(callNamed(kept.get()), "SUCCESS");
+  EXPECT_TRUE(cancelOver());
+  s1RunsAgain();
+}
+
+// In a child after fork whose own first statement started its thread, a
+// handler's cancel of a statement the parent made answers SQL_ERROR and
+// notes nothing, and a cancel the parent noted before the fork never
+// begins there (the child's thread begins the child's own notes only):
+// either would run on a statement whose locks the parent's threads may have
+// held at the fork, on the parent's host connection.
+TEST_F(SignalCancel, AChildsThreadBeginsNoCancelOfItsParentsStatements) {
+#ifdef TQZ_TEST_UNDER_TSAN
+  GTEST_SKIP() << "ThreadSanitizer lets no thread start in a child of a process with threads";
+#endif
+  Watchdog watchdog("a child's cancels of its parent's statements", std::chrono::seconds(90));
+  openCursorOnS1();
+  struct Resume {
+    ~Resume() { odbcnoted::setPausedForTesting(false); }
+  } resume;
+  odbcnoted::setPausedForTesting(true);
+  ASSERT_EQ(noteCancel(s1), SQL_SUCCESS);
+  ASSERT_TRUE(watch().noteWaiting());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    odbcnoted::setPausedForTesting(false);
+    // A connection and a statement of the child's own, on the environment
+    // it inherited: its first statement starts its thread.
+    SQLHDBC own = SQL_NULL_HANDLE;
+    SQLHSTMT ownStatement = SQL_NULL_HANDLE;
+    if (odbcapi::SQLAllocHandle(SQL_HANDLE_DBC, env, &own) != SQL_SUCCESS || driverConnect(own, baseString()) != SQL_SUCCESS ||
+        odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, own, &ownStatement) != SQL_SUCCESS) {
+      _exit(10);
+    }
+    int failed = 0;
+    if (noteCancel(s1) != SQL_ERROR) failed |= 1;
+    // The child's own note begins: its thread has looked at every note.
+    if (noteCancel(ownStatement) != SQL_SUCCESS) failed |= 2;
+    const RequestWatch& ownWatch = statement(ownStatement).requestWatch;
+    if (!awaitUntil([&] { return !ownWatch.noteWaiting() && !ownWatch.cancelPending(); })) failed |= 4;
+    if (!watch().noteWaiting()) failed |= 8;
+    _exit(failed);
+  }
+  int status = 0;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(child, &status, WNOHANG) != child) {
+    if (std::chrono::steady_clock::now() > limit) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "the child hangs";
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  const int failed = WEXITSTATUS(status);
+  EXPECT_NE(failed, 10) << "the child could not make a statement of its own";
+  EXPECT_EQ(failed & 1, 0) << "a child's handler noted a cancel of its parent's statement";
+  EXPECT_EQ(failed & 6, 0) << "the child's own note never ran";
+  EXPECT_EQ(failed & 8, 0) << "the child's thread began the cancel its parent had noted";
+  // The parent's note is made here.
+  odbcnoted::setPausedForTesting(false);
+  EXPECT_TRUE(cancelOver());
+  EXPECT_EQ(cursorOfS1(), "closed");
+  s1RunsAgain();
 }
 
 // ---- soaks: a timer's handler on the working thread
