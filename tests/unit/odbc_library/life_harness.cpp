@@ -173,12 +173,12 @@ void onSignal(int) {
   errno = saved;
 }
 
-void installHandler() {
+void installHandler(int number = SIGALRM, void (*handler)(int) = &onSignal) {
   struct sigaction action = {};
-  action.sa_handler = &onSignal;
+  action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGALRM, &action, nullptr);
+  sigaction(number, &action, nullptr);
 }
 
 void startProcessTimer(long minMicros, long maxMicros) {
@@ -813,11 +813,7 @@ void onSignalCancelTwo(int) {
 // up the first's connection and waits for the second only a moment: exit's
 // status is the program's own.
 int exitWhileCancelsStuck() {
-  struct sigaction action = {};
-  action.sa_handler = &onSignalCancelTwo;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGUSR1, &action, nullptr);
+  installHandler(SIGUSR1, &onSignalCancelTwo);
   g_driver.load();
   Session session;
   if (!session.open(g_driver)) return 1;

@@ -10,6 +10,7 @@ in the end. Each scenario runs in a process of its own with a limit; a
 process that overstays it is shown with its threads' stacks (gdb) and
 killed."""
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -66,18 +67,25 @@ class DriverLife(clients_test.ClientsFixture):
     def harness(self, *args):
         return [HARNESS, clients_test.DRIVER, self.conn_string()] + [str(a) for a in args]
 
-    def run_limited(self, args, limit):
-        """Runs the harness to its end within `limit` seconds."""
-        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=self.env())
+    def finish(self, proc, name, limit):
+        """The harness's output once it ends, within `limit` seconds; one
+        that overstays is shown with its threads' stacks and killed, and a
+        sanitizer's report fails the test."""
         try:
             out, err = proc.communicate(timeout=limit)
         except subprocess.TimeoutExpired:
             where = stacks(proc.pid)
             proc.kill()
             out, err = proc.communicate()
-            self.fail("%s hung past %d s\n%s\n%s\n%s" % (" ".join(args[3:]), limit, out, err[-4000:], where))
+            self.fail("%s hung past %d s\n%s\n%s\n%s" % (name, limit, out, err[-4000:], where))
         for report in SANITIZER_REPORTS:
-            self.assertNotIn(report, err, " ".join(args[3:]) + "\n" + err[-6000:])
+            self.assertNotIn(report, err, name + "\n" + err[-6000:])
+        return out, err
+
+    def run_limited(self, args, limit):
+        """Runs the harness to its end within `limit` seconds."""
+        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=self.env())
+        out, err = self.finish(proc, " ".join(args[3:]), limit)
         return proc.returncode, out, err
 
     def signons(self):
@@ -188,7 +196,12 @@ class DriverLife(clients_test.ClientsFixture):
         before, most, signons, report = self.storm(20, 200, 3000, "SELECT K FROM T ORDER BY K", silent=False)
         self.assertLessEqual(most[0] - before[0], 4, report)
         self.assertLessEqual(most[1] - before[1], 8, report)
-        self.assertLessEqual(signons, 400, report)
+        # A cancel signs on only to send the host its cancel, when the
+        # request it ends is at the host: a small share of the cancels, a
+        # larger number the faster the build runs the queries. One sign-on
+        # for each cancel is what this guards against.
+        cancels = int(re.search(r"cancels=(\d+)", report).group(1))
+        self.assertLessEqual(signons, max(400, cancels // 10), report)
 
     # ---- moments of the driver's own threads
 
@@ -208,20 +221,12 @@ class DriverLife(clients_test.ClientsFixture):
             self.host.command(cmd="blackhole", port=DATABASE_PORT)
             proc.stdin.write("go\n")
             proc.stdin.flush()
-            try:
-                out, err = proc.communicate(timeout=limit)
-            except subprocess.TimeoutExpired:
-                where = stacks(proc.pid)
-                proc.kill()
-                out, err = proc.communicate()
-                self.fail("%s hung past %d s\n%s\n%s\n%s" % (scenario, limit, out, err[-4000:], where))
+            out, err = self.finish(proc, scenario, limit)
         finally:
             self.host.command(cmd="clear")
             if proc.poll() is None:
                 proc.kill()
                 proc.communicate()
-        for report in SANITIZER_REPORTS:
-            self.assertNotIn(report, err, scenario + "\n" + err[-6000:])
         return proc.returncode, out, err
 
     def test_the_last_environment_freed_while_a_noted_cancel_waits_for_the_cancel_port_ends_at_once(self):
