@@ -16,6 +16,9 @@ packages=(
   llvm lld clang
   strace
   valgrind
+  # A test that finds a process hung shows its threads' stacks, and tells a
+  # child hung in the thread sanitizer's heap after a fork by them.
+  gdb
   locales
   netbase
   libsqliteodbc

@@ -530,9 +530,32 @@ int exitUnderCancels(int millis) {
   return 0;  // the timer still fires
 }
 
+// Whether a thread of `pid` waits for a lock of the sanitizer's own heap.
+// The thread sanitizer runtime we build with locks its internal heap
+// around fork but not the program's: a child forked while another thread
+// of the parent held one of those locks waits for it at its first
+// allocation of that size, forever. Such a child is the runtime's fault,
+// not the driver's, and is told apart by its stacks (gdb; without it, a
+// hung child stays a hung child).
+bool waitsForTheSanitizersHeap(pid_t pid) {
+  const std::string command =
+      "gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt 8' 2>/dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return false;
+  std::string stacks;
+  char line[1024];
+  while (std::fgets(line, sizeof line, out) != nullptr) stacks += line;
+  pclose(out);
+  const std::size_t wait = stacks.find("__sanitizer::Semaphore::Wait");
+  return wait != std::string::npos && stacks.find("SizeClassAllocator64", wait) != std::string::npos &&
+         stacks.find("GetFromAllocator", wait) != std::string::npos;
+}
+
 // A thread queries under its own timer's cancels while main forks: each
 // child makes its own connection and statement, queries and ends. A child
-// that has not ended within the limit is counted as hung and killed.
+// that has not ended within the limit is counted as hung and killed, or,
+// if it waits for the sanitizer's heap, as the runtime's (the test allows
+// those in a sanitizer build only).
 int forkChildren(int children) {
   installHandler();
   g_driver.load();
@@ -576,6 +599,7 @@ int forkChildren(int children) {
     if (pid > 0) pids.push_back(pid);
   }
   int hung = 0;
+  int runtime = 0;
   int failed = 0;
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (pid_t pid : pids) {
@@ -587,7 +611,7 @@ int forkChildren(int children) {
         break;
       }
       if (std::chrono::steady_clock::now() > limit) {
-        ++hung;
+        ++(waitsForTheSanitizersHeap(pid) ? runtime : hung);
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         break;
@@ -597,8 +621,9 @@ int forkChildren(int children) {
   }
   stop = true;
   worker.join();
-  std::printf("%s children=%d hung=%d failed=%d cancels=%lu foreign=%lu\n", hung == 0 && failed == 0 ? "ok" : "bad",
-              children, hung, failed, g_cancels.load(), g_foreign.load());
+  std::printf("%s children=%d hung=%d runtime=%d failed=%d cancels=%lu foreign=%lu\n",
+              hung == 0 && failed == 0 ? "ok" : "bad", children, hung, runtime, failed, g_cancels.load(),
+              g_foreign.load());
   return hung == 0 && failed == 0 && g_foreign.load() == 0 ? 0 : 1;
 }
 

@@ -49,6 +49,9 @@ def sample(pid):
 
 
 class DriverLife(clients_test.ClientsFixture):
+    """The scenarios' fixture: the simulated host with a table, and the
+    harness run under a limit. CTest runs each class below on its own."""
+
     def setUp(self):
         super().setUp()
         self.host.command(cmd="database", sql=["CREATE TABLE T (K INTEGER)", "INSERT INTO T VALUES (1), (2), (3)"])
@@ -94,52 +97,6 @@ class DriverLife(clients_test.ClientsFixture):
         connection still open does not hold the count back."""
         return sum(1 for e in self.host.entries() if e["event"] == "start_server")
 
-    def test_a_signal_sent_to_the_process_never_runs_on_a_thread_of_the_drivers(self):
-        code, out, err = self.run_limited(self.harness("process-signal"), 120)
-        self.assertEqual(code, 0, out + err[-4000:])
-
-    def test_unloading_after_queries_under_a_handlers_cancels_ends_with_the_programs_threads(self):
-        code, out, err = self.run_limited(self.harness("unload", 25), 240)
-        self.assertEqual(code, 0, out + err[-4000:])
-        self.assertIn("ok", out)
-
-    def test_a_driver_manager_that_unloads_the_driver_at_each_disconnect_never_waits_for_its_threads(self):
-        # unixODBC unloads a driver once its last connection goes when the
-        # driver's section says so.
-        with open(os.path.join(self.dir, "odbcinst.ini"), "a", encoding="utf-8") as f:
-            f.write("DontDLClose = 0\n")
-        args = [HARNESS, "libodbc.so.2", self.conn_string(), "dm-unload", 8, clients_test.DRIVER]
-        code, out, err = self.run_limited([str(a) for a in args], 240)
-        self.assertEqual(code, 0, out + err[-4000:])
-
-    def test_unloading_the_driver_frees_what_its_load_made(self):
-        # Loaded and unloaded by the program, the first rounds under a
-        # handler's cancels: on the program's main thread, whose thread-local
-        # objects keep the core library loaded, and each round on a thread of
-        # its own, so that the core library is unloaded too; then through a
-        # driver manager that unloads the driver at each last disconnect.
-        with open(os.path.join(self.dir, "odbcinst.ini"), "a", encoding="utf-8") as f:
-            f.write("DontDLClose = 0\n")
-        for args in (self.harness("unload-heap", 150, 5, 0), self.harness("unload-heap", 150, 5, 1),
-                     [HARNESS, "libodbc.so.2", self.conn_string(), "dm-unload-heap", 150, 0]):
-            code, out, err = self.run_limited([str(a) for a in args], 300)
-            self.assertEqual(code, 0, out + err[-4000:])
-            self.assertIn("ok", out)
-
-    def test_a_process_that_ends_while_calls_and_a_handlers_cancels_run_ends_with_its_own_status(self):
-        for scenario, millis in (("exit-thread", 60), ("exit-thread", 150), ("exit-main", 80), ("exit-main", 200)):
-            for _ in range(3):
-                code, out, err = self.run_limited(self.harness(scenario, millis), 120)
-                self.assertEqual(code, 0, "%s %d: status %d\n%s%s" % (scenario, millis, code, out, err[-4000:]))
-
-    # The address sanitizer of this compiler takes no lock of its allocator
-    # across a fork: a child can find it held by a thread of the parent's
-    # and hang inside the runtime, whatever the program does. The thread
-    # sanitizer's runtime and a plain build run it.
-    @unittest.skipIf(SANITIZER == "address", "the address sanitizer's allocator is not fork-safe")
-    def test_children_forked_while_a_thread_is_under_a_handlers_cancels_connect_and_query(self):
-        code, out, err = self.run_limited(self.harness("fork", 16), 240)
-        self.assertEqual(code, 0, out + err[-4000:])
 
     def storm(self, low, high, millis, sql, silent):
         """Queries under a timer's cancels; the highest thread and
@@ -186,25 +143,6 @@ class DriverLife(clients_test.ClientsFixture):
         print(seen, file=sys.stderr)
         return before, most, signons, seen
 
-    def test_a_handler_cancelling_while_the_hosts_cancel_connections_go_unanswered_stays_bounded(self):
-        before, most, signons, report = self.storm(
-            25000, 25001, 4000, "SELECT K FROM T WHERE TQZ_SLEEP(500) = 0 ORDER BY K", silent=True)
-        self.assertLessEqual(most[0] - before[0], 4, report)
-        self.assertLessEqual(most[1] - before[1], 6, report)
-
-    def test_a_handler_cancelling_every_few_microseconds_over_queries_stays_bounded(self):
-        before, most, signons, report = self.storm(20, 200, 3000, "SELECT K FROM T ORDER BY K", silent=False)
-        self.assertLessEqual(most[0] - before[0], 4, report)
-        self.assertLessEqual(most[1] - before[1], 8, report)
-        # A cancel signs on only to send the host its cancel, when the
-        # request it ends is at the host: a small share of the cancels, a
-        # larger number the faster the build runs the queries. One sign-on
-        # for each cancel is what this guards against.
-        cancels = int(re.search(r"cancels=(\d+)", report).group(1))
-        self.assertLessEqual(signons, max(400, cancels // 10), report)
-
-    # ---- moments of the driver's own threads
-
     def silenced(self, scenario, limit):
         """Runs a scenario that says "ready" once connected; the host's
         database port then accepts nothing (a cancel's connection waits until
@@ -229,6 +167,99 @@ class DriverLife(clients_test.ClientsFixture):
                 proc.communicate()
         return proc.returncode, out, err
 
+
+class Unloads(DriverLife):
+    """The driver unloaded: by the program, by a driver manager, while a
+    thread still holds its environment; what an unload frees."""
+
+    def test_unloading_after_queries_under_a_handlers_cancels_ends_with_the_programs_threads(self):
+        code, out, err = self.run_limited(self.harness("unload", 25), 240)
+        self.assertEqual(code, 0, out + err[-4000:])
+        self.assertIn("ok", out)
+
+    def test_a_driver_manager_that_unloads_the_driver_at_each_disconnect_never_waits_for_its_threads(self):
+        # unixODBC unloads a driver once its last connection goes when the
+        # driver's section says so.
+        with open(os.path.join(self.dir, "odbcinst.ini"), "a", encoding="utf-8") as f:
+            f.write("DontDLClose = 0\n")
+        args = [HARNESS, "libodbc.so.2", self.conn_string(), "dm-unload", 8, clients_test.DRIVER]
+        code, out, err = self.run_limited([str(a) for a in args], 240)
+        self.assertEqual(code, 0, out + err[-4000:])
+
+    def test_unloading_the_driver_frees_what_its_load_made(self):
+        # Loaded and unloaded by the program, the first rounds under a
+        # handler's cancels: on the program's main thread, whose thread-local
+        # objects keep the core library loaded, and each round on a thread of
+        # its own, so that the core library is unloaded too; then through a
+        # driver manager that unloads the driver at each last disconnect.
+        with open(os.path.join(self.dir, "odbcinst.ini"), "a", encoding="utf-8") as f:
+            f.write("DontDLClose = 0\n")
+        for args in (self.harness("unload-heap", 150, 5, 0), self.harness("unload-heap", 150, 5, 1),
+                     [HARNESS, "libodbc.so.2", self.conn_string(), "dm-unload-heap", 150, 0]):
+            code, out, err = self.run_limited([str(a) for a in args], 300)
+            self.assertEqual(code, 0, out + err[-4000:])
+            self.assertIn("ok", out)
+
+    def test_a_thread_holding_the_environment_while_the_driver_is_unloaded_works_on_and_frees_it(self):
+        for _ in range(4):
+            code, out, err = self.run_limited(self.harness("unload-held", 1000), 120)
+            self.assertEqual(code, 0, "status %d\n%s%s" % (code, out, err[-4000:]))
+            self.assertTrue(out.startswith("ok"), out)
+            print(out.strip(), file=sys.stderr)
+
+
+class Storms(DriverLife):
+    """A handler that cancels fast, or while the host's cancel connections
+    go unanswered; signals sent to the whole process."""
+
+    def test_a_handler_cancelling_while_the_hosts_cancel_connections_go_unanswered_stays_bounded(self):
+        before, most, signons, report = self.storm(
+            25000, 25001, 4000, "SELECT K FROM T WHERE TQZ_SLEEP(500) = 0 ORDER BY K", silent=True)
+        self.assertLessEqual(most[0] - before[0], 4, report)
+        self.assertLessEqual(most[1] - before[1], 6, report)
+
+    def test_a_handler_cancelling_every_few_microseconds_over_queries_stays_bounded(self):
+        before, most, signons, report = self.storm(20, 200, 3000, "SELECT K FROM T ORDER BY K", silent=False)
+        self.assertLessEqual(most[0] - before[0], 4, report)
+        self.assertLessEqual(most[1] - before[1], 8, report)
+        # A cancel signs on only to send the host its cancel, when the
+        # request it ends is at the host: a small share of the cancels, a
+        # larger number the faster the build runs the queries. One sign-on
+        # for each cancel is what this guards against.
+        cancels = int(re.search(r"cancels=(\d+)", report).group(1))
+        self.assertLessEqual(signons, max(400, cancels // 10), report)
+
+    def test_a_signal_sent_to_the_process_never_runs_on_a_thread_of_the_drivers(self):
+        code, out, err = self.run_limited(self.harness("process-signal"), 120)
+        self.assertEqual(code, 0, out + err[-4000:])
+
+
+class Ends(DriverLife):
+    """The process's end, a fork, and the last free while the driver's own
+    threads are under way."""
+
+    def test_a_process_that_ends_while_calls_and_a_handlers_cancels_run_ends_with_its_own_status(self):
+        for scenario, millis in (("exit-thread", 60), ("exit-thread", 150), ("exit-main", 80), ("exit-main", 200)):
+            for _ in range(3):
+                code, out, err = self.run_limited(self.harness(scenario, millis), 120)
+                self.assertEqual(code, 0, "%s %d: status %d\n%s%s" % (scenario, millis, code, out, err[-4000:]))
+
+    # The sanitizers of this compiler take no lock of the program's heap
+    # across a fork: a child can find one held by a thread of the parent's
+    # and hang inside the runtime, whatever the program does. The address
+    # sanitizer's build skips the scenario; in the thread sanitizer's, the
+    # harness tells such a child apart by its stacks ("runtime=N") and
+    # only the others count as hung. A plain build allows none.
+    @unittest.skipIf(SANITIZER == "address", "the address sanitizer's allocator is not fork-safe")
+    def test_children_forked_while_a_thread_is_under_a_handlers_cancels_connect_and_query(self):
+        code, out, err = self.run_limited(self.harness("fork", 16), 240)
+        self.assertEqual(code, 0, out + err[-4000:])
+        runtime = int(re.search(r"runtime=(\d+)", out).group(1))
+        if SANITIZER == "":
+            self.assertEqual(runtime, 0, out)
+        elif runtime:
+            print("children hung in the sanitizer's heap: %d" % runtime, file=sys.stderr)
+
     def test_the_last_environment_freed_while_a_noted_cancel_waits_for_the_cancel_port_ends_at_once(self):
         code, out, err = self.silenced("free-stuck", 120)
         self.assertEqual(code, 0, out + err[-4000:])
@@ -243,13 +274,6 @@ class DriverLife(clients_test.ClientsFixture):
         code, out, err = self.silenced("exit-stuck", 30)
         self.assertEqual(code, 7, out + err[-4000:])
         self.assertIn("ok exiting", out)
-
-    def test_a_thread_holding_the_environment_while_the_driver_is_unloaded_works_on_and_frees_it(self):
-        for _ in range(4):
-            code, out, err = self.run_limited(self.harness("unload-held", 1000), 120)
-            self.assertEqual(code, 0, "status %d\n%s%s" % (code, out, err[-4000:]))
-            self.assertTrue(out.startswith("ok"), out)
-            print(out.strip(), file=sys.stderr)
 
     def test_sqlcancel_in_the_processs_end_answers_as_a_cancel_of_an_idle_statement_does(self):
         code, out, err = self.run_limited(self.harness("end-cancel"), 60)
