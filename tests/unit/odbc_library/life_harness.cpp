@@ -69,6 +69,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/threads_now.hpp"
+
 namespace {
 
 using AllocFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*);
@@ -272,17 +274,7 @@ const char* const kLongQuery =
     "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C LIMIT 2000) "
     "SELECT MAX(X) FROM C WHERE TQZ_SLEEP(1) = 0";
 
-int threadsNow() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr) return -1;
-  char line[256];
-  int n = -1;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::strncmp(line, "Threads:", 8) == 0) n = std::atoi(line + 8);
-  }
-  std::fclose(f);
-  return n;
-}
+using tqztest::threadsNow;
 
 bool loaded() {
   void* still = dlopen(g_path, RTLD_NOW | RTLD_NOLOAD);

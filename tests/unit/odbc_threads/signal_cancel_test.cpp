@@ -32,6 +32,7 @@
 #include "cancel_steps.hpp"
 #include "frame/odbc_inside.hpp"
 #include "odbc_cancel.hpp"
+#include "support/threads_now.hpp"
 
 namespace connecttest {
 namespace {
@@ -764,18 +765,7 @@ SQLRETURN noteCancel(SQLHSTMT s) {
   return odbcapi::SQLCancel(s);
 }
 
-// The threads of this process now.
-int threadsNow() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr) return -1;
-  char line[256];
-  int n = -1;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::strncmp(line, "Threads:", 8) == 0) n = std::atoi(line + 8);
-  }
-  std::fclose(f);
-  return n;
-}
+using tqztest::threadsNow;
 
 // Noted cancels of more statements than the driver runs workers for (16),
 // each cancel waiting for its statement, which other work holds: 16 are
@@ -984,6 +974,16 @@ TEST_F(SignalCancel, AChildsThreadBeginsNoCancelOfItsParentsStatements) {
 // handler: safe only as far as that code is, so the soak leaves it out.
 std::atomic<bool> soakInWork{false};
 
+// Makes `fired` the handler of SIGALRM, the one before it kept in
+// `previous` for the timer's end to put back.
+void takeAlarms(void (*fired)(int), struct sigaction* previous) {
+  struct sigaction action = {};
+  action.sa_handler = fired;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  EXPECT_EQ(sigaction(SIGALRM, &action, previous), 0);
+}
+
 // A timer that sends SIGALRM to one thread, at intervals the handler draws
 // anew each time (a cheap generator: a handler may call nothing else).
 class ThreadTimer {
@@ -997,11 +997,7 @@ class ThreadTimer {
     event.sigev_signo = SIGALRM;
     event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
     EXPECT_EQ(timer_create(CLOCK_MONOTONIC, &event, &timer_), 0);
-    struct sigaction action = {};
-    action.sa_handler = &fired;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    EXPECT_EQ(sigaction(SIGALRM, &action, &previous_), 0);
+    takeAlarms(&fired, &previous_);
     arm();
   }
   ~ThreadTimer() {
@@ -1072,11 +1068,7 @@ class ProcessTimer {
     spanMicros_ = maxMicros - minMicros + 1;
     stopped_ = false;
     fires_ = 0;
-    struct sigaction action = {};
-    action.sa_handler = &fired;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    EXPECT_EQ(sigaction(SIGALRM, &action, &previous_), 0);
+    takeAlarms(&fired, &previous_);
     arm();
   }
   // A handler under way may arm the timer once more: it is waited for, then
