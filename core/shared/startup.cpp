@@ -55,15 +55,22 @@ void ran(const char* step) {
 }
 
 // The process-wide objects. Function-local statics, so they are built here
-// in this order and destroyed at exit in the reverse order.
+// in this order; none is destroyed as the process ends (platform/lasting.hpp).
 void buildProcessObjects() {
+  // Before anything of the library traces or reads a message: which storage
+  // its own code reaches for the objects it exports by name (the trace
+  // objects and queues, the core message file), its own or a program's copy
+  // made from it (platform/program_copy.hpp).
+  tqz::trace::chooseTraceObjectsInUse();
+  tqz::nls::chooseMessageFileInUse();
+
   // 0. libcrypto, before anything of the library uses it, without its own
   //    clean-up at the process's end.
   tqz::platform::keepCryptoToTheEnd();
 
   // 1. The two trace queues: constant-initialised (closed, inactive), never
   //    destroyed, so trace calls are safe at any time.
-  (void)PiSvRuntimeConfig::cfg_;
+  (void)PiSvRuntimeConfig::queues();
   ran("cfg_");
 
   // 2. The trace configuration: reads the trace and history-log settings and
@@ -117,7 +124,7 @@ void buildProcessObjects() {
   //     list themselves as they are made.
   using tqz::os::ForkHold;
   static const ForkHold forFork[] = {
-      ForkHold(PiSvRuntimeConfig::cfg_[0].mutex), ForkHold(PiSvRuntimeConfig::cfg_[1].mutex),
+      ForkHold(PiSvRuntimeConfig::queues()[0].mutex), ForkHold(PiSvRuntimeConfig::queues()[1].mutex),
       ForkHold(dTraceCO.lockForFork()),           ForkHold(dTraceCO1.lockForFork()),
       ForkHold(dTraceCO2.lockForFork()),          ForkHold(dTraceCO3.lockForFork()),
       ForkHold(dTraceNL.lockForFork()),           ForkHold(dTraceSY.lockForFork()),
@@ -128,23 +135,13 @@ void buildProcessObjects() {
   ran("forkHandlers");
 }
 
-// Set by the handler the start-up registers with atexit: exit runs it
-// before any library's unload, while a dlclose runs a library's handlers
-// only after its unload. So the unload knows which one it is part of.
-std::atomic<bool> g_processEnds{false};
-
-void processEnds() { g_processEnds.store(true, std::memory_order_release); }
-
 }  // namespace
 
 namespace tqz::platform {
 
 void initializeLibrary() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    buildProcessObjects();
-    std::atexit(&processEnds);
-  });
+  std::call_once(once, [] { buildProcessObjects(); });
 }
 
 // Nothing of the library runs any more: whatever used it (the driver) was
@@ -152,7 +149,7 @@ void initializeLibrary() {
 // message files and trace objects their destructors may still use, then the
 // trace queues.
 void libraryUnloads() noexcept {
-  if (g_processEnds.load(std::memory_order_acquire)) return;
+  tqz::os::forgetForkLocksAtUnload();
   tqz::freeKept();
   CO_DlgFile.~PiNlStrFile();
   CO_MsgFile.~PiNlStrFile();

@@ -8,9 +8,10 @@ namespace tqz::platform {
 // static library, call it from their main after setting up their HOME.
 TQZ_EXPORT void initializeLibrary();
 
-// The library's unload (its load-time entry's destructor): frees what the
-// process-wide objects hold, unless the process is ending, when a call may
-// still run on another thread and everything is left to go with it.
+// The library's unload (its load-time entry's destructor, when a dlclose
+// unloads it): frees what the process-wide objects hold. Never as the
+// process ends, when a call may still run on another thread or from an
+// atexit function, and everything is left to go with the process.
 void libraryUnloads() noexcept;
 
 }  // namespace tqz::platform

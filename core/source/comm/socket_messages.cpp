@@ -7,6 +7,7 @@
 
 #include "base/trace/PiSvTrcData.hpp"
 #include "platform/lasting.hpp"
+#include "platform/thread_own.hpp"
 #include "base/util/winapi.hpp"
 #include "comm/PiCoParms.hpp"
 #include "comm/PiCoSockets.hpp"
@@ -23,14 +24,12 @@ PiNlWString messageText(unsigned int id) {
 }
 
 namespace {
-TQZ_THREAD_OWN_BEGIN
-thread_local Refusal t_lastRefusal;
-TQZ_THREAD_OWN_END
+thread_local tqz::ThreadOwn<Refusal> t_lastRefusal;
 }  // namespace
 
-void noteRefusal(const Refusal& refusal) { t_lastRefusal = refusal; }
+void noteRefusal(const Refusal& refusal) { t_lastRefusal.get() = refusal; }
 
-Refusal lastRefusal() { return t_lastRefusal; }
+Refusal lastRefusal() { return t_lastRefusal.get(); }
 
 std::wstring refusalPlace(const Refusal& refusal) {
   if (refusal.port == 0) return std::wstring();

@@ -1,6 +1,10 @@
+// The storage of the core message files and their exported name is defined
+// here: this file names the objects themselves, not the ones in use.
+#define TQZ_DEFINING_EXPORTED_OBJECTS 1
 #include "nls/PiNlStrFile.hpp"
 #include "platform/constant_init.hpp"
 #include "platform/lasting.hpp"
+#include "platform/program_copy.hpp"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -190,6 +194,17 @@ TQZ_NO_DESTROY TQZ_CONSTINIT TQZ_LIBRARY_OWN tqz::Lasting<PiNlStrFile> CO_MsgFil
 TQZ_NO_DESTROY TQZ_CONSTINIT TQZ_LIBRARY_OWN tqz::Lasting<PiNlStrFile> CO_DlgFileStorage("tqzmsgb.dll");
 extern TQZ_EXPORT PiNlStrFile CO_MsgFile __attribute__((alias("CO_MsgFileStorage")));
 extern PiNlStrFile CO_DlgFile __attribute__((alias("CO_DlgFileStorage")));
+
+namespace tqz::nls {
+
+// The library's own storage until the load has looked for a program's copy.
+TQZ_CONSTINIT TQZ_LIBRARY_OWN PiNlStrFile* messageFileInUse = &CO_MsgFileStorage.get();
+
+void chooseMessageFileInUse() noexcept {
+  messageFileInUse = static_cast<PiNlStrFile*>(tqz::platform::objectInUse("CO_MsgFile", &CO_MsgFileStorage.get()));
+}
+
+}  // namespace tqz::nls
 
 std::size_t PiNlStrFile::full(char* buffer, std::size_t size) const {
   if (buffer == nullptr || size == 0) return 0;

@@ -90,3 +90,16 @@ class TQZ_EXPORT PiNlStrFile : public PiNlMriFile {
 // storage: nls/PiNlStrFile.cpp). CO_MsgFile is exported by that name.
 extern TQZ_EXPORT PiNlStrFile CO_MsgFile;  // "tqzcomsg.dll", the core message file
 extern PiNlStrFile CO_DlgFile;             // "tqzmsgb.dll"
+
+namespace tqz::nls {
+// As the library loads, before the message file is used: which storage the
+// library's own references to CO_MsgFile are (see platform/program_copy.hpp).
+void chooseMessageFileInUse() noexcept;
+extern TQZ_LIBRARY_OWN PiNlStrFile* messageFileInUse;
+}  // namespace tqz::nls
+
+#if defined(TQZ_BUILDING_CORE) && !defined(TQZ_DEFINING_EXPORTED_OBJECTS)
+// Inside the core library the name is the object the library works on: its
+// own, or a program's copy of it, never another library's.
+#define CO_MsgFile (*::tqz::nls::messageFileInUse)
+#endif

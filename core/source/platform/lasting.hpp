@@ -31,7 +31,10 @@
 
 // Around a thread_local with a destructor: it is destroyed as its own thread
 // ends, never under a call of another thread, so the exit-time check lets it
-// be.
+// be. Only for one no call uses again once it is gone (the driver's threads'
+// hold on their library); a thread's own data is a tqz::ThreadOwn
+// (platform/thread_own.hpp), which exit's early destruction of the calling
+// thread's objects does not leave half gone.
 #if defined(__clang__)
 #define TQZ_THREAD_OWN_BEGIN \
   _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wexit-time-destructors\"")

@@ -1,6 +1,7 @@
 // Connection verification over a copy of a system object.
 #include "system/full_verify.hpp"
 #include "platform/lasting.hpp"
+#include "platform/thread_own.hpp"
 
 #include <algorithm>
 #include <string>
@@ -25,10 +26,10 @@ constexpr unsigned int kMsgConnected = 1063;
 
 // group() is called "without a message": an empty one stands in, never a
 // reference to nothing.
+thread_local tqz::ThreadOwn<PiSvMessage> t_noMessage;
+
 PiSvMessage& noMessage() {
-  TQZ_THREAD_OWN_BEGIN
-  static thread_local PiSvMessage empty;
-  TQZ_THREAD_OWN_END
+  PiSvMessage& empty = t_noMessage.get();
   empty.reset();
   return empty;
 }

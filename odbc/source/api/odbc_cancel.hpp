@@ -41,11 +41,19 @@ void installProcessHooks();
 // a fork takes with the others while the driver is loaded.
 void guardAcrossFork(std::mutex& lock);
 
-// The driver's unload, unless the process's end came first: its locks leave
-// the fork's list, and the answer tells whether nothing of the driver's can
-// run any more (the application freed every environment), so that what the
-// driver made for the process may be freed. False as the process ends.
+// The driver's unload (a dlclose unloads it), unless the process's end came
+// first: its locks leave the fork's list, and the answer tells whether
+// nothing of the driver's can run any more (the application freed every
+// environment), so that what the driver made for the process may be freed.
+// False once the process's end has begun.
 bool unloads() noexcept;
+
+// The driver's part of the process's end, once, whichever comes first: the
+// atexit function the driver registers as it loads, or its destructor as the
+// process ends (a program that links the driver registers nothing in time
+// for exit to run it before the libraries' destructors). No cancel begins
+// any more, those under way give up, and nothing is freed.
+void processEnds() noexcept;
 
 // SQLCancel in a signal handler that interrupted the driver on its thread,
 // and any SQLCancel once the process's end has begun: the handle resolved

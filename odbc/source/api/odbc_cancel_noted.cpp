@@ -71,9 +71,10 @@ std::atomic<bool> g_paused{false};
 std::atomic<pid_t> g_process{0};
 // The driver's thread and its workers are being stopped: no cancel begins.
 std::atomic<bool> g_stopping{false};
-// Which of the two ran first: the process's end (exit runs driverEnds before
-// any library's unload) or the driver's unload (a dlclose runs driverEnds
-// after it, once the objects it would use are gone).
+// Which of the two ran first: the process's end (driverEnds, from exit's
+// atexit functions or from the driver's destructor as the process ends) or
+// the driver's unload (a dlclose, which runs driverEnds after it, once the
+// objects it would use are gone).
 std::atomic<bool> g_ended{false};
 std::atomic<bool> g_unloaded{false};
 std::atomic<std::size_t> g_applicationEnvironments{0};
@@ -127,6 +128,9 @@ class Beginner {
 
   void start() {
     std::lock_guard<std::mutex> hold(lock_);
+    // In the process's end no cancel is begun any more: a statement made by
+    // an atexit function or a static object's destructor starts no thread.
+    if (odbcinside::ending()) return;
     const pid_t self = getpid();
     if (running_ && g_process.load(std::memory_order_acquire) == self) return;
     // The library is held from here until the new thread holds it itself
@@ -399,11 +403,11 @@ void childAfterFork() {
   tqz::comm::forgetCutMarksAfterFork();
 }
 
-// Run as the process ends, or after the driver's unload (which did this work
-// already and freed what it used).
+// Run as the process ends (once), or after the driver's unload (which did
+// this work already and freed what it used).
 void driverEnds() {
   if (g_unloaded.load(std::memory_order_acquire)) return;
-  g_ended.store(true, std::memory_order_release);
+  if (g_ended.exchange(true, std::memory_order_acq_rel)) return;
   odbcinside::processEnds();
   beginner().end();
   for (tqz::os::ForkHoldMember* hold : forkHolds()) delete hold;
@@ -443,6 +447,8 @@ bool unloads() noexcept {
 }
 
 void start() { beginner().start(); }
+
+void processEnds() noexcept { driverEnds(); }
 
 void applicationEnvironmentMade() noexcept { g_applicationEnvironments.fetch_add(1, std::memory_order_acq_rel); }
 

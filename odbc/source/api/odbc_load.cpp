@@ -34,6 +34,8 @@ void initializeDriver() {
   });
 }
 
+void processEnds() noexcept { odbcnoted::processEnds(); }
+
 void unloadDriver() noexcept {
   if (!odbcnoted::unloads()) return;
   tqz::freeKept();

@@ -5,8 +5,11 @@
 // it is loaded (after libtqzcore.so's own start-up); unit tests call it.
 namespace odbcload {
 void initializeDriver();
-// The driver's unload (its load-time entry's destructor): frees what the
-// load and the calls made for the process, once no call of the driver's can
-// run; leaves everything alone as the process ends.
+// The driver's unload (its load-time entry's destructor, when a dlclose or a
+// driver manager unloads it): frees what the load and the calls made for
+// the process, once no call of the driver's can run.
 void unloadDriver() noexcept;
+// The same destructor as the process ends: the driver's part of the end;
+// nothing is freed.
+void processEnds() noexcept;
 }  // namespace odbcload

@@ -11,6 +11,7 @@
 
 #include "base/service/PiSvMessage.hpp"
 #include "platform/lasting.hpp"
+#include "platform/thread_own.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/unicode_units.hpp"
 #include "frame/odbcmsgids.hpp"
@@ -88,10 +89,8 @@ class ConversionMessage {
     bool busy = false;
   };
   static Slot& slot() {
-    TQZ_THREAD_OWN_BEGIN
-    thread_local Slot s;
-    TQZ_THREAD_OWN_END
-    return s;
+    static thread_local tqz::ThreadOwn<Slot> s;
+    return s.get();
   }
   Slot* owner_ = nullptr;
   PiSvMessage* message_ = nullptr;

@@ -5,10 +5,10 @@
 #include <time.h>
 
 #include <algorithm>
-#include <vector>
+#include <new>
 
 #include "platform/sanitizers.hpp"
-#include "platform/lasting.hpp"
+#include "platform/constant_init.hpp"
 #if TQZ_THREAD_SANITIZER
 #include <sanitizer/tsan_interface.h>
 #endif
@@ -25,19 +25,38 @@ struct Listed {
 
 constexpr std::size_t kMostChildWork = 16;
 
+// Storage of the library's own, constant-initialised: the fork handlers stay
+// registered until after the library's destructor has run (the C library
+// takes them off only then), and a fork on another thread may run them in
+// between. So they never reach freed memory: the unload empties the list
+// under its lock and marks it gone, and the handlers find nothing to take.
 struct List {
   std::mutex lock;  // taken by the fork for its whole length
-  std::vector<Listed> locks;
+  Listed* locks = nullptr;
+  std::size_t count = 0;
+  std::size_t capacity = 0;
   void (*childWork[kMostChildWork])() = {};
   std::size_t childWorkCount = 0;
+  bool gone = false;  // the library was unloaded
 };
 
-// Never destroyed while the process ends: a lock of an object that lives
-// until the end may still be listed then, and a fork may come then. Freed
-// with the library's other objects when it is unloaded.
-List& list() {
-  static List& l = tqz::keep<List>();
-  return l;
+TQZ_CONSTINIT List g_list;
+
+List& list() { return g_list; }
+
+// Under the list's lock. False when there is no room and none can be had.
+bool append(List& l, const Listed& entry) noexcept {
+  if (l.count == l.capacity) {
+    const std::size_t capacity = l.capacity == 0 ? 32 : l.capacity * 2;
+    auto* grown = new (std::nothrow) Listed[capacity];
+    if (grown == nullptr) return false;
+    std::copy(l.locks, l.locks + l.count, grown);
+    delete[] l.locks;
+    l.locks = grown;
+    l.capacity = capacity;
+  }
+  l.locks[l.count++] = entry;
+  return true;
 }
 
 // Every listed lock, or none: a busy one lets the others go again and the
@@ -48,8 +67,8 @@ void takeAll() {
   for (;;) {
     l.lock.lock();
     std::size_t taken = 0;
-    while (taken < l.locks.size() && l.locks[taken].tryLock(l.locks[taken].lock)) ++taken;
-    if (taken == l.locks.size()) return;
+    while (taken < l.count && l.locks[taken].tryLock(l.locks[taken].lock)) ++taken;
+    if (taken == l.count) return;
     while (taken > 0) {
       --taken;
       l.locks[taken].unlock(l.locks[taken].lock);
@@ -64,14 +83,15 @@ void prepare() { takeAll(); }
 
 void parent() {
   List& l = list();
-  for (auto it = l.locks.rbegin(); it != l.locks.rend(); ++it) it->unlock(it->lock);
+  for (std::size_t i = l.count; i > 0; --i) l.locks[i - 1].unlock(l.locks[i - 1].lock);
   l.lock.unlock();
 }
 
 void child() {
   List& l = list();
-  for (const Listed& e : l.locks) e.inChild(e.lock);
+  for (std::size_t i = 0; i < l.count; ++i) l.locks[i].inChild(l.locks[i].lock);
   l.lock.unlock();
+  if (l.gone) return;
   for (std::size_t i = 0; i < l.childWorkCount; ++i) l.childWork[i]();
 }
 
@@ -81,19 +101,16 @@ ForkHold::ForkHold(void* lock, bool (*tryLock)(void*), void (*unlock)(void*), vo
     : lock_(lock) {
   List& l = list();
   std::lock_guard<std::mutex> hold(l.lock);
-  try {
-    l.locks.push_back({lock, tryLock, unlock, inChild});
-  } catch (...) {
-    // Out of memory as the library loads: this lock goes unguarded.
-  }
+  // Out of memory as the library loads: this lock goes unguarded.
+  if (!l.gone) (void)append(l, {lock, tryLock, unlock, inChild});
 }
 
 ForkHoldMember::~ForkHoldMember() {
   List& l = list();
   std::lock_guard<std::mutex> hold(l.lock);
-  const void* gone = lock_;
-  l.locks.erase(std::remove_if(l.locks.begin(), l.locks.end(), [gone](const Listed& e) { return e.lock == gone; }),
-                l.locks.end());
+  const void* leaving = lock_;
+  l.count = static_cast<std::size_t>(
+      std::remove_if(l.locks, l.locks + l.count, [leaving](const Listed& e) { return e.lock == leaving; }) - l.locks);
 }
 
 void ForkHold::releasedInChild([[maybe_unused]] void* lock) noexcept {
@@ -106,7 +123,18 @@ void ForkHold::releasedInChild([[maybe_unused]] void* lock) noexcept {
 void onForkChild(void (*work)()) noexcept {
   List& l = list();
   std::lock_guard<std::mutex> hold(l.lock);
-  if (l.childWorkCount < kMostChildWork) l.childWork[l.childWorkCount++] = work;
+  if (!l.gone && l.childWorkCount < kMostChildWork) l.childWork[l.childWorkCount++] = work;
+}
+
+void forgetForkLocksAtUnload() noexcept {
+  List& l = list();
+  std::lock_guard<std::mutex> hold(l.lock);
+  l.gone = true;
+  delete[] l.locks;
+  l.locks = nullptr;
+  l.count = 0;
+  l.capacity = 0;
+  l.childWorkCount = 0;
 }
 
 void installForkHandlers() noexcept {

@@ -88,4 +88,9 @@ TQZ_EXPORT void onForkChild(void (*work)()) noexcept;
 // The fork handlers, installed once by the library's start-up.
 TQZ_EXPORT void installForkHandlers() noexcept;
 
+// At the library's unload, before the objects whose locks are listed go: a
+// fork still under way finishes first, and the handlers, which the C library
+// takes off only after the unload, find nothing any more.
+void forgetForkLocksAtUnload() noexcept;
+
 }  // namespace tqz::os

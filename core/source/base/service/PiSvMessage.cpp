@@ -110,7 +110,7 @@ bool PiSvMessage::operator==(const PiSvMessage& other) const {
 }
 
 bool PiSvMessage::isQueueActive() const {
-  return PiSvRuntimeConfig::cfg_[PiSvRuntimeConfig::HistoryLog].active != 0;
+  return PiSvRuntimeConfig::queues()[PiSvRuntimeConfig::HistoryLog].active != 0;
 }
 
 bool PiSvMessage::startup() {

@@ -4,6 +4,7 @@
 
 #include "base/service/PiSvMessage.hpp"
 #include "platform/lasting.hpp"
+#include "platform/thread_own.hpp"
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/util/winapi.hpp"
 #include "base/service/PiSvLogMessage.hpp"
@@ -19,12 +20,9 @@ const tqz::os::ForkHold xlockIDForFork(PiSvMessage::xlockID);
 namespace {
 
 // The calling thread's message list.
-std::vector<PiSvMessage>& threadMessageList() {
-  TQZ_THREAD_OWN_BEGIN
-  thread_local std::vector<PiSvMessage> list;
-  TQZ_THREAD_OWN_END
-  return list;
-}
+thread_local tqz::ThreadOwn<std::vector<PiSvMessage>> t_messages;
+
+std::vector<PiSvMessage>& threadMessageList() { return t_messages.get(); }
 
 // ";" and the current user's name; just ";" when the name cannot be had.
 PiNlString userPart() {

@@ -2,6 +2,7 @@
 // configuration object.
 #include "base/settings/PiAdConfiguration.hpp"
 #include "platform/lasting.hpp"
+#include "platform/thread_own.hpp"
 
 #include <cwchar>
 
@@ -339,13 +340,16 @@ PiNlString PiAdConfiguration::getAndVerifyActiveEnvironment() {
 // Every configuration object verifies the active environment when it is
 // made, a dozen times in a connect: under a settings snapshot the answer holds
 // until the snapshot changes.
+namespace {
+struct VerifiedEnvironment {
+  unsigned long version = 0;
+  PiNlWString environment;
+};
+thread_local tqz::ThreadOwn<VerifiedEnvironment> t_verified;
+}  // namespace
+
 PiNlWString PiAdConfiguration::getAndVerifyActiveEnvironmentW() {
-  TQZ_THREAD_OWN_BEGIN
-  thread_local struct {
-    unsigned long version = 0;
-    PiNlWString environment;
-  } verified;
-  TQZ_THREAD_OWN_END
+  VerifiedEnvironment& verified = t_verified.get();
   if (verified.version != 0 && verified.version == tqz::ini::SnapshotScope::version()) {
     storeActiveEnvironment(verified.environment);
     return verified.environment;

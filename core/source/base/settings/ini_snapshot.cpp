@@ -1,5 +1,6 @@
 #include "base/settings/ini_snapshot.hpp"
 #include "platform/lasting.hpp"
+#include "platform/thread_own.hpp"
 
 #include <utility>
 #include <vector>
@@ -24,12 +25,9 @@ void changed(ThreadSnapshot& s) {
   if (++s.version == 0) ++s.version;
 }
 
-ThreadSnapshot& mine() {
-  TQZ_THREAD_OWN_BEGIN
-  static thread_local ThreadSnapshot snapshot;
-  TQZ_THREAD_OWN_END
-  return snapshot;
-}
+thread_local tqz::ThreadOwn<ThreadSnapshot> t_snapshot;
+
+ThreadSnapshot& mine() { return t_snapshot.get(); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "base/settings/registry_emulation.hpp"
 #include "platform/lasting.hpp"
+#include "platform/thread_own.hpp"
 
 #include <strings.h>
 
@@ -43,10 +44,10 @@ struct UserFiles {
   std::string home, settings, session;
 };
 
+thread_local tqz::ThreadOwn<UserFiles> t_userFiles;
+
 const UserFiles& userFiles() {
-  TQZ_THREAD_OWN_BEGIN
-  thread_local UserFiles files;
-  TQZ_THREAD_OWN_END
+  UserFiles& files = t_userFiles.get();
   const char* home = ::getenv("HOME");
   const bool known = home != nullptr && *home != '\0';
   if (!known || files.settings.empty() || files.home != home) {

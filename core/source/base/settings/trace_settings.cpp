@@ -31,15 +31,15 @@ std::uint32_t readNumber(PiSvConfigKeyword& key, const char* name, long defaultV
 namespace tqz::settings {
 
 void readTraceSettings() {
-  queryTraceQueue(PiSvRuntimeConfig::cfg_[PiSvRuntimeConfig::DetailTrace], PiSvConfigKeyword("DetailTrace"),
+  queryTraceQueue(PiSvRuntimeConfig::queues()[PiSvRuntimeConfig::DetailTrace], PiSvConfigKeyword("DetailTrace"),
                   "tqzdetail64");
-  queryTraceQueue(PiSvRuntimeConfig::cfg_[PiSvRuntimeConfig::HistoryLog], PiSvConfigKeyword("HistoryLog"),
+  queryTraceQueue(PiSvRuntimeConfig::queues()[PiSvRuntimeConfig::HistoryLog], PiSvConfigKeyword("HistoryLog"),
                   "tqzhistory64");
 }
 
 std::uint32_t queryTraceQueue(PiSvRuntimeConfig::TRC_CFG& queue, const PiSvConfigKeyword& keyword,
                               const char* baseName) {
-  const auto index = &queue - PiSvRuntimeConfig::cfg_;
+  const auto index = &queue - PiSvRuntimeConfig::queues();
   if (index != PiSvRuntimeConfig::HistoryLog && index != PiSvRuntimeConfig::DetailTrace) return 0;
   PiSvConfigKeyword key(keyword);  // reading goes through the key's own (non-const) lookups
 

@@ -104,7 +104,7 @@ PiNlString PiSvPWSData::getTime() const {
 PiNlString PiSvPWSData::createHeader() {
   setTimeStamp();
   PiNlString header;
-  const PiSvRuntimeConfig::TRC_CFG& q = PiSvRuntimeConfig::cfg_[whichQueue()];
+  const PiSvRuntimeConfig::TRC_CFG& q = PiSvRuntimeConfig::queues()[whichQueue()];
   header += getDate();
   header += ';';
   if (q.UseTicks != 0) {

@@ -7,8 +7,15 @@
 
 #include "platform/constant_init.hpp"
 #include "platform/file_env.hpp"
+#include "platform/program_copy.hpp"
 
 TQZ_CONSTINIT PiSvRuntimeConfig::TRC_CFG PiSvRuntimeConfig::cfg_[2];
+TQZ_CONSTINIT PiSvRuntimeConfig::TRC_CFG* PiSvRuntimeConfig::queuesInUse_ = cfg_;
+
+void PiSvRuntimeConfig::chooseQueuesInUse() noexcept {
+  // The mangled name the class's static member is exported by.
+  queuesInUse_ = static_cast<TRC_CFG*>(tqz::platform::objectInUse("_ZN17PiSvRuntimeConfig4cfg_E", cfg_));
+}
 
 namespace {
 
@@ -21,7 +28,7 @@ std::string upperCased(const char* text) {
 }  // namespace
 
 void PiSvRuntimeConfig::write(QueueType queue, const char* text, std::size_t length) {
-  TRC_CFG& q = cfg_[queue];
+  TRC_CFG& q = queues()[queue];
   std::lock_guard<std::recursive_mutex> hold(q.mutex);
   if (q.active == 0 || q.fd < 0) return;
   if (q.writePosition > q.maxFileSize) q.writePosition = 0;
@@ -36,7 +43,7 @@ void PiSvRuntimeConfig::write(QueueType queue, const char* text, std::size_t len
 }
 
 bool PiSvRuntimeConfig::isComponentActive(QueueType queue, const char* component) {
-  TRC_CFG& q = cfg_[queue];
+  TRC_CFG& q = queues()[queue];
   std::lock_guard<std::recursive_mutex> hold(q.mutex);
   if (q.UseFilter == 0) return true;
   if (q.components == nullptr) return false;
@@ -50,7 +57,7 @@ bool PiSvRuntimeConfig::isComponentActive(QueueType queue, const char* component
 namespace tqz::trace {
 
 bool activateQueue(PiSvRuntimeConfig::QueueType queue, const std::string& path, const QueueSettings& settings) {
-  PiSvRuntimeConfig::TRC_CFG& q = PiSvRuntimeConfig::cfg_[queue];
+  PiSvRuntimeConfig::TRC_CFG& q = PiSvRuntimeConfig::queues()[queue];
   {
     std::lock_guard<std::recursive_mutex> hold(q.mutex);
     if (q.fd < 0) {
@@ -75,7 +82,8 @@ bool activateQueue(PiSvRuntimeConfig::QueueType queue, const std::string& path, 
 }
 
 void closeQueuesAtUnload() noexcept {
-  for (PiSvRuntimeConfig::TRC_CFG& q : PiSvRuntimeConfig::cfg_) {
+  for (int i = 0; i < 2; ++i) {
+    PiSvRuntimeConfig::TRC_CFG& q = PiSvRuntimeConfig::queues()[i];
     std::lock_guard<std::recursive_mutex> hold(q.mutex);
     q.active = 0;
     if (q.fd >= 0) ::close(q.fd);

@@ -32,7 +32,13 @@ class TQZ_EXPORT PiSvRuntimeConfig {
     std::recursive_mutex mutex;
   };
 
+  // The two queues, exported by this name. The library's own code reaches
+  // them through queues(): the same storage, or the copy of it that a
+  // program naming cfg_ holds (platform/program_copy.hpp).
   static TRC_CFG cfg_[2];
+  static TRC_CFG* queues() noexcept { return queuesInUse_; }
+  // As the library loads, before anything of it traces.
+  static void chooseQueuesInUse() noexcept;
 
   // The queues' settings live in the settings store, above this area: the
   // library reads them at load through tqz::settings::readTraceSettings
@@ -45,6 +51,9 @@ class TQZ_EXPORT PiSvRuntimeConfig {
   // True when the queue does not filter, or when the upper-cased component is
   // one of the queue's listed components.
   static bool isComponentActive(QueueType queue, const char* component);
+
+ private:
+  static TRC_CFG* queuesInUse_;
 };
 
 namespace tqz::trace {

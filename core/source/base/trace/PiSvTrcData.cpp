@@ -44,7 +44,7 @@ PiSvTrcData& PiSvTrcData::operator=(const PiSvTrcData& other) {
 PiSvTrcData::~PiSvTrcData() = default;
 
 bool PiSvTrcData::isTraceActive() {
-  return PiSvRuntimeConfig::cfg_[PiSvRuntimeConfig::DetailTrace].active != 0;
+  return PiSvRuntimeConfig::queues()[PiSvRuntimeConfig::DetailTrace].active != 0;
 }
 
 bool PiSvTrcData::startup() {

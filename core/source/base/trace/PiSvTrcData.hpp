@@ -150,6 +150,34 @@ extern TQZ_EXPORT PiSvTrcData dTraceNL;
 extern TQZ_EXPORT PiSvTrcData dTraceSY;
 extern TQZ_EXPORT PiSvTrcData dTraceCF;
 
+// The objects the library's own code works on: its own storage, or the copy
+// of it that a program naming the object holds (platform/program_copy.hpp),
+// never another library's object of the same name. Chosen as the library
+// loads (trace_globals.cpp).
+namespace tqz::trace {
+struct ObjectsInUse {
+  PiSvTrcData* co;
+  PiSvTrcData* co1;
+  PiSvTrcData* co2;
+  PiSvTrcData* co3;
+  PiSvTrcData* nl;
+  PiSvTrcData* sy;
+  PiSvTrcData* cf;
+};
+extern TQZ_LIBRARY_OWN ObjectsInUse objectsInUse;
+}  // namespace tqz::trace
+
+#if defined(TQZ_BUILDING_CORE) && !defined(TQZ_DEFINING_EXPORTED_OBJECTS)
+// Inside the core library each of these names is the object in use.
+#define dTraceCO (*::tqz::trace::objectsInUse.co)
+#define dTraceCO1 (*::tqz::trace::objectsInUse.co1)
+#define dTraceCO2 (*::tqz::trace::objectsInUse.co2)
+#define dTraceCO3 (*::tqz::trace::objectsInUse.co3)
+#define dTraceNL (*::tqz::trace::objectsInUse.nl)
+#define dTraceSY (*::tqz::trace::objectsInUse.sy)
+#define dTraceCF (*::tqz::trace::objectsInUse.cf)
+#endif
+
 namespace tqz::trace {
 // Gives the global trace objects their trace IDs (in the order above) and
 // their active state; run by the library's start-up after the trace settings
@@ -157,4 +185,8 @@ namespace tqz::trace {
 TQZ_EXPORT void startGlobalTraceObjects();
 // What they hold, freed as the library is unloaded (never as the process ends).
 void destroyGlobalTraceObjectsAtUnload() noexcept;
+// As the library loads, before anything of it traces: which storage each
+// exported object of the trace (the seven objects, the two queues) is, for
+// the library's own references.
+void chooseTraceObjectsInUse() noexcept;
 }  // namespace tqz::trace

@@ -60,7 +60,7 @@ void PiSvTrcData::coWriteCommData(const char* label, const void* data, unsigned 
   std::snprintf(first, sizeof first, ":%lu ", length);
   record << (isSSL ? "<SSL>" : "") << (label ? label : "") << first << std::endl;
 
-  const PiSvRuntimeConfig::TRC_CFG& q = PiSvRuntimeConfig::cfg_[PiSvRuntimeConfig::DetailTrace];
+  const PiSvRuntimeConfig::TRC_CFG& q = PiSvRuntimeConfig::queues()[PiSvRuntimeConfig::DetailTrace];
   if (isSSL && q.ShowSSL == 0) return;
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
   if (length == 0 || bytes == nullptr || !isTraceActive()) return;
