@@ -14,6 +14,40 @@
 
 namespace {
 
+// Records an idle cancel leaves standing (cancelIdle) go aside while it
+// works, so that what it stores is never mixed with them. They stand again
+// as they were, records and header, and the cancel's own warnings go with
+// them, unless the cancel fails: an SQL_ERROR must have its record, and the
+// cancel's takes their place. A noted cancel answers nobody: they always
+// stand again, an escaped exception's way out included.
+class Standing {
+ public:
+  Standing(ERROR_LIST_INFO& list, bool noted) noexcept : list_(list), kept_(list.count() > 0), putBack_(noted) {
+    if (kept_) aside_ = list.setAside();
+  }
+  Standing(const Standing&) = delete;
+  Standing& operator=(const Standing&) = delete;
+  ~Standing() {
+    if (kept_ && putBack_) list_.putBack(std::move(aside_));
+  }
+
+  // The cancel's answer for what its work returned (0, a warning id or an
+  // error id), agreeing with the records it leaves: while records stand,
+  // none of its own, so its warnings go with them.
+  SQLRETURN answer(unsigned int rc) noexcept {
+    if (rc != 0 && !odbcmsg::isWarning(rc)) return odbcReturn(list_, rc);
+    putBack_ = true;
+    if (kept_) return SQL_SUCCESS;
+    return rc != 0 || list_.count() > 0 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  }
+
+ private:
+  ERROR_LIST_INFO& list_;
+  const bool kept_;
+  bool putBack_;
+  ERROR_LIST_INFO::Aside aside_;
+};
+
 // What a cancel does on a statement no call is working on, as the driver
 // manager sees it after a successful cancel (STATEMENT_INFO::endOwnWork: a
 // dialogue ends, a cursor closes), as a call of its own with the
@@ -36,8 +70,9 @@ namespace {
 //     call of the driver, so its cancel is an ordinary one, and a program
 //     whose handler cancelled only inside its calls still lost the record
 //     of about one SQL_ERROR in a thousand.
-// It answers SQL_SUCCESS, the close's failure as a warning
-// (SQL_SUCCESS_WITH_INFO), or SQL_ERROR when the link failed.
+// Records left so win over the cancel's own warnings (Standing). It answers
+// SQL_SUCCESS, the close's failure as a warning (SQL_SUCCESS_WITH_INFO)
+// where no records stand, or SQL_ERROR when the link failed.
 SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel, bool noted) {
   constexpr std::uint8_t kReadRecords = ERROR_LIST_INFO::kRecords | ERROR_LIST_INFO::kRecordsRead;
   if (!noted && cancel.running == 0 && (s.errList.flags & kReadRecords) == kReadRecords) s.errList.yesclear();
@@ -47,13 +82,12 @@ SQLRETURN cancelIdle(STATEMENT_INFO& s, const RequestWatch::Cancel& cancel, bool
     RequestWatch& watch;
     ~Ends() { watch.idleCancelEnds(); }
   } ends{s.requestWatch};
+  Standing standing(s.errList, noted);
   s.ownStateCallBegins();
   const odbcstmt::CallEnd callEnd(s);
   // The answer is the cancel's own, never what the list's flags keep of
   // the statement's last call (its SQL_NO_DATA or its warnings).
-  const unsigned int rc = s.endOwnWork();
-  if (rc == 0) return SQL_SUCCESS;
-  return odbcmsg::isWarning(rc) ? SQL_SUCCESS_WITH_INFO : SQL_ERROR;
+  return standing.answer(s.endOwnWork());
 }
 
 }  // namespace

@@ -141,6 +141,22 @@ class ERROR_LIST_INFO {
   // list's lock).
   void recordRead() noexcept { flags |= kRecordsRead; }
 
+  // The records of a call and the header fields they make (return code,
+  // flags), taken off the list while other work stores on it, so that they
+  // can stand again unmixed with what that work stored.
+  struct Aside {
+    std::vector<std::unique_ptr<ERROR_INFO>> records;
+    std::int32_t returnCode = 0;
+    std::uint8_t flags = 0;
+    bool errorStored = false;
+  };
+  // Leaves the list as yesclear does.
+  Aside setAside() noexcept;
+  // Drops whatever the list holds now for what was set aside, as it was;
+  // kNeedData stays as the list has it (it tells where the statement stands
+  // in a dialogue of data at execution, which the work may have ended).
+  void putBack(Aside&& aside) noexcept;
+
   // Stores again, as they were (text, state, row and column), records the
   // list held for an earlier call, as errors of this one: a refusal that a
   // later call tells again.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "hostconv/helpers/tables.hpp"
 #include "frame/odbcerr.hpp"
@@ -108,6 +109,24 @@ void ERROR_LIST_INFO::yesclear() noexcept {
       ~(kRecords | kWarningStored | kNoData | kNeedData | kRowCountKnown | kRecordsRead));
   returnCode = 0;
   errorStored = false;
+}
+
+ERROR_LIST_INFO::Aside ERROR_LIST_INFO::setAside() noexcept {
+  Aside aside;
+  aside.records = std::move(records_);
+  aside.returnCode = returnCode;
+  aside.flags = flags;
+  aside.errorStored = errorStored;
+  yesclear();
+  return aside;
+}
+
+void ERROR_LIST_INFO::putBack(Aside&& aside) noexcept {
+  constexpr std::uint8_t kCall = kRecords | kWarningStored | kNoData | kRowCountKnown | kRecordsRead;
+  records_ = std::move(aside.records);
+  returnCode = aside.returnCode;
+  flags = static_cast<std::uint8_t>((flags & ~kCall) | (aside.flags & kCall));
+  errorStored = aside.errorStored;
 }
 
 const ERROR_INFO* ERROR_LIST_INFO::record(int n) const {

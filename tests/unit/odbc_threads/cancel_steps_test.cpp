@@ -7,8 +7,9 @@
 // checked against what ODBC and the driver's documentation say; then the
 // statement runs again. And the cancels that end what a call found open:
 // SQLMoreResults in the queue, an idle close the host refuses, the records
-// an idle cancel clears.
+// an idle cancel clears, and those it leaves beside its own.
 #include "cancel_steps.hpp"
+#include "frame/odbc_inside.hpp"
 
 namespace connecttest {
 namespace {
@@ -310,6 +311,147 @@ TEST_F(CancelSteps, AnIdleCancelLeavesRecordsNobodyHasReadYet) {
   EXPECT_EQ(odbcapi::SQLCancel(s1), SQL_SUCCESS);
   EXPECT_EQ(odbcapi::SQLGetDiagRec(SQL_HANDLE_STMT, s1, 1, state, &native, nullptr, 0, &length), SQL_NO_DATA)
       << "records read already outlived the cancel";
+}
+
+// The records as the list holds them, looked at without marking them read.
+std::vector<Diag> heldRecords(const ERROR_LIST_INFO& list) {
+  std::vector<Diag> out;
+  for (int n = 1; n <= list.count(); ++n) {
+    const ERROR_INFO& r = *list.record(n);
+    out.push_back({r.sqlState, r.nativeError, std::string(r.text, r.textLength)});
+  }
+  return out;
+}
+
+std::string shown(const std::vector<Diag>& records) {
+  std::string out;
+  for (const Diag& d : records) out += "[" + d.state + " " + std::to_string(d.native) + " " + d.text + "]";
+  return out.empty() ? "none" : out;
+}
+
+bool same(const std::vector<Diag>& a, const std::vector<Diag>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t n = 0; n < a.size(); ++n) {
+    if (a[n].state != b[n].state || a[n].native != b[n].native || a[n].text != b[n].text) return false;
+  }
+  return true;
+}
+
+// The header fields the driver fills; reading them marks no record read.
+struct Header {
+  SQLINTEGER number = -7;
+  SQLRETURN returnCode = -7;
+  SQLLEN rowCount = -7;
+  SQLINTEGER functionCode = -7;
+};
+
+Header headerOf(SQLHSTMT s) {
+  Header h;
+  SQLSMALLINT length = 0;
+  EXPECT_EQ(odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_NUMBER, &h.number, 0, &length), SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_RETURNCODE, &h.returnCode, 0, &length),
+            SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_ROW_COUNT, &h.rowCount, 0, &length), SQL_SUCCESS);
+  EXPECT_EQ(odbcapi::SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_DYNAMIC_FUNCTION_CODE, &h.functionCode, 0,
+                                     &length),
+            SQL_SUCCESS);
+  return h;
+}
+
+std::string shown(const Header& h) {
+  return "number " + std::to_string(h.number) + ", return code " + std::to_string(h.returnCode) + ", row count " +
+         std::to_string(h.rowCount) + ", function " + std::to_string(h.functionCode);
+}
+
+// An idle cancel whose close stores records of its own (the host refuses
+// it, or answers it with a warning) on a statement whose last call's
+// records stand (nobody has read them yet, or the cancel is a handler's
+// noted one): those records stand as they were, header and all, and the
+// cancel answers SQL_SUCCESS with no record of its own beside them. Where
+// none stand, the cancel's own records are its answer.
+TEST_F(CancelSteps, AnIdleCancelNeverMixesItsOwnRecordsWithTheRecordsItLeaves) {
+  Watchdog watchdog("the records an idle cancel leaves", std::chrono::seconds(60));
+  constexpr const char* kRefused = R"("cmd": "database", "force": {"request_id": 6154, "class": 1, "rc": -501})";
+  constexpr const char* kWarned = R"("cmd": "database", "force": {"request_id": 6154, "class": 1, "rc": 462})";
+  struct Case {
+    const char* name;
+    SQLSMALLINT nameBuffer;  // SQLGetCursorName's buffer: 4 cuts the name (01004), -1 is HY090
+    bool readFirst;          // the application read the call's record before the cancel
+    bool noted;              // the cancel is a handler's noted one
+    const char* close;       // what the host does to the cancel's close
+    SQLRETURN cancel;        // what SQLCancel answers (an ordinary cancel's)
+    SQLINTEGER ownNative;    // 0: the call's records stand; else the native error of the cancel's one record
+  };
+  const std::vector<Case> cases = {
+      {"an unread warning, a refused close", 4, false, false, kRefused, SQL_SUCCESS, 0},
+      {"an unread error, a refused close", -1, false, false, kRefused, SQL_SUCCESS, 0},
+      {"an unread warning, a close the host warns of", 4, false, false, kWarned, SQL_SUCCESS, 0},
+      {"a noted cancel, a record read, a refused close", -1, true, true, kRefused, SQL_SUCCESS, 0},
+      {"a record read, a refused close", 4, true, false, kRefused, SQL_SUCCESS_WITH_INFO, -501},
+      {"a record read, a close the host warns of", 4, true, false, kWarned, SQL_SUCCESS_WITH_INFO, 462},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openCursorOnS1();
+    SQLCHAR name[8] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN call = odbcapi::SQLGetCursorName(s1, name, c.nameBuffer, &length);
+    ASSERT_EQ(call, c.nameBuffer < 0 ? SQL_ERROR : SQL_SUCCESS_WITH_INFO);
+    if (c.readFirst) {
+      ASSERT_FALSE(firstState(SQL_HANDLE_STMT, s1).empty());
+    }
+    const std::vector<Diag> before = heldRecords(statement(s1).errList);
+    ASSERT_EQ(before.size(), 1u);
+    const Header header = headerOf(s1);
+    ASSERT_EQ(header.returnCode, call == SQL_ERROR ? SQL_ERROR : SQL_SUCCESS_WITH_INFO);
+    host.command(c.close);
+    if (c.noted) {
+      {
+        const odbcinside::Mark inside;  // as a handler that interrupted a call of the driver makes it
+        ASSERT_EQ(odbcapi::SQLCancel(s1), SQL_SUCCESS);
+      }
+      ASSERT_TRUE(awaitUntil([&] { return !watch().noteWaiting() && !watch().cancelPending(); }))
+          << "the noted cancel never ended";
+    } else {
+      EXPECT_EQ(odbcapi::SQLCancel(s1), c.cancel);
+    }
+    host.command(R"("cmd": "database", "clear": true)");
+    const Header after = headerOf(s1);
+    const std::vector<Diag> records = diagnostics(SQL_HANDLE_STMT, s1);
+    if (c.ownNative == 0) {
+      EXPECT_TRUE(same(records, before)) << "before " << shown(before) << ", after " << shown(records);
+      EXPECT_EQ(shown(after), shown(header));
+    } else {
+      ASSERT_EQ(records.size(), 1u) << shown(records);
+      EXPECT_EQ(records[0].native, c.ownNative) << shown(records);
+      EXPECT_EQ(after.number, 1);
+      EXPECT_EQ(after.returnCode, SQL_SUCCESS_WITH_INFO);
+    }
+    EXPECT_EQ(cursorOfS1(), "closed");
+  }
+  s1RunsAgain();
+}
+
+// An idle cancel whose close loses the link (the host's reply to it breaks
+// the protocol, and the driver drops the link) answers SQL_ERROR: its own
+// record replaces the unread records of the statement's last call, for an
+// SQL_ERROR must have its record, and the header is the cancel's.
+TEST_F(CancelSteps, AnIdleCancelThatFailsLeavesItsOwnRecordInPlaceOfUnreadOnes) {
+  openCursorOnS1();
+  SQLCHAR name[8] = {};
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(odbcapi::SQLGetCursorName(s1, name, 4, &length), SQL_SUCCESS_WITH_INFO);
+  host.command(R"("cmd": "database", "malformed": {"request_id": 6154, "mode": "ll0"})");
+  EXPECT_EQ(odbcapi::SQLCancel(s1), SQL_ERROR);
+  const std::vector<Diag> records = diagnostics(SQL_HANDLE_STMT, s1);
+  ASSERT_FALSE(records.empty()) << "the failed cancel left no record";
+  for (const Diag& d : records) {
+    EXPECT_NE(d.state, "01004") << "the cancel's records beside the kept ones: " << shown(records);
+  }
+  EXPECT_EQ(records[0].state, "08S01") << shown(records);
+  const Header h = headerOf(s1);
+  EXPECT_EQ(h.returnCode, SQL_ERROR);
+  EXPECT_EQ(h.number, static_cast<SQLINTEGER>(records.size()));
 }
 
 // A cancel whose internal connection cannot open (the host stops answering
