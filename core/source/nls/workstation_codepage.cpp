@@ -46,10 +46,12 @@ unsigned int processCodePage(unsigned long* codePage) {
   return 0;
 }
 
+unsigned long ansiCodePageOverride() { return settingNumber(ansiCodePageSetting(), 0); }
+
 unsigned int ansiCodePage(unsigned long* codePage) {
   if (codePage == nullptr) return rc::kNullPointer;
   *codePage = 0;
-  unsigned long v = settingNumber(ansiCodePageSetting(), 0);
+  unsigned long v = ansiCodePageOverride();
   *codePage = v != 0 ? v : tqz::winapi::GetACP();
   return 0;
 }

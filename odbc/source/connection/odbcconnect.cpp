@@ -21,6 +21,7 @@
 #include "connection/odbcsa.hpp"
 #include "frame/odbctext.hpp"
 #include "frame/odbctrcd.hpp"
+#include "nls/workstation_codepage.hpp"
 #include "platform/return_codes.hpp"
 #include "system/PiCoSystem.hpp"
 #include "tqzco.h"
@@ -30,27 +31,30 @@
 namespace {
 
 constexpr std::uint32_t kAsciiCcsid = 367;
-constexpr unsigned long kAsciiAsAnsi = 819;  // the ANSI code page the settings give an ASCII locale
 
 // The code set of the application's narrow text: the data source's CCSID
-// when it names one, else the ANSI code page of the settings or the locale.
-// The settings read an ASCII locale (LANG unset or C) as 819, which would
-// take every byte above 0x7F of a parameter as a Latin-1 character and store
-// what the application never wrote (UTF-8 'é' as 'Ã©'); such a locale's code
-// set is ASCII (367), where those bytes are no characters and are refused,
-// as they are in the SQL text. Where it came from names it in a refusal.
+// when it names one, else the "Ansi Codepage" setting when it names one (819
+// as much as any other), else the locale's. The settings read an ASCII
+// locale (LANG unset or C) as 819 as well, which would take every byte above
+// 0x7F of a parameter as a Latin-1 character and store what the application
+// never wrote (UTF-8 'é' as 'Ã©'); such a locale's code set is ASCII (367),
+// where those bytes are no characters and are refused, as they are in the
+// SQL text. So whether the setting is there is asked of the setting itself,
+// never read from the number the settings give. Where the code set came
+// from names it in a refusal.
 CONNECT_INFO::ClientCodeSetChoice chooseClientCodePage(std::uint32_t keyword) {
   using Choice = CONNECT_INFO::ClientCodeSetChoice;
   if (keyword != 0) return {keyword, Choice::kKeyword};
+  const unsigned long setting = tqz::nls::ansiCodePageOverride();
+  if (setting != 0) return {static_cast<std::uint32_t>(setting), Choice::kSetting};
   const unsigned long locale = odbctext::localeCcsid();
+  if (locale == kAsciiCcsid) return {kAsciiCcsid, Choice::kLocale};
+  // With nothing set, the settings give the locale's own code set (819 for
+  // one they do not know).
   unsigned long ansi = 0;
   if (tqzNL_GetANSICodePage(&ansi, 0) != 0 || ansi == 0)
     return {locale != 0 ? static_cast<std::uint32_t>(locale) : 1208, Choice::kLocale};
-  if (locale == kAsciiCcsid && ansi == kAsciiAsAnsi) return {kAsciiCcsid, Choice::kLocale};
-  // The settings give the locale's own code set (819 for one they do not
-  // know) where "Ansi Codepage" names none.
-  const unsigned long localeAsAnsi = (locale == 0 || locale == kAsciiCcsid) ? kAsciiAsAnsi : locale;
-  return {static_cast<std::uint32_t>(ansi), ansi == localeAsAnsi ? Choice::kLocale : Choice::kSetting};
+  return {static_cast<std::uint32_t>(ansi), Choice::kLocale};
 }
 
 unsigned int unservedMessage(CONNECT_INFO::ClientCodeSetChoice::Source source) {

@@ -2,8 +2,11 @@
 // and "Ansi Codepage" overrides of the national-language settings.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "base/settings/PiCfStorage.hpp"
 #include "nls/charset_names.hpp"
+#include "nls/workstation_codepage.hpp"
 #include "tqznl.h"
 #include "nls/PiNlKeyWord.hpp"
 
@@ -62,6 +65,31 @@ TEST(CodePageOverride, OemIsDecimalAndAnsiInAnyBaseAndZeroMeansNone) {
   }
   EXPECT_EQ(tqzNL_CodePageGet(nullptr), 4014u);
   EXPECT_EQ(tqzNL_ANSICodePageGet(nullptr), 4014u);
+}
+
+// Under an ASCII locale the process code page is 819, so the code page
+// reported is 819 whether "Ansi Codepage" holds 819 or nothing: whether the
+// setting names one is told apart by the setting itself.
+TEST(CodePageOverride, AnAnsiCodepageSetToTheProcessCodePageIsToldFromNoneSet) {
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  ASSERT_EQ(tqz::winapi::GetACP(), 819u);
+  EXPECT_EQ(tqz::nls::ansiCodePageOverride(), 0u) << "nothing stored";
+  EXPECT_EQ(ansi(), 819u);
+  struct Case {
+    const wchar_t* value;
+    unsigned long named;  // 0: names none
+  };
+  const Case cases[] = {
+      {L"819", 819}, {L"0x333", 819}, {L"01463", 819}, {L"1252", 1252},
+      {L"0", 0},     {L"", 0},        {L"cp819", 0},
+  };
+  PiNlKeyWord keyword;
+  keyword.fillTheCache();
+  for (const Case& c : cases) {
+    keyword.setAnsiCodePageOverrideW(c.value);
+    EXPECT_EQ(tqz::nls::ansiCodePageOverride(), c.named) << PiNlWString::other(c.value);
+    EXPECT_EQ(ansi(), c.named != 0 ? c.named : 819u) << PiNlWString::other(c.value);
+  }
 }
 
 }  // namespace

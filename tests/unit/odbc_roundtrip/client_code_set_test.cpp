@@ -88,6 +88,75 @@ TEST_F(ClientCodeSet, AnEbcdicDoubleByteAnsiCodePageSettingIsRefusedAtConnectNam
   }
 }
 
+// With no CCSID keyword the "Ansi Codepage" setting is the client code set,
+// whatever number it holds, in a process that never set its locale (ASCII):
+// 819 too, the number the settings read that locale as when nothing is set.
+// A statement written in it stores 'é' from its text and from a parameter,
+// the host's table holds the character, and it reads back in the code set as
+// glibc's iconv writes it.
+TEST_F(ClientCodeSet, TheAnsiCodepageSettingIsTheClientCodeSetWhateverNumberItHolds) {
+  database(R"x("sql": ["CREATE TABLE ACP (K INTEGER, V VARCHAR(20), P VARCHAR(20))"])x");
+  PiNlKeyWord settings;
+  struct Restore {
+    PiNlKeyWord& s;
+    ~Restore() { s.setAnsiCodePageOverrideW(L"0"); }
+  } restore{settings};
+  const struct {
+    SQLUINTEGER ccsid;
+    const char* iconvName;
+  } set[] = {{819, "ISO-8859-1"}, {850, "CP850"}, {1252, "CP1252"}, {923, "ISO-8859-15"}};
+  const auto hostColumn = [](const char* name) {
+    return Column{name, "ACP", "K", name, "VARCHAR(20)", Family::Text37, false, false, 0, SQL_VARCHAR, 20};
+  };
+  int key = 0;
+  for (const auto& cs : set) {
+    const std::string label = "Ansi Codepage " + std::to_string(cs.ccsid);
+    settings.setAnsiCodePageOverrideW(PiNlWString(std::to_wstring(cs.ccsid)));
+    SQLHDBC c = newConnection();
+    if (driverConnect(c, baseString()) != SQL_SUCCESS) {
+      fault(label, "the connect answered " + states(SQL_HANDLE_DBC, c));
+      continue;
+    }
+    SQLUINTEGER client = 0;
+    if (odbcapi::SQLGetConnectAttr(c, 2147, &client, sizeof client, nullptr) != SQL_SUCCESS || client != cs.ccsid) {
+      fault(label, "the connection's client CCSID is " + std::to_string(client));
+    }
+    const std::string k = std::to_string(++key);
+    std::string parameter = iconvert(cs.iconvName, "UTF-8", "caf" + kE + "+");
+    SQLLEN parameterLength = static_cast<SQLLEN>(parameter.size());
+    SQLHSTMT s = SQL_NULL_HANDLE;
+    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, c, &s), SQL_SUCCESS);
+    ASSERT_EQ(odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, parameter.data(),
+                                        parameterLength, &parameterLength),
+              SQL_SUCCESS);
+    if (execDirect(s, iconvert(cs.iconvName, "UTF-8", "INSERT INTO ACP VALUES (" + k + ", 'caf" + kE + "-', ?)")) !=
+        SQL_SUCCESS) {
+      fault(label, "the insert answered " + states(SQL_HANDLE_STMT, s));
+    }
+    odbcapi::SQLFreeStmt(s, SQL_RESET_PARAMS);
+    // The host's table, as UTF-8.
+    const std::string fromText = stored(hostColumn("V"))[key];
+    const std::string fromParameter = stored(hostColumn("P"))[key];
+    if (fromText != "caf" + kE + "-" || fromParameter != "caf" + kE + "+") {
+      fault(label, "the host holds " + hexOf(fromText) + " and " + hexOf(fromParameter) + ", " +
+                       hexOf("caf" + kE + "-") + " and " + hexOf("caf" + kE + "+") + " expected");
+    }
+    if (execDirect(s, iconvert(cs.iconvName, "UTF-8", "SELECT V || P FROM ACP WHERE K = " + k)) != SQL_SUCCESS) {
+      fault(label, "the query answered " + states(SQL_HANDLE_STMT, s));
+    } else {
+      const BoundRead got = fetchBound(s, SQL_C_CHAR, 20);
+      const std::string want = iconvert(cs.iconvName, "UTF-8", "caf" + kE + "-caf" + kE + "+");
+      if (!got.problem.empty() || got.indicator != static_cast<SQLLEN>(want.size()) ||
+          std::string(got.buffer.data(), want.size()) != want) {
+        fault(label, "read " + hexOf(std::string(got.buffer.data(), std::min<std::size_t>(got.buffer.size(), 12))) +
+                         " " + got.problem + ", " + hexOf(want) + " expected");
+      }
+    }
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+    odbcapi::SQLDisconnect(c);
+  }
+}
+
 TEST_F(ClientCodeSet, AnEbcdicDoubleByteCodeSetIsRefusedAsTheClientCcsidAttributeAndTheOneInUseStays) {
   SQLHSTMT s = SQL_NULL_HANDLE;
   ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, utf8_, &s), SQL_SUCCESS);
