@@ -81,12 +81,14 @@ bool convertsTo(unsigned long from, unsigned long to, const Bytes& source, const
 }
 
 int convertWhileEnding(int millis, bool viaExit, const char* sourceHex, const char* expectedHex) {
-  const Bytes utf16 = fromHex(sourceHex);
-  const Bytes ebcdic = fromHex(expectedHex);
+  // What the threads read outlives main: a return from main ends its own
+  // objects before exit, while the threads go on.
+  const Bytes& utf16 = *new Bytes(fromHex(sourceHex));
+  const Bytes& ebcdic = *new Bytes(fromHex(expectedHex));
   constexpr int kThreads = 4;
-  std::atomic<int> started{0};
+  auto& started = *new std::atomic<int>(0);
   for (int t = 0; t < kThreads; ++t) {
-    std::thread([&, t] {
+    std::thread([&utf16, &ebcdic, &started, t] {
       bool counted = false;
       for (unsigned long round = 0;; ++round) {
         // Each thread starts on another direction, so first uses meet too.

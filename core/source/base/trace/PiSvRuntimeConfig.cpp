@@ -7,14 +7,21 @@
 
 #include "platform/constant_init.hpp"
 #include "platform/file_env.hpp"
+#include "platform/lasting.hpp"
 #include "platform/program_copy.hpp"
 
 TQZ_CONSTINIT PiSvRuntimeConfig::TRC_CFG PiSvRuntimeConfig::cfg_[2];
-TQZ_CONSTINIT PiSvRuntimeConfig::TRC_CFG* PiSvRuntimeConfig::queuesInUse_ = cfg_;
+
+namespace {
+// The same storage under a name of this library's only: cfg_ itself is
+// exported, and a reference to it may bind to another library's.
+extern TQZ_LIBRARY_OWN PiSvRuntimeConfig::TRC_CFG ownQueues[2] __attribute__((alias("_ZN17PiSvRuntimeConfig4cfg_E")));
+}  // namespace
+
+TQZ_CONSTINIT PiSvRuntimeConfig::TRC_CFG* PiSvRuntimeConfig::queuesInUse_ = ownQueues;
 
 void PiSvRuntimeConfig::chooseQueuesInUse() noexcept {
-  // The mangled name the class's static member is exported by.
-  queuesInUse_ = static_cast<TRC_CFG*>(tqz::platform::objectInUse("_ZN17PiSvRuntimeConfig4cfg_E", cfg_));
+  queuesInUse_ = static_cast<TRC_CFG*>(tqz::platform::objectInUse("_ZN17PiSvRuntimeConfig4cfg_E", ownQueues));
 }
 
 namespace {
