@@ -428,14 +428,19 @@ void installProcessHooks() {
   listForFork(odbctypeinfo::DataContainer::fast_());
   listForFork(OD_MsgFile.lockForFork());
   listForFork(odbckwd::configModeLockForFork());
-  // Removed by the loader with the driver's code.
-  pthread_atfork(nullptr, nullptr, &childAfterFork);
+  // Through the core library's fork guard, which stays loaded longer than
+  // the driver and takes this off at the driver's unload with a fork under
+  // way ended first: the C library's own list of handlers cannot lose one
+  // safely while another thread forks.
+  tqz::os::onForkChild(&childAfterFork);
   std::atexit(&driverEnds);
 }
 
 void guardAcrossFork(std::mutex& lock) { listForFork(lock); }
 
 bool unloads() noexcept {
+  // The driver's code goes, whatever else is freed: no fork calls it again.
+  tqz::os::offForkChild(&childAfterFork);
   if (g_ended.load(std::memory_order_acquire)) return false;
   g_unloaded.store(true, std::memory_order_release);
   // No thread of the driver's runs once the driver is unmapped; one the

@@ -5,10 +5,12 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "platform/sanitizers.hpp"
 #include "platform/constant_init.hpp"
+#include "tqz_fork_handlers.h"
 #if TQZ_THREAD_SANITIZER
 #include <sanitizer/tsan_interface.h>
 #endif
@@ -25,11 +27,8 @@ struct Listed {
 
 constexpr std::size_t kMostChildWork = 16;
 
-// Storage of the library's own, constant-initialised: the fork handlers stay
-// registered until after the library's destructor has run (the C library
-// takes them off only then), and a fork on another thread may run them in
-// between. So they never reach freed memory: the unload empties the list
-// under its lock and marks it gone, and the handlers find nothing to take.
+// Constant-initialised: usable by the first ForkHold, whichever file's
+// initialiser makes it, and emptied (not destroyed) at the unload.
 struct List {
   std::mutex lock;  // taken by the fork for its whole length
   Listed* locks = nullptr;
@@ -37,12 +36,15 @@ struct List {
   std::size_t capacity = 0;
   void (*childWork[kMostChildWork])() = {};
   std::size_t childWorkCount = 0;
-  bool gone = false;  // the library was unloaded
 };
 
 TQZ_CONSTINIT List g_list;
 
 List& list() { return g_list; }
+
+// Marked at the unload: a lock listed later (an object built as the
+// library goes) is not listed any more.
+std::atomic<bool> g_gone{false};
 
 // Under the list's lock. False when there is no room and none can be had.
 bool append(List& l, const Listed& entry) noexcept {
@@ -79,6 +81,8 @@ void takeAll() {
   }
 }
 
+// The three run under the fork guard's lock (forkguard/fork_handlers.cpp),
+// which an unload's detach waits for.
 void prepare() { takeAll(); }
 
 void parent() {
@@ -91,7 +95,6 @@ void child() {
   List& l = list();
   for (std::size_t i = 0; i < l.count; ++i) l.locks[i].inChild(l.locks[i].lock);
   l.lock.unlock();
-  if (l.gone) return;
   for (std::size_t i = 0; i < l.childWorkCount; ++i) l.childWork[i]();
 }
 
@@ -102,7 +105,7 @@ ForkHold::ForkHold(void* lock, bool (*tryLock)(void*), void (*unlock)(void*), vo
   List& l = list();
   std::lock_guard<std::mutex> hold(l.lock);
   // Out of memory as the library loads: this lock goes unguarded.
-  if (!l.gone) (void)append(l, {lock, tryLock, unlock, inChild});
+  if (!g_gone.load(std::memory_order_acquire)) (void)append(l, {lock, tryLock, unlock, inChild});
 }
 
 ForkHoldMember::~ForkHoldMember() {
@@ -123,13 +126,23 @@ void ForkHold::releasedInChild([[maybe_unused]] void* lock) noexcept {
 void onForkChild(void (*work)()) noexcept {
   List& l = list();
   std::lock_guard<std::mutex> hold(l.lock);
-  if (!l.gone && l.childWorkCount < kMostChildWork) l.childWork[l.childWorkCount++] = work;
+  if (!g_gone.load(std::memory_order_acquire) && l.childWorkCount < kMostChildWork) {
+    l.childWork[l.childWorkCount++] = work;
+  }
+}
+
+void offForkChild(void (*work)()) noexcept {
+  List& l = list();
+  std::lock_guard<std::mutex> hold(l.lock);
+  l.childWorkCount = static_cast<std::size_t>(std::remove(l.childWork, l.childWork + l.childWorkCount, work) -
+                                              l.childWork);
 }
 
 void forgetForkLocksAtUnload() noexcept {
+  g_gone.store(true, std::memory_order_seq_cst);
+  tqzBB_DetachForkHandlers(&prepare, &parent, &child);
   List& l = list();
   std::lock_guard<std::mutex> hold(l.lock);
-  l.gone = true;
   delete[] l.locks;
   l.locks = nullptr;
   l.count = 0;
@@ -139,7 +152,8 @@ void forgetForkLocksAtUnload() noexcept {
 
 void installForkHandlers() noexcept {
   static std::once_flag once;
-  std::call_once(once, [] { pthread_atfork(&prepare, &parent, &child); });
+  // No room (a ninth copy of the library in one process): forks go unguarded.
+  std::call_once(once, [] { (void)tqzBB_AttachForkHandlers(&prepare, &parent, &child); });
 }
 
 }  // namespace tqz::os

@@ -82,15 +82,17 @@ class TQZ_EXPORT ForkHoldMember : public ForkHold {
 
 // Work a child does once its locks are new, before anything else of it runs
 // (state that tells which thread holds something, for instance). Runs in the
-// order added; adding takes the list's lock, not allocation.
+// order added; adding takes the list's lock, not allocation. Work of code
+// that may be unloaded (the driver's) is taken off again as it goes: a fork
+// under way ends first.
 TQZ_EXPORT void onForkChild(void (*work)()) noexcept;
+TQZ_EXPORT void offForkChild(void (*work)()) noexcept;
 
 // The fork handlers, installed once by the library's start-up.
 TQZ_EXPORT void installForkHandlers() noexcept;
 
 // At the library's unload, before the objects whose locks are listed go: a
-// fork still under way finishes first, and the handlers, which the C library
-// takes off only after the unload, find nothing any more.
+// fork still under way finishes first, and no later fork runs the handlers.
 void forgetForkLocksAtUnload() noexcept;
 
 }  // namespace tqz::os
