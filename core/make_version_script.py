@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the linker version script of libtqzcore.so from its export list
-(core/tqzcore_exports.txt): every listed symbol global, matched exactly, and
+"""Writes the linker version script of a library of ours from its export
+list (core/tqzcore_exports.txt for libtqzcore.so, core/forkguard/exports.txt
+for libtqzforkguard.so): every listed symbol global, matched exactly, and
 everything else local."""
+import os
 import sys
 
 
@@ -22,12 +24,15 @@ def main(list_path, out_path):
     if bad:
         print(f"{list_path}: a symbol cannot hold a double quote: {bad[0]}", file=sys.stderr)
         return 1
-    lines = ["/* Made from tqzcore_exports.txt by make_version_script.py; edit the list, not this file. */",
+    lines = ["/* Made from %s by make_version_script.py; edit the list, not this file. */" % os.path.basename(list_path),
              "{", "  global:"]
     lines += [f'    "{n}";' for n in names if not is_cxx(n)]
-    lines.append('    extern "C++" {')
-    lines += [f'      "{n}";' for n in names if is_cxx(n)]
-    lines += ["    };", "  local:", "    *;", "};", ""]
+    cxx = [n for n in names if is_cxx(n)]
+    if cxx:  # an empty block is not valid in a version script
+        lines.append('    extern "C++" {')
+        lines += [f'      "{n}";' for n in cxx]
+        lines.append("    };")
+    lines += ["  local:", "    *;", "};", ""]
     with open(out_path, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
     return 0

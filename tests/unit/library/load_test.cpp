@@ -53,4 +53,28 @@ TEST(CoreLibrary, ExportsExactlyItsExportList) {
   EXPECT_EQ(rc, 0) << out;
 }
 
+// The fork guard: exactly its two calls exported, and still mapped after
+// its last dlclose (it holds the process's fork handlers, which the C library
+// never lets go).
+TEST(ForkGuardLibrary, ExportsItsTwoCallsAndStaysLoadedAfterItsLastClose) {
+  void* lib = dlopen(TQZ_FORKGUARD_SO, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  EXPECT_NE(dlsym(lib, "tqzBB_AttachForkHandlers"), nullptr);
+  EXPECT_NE(dlsym(lib, "tqzBB_DetachForkHandlers"), nullptr);
+  ASSERT_EQ(dlclose(lib), 0);
+  void* still = dlopen(TQZ_FORKGUARD_SO, RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(still, nullptr) << "unmapped at its last dlclose";
+  if (still != nullptr) dlclose(still);
+
+  std::string cmd = std::string(TQZ_TEST_PYTHON) + " " + TQZ_TEST_SOURCE_DIR + "/tests/library/check_exports.py " +
+                    TQZ_TEST_SOURCE_DIR + "/core/forkguard/exports.txt " + TQZ_FORKGUARD_SO + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << out;
+}
+
 }  // namespace
