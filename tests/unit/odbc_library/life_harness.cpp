@@ -683,6 +683,22 @@ int storm(long minMicros, long maxMicros, int millis, const char* sql) {
 
 // ---- moments of the driver's own threads
 
+// The first record's SQLSTATE of a statement.
+std::string stateOf(const Driver& d, SQLHSTMT s) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(d.diag(SQL_HANDLE_STMT, s, 1, state, &native, nullptr, 0, &length))) return "";
+  return reinterpret_cast<char*>(state);
+}
+
+// Now on the clock the simulated host stamps its log with, in microseconds.
+long long wallMicros() {
+  timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 // A thread holds the driver's environment while main unloads the driver,
 // with the driver's threads running (a handler's cancels of the thread's
 // queries started them): the thread's later calls and its frees of the
@@ -690,6 +706,15 @@ int storm(long minMicros, long maxMicros, int millis, const char* sql) {
 // driver's code still mapped under them. Tells whether the loader keeps
 // the driver mapped once the environment is freed, while the thread lives
 // and after it ended (each look is an unload of the loader's too).
+//
+// One HY008 after the cancels stopped is allowed, once: a host's cancel
+// sent for a request that was answered just as it went out stays at the
+// host and ends the connection's next request, however long after the
+// handler's last cancel a loaded machine gets the cancel there. That query
+// runs again from its start. The moment the cancels stopped and the number
+// of such HY008s are printed, so that the test can find in the host's log
+// that the host ended that many requests with a cancel since, and no
+// other: an HY008 the driver made up itself fails there.
 int unloadWhileHeld(int calls) {
   installHandler();
   Driver d;
@@ -698,6 +723,9 @@ int unloadWhileHeld(int calls) {
   std::string failure;
   int made = 0;
   int whileAlive = -1;
+  long long cancelsStopped = 0;
+  int late = 0;
+  std::string lateAt = "none";
   std::thread user([&] {
     const auto wrong = [&](const char* what, SQLRETURN rc) {
       failure = std::string(what) + " answered " + std::to_string(rc);
@@ -716,23 +744,48 @@ int unloadWhileHeld(int calls) {
     }
     timer_delete(timer);
     g_cancelFn = nullptr;
+    cancelsStopped = wallMicros();
     phase = 1;
     while (phase.load() != 2) usleep(1000);
     auto* text = reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery));
-    while (made < calls) {
+    // One query, its three rows and the close: what went wrong (nothing
+    // when every call answered right) and the SQLSTATE of an SQL_ERROR.
+    struct Outcome {
+      std::string wrong;
+      std::string state;
+    };
+    const auto oneQuery = [&]() -> Outcome {
+      const auto answered = [&](const char* call, SQLRETURN rc) {
+        return Outcome{std::string(call) + " answered " + std::to_string(rc),
+                       rc == SQL_ERROR ? stateOf(d, session.stmt) : ""};
+      };
       SQLRETURN rc = d.exec(session.stmt, text, SQL_NTS);
       ++made;
-      if (rc != SQL_SUCCESS) return wrong("a query after the unload", rc);
+      if (rc != SQL_SUCCESS) return answered("exec", rc);
       for (int row = 1; row <= 3; ++row, made += 2) {
         SQLINTEGER k = 0;
         SQLLEN length = 0;
-        if ((rc = d.fetch(session.stmt)) != SQL_SUCCESS) return wrong("a fetch after the unload", rc);
-        if ((rc = d.getData(session.stmt, 1, SQL_C_SLONG, &k, 0, &length)) != SQL_SUCCESS || k != row) {
-          return wrong("a read after the unload", rc);
-        }
+        if ((rc = d.fetch(session.stmt)) != SQL_SUCCESS) return answered("fetch", rc);
+        if ((rc = d.getData(session.stmt, 1, SQL_C_SLONG, &k, 0, &length)) != SQL_SUCCESS) return answered("read", rc);
+        if (k != row) return Outcome{"row " + std::to_string(row) + " read as " + std::to_string(k), ""};
       }
-      if ((rc = d.freeStmt(session.stmt, SQL_CLOSE)) != SQL_SUCCESS) return wrong("a close after the unload", rc);
+      if ((rc = d.freeStmt(session.stmt, SQL_CLOSE)) != SQL_SUCCESS) return answered("close", rc);
       ++made;
+      return Outcome{};
+    };
+    for (int q = 1; made < calls; ++q) {
+      const Outcome outcome = oneQuery();
+      if (outcome.wrong.empty()) continue;
+      const bool cancelled = outcome.state == "HY008";
+      if (!cancelled || late > 0) {
+        failure = "query " + std::to_string(q) + " after the unload: " + outcome.wrong + " " + outcome.state +
+                  (cancelled ? " (a second HY008)" : "");
+        return;
+      }
+      ++late;
+      lateAt = "query-" + std::to_string(q) + "-" + outcome.wrong.substr(0, outcome.wrong.find(' '));
+      const SQLRETURN rc = d.freeStmt(session.stmt, SQL_CLOSE);
+      if (rc != SQL_SUCCESS) return wrong("the close after a late cancel", rc);
     }
     SQLRETURN rc = d.release(SQL_HANDLE_STMT, session.stmt);
     if (rc != SQL_SUCCESS) return wrong("the statement's free", rc);
@@ -750,7 +803,9 @@ int unloadWhileHeld(int calls) {
     std::printf("bad %s after %d calls\n", failure.c_str(), made);
     return 1;
   }
-  std::printf("ok calls=%d cancels=%lu mapped-while-the-thread-lives=%d mapped-after-it=%d\n", made, g_cancels.load(),
+  std::printf("ok calls=%d cancels=%lu late-cancels=%d late-cancel-at=%s cancels-stopped=%lld.%06lld "
+              "mapped-while-the-thread-lives=%d mapped-after-it=%d\n",
+              made, g_cancels.load(), late, lateAt.c_str(), cancelsStopped / 1000000, cancelsStopped % 1000000,
               whileAlive, afterThread);
   return 0;
 }

@@ -206,6 +206,16 @@ class Unloads(DriverLife):
             self.assertEqual(code, 0, "status %d\n%s%s" % (code, out, err[-4000:]))
             self.assertTrue(out.startswith("ok"), out)
             print(out.strip(), file=sys.stderr)
+            # The harness let one HY008 after the handler's last cancel pass
+            # as the host's late cancel: the host must have ended exactly as
+            # many requests with a cancel since (a reply of -952), so an
+            # HY008 the driver made up, or a cancelled request it answered
+            # as done, fails here.
+            seen = dict(item.split("=", 1) for item in out.split()[1:])
+            stopped = float(seen["cancels-stopped"])
+            ended = [e for e in self.host.entries() if e["event"] == "reply" and e["time"] > stopped
+                     and e.get("error_class") == 1 and e.get("return_code") == -952]
+            self.assertEqual(len(ended), int(seen["late-cancels"]), "%s\n%s" % (out, ended))
 
 
 class Storms(DriverLife):

@@ -458,14 +458,18 @@ TEST_F(CancelSteps, AnIdleCancelThatFailsLeavesItsOwnRecordInPlaceOfUnreadOnes) 
 // new connections) hangs until its login time-out. The calls made meanwhile,
 // once S1's query it was made for has ended of itself, on S1 and on S2, are
 // back as soon as the statement is free: a later call defers to a cancel's
-// idle statement's work, never to its link to the host.
+// idle statement's work, never to its link to the host. The link must stay
+// stuck until those calls are back, however slowly a loaded machine runs
+// the query and the calls: its time-out is far beyond them, and once the
+// calls are checked the host refuses the port, so the link's next attempt
+// fails and the cancel answers without waiting for the time-out.
 class CancelBesideAStuckLink : public CancelSteps {
  protected:
-  std::string connectionText() const override { return baseString() + "LOGINTIMEOUT=3;"; }
+  std::string connectionText() const override { return baseString() + "LOGINTIMEOUT=100;"; }
 };
 
 TEST_F(CancelBesideAStuckLink, CallsMadeMeanwhileAreBackOnceTheStatementIsFree) {
-  Watchdog watchdog("the cancel beside a stuck link", std::chrono::seconds(60));
+  Watchdog watchdog("the cancel beside a stuck link", std::chrono::seconds(150));
   // About a second at the host.
   auto query = std::async(std::launch::async, [&] {
     return answerOf(SQL_HANDLE_STMT, s1,
@@ -480,10 +484,20 @@ TEST_F(CancelBesideAStuckLink, CallsMadeMeanwhileAreBackOnceTheStatementIsFree) 
   }));
   host.blackhole(8471);
   auto cancel = std::async(std::launch::async, [&] { return odbcapi::SQLCancel(s1); });
+  // However the test ends, the port is refused before the cancel is waited
+  // for, so that its link ends at its next attempt.
+  struct RefusedAtEnd {
+    decltype(host)& sim;
+    ~RefusedAtEnd() { sim.refuse(8471); }
+  } refusedAtEnd{host};
   ASSERT_TRUE(awaitUntil([&] { return watch().cancelPending(); }));
   const Answer q = query.get();
   EXPECT_TRUE(q.rc == SQL_SUCCESS || q.rc == SQL_NO_DATA) << callNamed(q);
-  ASSERT_FALSE(readyWithin(cancel, milliseconds(0))) << "the cancel never tried its link: the case shows nothing";
+  if (readyWithin(cancel, milliseconds(0))) {
+    // SQL_SUCCESS: the cancel found the query over and had nothing to send;
+    // SQL_ERROR: its link gave up before the query ended.
+    FAIL() << "the cancel was over before the query: the case shows nothing (it answered " << cancel.get() << ")";
+  }
 
   auto onS1 = std::async(std::launch::async, [&] { return answerOf(SQL_HANDLE_STMT, s1, execDirect(s1, kSelect)); });
   auto onS2 = std::async(std::launch::async, [&] {
@@ -495,6 +509,7 @@ TEST_F(CancelBesideAStuckLink, CallsMadeMeanwhileAreBackOnceTheStatementIsFree) 
   EXPECT_FALSE(readyWithin(cancel, milliseconds(0))) << "the call on S1 came back only with the cancel";
   EXPECT_EQ(callNamed(a1), "SUCCESS");
   EXPECT_EQ(callNamed(a2), "SUCCESS");
+  host.refuse(8471);
   EXPECT_EQ(cancel.get(), SQL_ERROR) << "a cancel whose link never opened";
   EXPECT_EQ(cursorOfS1(), "open") << "the cancel made before S1's query ended closed the later query's cursor";
   odbcapi::SQLFreeStmt(s2, SQL_CLOSE);
