@@ -40,17 +40,23 @@ TEST(CoreLibrary, LoadsInFreshProcessAndResolvesEntryPoints) {
 // The library's dynamic symbol table equals core/tqzcore_exports.txt: nothing
 // listed is missing, nothing unlisted (a test hook, a leaked instantiation of
 // the standard library) is exported.
-TEST(CoreLibrary, ExportsExactlyItsExportList) {
+// What check_exports.py says of a library against its list (source-relative),
+// empty when they agree.
+std::string exportsDifferFrom(const char* list, const char* library) {
   std::string cmd = std::string(TQZ_TEST_PYTHON) + " " + TQZ_TEST_SOURCE_DIR + "/tests/library/check_exports.py " +
-                    TQZ_TEST_SOURCE_DIR + "/core/tqzcore_exports.txt " + TQZ_CORE_SO + " 2>&1";
+                    TQZ_TEST_SOURCE_DIR + "/" + list + " " + library + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  if (p == nullptr) return "the check did not start";
   std::string out;
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  EXPECT_EQ(rc, 0) << out;
+  const int rc = pclose(p);
+  return rc == 0 ? std::string() : out + " (status " + std::to_string(rc) + ")";
+}
+
+TEST(CoreLibrary, ExportsExactlyItsExportList) {
+  EXPECT_EQ(exportsDifferFrom("core/tqzcore_exports.txt", TQZ_CORE_SO), "");
 }
 
 // The fork guard: exactly its two calls exported, and still mapped after
@@ -66,15 +72,7 @@ TEST(ForkGuardLibrary, ExportsItsTwoCallsAndStaysLoadedAfterItsLastClose) {
   EXPECT_NE(still, nullptr) << "unmapped at its last dlclose";
   if (still != nullptr) dlclose(still);
 
-  std::string cmd = std::string(TQZ_TEST_PYTHON) + " " + TQZ_TEST_SOURCE_DIR + "/tests/library/check_exports.py " +
-                    TQZ_TEST_SOURCE_DIR + "/core/forkguard/exports.txt " + TQZ_FORKGUARD_SO + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  EXPECT_EQ(pclose(p), 0) << out;
+  EXPECT_EQ(exportsDifferFrom("core/forkguard/exports.txt", TQZ_FORKGUARD_SO), "");
 }
 
 }  // namespace
