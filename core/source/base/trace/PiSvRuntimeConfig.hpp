@@ -9,6 +9,7 @@
 
 #include "base/util/PiNlString.hpp"
 #include "platform/export.hpp"
+#include "platform/lasting.hpp"
 
 class TQZ_EXPORT PiSvRuntimeConfig {
  public:
@@ -53,7 +54,9 @@ class TQZ_EXPORT PiSvRuntimeConfig {
   static bool isComponentActive(QueueType queue, const char* component);
 
  private:
-  static TRC_CFG* queuesInUse_;
+  // Hidden in the declaration, so every trace check loads it directly
+  // rather than through the global offset table.
+  static TQZ_LIBRARY_OWN TRC_CFG* queuesInUse_;
 };
 
 namespace tqz::trace {
