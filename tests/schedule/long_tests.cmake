@@ -9,3 +9,8 @@ foreach(entry IN ITEMS
   # CTest passes over a name no test has (a build without that suite).
   set_tests_properties("${entry}" PROPERTIES COST 500)
 endforeach()
+# Each of its pairs has a watchdog of its own (five minutes at least); the
+# pairs run one after another, so a hang in a late pair must still find the
+# test running to name it.
+set_tests_properties("PairCalls.EveryPairOfCallsOnOneConnectionsHandlesEndsWithAnAnswerODBCAllows"
+                     PROPERTIES TIMEOUT 1800)

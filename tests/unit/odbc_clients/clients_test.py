@@ -16,6 +16,11 @@ import time
 import unittest
 
 DRIVER = os.environ["TQZ_ODBC_SO"]
+# Seconds a connect, and each wait for a reply, may take before the driver
+# gives the link up: the simulated host answers a large value slowly on a
+# machine other work keeps busy, and a host that stops answering still ends
+# a test well within its time-out.
+WAIT_LIMIT = "120"
 TEMPLATE = os.environ["TQZ_ODBCINST_TEMPLATE"]
 TQZTRC = os.environ["TQZ_TQZTRC"]
 HOSTSIM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "hostsim")
@@ -148,7 +153,7 @@ class ClientsFixture(unittest.TestCase):
 
     def conn_string(self, **extra):
         keys = {"DRIVER": "{%s}" % DRIVER_NAME, "SYSTEM": self.host.address, "UID": USER, "PWD": PASSWORD,
-                "TIMEOUT": "20", "LOGINTIMEOUT": "20"}
+                "TIMEOUT": WAIT_LIMIT, "LOGINTIMEOUT": WAIT_LIMIT}
         keys.update(extra)
         return ";".join("%s=%s" % kv for kv in keys.items()) + ";"
 

@@ -27,14 +27,20 @@
 
 enum { kGuard = 8, kMaxCalls = 20000 };
 
+// The first record's text, for the failure message of a query.
+static SQLCHAR firstText[512];
+
 static void firstState(SQLHSTMT stmt, SQLRETURN rc, char state[6]) {
   strcpy(state, "-");
+  firstText[0] = 0;
   if (rc == SQL_SUCCESS || rc == SQL_NO_DATA) return;
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
-  SQLCHAR text[512];
-  if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, (SQLCHAR*)state, &native, text, sizeof text, &length)))
+  if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, (SQLCHAR*)state, &native, firstText, sizeof firstText,
+                                   &length)))
     strcpy(state, "?");
+  for (SQLCHAR* c = firstText; *c != 0; ++c)
+    if (*c == '\n') *c = ' ';
 }
 
 static size_t held(const unsigned char* buffer, size_t size, SQLSMALLINT cType, SQLLEN indicator) {
@@ -58,7 +64,7 @@ static void readInParts(SQLHDBC dbc, SQLSMALLINT cType, const char* sql, FILE* o
   char state[6];
   SQLRETURN rc = SQLExecDirect(stmt, (SQLCHAR*)sql, SQL_NTS);
   firstState(stmt, rc, state);
-  printf("exec %d %s\n", (int)rc, state);
+  printf("exec %d %s %s\n", (int)rc, state, (const char*)firstText);
   if (SQL_SUCCEEDED(rc)) {
     rc = SQLFetch(stmt);
     firstState(stmt, rc, state);

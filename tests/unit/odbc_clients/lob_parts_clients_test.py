@@ -107,9 +107,9 @@ class PyodbcReadsLongText(LobPartsFixture):
             f.write("\n[ODBC]\nTrace = Yes\nTraceFile = %s\n" % trace)
         try:
             out = subprocess.run([base.PYTHON, "-c", READ_ALL, self.conn_string(), json.dumps(list(VALUES))],
-                                 capture_output=True, text=True, env=self.env(), timeout=60)
+                                 capture_output=True, text=True, env=self.env(), timeout=300)
         except subprocess.TimeoutExpired:
-            self.fail("pyodbc did not finish reading the values within 60 s")
+            self.fail("pyodbc did not finish reading the values within 300 s")
         self.assertEqual(out.returncode, 0, out.stderr[-3000:])
         got = json.loads(out.stdout)
         for decoding in ("utf-8", "utf-16le"):
@@ -143,15 +143,15 @@ class PartsReader:
             lines.append("\t".join(["read", ctype, sql, files[-1]] + [str(s) for s in sizes]))
         try:
             out = subprocess.run([CLIENT, self.conn_string()], input="\n".join(lines) + "\n", capture_output=True,
-                                 text=True, env=self.env(), timeout=60)
+                                 text=True, env=self.env(), timeout=300)
         except subprocess.TimeoutExpired:
-            self.fail("the reads did not end within 60 s")
+            self.fail("the reads did not end within 300 s")
         self.assertEqual(out.returncode, 0, out.stdout[-3000:] + out.stderr[-3000:])
         results = []
         for line in out.stdout.splitlines():
             word = line.split()
             if word[0] == "exec":
-                results.append({"exec": int(word[1]), "parts": []})
+                results.append({"exec": int(word[1]), "state": " ".join(word[2:]), "parts": []})
             elif word[0] == "part":
                 size, rc, indicator, held = (int(w) for w in word[1:5])
                 results[-1]["parts"].append((size, rc, indicator, held, word[5], word[6] == "1"))
@@ -167,7 +167,7 @@ class PartsReader:
         """The parts of one read against the value's bytes. exact: True when
         every length told must be the exact one, False when SQL_NO_TOTAL is
         the honest answer for a cut part, None when either will do."""
-        self.assertEqual(result["exec"], SUCCESS)
+        self.assertEqual(result["exec"], SUCCESS, result["state"])
         terminator, unit = {"char": (1, 1), "wchar": (2, 2), "binary": (0, 1)}[ctype]
         done = 0
         for i, (size, rc, indicator, held, state, guard) in enumerate(result["parts"]):

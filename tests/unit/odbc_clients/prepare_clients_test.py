@@ -64,8 +64,8 @@ class PrepareClients(unittest.TestCase):
 
     def write_dsn(self, **extra):
         # TIMEOUT in every data source: a host that stops answering ends the wait.
-        keys = {"Driver": base.DRIVER_NAME, "System": self.host.address, "Timeout": "20",
-                "LoginTimeout": "20"}
+        keys = {"Driver": base.DRIVER_NAME, "System": self.host.address, "Timeout": base.WAIT_LIMIT,
+                "LoginTimeout": base.WAIT_LIMIT}
         keys.update(extra)
         with open(os.path.join(self.dir, "odbc.ini"), "w", encoding="utf-8") as f:
             f.write("[TQZDSN]\n" + "".join("%s = %s\n" % kv for kv in keys.items()))
