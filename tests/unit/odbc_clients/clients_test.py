@@ -73,6 +73,15 @@ def write_driver_files(directory):
         f.write("")
 
 
+def stacks(pid):
+    """Every thread's stack of a process that hangs, for the failure text."""
+    if shutil.which("gdb") is None:
+        return ""
+    out = subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex", "thread apply all bt 30"],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+    return out.stdout[-20000:]
+
+
 class Host:
     """One simulated host, driven over its control channel."""
 

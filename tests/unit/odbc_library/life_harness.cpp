@@ -69,10 +69,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/sanitizer_heap.hpp"
 #include "support/threads_now.hpp"
 
 namespace {
 
+using tqztest::waitsForTheSanitizersHeap;
 using AllocFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*);
 using FreeFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE);
 using SetEnvFn = SQLRETURN (*)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER);
@@ -520,27 +522,6 @@ int exitUnderCancels(int millis) {
   std::printf("ok returning cancels=%lu\n", g_cancels.load());
   std::fflush(stdout);
   return 0;  // the timer still fires
-}
-
-// Whether a thread of `pid` waits for a lock of the sanitizer's own heap.
-// The thread sanitizer runtime we build with locks its internal heap
-// around fork but not the program's: a child forked while another thread
-// of the parent held one of those locks waits for it at its first
-// allocation of that size, forever. Such a child is the runtime's fault,
-// not the driver's, and is told apart by its stacks (gdb; without it, a
-// hung child stays a hung child).
-bool waitsForTheSanitizersHeap(pid_t pid) {
-  const std::string command =
-      "gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt 8' 2>/dev/null";
-  FILE* out = popen(command.c_str(), "r");
-  if (out == nullptr) return false;
-  std::string stacks;
-  char line[1024];
-  while (std::fgets(line, sizeof line, out) != nullptr) stacks += line;
-  pclose(out);
-  const std::size_t wait = stacks.find("__sanitizer::Semaphore::Wait");
-  return wait != std::string::npos && stacks.find("SizeClassAllocator64", wait) != std::string::npos &&
-         stacks.find("GetFromAllocator", wait) != std::string::npos;
 }
 
 // A thread queries under its own timer's cancels while main forks: each

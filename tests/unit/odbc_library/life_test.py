@@ -11,7 +11,6 @@ process that overstays it is shown with its threads' stacks (gdb) and
 killed."""
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
@@ -27,15 +26,6 @@ HARNESS = os.environ["TQZ_LIFE_HARNESS"]
 SANITIZER = os.environ.get("TQZ_LIFE_SANITIZER", "")
 DATABASE_PORT = 8471
 SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "WARNING: ThreadSanitizer")
-
-
-def stacks(pid):
-    """Every thread's stack of a process that hangs, for the failure text."""
-    if shutil.which("gdb") is None:
-        return ""
-    out = subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex", "thread apply all bt 30"],
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
-    return out.stdout[-20000:]
 
 
 def sample(pid):
@@ -67,8 +57,8 @@ class DriverLife(clients_test.ClientsFixture):
             env["TSAN_OPTIONS"] = env.get("TSAN_OPTIONS", "halt_on_error=1") + ":die_after_fork=0"
         return env
 
-    def harness(self, *args):
-        return [HARNESS, clients_test.DRIVER, self.conn_string()] + [str(a) for a in args]
+    def harness(self, *args, **keys):
+        return [HARNESS, clients_test.DRIVER, self.conn_string(**keys)] + [str(a) for a in args]
 
     def finish(self, proc, name, limit):
         """The harness's output once it ends, within `limit` seconds; one
@@ -77,7 +67,7 @@ class DriverLife(clients_test.ClientsFixture):
         try:
             out, err = proc.communicate(timeout=limit)
         except subprocess.TimeoutExpired:
-            where = stacks(proc.pid)
+            where = clients_test.stacks(proc.pid)
             proc.kill()
             out, err = proc.communicate()
             self.fail("%s hung past %d s\n%s\n%s\n%s" % (name, limit, out, err[-4000:], where))
@@ -102,8 +92,12 @@ class DriverLife(clients_test.ClientsFixture):
         """Queries under a timer's cancels; the highest thread and
         descriptor counts seen during the storm, the sign-ons it cost and
         the harness's own report."""
-        proc = subprocess.Popen(self.harness("storm", low, high, millis, sql), stdin=subprocess.PIPE,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=self.env())
+        # A cancel connection the host leaves unanswered gives up at the
+        # login time-out: twenty seconds keep the storm's end well within
+        # the killer's two minutes.
+        proc = subprocess.Popen(self.harness("storm", low, high, millis, sql, LOGINTIMEOUT="20"),
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                env=self.env())
         killer = threading.Timer(120, proc.kill)
         killer.start()
         self.addCleanup(killer.cancel)
@@ -133,7 +127,7 @@ class DriverLife(clients_test.ClientsFixture):
             out, err = proc.communicate(timeout=90)
         finally:
             if proc.poll() is None:
-                where = stacks(proc.pid)
+                where = clients_test.stacks(proc.pid)
                 proc.kill()
                 proc.communicate()
                 self.fail("the storm hung\n" + where)

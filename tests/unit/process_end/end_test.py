@@ -60,15 +60,6 @@ def runs(plain, sanitized):
     return sanitized if SANITIZER else plain
 
 
-def stacks(pid):
-    """Every thread's stack of a process that hangs, for the failure text."""
-    if shutil.which("gdb") is None:
-        return ""
-    out = subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex", "thread apply all bt 30"],
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
-    return out.stdout[-20000:]
-
-
 def words(line):
     """The name=value words of a line."""
     return dict(w.split("=", 1) for w in line.split() if "=" in w)
@@ -136,7 +127,7 @@ class Runs:
         try:
             out, err = proc.communicate(timeout=limit)
         except subprocess.TimeoutExpired:
-            where = stacks(proc.pid)
+            where = clients_test.stacks(proc.pid)
             proc.kill()
             out, err = proc.communicate()
             self.fail("%s hung past %d s\n%s\n%s\n%s" % (name, limit, out, err[-4000:], where))
@@ -171,7 +162,7 @@ class Runs:
                 if proc.poll() is None:
                     if time.monotonic() - began < limit:
                         continue
-                    where = stacks(proc.pid)
+                    where = clients_test.stacks(proc.pid)
                     proc.kill()
                     proc.wait()
                 out_file.seek(0)

@@ -54,11 +54,13 @@
 #include <vector>
 
 #include "odbc_calls.hpp"
+#include "support/sanitizer_heap.hpp"
 
 namespace {
 
 using endtest::Calls;
 using endtest::Session;
+using tqztest::waitsForTheSanitizersHeap;
 
 const char* g_path = nullptr;
 const char* g_connect = nullptr;
@@ -206,27 +208,6 @@ int twoCopies(const std::string& flags, const char* folder) {
 }
 
 // ---- fork beside the unload
-
-// Whether a thread of `pid` waits for a lock of the sanitizer's own heap.
-// The thread sanitizer runtime we build with locks its internal heap
-// around fork but not the program's: a child forked while another thread
-// of the parent held one of those locks waits for it at its first
-// allocation of that size, forever. Such a child is the runtime's fault,
-// not ours, and is told apart by its stacks (gdb; without it, a hung child
-// stays a hung child).
-bool waitsForTheSanitizersHeap(pid_t pid) {
-  const std::string command =
-      "gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt 8' 2>/dev/null";
-  FILE* out = popen(command.c_str(), "r");
-  if (out == nullptr) return false;
-  std::string stacks;
-  char line[1024];
-  while (std::fgets(line, sizeof line, out) != nullptr) stacks += line;
-  pclose(out);
-  const std::size_t wait = stacks.find("__sanitizer::Semaphore::Wait");
-  return wait != std::string::npos && stacks.find("SizeClassAllocator64", wait) != std::string::npos &&
-         stacks.find("GetFromAllocator", wait) != std::string::npos;
-}
 
 int forkUnload(int cycles) {
   std::atomic<bool> stop{false};

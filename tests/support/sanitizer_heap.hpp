@@ -1,0 +1,30 @@
+#pragma once
+// Whether a thread of a process waits for a lock of the thread sanitizer's
+// own heap. The runtime we build with locks its internal heap around fork
+// but not the program's: a child forked while another thread of the parent
+// held one of those locks waits for it at its first allocation of that
+// size, forever. Such a child is the runtime's fault, not ours, and is told
+// apart by its stacks (gdb; without it, a hung child stays a hung child).
+// Header only, for programs that link none of our code too.
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+
+namespace tqztest {
+
+inline bool waitsForTheSanitizersHeap(pid_t pid) {
+  const std::string command =
+      "gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt 8' 2>/dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return false;
+  std::string stacks;
+  char line[1024];
+  while (std::fgets(line, sizeof line, out) != nullptr) stacks += line;
+  pclose(out);
+  const std::size_t wait = stacks.find("__sanitizer::Semaphore::Wait");
+  return wait != std::string::npos && stacks.find("SizeClassAllocator64", wait) != std::string::npos &&
+         stacks.find("GetFromAllocator", wait) != std::string::npos;
+}
+
+}  // namespace tqztest
