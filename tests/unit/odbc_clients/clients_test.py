@@ -82,6 +82,19 @@ def stacks(pid):
     return out.stdout[-20000:]
 
 
+def ended_within(test, proc, name, limit):
+    """A process's output and errors once it ends within `limit` seconds;
+    one that overstays is shown with its threads' stacks, killed, and fails
+    `test`."""
+    try:
+        return proc.communicate(timeout=limit)
+    except subprocess.TimeoutExpired:
+        where = stacks(proc.pid)
+        proc.kill()
+        out, err = proc.communicate()
+        test.fail("%s hung past %d s\n%s\n%s\n%s" % (name, limit, out, err[-4000:], where))
+
+
 class Host:
     """One simulated host, driven over its control channel."""
 

@@ -64,13 +64,7 @@ class DriverLife(clients_test.ClientsFixture):
         """The harness's output once it ends, within `limit` seconds; one
         that overstays is shown with its threads' stacks and killed, and a
         sanitizer's report fails the test."""
-        try:
-            out, err = proc.communicate(timeout=limit)
-        except subprocess.TimeoutExpired:
-            where = clients_test.stacks(proc.pid)
-            proc.kill()
-            out, err = proc.communicate()
-            self.fail("%s hung past %d s\n%s\n%s\n%s" % (name, limit, out, err[-4000:], where))
+        out, err = clients_test.ended_within(self, proc, name, limit)
         for report in SANITIZER_REPORTS:
             self.assertNotIn(report, err, name + "\n" + err[-6000:])
         return out, err

@@ -124,13 +124,7 @@ class Runs:
         proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                 env=self.program_env(options))
         name = self.name_of(args)
-        try:
-            out, err = proc.communicate(timeout=limit)
-        except subprocess.TimeoutExpired:
-            where = clients_test.stacks(proc.pid)
-            proc.kill()
-            out, err = proc.communicate()
-            self.fail("%s hung past %d s\n%s\n%s\n%s" % (name, limit, out, err[-4000:], where))
+        out, err = clients_test.ended_within(self, proc, name, limit)
         problem = self.trouble(name, proc.returncode, out, err, status)
         if problem:
             self.fail(problem)
