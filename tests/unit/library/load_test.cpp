@@ -37,9 +37,6 @@ TEST(CoreLibrary, LoadsInFreshProcessAndResolvesEntryPoints) {
   EXPECT_EQ(dlclose(lib), 0);
 }
 
-// The library's dynamic symbol table equals core/tqzcore_exports.txt: nothing
-// listed is missing, nothing unlisted (a test hook, a leaked instantiation of
-// the standard library) is exported.
 // What check_exports.py says of a library against its list (source-relative),
 // empty when they agree.
 std::string exportsDifferFrom(const char* list, const char* library) {
@@ -55,6 +52,9 @@ std::string exportsDifferFrom(const char* list, const char* library) {
   return rc == 0 ? std::string() : out + " (status " + std::to_string(rc) + ")";
 }
 
+// The library's dynamic symbol table equals core/tqzcore_exports.txt: nothing
+// listed is missing, nothing unlisted (a test hook, a leaked instantiation of
+// the standard library) is exported.
 TEST(CoreLibrary, ExportsExactlyItsExportList) {
   EXPECT_EQ(exportsDifferFrom("core/tqzcore_exports.txt", TQZ_CORE_SO), "");
 }

@@ -253,6 +253,15 @@ struct Session {
   }
 };
 
+// The first record's SQLSTATE of a statement.
+std::string stateOf(const Driver& d, SQLHSTMT s) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(d.diag(SQL_HANDLE_STMT, s, 1, state, &native, nullptr, 0, &length))) return "";
+  return reinterpret_cast<char*>(state);
+}
+
 // A query and its rows, then the cursor closed; no allocation on the way,
 // so a handler's cancel that lands between two calls interrupts nothing of
 // the program's that holds a lock. False when an answer was wrong.
@@ -460,12 +469,9 @@ int managerUnload(int rounds, const char* driverPath) {
     stopProcessTimer();
     g_cancelling = false;
     if (rc == SQL_ERROR) {
-      SQLCHAR state[6] = {};
-      SQLINTEGER native = 0;
-      SQLSMALLINT length = 0;
-      d.diag(SQL_HANDLE_STMT, session.stmt, 1, state, &native, nullptr, 0, &length);
-      if (std::strcmp(reinterpret_cast<char*>(state), "HY008") == 0) ++cancelled;
-      else std::printf("the query answered %s\n", state);
+      const std::string state = stateOf(d, session.stmt);
+      if (state == "HY008") ++cancelled;
+      else std::printf("the query answered %s\n", state.c_str());
     }
     d.freeStmt(session.stmt, SQL_CLOSE);
     g_cancelFn = nullptr;
@@ -663,15 +669,6 @@ int storm(long minMicros, long maxMicros, int millis, const char* sql) {
 
 
 // ---- moments of the driver's own threads
-
-// The first record's SQLSTATE of a statement.
-std::string stateOf(const Driver& d, SQLHSTMT s) {
-  SQLCHAR state[6] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  if (!SQL_SUCCEEDED(d.diag(SQL_HANDLE_STMT, s, 1, state, &native, nullptr, 0, &length))) return "";
-  return reinterpret_cast<char*>(state);
-}
 
 // Now on the clock the simulated host stamps its log with, in microseconds.
 long long wallMicros() {
