@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAsciiCcsid = 367;
-
 // The code set of the application's narrow text: the data source's CCSID
 // when it names one, else the "Ansi Codepage" setting when it names one (819
 // as much as any other), else the locale's. The settings read an ASCII
@@ -39,22 +37,18 @@ constexpr std::uint32_t kAsciiCcsid = 367;
 // 0x7F of a parameter as a Latin-1 character and store what the application
 // never wrote (UTF-8 'é' as 'Ã©'); such a locale's code set is ASCII (367),
 // where those bytes are no characters and are refused, as they are in the
-// SQL text. So whether the setting is there is asked of the setting itself,
-// never read from the number the settings give. Where the code set came
-// from names it in a refusal.
+// SQL text. The settings read a code set they have no CCSID for (KOI8-U,
+// ARMSCII-8) as 819 too, which would store KOI8-U's 'жъ' as 'Öß' with
+// success; that one is left without a CCSID (0), for the connect to refuse.
+// So the locale's code set is asked of the locale itself, and whether the
+// setting is there of the setting itself, never read from the number the
+// settings give. Where the code set came from names it in a refusal.
 CONNECT_INFO::ClientCodeSetChoice chooseClientCodePage(std::uint32_t keyword) {
   using Choice = CONNECT_INFO::ClientCodeSetChoice;
   if (keyword != 0) return {keyword, Choice::kKeyword};
   const unsigned long setting = tqz::nls::ansiCodePageOverride();
   if (setting != 0) return {static_cast<std::uint32_t>(setting), Choice::kSetting};
-  const unsigned long locale = odbctext::localeCcsid();
-  if (locale == kAsciiCcsid) return {kAsciiCcsid, Choice::kLocale};
-  // With nothing set, the settings give the locale's own code set (819 for
-  // one they do not know).
-  unsigned long ansi = 0;
-  if (tqzNL_GetANSICodePage(&ansi, 0) != 0 || ansi == 0)
-    return {locale != 0 ? static_cast<std::uint32_t>(locale) : 1208, Choice::kLocale};
-  return {static_cast<std::uint32_t>(ansi), Choice::kLocale};
+  return {static_cast<std::uint32_t>(odbctext::localeCcsid()), Choice::kLocale};
 }
 
 unsigned int unservedMessage(CONNECT_INFO::ClientCodeSetChoice::Source source) {
@@ -64,6 +58,15 @@ unsigned int unservedMessage(CONNECT_INFO::ClientCodeSetChoice::Source source) {
     case Choice::kSetting: return odbcmsg::kAnsiCodePageUnserved;
     default: return odbcmsg::kLocaleCodeSetUnserved;
   }
+}
+
+// How a refusal names the client code set: the keyword and the setting by
+// the number they hold, the locale's by the name the locale gives it, which
+// is all the user knows of it (with its CCSID when it has one).
+std::string unservedInsert(const CONNECT_INFO::ClientCodeSetChoice& choice) {
+  if (choice.source != CONNECT_INFO::ClientCodeSetChoice::kLocale) return std::to_string(choice.ccsid);
+  const std::string name = odbctext::localeCodeSetName();
+  return choice.ccsid == 0 ? name : name + " (CCSID " + std::to_string(choice.ccsid) + ")";
 }
 
 constexpr unsigned long kCentral = 1;
@@ -155,7 +158,8 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
   unsigned int rc = 0;
   PiSvDTrace trace(dTraceODBC, PiSvDTrace::UInt, &rc, "odbcconn.fullconnect");
   // Refused before the host is asked anything: no statement could run. The
-  // message names where the code set came from, the keyword or the setting.
+  // message names where the code set came from, the keyword, the setting or
+  // the locale (whose code set may be one the driver has no CCSID for: 0).
   clientChoice = chooseClientCodePage(opt.CCSID);
   const std::uint32_t client = clientChoice.ccsid;
   if (isDoubleByteEbcdic(client)) {
@@ -164,8 +168,8 @@ unsigned int CONNECT_INFO::fullconnect(const ConnectKeywords& kw) {
                                  : odbcmsg::kAnsiCodePageDoubleByte,
                              client);
   }
-  if (isNoNarrowCodeSet(client)) {
-    return rc = errList.fail(unservedMessage(clientChoice.source), client);
+  if (client == 0 || isNoNarrowCodeSet(client)) {
+    return rc = errList.fail(unservedMessage(clientChoice.source), unservedInsert(clientChoice));
   }
   if (opt.NoAdoptAuthority != 0 && (kw.uid.empty() || kw.pwd.empty())) {
     errList.vstoreError(tqz::rc::kPasswordLevelOrConversion);
@@ -339,7 +343,7 @@ unsigned int CONNECT_INFO::attemptConnection(const ConnectKeywords& kw) {
   // host serves the tables), for the CCSID of the server job: without them
   // the narrow text would be read in another code set, or not at all.
   if (!hasClientConverters()) {
-    return rc = errList.fail(unservedMessage(clientChoice.source), clientCodePage);
+    return rc = errList.fail(unservedMessage(clientChoice.source), unservedInsert(clientChoice));
   }
   connectTick = tqz::winapi::GetTickCount();
   if ((rc = activateXA()) != 0) return rc;

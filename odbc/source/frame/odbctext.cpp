@@ -288,11 +288,12 @@ unsigned long localeCcsid() {
   return name != nullptr && *name != '\0' ? PiNlChsetToCcsid(name) : 0;
 }
 
-std::string codeSetName() {
-  if (t_codeSet != nullptr) return t_codeSet->name();
+std::string localeCodeSetName() {
   const char* name = nl_langinfo(CODESET);
   return name != nullptr ? name : "";
 }
+
+std::string codeSetName() { return t_codeSet != nullptr ? t_codeSet->name() : localeCodeSetName(); }
 
 bool validNarrow(const char* text, std::size_t bytes, std::size_t& badOffset) {
   if (t_codeSet != nullptr) {

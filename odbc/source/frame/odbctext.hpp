@@ -50,6 +50,8 @@ class ScopedCodeSet {
 // The CCSID of the process locale's code set (367 for ASCII), 0 when it has
 // none.
 unsigned long localeCcsid();
+// The process locale's code set as the locale names it ("KOI8-U").
+std::string localeCodeSetName();
 // The name of the code set narrow text is in on this thread.
 std::string codeSetName();
 // False, with the offset of the first byte that is no character of this

@@ -10,9 +10,14 @@
 // text in (UTF-16 and the like, or one the host has no conversion tables
 // for), with a message of its own; every code set it can read keeps working,
 // the single-byte EBCDIC ones with the connect's own texts and names reaching
-// the host as what they are.
+// the host as what they are. With neither the keyword nor the setting, the
+// process locale's code set is the client's: one the driver knows runs
+// statements written in it, one it has no CCSID for is refused at connect,
+// naming it, never read as another code set; the keyword and the setting
+// still choose over it.
 #include "nls/PiNlKeyWord.hpp"
 #include "support/hostsim.hpp"
+#include "process_locale.hpp"
 #include "read_checks.hpp"
 
 namespace roundtrip {
@@ -44,7 +49,71 @@ class ClientCodeSet : public RoundTripTest {
     if (again != SQL_SUCCESS) fault(label, "the handle did not connect again: " + states(SQL_HANDLE_DBC, c));
     odbcapi::SQLDisconnect(c);
   }
+
+  // A connection whose client code set is the one iconv names (connected
+  // with UNICODESQL=1, which sends statements in Unicode): a statement
+  // written in it stores the text (UTF-8) from its own text and from a
+  // parameter into VARGRAPHIC columns, the host's table holds it, and each
+  // reads back in the code set as iconv writes it. The table LOCALE_CS is
+  // created once by the test.
+  void expectStatementsWrittenIn(const std::string& label, SQLHDBC c, const char* iconvName,
+                                 const std::string& text) {
+    static int key = 0;
+    const std::string k = std::to_string(++key);
+    std::string parameter = iconvert(iconvName, "UTF-8", text);
+    SQLLEN parameterLength = static_cast<SQLLEN>(parameter.size());
+    SQLHSTMT s = SQL_NULL_HANDLE;
+    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, c, &s), SQL_SUCCESS);
+    ASSERT_EQ(odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_WVARCHAR, 20, 0, parameter.data(),
+                                        parameterLength, &parameterLength),
+              SQL_SUCCESS);
+    if (execDirect(s, iconvert(iconvName, "UTF-8", "INSERT INTO LOCALE_CS VALUES (" + k + ", '" + text + "', ?)")) !=
+        SQL_SUCCESS) {
+      const std::vector<Diag> told = diagnostics(SQL_HANDLE_STMT, s);
+      fault(label, "the insert answered " + states(SQL_HANDLE_STMT, s) +
+                       (told.empty() ? "" : " (" + std::to_string(told[0].native) + " " + told[0].text + ")"));
+    }
+    odbcapi::SQLFreeStmt(s, SQL_RESET_PARAMS);
+    const auto hostColumn = [](const char* name) {
+      return Column{name, "LOCALE_CS", "K", name, "VARGRAPHIC(20)", Family::Text1208, false, false, 0, SQL_WVARCHAR,
+                    20};
+    };
+    const std::string fromText = stored(hostColumn("T"))[std::stoll(k)];
+    const std::string fromParameter = stored(hostColumn("P"))[std::stoll(k)];
+    if (fromText != text || fromParameter != text) {
+      fault(label, "the host holds " + hexOf(fromText) + " and " + hexOf(fromParameter) + ", " + hexOf(text) +
+                       " expected");
+    }
+    const std::string want = iconvert(iconvName, "UTF-8", text);
+    for (const char* column : {"T", "P"}) {
+      const std::string select = std::string("SELECT ") + column + " FROM LOCALE_CS WHERE K = " + k;
+      if (execDirect(s, iconvert(iconvName, "UTF-8", select)) != SQL_SUCCESS) {
+        fault(label, select + " answered " + states(SQL_HANDLE_STMT, s));
+        continue;
+      }
+      const BoundRead got = fetchBound(s, SQL_C_CHAR, 20);
+      if (!got.problem.empty() || got.rc != SQL_SUCCESS || got.indicator != static_cast<SQLLEN>(want.size()) ||
+          std::string(got.buffer.data(), want.size()) != want) {
+        fault(label, std::string(column) + " read " +
+                         hexOf(std::string(got.buffer.data(), std::min<std::size_t>(got.buffer.size(), 12))) + " (" +
+                         got.diag + ") " + got.problem + ", " + hexOf(want) + " expected");
+      }
+      odbcapi::SQLFreeStmt(s, SQL_CLOSE);
+    }
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+  }
+
+  void createLocaleTable() {
+    database(R"x("sql": ["CREATE TABLE LOCALE_CS (K INTEGER, T VARGRAPHIC(20) CCSID 1200, )x"
+             R"x(P VARGRAPHIC(20) CCSID 1200)"])x");
+  }
 };
+
+// Locales of code sets the driver has no CCSID for (glibc names them so).
+const LocaleSource kKoi8U{"uk_UA.KOI8-U", "uk_UA", "KOI8-U"};
+const LocaleSource kArmscii8{"hy_AM.ARMSCII-8", "hy_AM", "ARMSCII-8"};
+// 'жъ': D6 DF in KOI8-U (and KOI8-R), E6 FA in CCSID 1251.
+const std::string kCyrillic = "\xD0\xB6\xD1\x8A";
 
 // The code sets narrow text cannot be in: each character two bytes or more
 // (UTF-16, UCS-2, UTF-32, double-byte only), refused before the host is
@@ -315,6 +384,101 @@ TEST_F(ClientCodeSet, AHandleThatRanWithAnEbcdicClientCodeSetConnectsAgain) {
   ASSERT_EQ(odbcapi::SQLDisconnect(c), SQL_SUCCESS);
   EXPECT_EQ(driverConnect(c, baseString()), SQL_SUCCESS) << states(SQL_HANDLE_DBC, c);
   odbcapi::SQLDisconnect(c);
+}
+
+// Read as Latin-1, as the settings read a code set they know no CCSID for,
+// the application's 'жъ' of KOI8-U (D6 DF) would be stored as 'Öß' with
+// success, and read back as substitutes. The refusal names the code set as
+// the locale does and comes before the host is asked anything; the same
+// handle connects with a CCSID keyword under the same locale.
+TEST_F(ClientCodeSet, ALocaleCodeSetWithoutACcsidIsRefusedAtConnectNamingIt) {
+  for (const LocaleSource& l : {kKoi8U, kArmscii8}) {
+    ScopedProcessLocale locale(l);
+    if (!locale.ok()) {
+      fault(l.name, "the locale is not installed and localedef could not build it");
+      continue;
+    }
+    expectRefusedAtConnect(l.name, "", 30228, std::string("The code set of the locale, ") + l.charmap + ",");
+  }
+}
+
+// The CCSID keyword and the "Ansi Codepage" setting choose the client code
+// set over a locale whose code set the driver has no CCSID for.
+TEST_F(ClientCodeSet, TheKeywordAndTheSettingChooseOverALocaleCodeSetWithoutACcsid) {
+  createLocaleTable();
+  PiNlKeyWord settings;
+  struct Restore {
+    PiNlKeyWord& s;
+    ~Restore() { s.setAnsiCodePageOverrideW(L"0"); }
+  } restore{settings};
+  const struct {
+    const char* label;
+    const char* keywords;
+    const wchar_t* setting;
+    SQLUINTEGER ccsid;
+    const char* iconvName;
+  } chosen[] = {
+      {"CCSID=1208", "CCSID=1208;", L"0", 1208, "UTF-8"},
+      {"CCSID=1251", "CCSID=1251;", L"0", 1251, "CP1251"},
+      {"Ansi Codepage 1251", "", L"1251", 1251, "CP1251"},
+      {"CCSID=1208 over Ansi Codepage 1251", "CCSID=1208;", L"1251", 1208, "UTF-8"},
+  };
+  ScopedProcessLocale locale(kKoi8U);
+  ASSERT_TRUE(locale.ok()) << "the locale is not installed and localedef could not build it";
+  for (const auto& cs : chosen) {
+    const std::string label = std::string(kKoi8U.name) + ", " + cs.label;
+    settings.setAnsiCodePageOverrideW(PiNlWString(cs.setting));
+    SQLHDBC c = newConnection();
+    if (driverConnect(c, baseString() + cs.keywords + "UNICODESQL=1;") != SQL_SUCCESS) {
+      fault(label, "the connect answered " + states(SQL_HANDLE_DBC, c));
+      continue;
+    }
+    SQLUINTEGER client = 0;
+    if (odbcapi::SQLGetConnectAttr(c, 2147, &client, sizeof client, nullptr) != SQL_SUCCESS || client != cs.ccsid) {
+      fault(label, "the connection's client CCSID is " + std::to_string(client));
+    }
+    expectStatementsWrittenIn(label, c, cs.iconvName, kCyrillic);
+    odbcapi::SQLDisconnect(c);
+  }
+}
+
+// The locales whose code sets the driver knows keep them as the client's:
+// ASCII without a locale, UTF-8, Latin-1 and the two Cyrillic code sets it
+// has CCSIDs for.
+TEST_F(ClientCodeSet, ALocaleCodeSetTheDriverKnowsIsTheClientCodeSet) {
+  createLocaleTable();
+  const struct {
+    LocaleSource locale;
+    SQLUINTEGER ccsid;
+    std::string text;  // UTF-8, characters of the code set
+  } known[] = {
+      {{"C", nullptr, "ANSI_X3.4-1968"}, 367, "abc"},
+      {{"POSIX", nullptr, "ANSI_X3.4-1968"}, 367, "abc"},
+      {{"C.UTF-8", nullptr, "UTF-8"}, 1208, kCyrillic + kE},
+      {{"de_DE.UTF-8", "de_DE", "UTF-8"}, 1208, kCyrillic + kE},
+      {{"de_DE.ISO-8859-1", "de_DE", "ISO-8859-1"}, 819, "caf" + kE},
+      {{"ru_RU.KOI8-R", "ru_RU", "KOI8-R"}, 878, kCyrillic},
+      {{"ru_RU.CP1251", "ru_RU", "CP1251"}, 1251, kCyrillic},
+  };
+  for (const auto& k : known) {
+    ScopedProcessLocale locale(k.locale);
+    if (!locale.ok()) {
+      fault(k.locale.name, "the locale is not installed and localedef could not build it");
+      continue;
+    }
+    SQLHDBC c = newConnection();
+    if (driverConnect(c, baseString() + "UNICODESQL=1;") != SQL_SUCCESS) {
+      fault(k.locale.name, "the connect answered " + states(SQL_HANDLE_DBC, c));
+      continue;
+    }
+    SQLUINTEGER client = 0;
+    if (odbcapi::SQLGetConnectAttr(c, 2147, &client, sizeof client, nullptr) != SQL_SUCCESS || client != k.ccsid) {
+      fault(k.locale.name, "the connection's client CCSID is " + std::to_string(client) + ", " +
+                               std::to_string(k.ccsid) + " expected");
+    }
+    expectStatementsWrittenIn(k.locale.name, c, k.locale.charmap, k.text);
+    odbcapi::SQLDisconnect(c);
+  }
 }
 
 }  // namespace

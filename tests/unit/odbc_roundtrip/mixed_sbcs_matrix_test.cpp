@@ -21,16 +21,13 @@
 // host itself; U+000E and U+000F in the text, which are no data of mixed
 // text, refused. CCSID 1140 with '€', which Latin-1 lacks, and Latin-1's '¤',
 // which 1140 lacks, beside them.
-#include <langinfo.h>
-#include <unistd.h>
-
 #include <clocale>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "odbcfetch_lob.hpp"
+#include "process_locale.hpp"
 #include "read_checks.hpp"
 
 namespace roundtrip {
@@ -233,21 +230,7 @@ Target expectedRead(const Mixed& m, const MixedColumn& c, const std::string& dat
 // installed one, else one built by localedef for this process. False when
 // neither can be had.
 bool setLatin1Locale() {
-  for (const char* name : {"de_DE.ISO-8859-1", "de_DE.iso88591", "de_DE", "en_US.ISO-8859-1", "en_US"}) {
-    if (std::setlocale(LC_ALL, name) != nullptr && std::string(nl_langinfo(CODESET)) == "ISO-8859-1") return true;
-  }
-  static std::string built;
-  if (built.empty()) {
-    const std::string folder = std::filesystem::temp_directory_path() / ("tqz_latin1_" + std::to_string(::getpid()));
-    const std::string command = "localedef -i de_DE -f ISO-8859-1 " + folder + "/de_DE.ISO-8859-1 >/dev/null 2>&1";
-    if (std::system(command.c_str()) > 1) return false;  // 1: built, with warnings
-    built = folder;
-  }
-  ::setenv("LOCPATH", built.c_str(), 1);
-  const bool ok =
-      std::setlocale(LC_ALL, "de_DE.ISO-8859-1") != nullptr && std::string(nl_langinfo(CODESET)) == "ISO-8859-1";
-  ::unsetenv("LOCPATH");
-  return ok;
+  return setProcessLocale({"de_DE.ISO-8859-1", "de_DE", "ISO-8859-1"}, {"de_DE", "en_US.ISO-8859-1", "en_US"});
 }
 
 class MixedSbcsMatrix : public RoundTripTest {
