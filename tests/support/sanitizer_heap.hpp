@@ -13,18 +13,26 @@
 
 namespace tqztest {
 
-inline bool waitsForTheSanitizersHeap(pid_t pid) {
-  const std::string command =
-      "gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt 8' 2>/dev/null";
+// The stacks of every thread of a process, FRAMES deep, as gdb shows them;
+// empty without gdb.
+inline std::string threadStacks(pid_t pid, int frames = 8) {
+  const std::string command = "gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt " +
+                              std::to_string(frames) + "' 2>/dev/null";
   FILE* out = popen(command.c_str(), "r");
-  if (out == nullptr) return false;
+  if (out == nullptr) return {};
   std::string stacks;
   char line[1024];
   while (std::fgets(line, sizeof line, out) != nullptr) stacks += line;
   pclose(out);
+  return stacks;
+}
+
+inline bool waitsForTheSanitizersHeap(const std::string& stacks) {
   const std::size_t wait = stacks.find("__sanitizer::Semaphore::Wait");
   return wait != std::string::npos && stacks.find("SizeClassAllocator64", wait) != std::string::npos &&
          stacks.find("GetFromAllocator", wait) != std::string::npos;
 }
+
+inline bool waitsForTheSanitizersHeap(pid_t pid) { return waitsForTheSanitizersHeap(threadStacks(pid)); }
 
 }  // namespace tqztest

@@ -16,6 +16,7 @@
 #include "comm/socket_internal.hpp"
 #include "comm/socket_messages.hpp"
 #include "comm/socket_system.hpp"
+#include "platform/c_library_locks.hpp"
 #include "platform/return_codes.hpp"
 
 using tqz::comm::socketSystem;
@@ -71,7 +72,11 @@ unsigned int PiCoSockets::getHostIpAddress(char* buffer, unsigned long size, PiC
         char when[64] = {};
         std::time_t t = static_cast<std::time_t>(stamp);
         std::tm parts{};
-        if (localtime_r(&t, &parts) != nullptr) std::strftime(when, sizeof when, "%c", &parts);
+        {
+          // A locale's "%c" may show the zone.
+          tqz::platform::CLibraryHold zone(tqz::platform::CLibraryLock::kTimeZone);
+          if (localtime_r(&t, &parts) != nullptr) std::strftime(when, sizeof when, "%c", &parts);
+        }
         trace_ << "IP Addr cache timestamp: " << when << std::endl;
       }
       rc = address_.setAddr(cached);

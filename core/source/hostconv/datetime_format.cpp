@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "hostconv/helpers/tables.hpp"
+#include "platform/c_library_locks.hpp"
 #include "platform/return_codes.hpp"
 
 namespace tqz::hostconv {
@@ -52,7 +53,10 @@ char timeSeparator(unsigned code) {
 LocalDate systemLocalDate() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  {
+    platform::CLibraryHold zone(platform::CLibraryLock::kTimeZone);
+    localtime_r(&now, &local);
+  }
   return {local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday)};
 }
 

@@ -3,6 +3,7 @@
 #define TQZ_DEFINING_EXPORTED_OBJECTS 1
 #include "nls/PiNlStrFile.hpp"
 #include "platform/constant_init.hpp"
+#include "platform/iconv_names.hpp"
 #include "platform/lasting.hpp"
 #include "platform/program_copy.hpp"
 
@@ -117,7 +118,7 @@ unsigned long PiNlStrFile::gets(unsigned int id, char* buffer, unsigned long siz
   if (codeset == nullptr || *codeset == '\0') return getMessageNotFoundError(buffer, size, kNoCodesetName);
   if (std::strncmp(codeset, "ANSI", 4) == 0) codeset = "ISO-8859-1";
 
-  iconv_t cd = iconv_open(codeset, "UCS-2LE");
+  iconv_t cd = tqz::platform::openIconv(codeset, "UCS-2LE");
   if (cd == reinterpret_cast<iconv_t>(-1))
     return messageNotFound(buffer, size, kIconvOpenFailed + errno, codeset);
   char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(units));
@@ -128,7 +129,7 @@ unsigned long PiNlStrFile::gets(unsigned int id, char* buffer, unsigned long siz
   if (rc != static_cast<std::size_t>(-1))
     rc = iconv(cd, nullptr, nullptr, &out, &outLeft);  // a stateful code set ends in its initial state
   int conversionErrno = errno;
-  iconv_close(cd);
+  tqz::platform::closeIconv(cd);
   if (rc == static_cast<std::size_t>(-1))
     return messageNotFound(buffer, size, kConversionFailed + conversionErrno, codeset);
   *out = '\0';

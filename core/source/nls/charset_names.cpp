@@ -565,7 +565,7 @@ void* getIconvTable(unsigned long sourceCcsid, unsigned long targetCcsid) {
 int freeIconvTable(void* descriptor) {
   if (descriptor == reinterpret_cast<void*>(-1)) return 0;
   nls::trace("NL CONX:iconv_close");
-  iconv_close(reinterpret_cast<iconv_t>(descriptor));
+  platform::closeIconv(reinterpret_cast<iconv_t>(descriptor));
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/c_library_locks.hpp"
 #include "platform/file_env.hpp"
 #include "platform/lasting.hpp"
 
@@ -143,18 +144,30 @@ const char* glibcCharsetName(unsigned long ccsid) {
   return nullptr;
 }
 
+iconv_t openIconv(const char* toName, const char* fromName) {
+  CLibraryHold hold(CLibraryLock::kConverters);
+  return iconv_open(toName, fromName);
+}
+
+int closeIconv(iconv_t descriptor) {
+  CLibraryHold hold(CLibraryLock::kConverters);
+  return iconv_close(descriptor);
+}
+
+// Each try holds the lock on its own: the replacement names are looked up
+// (files read, a first use's lock) with it let go.
 iconv_t openIconv(const char* toName, unsigned long toCcsid, const char* fromName, unsigned long fromCcsid) {
-  iconv_t cd = iconv_open(toName, fromName);
+  iconv_t cd = openIconv(toName, fromName);
   if (cd != reinterpret_cast<iconv_t>(-1) || errno != EINVAL) return cd;
   const char* to = glibcCharsetName(toCcsid);
   const char* from = glibcCharsetName(fromCcsid);
   if (to == nullptr && from == nullptr) return cd;
-  cd = iconv_open(to ? to : toName, from ? from : fromName);
+  cd = openIconv(to ? to : toName, from ? from : fromName);
   if (cd != reinterpret_cast<iconv_t>(-1) || errno != EINVAL) return cd;
   // Only one side may need its replacement.
   if (to && from) {
-    cd = iconv_open(to, fromName);
-    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open(toName, from);
+    cd = openIconv(to, fromName);
+    if (cd == reinterpret_cast<iconv_t>(-1)) cd = openIconv(toName, from);
   }
   return cd;
 }

@@ -15,4 +15,10 @@ const char* glibcCharsetName(unsigned long ccsid);
 // does not know a name. (iconv_t)-1 with errno set on failure.
 iconv_t openIconv(const char* toName, unsigned long toCcsid, const char* fromName, unsigned long fromCcsid);
 
+// iconv_open and iconv_close under the converters' lock of ours
+// (platform/c_library_locks.hpp): every descriptor of ours is opened and
+// closed through these. errno as the C library's calls leave it.
+iconv_t openIconv(const char* toName, const char* fromName);
+int closeIconv(iconv_t descriptor);
+
 }  // namespace tqz::platform

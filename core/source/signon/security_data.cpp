@@ -7,6 +7,7 @@
 
 #include "base/trace/PiSvTrcData.hpp"
 #include "base/util/PiNlString.hpp"
+#include "platform/c_library_locks.hpp"
 #include "platform/return_codes.hpp"
 #include "security/PiSySecurityConfig.hpp"
 #include "security/PiSyVolatilePwdCache.hpp"
@@ -304,6 +305,7 @@ long PiSySecurity::createDate(const _tqz_DateTime* date) {
   t.tm_mon = static_cast<int>(date->month) - 1;
   t.tm_mday = date->day;
   t.tm_isdst = 0;
+  tqz::platform::CLibraryHold zone(tqz::platform::CLibraryLock::kTimeZone);
   return static_cast<long>(std::mktime(&t));
 }
 

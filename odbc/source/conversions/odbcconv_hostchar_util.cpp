@@ -19,6 +19,7 @@
 #include "odbcconv_column.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "odbcconv_context.hpp"
+#include "platform/c_library_locks.hpp"
 
 namespace odbcconv {
 
@@ -53,7 +54,10 @@ unsigned int store(ConversionContext& context, const T& value, unsigned char* ta
 // The C library's decimal-to-double reading in the C locale, made once: no
 // locale look-up per value.
 locale_t cLocale() {
-  static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  static const locale_t c = [] {
+    tqz::platform::CLibraryHold locales(tqz::platform::CLibraryLock::kLocales);
+    return newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  }();
   return c;
 }
 

@@ -11,6 +11,7 @@
 #include "odbcconv_column.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "odbcconv_context.hpp"
+#include "platform/c_library_locks.hpp"
 
 namespace odbcconv {
 
@@ -19,7 +20,10 @@ namespace {
 LocalDate systemToday() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  {
+    tqz::platform::CLibraryHold zone(tqz::platform::CLibraryLock::kTimeZone);
+    localtime_r(&now, &local);
+  }
   return LocalDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

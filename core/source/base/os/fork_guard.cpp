@@ -8,8 +8,9 @@
 #include <atomic>
 #include <new>
 
-#include "platform/sanitizers.hpp"
+#include "platform/c_library_locks.hpp"
 #include "platform/constant_init.hpp"
+#include "platform/sanitizers.hpp"
 #include "tqz_fork_handlers.h"
 #if TQZ_THREAD_SANITIZER
 #include <sanitizer/tsan_interface.h>
@@ -97,6 +98,13 @@ void child() {
   l.lock.unlock();
   for (std::size_t i = 0; i < l.childWorkCount; ++i) l.childWork[i]();
 }
+
+// Our locks in front of the C library's that its fork leaves held
+// (platform/c_library_locks.hpp). Listed here, not beside them: their area
+// is below this one.
+const ForkHold g_convertersForFork(platform::cLibraryLock(platform::CLibraryLock::kConverters));
+const ForkHold g_timeZoneForFork(platform::cLibraryLock(platform::CLibraryLock::kTimeZone));
+const ForkHold g_localesForFork(platform::cLibraryLock(platform::CLibraryLock::kLocales));
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "base/trace/PiSvRuntimeConfig.hpp"
 #include "base/util/winapi.hpp"
+#include "platform/c_library_locks.hpp"
 #include "platform/thread_id.hpp"
 
 PiSvPWSData::PiSvPWSData(const char*, const char* component) { copyComponentID(componentID_, component); }
@@ -85,7 +86,10 @@ void PiSvPWSData::setTimeStamp() {
 PiNlString PiSvPWSData::getDate() const {
   time_t seconds = static_cast<time_t>(stampSeconds_);
   struct tm local;
-  ::localtime_r(&seconds, &local);
+  {
+    tqz::platform::CLibraryHold zone(tqz::platform::CLibraryLock::kTimeZone);
+    ::localtime_r(&seconds, &local);
+  }
   char text[32];
   std::size_t n = std::strftime(text, sizeof text, "%F", &local);
   return PiNlString(text, n);
@@ -94,7 +98,10 @@ PiNlString PiSvPWSData::getDate() const {
 PiNlString PiSvPWSData::getTime() const {
   time_t seconds = static_cast<time_t>(stampSeconds_);
   struct tm local;
-  ::localtime_r(&seconds, &local);
+  {
+    tqz::platform::CLibraryHold zone(tqz::platform::CLibraryLock::kTimeZone);
+    ::localtime_r(&seconds, &local);
+  }
   char text[48];
   std::size_t n = std::strftime(text, sizeof text, "%T.", &local);
   std::snprintf(text + n, sizeof text - n, "%.3u", static_cast<unsigned>(stampMicros_ / 1000));

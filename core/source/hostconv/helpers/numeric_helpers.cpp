@@ -13,6 +13,7 @@
 
 #include "hostconv/helpers/Int128.hpp"
 #include "hostconv/helpers/Number.hpp"
+#include "platform/c_library_locks.hpp"
 #include "platform/return_codes.hpp"
 
 namespace tqz::hostconv {
@@ -136,7 +137,10 @@ unsigned charToNumeric(const char* text, unsigned char* numeric, unsigned precis
 namespace {
 
 locale_t cLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  static const locale_t c = [] {
+    platform::CLibraryHold locales(platform::CLibraryLock::kLocales);
+    return newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  }();
   return c;
 }
 
