@@ -139,16 +139,29 @@ void buildProcessObjects() {
 
 namespace tqz::platform {
 
+namespace {
+// From the end of the start-up to the start of the unload's frees. A child
+// forked while another thread of its parent was inside the loader's dlopen or
+// dlclose of the library may find it listed as loaded either side of that.
+std::atomic<bool> g_whole{false};
+}  // namespace
+
 void initializeLibrary() {
   static std::once_flag once;
-  std::call_once(once, [] { buildProcessObjects(); });
+  std::call_once(once, [] {
+    buildProcessObjects();
+    g_whole.store(true, std::memory_order_release);
+  });
 }
+
+bool libraryWhole() noexcept { return g_whole.load(std::memory_order_acquire); }
 
 // Nothing of the library runs any more: whatever used it (the driver) was
 // unloaded first, its threads joined. Objects go newest first, then the
 // message files and trace objects their destructors may still use, then the
 // trace queues.
 void libraryUnloads() noexcept {
+  g_whole.store(false, std::memory_order_release);
   tqz::os::forgetForkLocksAtUnload();
   tqz::freeKept();
   CO_DlgFile.~PiNlStrFile();

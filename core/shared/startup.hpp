@@ -14,6 +14,10 @@ TQZ_EXPORT void initializeLibrary();
 // atexit function, and everything is left to go with the process.
 void libraryUnloads() noexcept;
 
+// Whether the start-up has run whole in this process and no unload has begun
+// freeing: what a library built on this one asks before its own start-up.
+TQZ_EXPORT bool libraryWhole() noexcept;
+
 }  // namespace tqz::platform
 
 // Test seam: the name of the index-th start-up step this process ran (0 the

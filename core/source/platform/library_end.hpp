@@ -1,6 +1,7 @@
 #pragma once
 // Whether a library's destructor runs because the library is unloaded (a
-// dlclose, a driver manager's unload) or because the process ends.
+// dlclose, a driver manager's unload) or because the process ends; and
+// whether a call is made from inside exit.
 //
 // The loader runs the same destructor for both, and the two must not do the
 // same thing. An unload frees what the load made: the library's code goes
@@ -92,12 +93,19 @@ inline TQZ_LIBRARY_OWN _Unwind_Reason_Code lookAtFrame(_Unwind_Context* context,
   return _URC_NO_REASON;
 }
 
-// From the library's destructor: true where it runs as part of an unload,
-// false where the process ends (or nobody can tell).
-inline TQZ_LIBRARY_OWN bool unloadInProgress() noexcept {
+inline TQZ_LIBRARY_OWN Caller outerCaller() noexcept {
   std::pair<Caller, int> walk{Caller::kNeither, 0};
   _Unwind_Backtrace(&lookAtFrame, &walk);
-  return walk.first == Caller::kDlclose;
+  return walk.first;
 }
+
+// From the library's destructor: true where it runs as part of an unload,
+// false where the process ends (or nobody can tell).
+inline TQZ_LIBRARY_OWN bool unloadInProgress() noexcept { return outerCaller() == Caller::kDlclose; }
+
+// Whether the calling thread is inside exit (an atexit function, a static
+// object's destructor, a library's destructor at the end, or a call made
+// from one); false where nobody can tell.
+inline TQZ_LIBRARY_OWN bool exitRunsHere() noexcept { return outerCaller() == Caller::kExit; }
 
 }  // namespace tqz::ending

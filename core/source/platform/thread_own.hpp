@@ -17,11 +17,15 @@
 // thread ends, registered the way the compiler registers a thread_local's
 // destructor (so, as with one, the loader keeps the library mapped while
 // that destructor is still to run). One built again after its thread's
-// destructors all ran (late in exit) is never destroyed: it goes with the
-// process.
+// thread-local destructors ran is destroyed in the thread's next round of
+// pthread_key destructors, where a key destructor built it (the fork guard
+// library runs such late ones, tqzBB_ThreadObjectBuilt); late in exit it is
+// never destroyed: it goes with the process.
 #include <cxxabi.h>
 
 #include <new>
+
+#include "tqz_fork_handlers.h"
 
 // The handle of the library (or program) this code is part of, as the
 // compiler passes it for a thread_local's destructor.
@@ -44,6 +48,7 @@ class ThreadOwn {
     // Out of memory for the registration: the object stays for the thread's
     // life and is not freed at its end.
     (void)__cxxabiv1::__cxa_thread_atexit(&destroy, this, &__dso_handle);
+    tqzBB_ThreadObjectBuilt();
   }
 
   static void destroy(void* self) noexcept {

@@ -22,9 +22,11 @@ namespace odbcnoted {
 // The driver's thread that begins the cancels handlers note, and the
 // threads it runs them on: started with the process's first statement
 // (again in a child after fork), stopped with the last environment the
-// application frees. They take no signal, so a signal sent to the process
-// goes to the program's own threads. Throws std::system_error when the
-// thread cannot start.
+// application frees, and ended by itself once every thread of the
+// program's has ended (so that the process ends as the C library ends it
+// after its last thread). They take no signal, so a signal sent to the
+// process goes to the program's own threads. A statement made inside exit
+// starts none. Throws std::system_error when the thread cannot start.
 void start();
 
 // The environments the application made through the exports: the last one
@@ -41,18 +43,25 @@ void installProcessHooks();
 // a fork takes with the others while the driver is loaded.
 void guardAcrossFork(std::mutex& lock);
 
-// The driver's unload (a dlclose unloads it), unless the process's end came
-// first: its locks leave the fork's list, and the answer tells whether
-// nothing of the driver's can run any more (the application freed every
-// environment), so that what the driver made for the process may be freed.
-// False once the process's end has begun.
+// As the driver's start-up ends: its part of the process's end is attached
+// to the fork guard library, whose own atexit function runs it (an atexit
+// function of a library that can be unloaded could run while another
+// thread's dlclose unmaps it).
+void attachEnd() noexcept;
+
+// The driver's unload (a dlclose unloads it): its locks leave the fork's
+// list, its part of the end is taken back from exit (waiting for it, if exit
+// is running it), and the answer tells whether what the driver made for the
+// process may be freed: nothing of the driver's can run any more (the
+// application freed every environment) and the end has not run.
 bool unloads() noexcept;
 
 // The driver's part of the process's end, once, whichever comes first: the
-// atexit function the driver registers as it loads, or its destructor as the
-// process ends (a program that links the driver registers nothing in time
-// for exit to run it before the libraries' destructors). No cancel begins
-// any more, those under way give up, and nothing is freed.
+// fork guard's atexit function, or the driver's destructor as the process
+// ends (a program that links the driver attaches it before exit's own
+// handler that runs the libraries' destructors is registered, so there the
+// destructor comes first). No cancel begins any more, those under way give
+// up, and nothing is freed.
 void processEnds() noexcept;
 
 // SQLCancel in a signal handler that interrupted the driver on its thread,

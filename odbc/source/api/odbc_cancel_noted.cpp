@@ -24,20 +24,35 @@
 //     (socket_cut.hpp), every thread is joined there, outside any lock, and
 //     the driver may then be unloaded (the loader unmaps it at its next
 //     unload, never under code of its own that still runs);
-//   - at the process's end nothing is joined: the threads hold nothing the
-//     end needs and go with the process;
+//   - once every thread of the program's has ended (a main that ended with
+//     pthread_exit, the program's threads returned), the driver's thread
+//     ends too, its workers first: the process's last thread then ends it,
+//     as the C library ends a process after its last thread (exit(0), on
+//     that thread). Nothing else tells a thread when the others are gone, so
+//     the idle thread looks once a second (kLookForTheProgram);
+//   - at the process's end nothing is joined but for a moment (kEndWait):
+//     the threads hold nothing the end needs and go with the process; a
+//     statement made inside exit starts none (a thread started then and
+//     stopped by the end would, when the end came from the program's last
+//     thread, end as the process's last thread and make the C library call
+//     exit a second time, cutting the first short);
 //   - in a child after fork none of the parent's threads exist: the child
 //     forgets them and begins none of the cancels noted of the parent's
 //     statements.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <cstdlib>
 #include <list>
@@ -56,6 +71,8 @@
 #include "frame/odbcutil.hpp"
 #include "connection/odbckwd.hpp"
 #include "platform/lasting.hpp"
+#include "platform/library_end.hpp"
+#include "tqz_fork_handlers.h"
 
 namespace odbcnoted {
 namespace {
@@ -63,6 +80,9 @@ namespace {
 constexpr std::size_t kMostWorkers = 16;
 // How long the process's end waits for the cancels under way to give up.
 constexpr std::chrono::seconds kEndWait{2};
+// How often the idle driver's thread looks whether the program's threads
+// have all ended.
+constexpr std::chrono::seconds kLookForTheProgram{1};
 
 std::atomic<unsigned> g_bell{0};
 std::atomic<bool> g_paused{false};
@@ -77,6 +97,8 @@ std::atomic<bool> g_stopping{false};
 // objects it would use are gone).
 std::atomic<bool> g_ended{false};
 std::atomic<bool> g_unloaded{false};
+// Whether the driver's part of the end is attached to the fork guard's.
+std::atomic<bool> g_endAttached{false};
 std::atomic<std::size_t> g_applicationEnvironments{0};
 std::atomic<void (*)(Moment, unsigned)> g_momentHook{nullptr};
 
@@ -114,11 +136,114 @@ void ring() noexcept {
   syscall(SYS_futex, reinterpret_cast<int*>(&g_bell), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
+// A number read from a /proc file of this process: the digits after `key`
+// (of `file`'s text); -1 where it cannot be read.
+long readProcNumber(const char* file, const char* key) noexcept {
+  char text[4096];
+  const int fd = open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  const char* at = std::strstr(text, key);
+  if (at == nullptr) return -1;
+  at += std::strlen(key);
+  while (*at == ' ' || *at == '\t') ++at;
+  if (*at < '0' || *at > '9') return -1;
+  long value = 0;
+  while (*at >= '0' && *at <= '9') value = value * 10 + (*at++ - '0');
+  return value;
+}
+
+// The state letter of the process's first thread (main's), from
+// /proc/self/stat; 0 where it cannot be read.
+char firstThreadState() noexcept {
+  char text[1024];
+  const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  // The name in parentheses may hold anything: the state follows the last ')'.
+  const char* close = std::strrchr(text, ')');
+  return close != nullptr && close[1] == ' ' ? close[2] : 0;
+}
+
+// Whether every thread of the process but the driver's own (`ours` of them)
+// has ended. The kernel counts the first thread while it waits, ended, for
+// the others (a zombie): with one thread more than ours, that one must be it.
+// False where /proc cannot tell.
+bool programThreadsGone(std::size_t ours) noexcept {
+  const long threads = readProcNumber("/proc/self/status", "\nThreads:");
+  if (threads < 0 || static_cast<std::size_t>(threads) > ours + 1) return false;
+  if (static_cast<std::size_t>(threads) <= ours) return true;
+  const char state = firstThreadState();
+  return state == 'Z' || state == 'X';
+}
+
 // A noted cancel still to begin, of a statement made in this process.
 bool noteWaits(const odbcObject& object) {
   const RequestWatch& watch = static_cast<const STATEMENT_INFO&>(object).requestWatch;
   return watch.noteWaiting() && watch.bornIn() == odbcinside::generation();
 }
+
+// A stack for a thread of the driver's, of the size a thread gets by
+// default, with a guard page below it. glibc keeps the stacks of ended
+// threads for new ones, and frees a kept stack's old thread-local blocks
+// only as it hands it out again: a child forked while a thread of its
+// parent was handing one out finds it kept again, half freed, and its next
+// pthread_create frees those blocks once more (glibc 2.36). A thread made
+// on a stack of the driver's never takes one from there, so the thread a
+// child's first statement starts is safe from what its parent's threads
+// were doing.
+class ThreadStack {
+ public:
+  ThreadStack() = default;
+  ThreadStack(const ThreadStack&) = delete;
+  ThreadStack& operator=(const ThreadStack&) = delete;
+  ~ThreadStack() { free(); }
+
+  bool make() noexcept {
+    free();
+    pthread_attr_t defaults;
+    std::size_t size = 0;
+    if (pthread_attr_init(&defaults) == 0) {
+      pthread_attr_getstacksize(&defaults, &size);
+      pthread_attr_destroy(&defaults);
+    }
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    size = std::max<std::size_t>(size, std::size_t{1} << 20);
+    size = (size + page - 1) / page * page;
+    void* base = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (base == MAP_FAILED) return false;
+    mprotect(base, page, PROT_NONE);
+    base_ = base;
+    guard_ = page;
+    size_ = size;
+    return true;
+  }
+
+  // Only once no thread runs on it (joined, or never started).
+  void free() noexcept {
+    if (base_ != nullptr) munmap(base_, size_ + guard_);
+    forget();
+  }
+
+  void forget() noexcept {
+    base_ = nullptr;
+    size_ = guard_ = 0;
+  }
+
+  void* top() const noexcept { return static_cast<char*>(base_) + guard_; }
+  std::size_t size() const noexcept { return size_; }
+
+ private:
+  void* base_ = nullptr;
+  std::size_t guard_ = 0;
+  std::size_t size_ = 0;
+};
 
 class Beginner {
  public:
@@ -127,9 +252,17 @@ class Beginner {
   Beginner& operator=(const Beginner&) = delete;
 
   void start() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      // In the process's end no cancel is begun any more: a statement made by
+      // an atexit function or a static object's destructor starts no thread.
+      if (odbcinside::ending()) return;
+      if (running_ && g_process.load(std::memory_order_acquire) == getpid()) return;
+    }
+    // Nor does one made inside exit before the driver's end (rarely asked:
+    // only where no thread of the driver's runs).
+    if (tqz::ending::exitRunsHere()) return;
     std::lock_guard<std::mutex> hold(lock_);
-    // In the process's end no cancel is begun any more: a statement made by
-    // an atexit function or a static object's destructor starts no thread.
     if (odbcinside::ending()) return;
     const pid_t self = getpid();
     if (running_ && g_process.load(std::memory_order_acquire) == self) return;
@@ -139,7 +272,7 @@ class Beginner {
     // thread that cannot start leaves it for the next start.
     if (pin_.load(std::memory_order_acquire) == nullptr) pin_.store(pinLibrary(), std::memory_order_release);
     g_stopping.store(false, std::memory_order_seq_cst);
-    const int rc = spawn(&thread_, &Beginner::main, this);
+    const int rc = spawn(&thread_, stack_, &Beginner::main, this);
     if (rc != 0) throw std::system_error(rc, std::generic_category(), "the thread of noted cancels");
     running_ = true;
     g_process.store(self, std::memory_order_release);
@@ -150,11 +283,12 @@ class Beginner {
   void stop() noexcept {
     std::lock_guard<std::mutex> hold(lock_);
     if (g_applicationEnvironments.load(std::memory_order_acquire) != 0) return;  // one was made meanwhile
-    if (running_) {
+    if (running_ && !pthread_equal(thread_, pthread_self())) {
       g_process.store(0, std::memory_order_release);
       g_stopping.store(true, std::memory_order_seq_cst);
       ring();
       pthread_join(thread_, nullptr);
+      stack_.free();
       running_ = false;
     }
     // The driver may go now that none of its threads runs; the caller still
@@ -168,14 +302,17 @@ class Beginner {
   // still holds) is left to go with the process.
   void end() noexcept {
     if (!lock_.try_lock()) return;  // a start, stop or fork is under way: nothing is waited for
-    if (running_ && g_process.load(std::memory_order_acquire) == getpid()) {
+    if (running_ && g_process.load(std::memory_order_acquire) == getpid() && !pthread_equal(thread_, pthread_self())) {
       g_process.store(0, std::memory_order_release);
       g_stopping.store(true, std::memory_order_seq_cst);
       ring();
       timespec until{};
       clock_gettime(CLOCK_REALTIME, &until);
       until.tv_sec += kEndWait.count();
-      if (pthread_timedjoin_np(thread_, nullptr, &until) == 0) running_ = false;
+      if (pthread_timedjoin_np(thread_, nullptr, &until) == 0) {
+        stack_.free();
+        running_ = false;
+      }
     }
     lock_.unlock();
   }
@@ -189,6 +326,8 @@ class Beginner {
   void afterFork() noexcept {
     new (&lock_) std::mutex;
     running_ = false;
+    // The parent's thread runs on it there: the child leaves it be.
+    stack_.forget();
     g_process.store(0, std::memory_order_release);
     g_stopping.store(false, std::memory_order_seq_cst);
     // The parent's workers and what they referenced stay the parent's:
@@ -201,20 +340,29 @@ class Beginner {
  private:
   struct Worker {
     pthread_t thread{};
+    ThreadStack stack;
     STATEMENT_INFO* statement = nullptr;  // referenced until the worker is done
     std::uint64_t mark = 0;               // its connections to the host go under it
     std::atomic<bool> done{false};
   };
 
   // The new thread takes no signal: a signal sent to the process goes to
-  // the program's threads, never to one that holds the driver's locks.
-  static int spawn(pthread_t* thread, void* (*body)(void*), void* argument) noexcept {
+  // the program's threads, never to one that holds the driver's locks. It
+  // runs on a stack of the driver's own (ThreadStack), freed once the thread
+  // is joined.
+  static int spawn(pthread_t* thread, ThreadStack& stack, void* (*body)(void*), void* argument) noexcept {
+    if (!stack.make()) return ENOMEM;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstack(&attributes, stack.top(), stack.size());
     sigset_t all;
     sigset_t was;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &was);
-    const int rc = pthread_create(thread, nullptr, body, argument);
+    const int rc = pthread_create(thread, &attributes, body, argument);
     pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    pthread_attr_destroy(&attributes);
+    if (rc != 0) stack.free();
     return rc;
   }
 
@@ -263,6 +411,7 @@ class Beginner {
   }
 
   void loop() {
+    bool alone = false;
     for (;;) {
       const unsigned bell = g_bell.load(std::memory_order_seq_cst);
       if (g_stopping.load(std::memory_order_seq_cst)) break;
@@ -273,8 +422,13 @@ class Beginner {
       // still on its way out is joined at the next look.
       const bool again = missed || unjoined_;
       const timespec pause{0, 20 * 1000 * 1000};
-      syscall(SYS_futex, reinterpret_cast<int*>(&g_bell), FUTEX_WAIT_PRIVATE, bell, again ? &pause : nullptr,
-              nullptr, 0);
+      const timespec look{kLookForTheProgram.count(), 0};
+      const long waited = syscall(SYS_futex, reinterpret_cast<int*>(&g_bell), FUTEX_WAIT_PRIVATE, bell,
+                                  again ? &pause : &look, nullptr, 0);
+      if (!again && waited != 0 && errno == ETIMEDOUT && programThreadsGone(workers_.size() + 1)) {
+        alone = true;
+        break;
+      }
     }
     // Stopping: each cancel under way gives up its connections, then every
     // worker is joined, those already over first (the process's end waits
@@ -282,6 +436,22 @@ class Beginner {
     for (Worker& w : workers_) tqz::comm::cutMarked(w.mark);
     reap(false);
     reap(true);
+    if (alone) leaveLast();
+  }
+
+  // The program's threads have all ended and this one will be the process's
+  // last: nothing joins it, and the exit the C library makes as it ends runs
+  // here, its atexit functions free to call the driver (which then stops and
+  // joins no thread, and starts none).
+  void leaveLast() noexcept {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      running_ = false;
+      g_process.store(0, std::memory_order_release);
+      // This thread runs on it to the process's end.
+      stack_.forget();
+    }
+    pthread_detach(pthread_self());
   }
 
   // Every statement with a noted cancel gets a worker, unless it has one
@@ -319,7 +489,7 @@ class Beginner {
     }
     w->statement = s;
     w->mark = tqz::comm::newCutMark();
-    if (spawn(&w->thread, &Beginner::work, w) != 0) {
+    if (spawn(&w->thread, w->stack, &Beginner::work, w) != 0) {
       tqz::comm::forgetCutMark(w->mark);
       workers_.pop_back();
       return false;
@@ -349,6 +519,7 @@ class Beginner {
       const bool joined = all ? pthread_join(it->thread, nullptr) == 0
                               : it->done.load(std::memory_order_seq_cst) && pthread_tryjoin_np(it->thread, nullptr) == 0;
       if (joined) {
+        it->stack.free();
         tqz::comm::forgetCutMark(it->mark);
         it = workers_.erase(it);
         continue;
@@ -360,6 +531,7 @@ class Beginner {
 
   std::mutex lock_;  // start, stop and fork
   pthread_t thread_{};
+  ThreadStack stack_;
   bool running_ = false;
   std::atomic<void*> pin_{nullptr};
   std::mutex pinLock_;  // the new thread's letting go of pin_
@@ -403,8 +575,9 @@ void childAfterFork() {
   tqz::comm::forgetCutMarksAfterFork();
 }
 
-// Run as the process ends (once), or after the driver's unload (which did
-// this work already and freed what it used).
+// Run as the process ends, once: by the fork guard's atexit function or by
+// the driver's destructor, whichever comes first; never after the driver's
+// unload (which took it back from exit first).
 void driverEnds() {
   if (g_unloaded.load(std::memory_order_acquire)) return;
   if (g_ended.exchange(true, std::memory_order_acq_rel)) return;
@@ -433,15 +606,18 @@ void installProcessHooks() {
   // way ended first: the C library's own list of handlers cannot lose one
   // safely while another thread forks.
   tqz::os::onForkChild(&childAfterFork);
-  std::atexit(&driverEnds);
 }
+
+void attachEnd() noexcept { g_endAttached.store(tqzBB_AttachEnd(&driverEnds) == 0, std::memory_order_release); }
 
 void guardAcrossFork(std::mutex& lock) { listForFork(lock); }
 
 bool unloads() noexcept {
-  // The driver's code goes, whatever else is freed: no fork calls it again.
+  // The driver's code goes, whatever else is freed: no fork calls it again,
+  // and no exit (one running it now is waited for).
   tqz::os::offForkChild(&childAfterFork);
-  if (g_ended.load(std::memory_order_acquire)) return false;
+  const bool endRan = g_endAttached.load(std::memory_order_acquire) && tqzBB_ClaimEnd(&driverEnds) == 0;
+  if (endRan || g_ended.load(std::memory_order_acquire)) return false;
   g_unloaded.store(true, std::memory_order_release);
   // No thread of the driver's runs once the driver is unmapped; one the
   // application left an environment for would have kept it mapped.
@@ -453,7 +629,11 @@ bool unloads() noexcept {
 
 void start() { beginner().start(); }
 
-void processEnds() noexcept { driverEnds(); }
+void processEnds() noexcept {
+  // Taken back from exit (waited for, if it runs it now): once, either way.
+  if (g_endAttached.load(std::memory_order_acquire)) (void)tqzBB_ClaimEnd(&driverEnds);
+  driverEnds();
+}
 
 void applicationEnvironmentMade() noexcept { g_applicationEnvironments.fetch_add(1, std::memory_order_acq_rel); }
 

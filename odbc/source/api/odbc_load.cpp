@@ -2,6 +2,7 @@
 
 #include "api/odbc_cancel.hpp"
 
+#include <atomic>
 #include <mutex>
 
 #include "frame/odbchandle.hpp"
@@ -13,6 +14,12 @@
 void initializeDiagnosticStatics();
 
 namespace odbcload {
+
+namespace {
+std::atomic<bool> g_whole{false};
+}  // namespace
+
+bool whole() noexcept { return g_whole.load(std::memory_order_acquire); }
 
 void initializeDriver() {
   static std::once_flag once;
@@ -31,12 +38,14 @@ void initializeDriver() {
     // 6. What a fork and the process's end do to the driver's threads and
     //    the cancels under way.
     odbcnoted::installProcessHooks();
+    g_whole.store(true, std::memory_order_release);
   });
 }
 
 void processEnds() noexcept { odbcnoted::processEnds(); }
 
 void unloadDriver() noexcept {
+  g_whole.store(false, std::memory_order_release);
   if (!odbcnoted::unloads()) return;
   tqz::freeKept();
   OD_MsgFileObject.destroyAtUnload();

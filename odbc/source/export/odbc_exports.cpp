@@ -9,6 +9,7 @@
 #include "frame/odbcapi.hpp"
 #include "api/odbc_cancel.hpp"
 #include "api/odbcapi_fetch.hpp"
+#include "api/odbc_load.hpp"
 #include "export/odbc_wideunit.hpp"
 #include "frame/odbc_inside.hpp"
 #include "frame/odbc_entry.hpp"
@@ -38,6 +39,12 @@ extern "C" {
 
 SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, SQLHANDLE* outputHandle) {
   const odbcinside::Mark inside;
+  // A driver this process finds half built or freed (api/odbc_load.hpp)
+  // makes no environment, and so nothing else.
+  if (handleType == SQL_HANDLE_ENV && !odbcload::whole()) {
+    if (outputHandle != nullptr) *outputHandle = SQL_NULL_HANDLE;
+    return SQL_ERROR;
+  }
   const SQLRETURN rc = odbcapi::SQLAllocHandle(handleType, inputHandle, outputHandle);
   if (SQL_SUCCEEDED(rc) && outputHandle != nullptr) {
     odbcexport::noteAllocated(handleType, inputHandle, *outputHandle, __builtin_return_address(0));

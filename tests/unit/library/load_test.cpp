@@ -59,10 +59,10 @@ TEST(CoreLibrary, ExportsExactlyItsExportList) {
   EXPECT_EQ(exportsDifferFrom("core/tqzcore_exports.txt", TQZ_CORE_SO), "");
 }
 
-// The fork guard: exactly its two calls exported, and still mapped after
-// its last dlclose (it holds the process's fork handlers, which the C library
-// never lets go).
-TEST(ForkGuardLibrary, ExportsItsTwoCallsAndStaysLoadedAfterItsLastClose) {
+// The fork guard: exactly its calls exported, and still mapped after its
+// last dlclose (it holds the process's fork handlers, which the C library
+// never lets go, and the libraries' part of the end).
+TEST(ForkGuardLibrary, ExportsItsCallsAndStaysLoadedAfterItsLastClose) {
   void* lib = dlopen(TQZ_FORKGUARD_SO, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
   EXPECT_NE(dlsym(lib, "tqzBB_AttachForkHandlers"), nullptr);
@@ -73,6 +73,26 @@ TEST(ForkGuardLibrary, ExportsItsTwoCallsAndStaysLoadedAfterItsLastClose) {
   if (still != nullptr) dlclose(still);
 
   EXPECT_EQ(exportsDifferFrom("core/forkguard/exports.txt", TQZ_FORKGUARD_SO), "");
+}
+
+// exit calls an atexit function without its lock while a dlclose on another
+// thread may unmap the function's library: neither library that can be
+// unloaded puts anything on exit's list (not even the empty destructors of
+// its never-destroyed statics, which gcc registers).
+TEST(UnloadableLibraries, ImportNothingThatRegistersWithExit) {
+  for (const char* library : {TQZ_CORE_SO, TQZ_ODBC_SO}) {
+    const std::string cmd = std::string("nm -D --undefined-only ") + library + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string imports;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) imports.append(buf, n);
+    ASSERT_EQ(pclose(p), 0) << imports;
+    for (const char* name : {" __cxa_atexit@", " atexit@", " on_exit@"}) {
+      EXPECT_EQ(imports.find(name), std::string::npos) << library << " imports" << name;
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "base/os/fork_guard.hpp"
 
 #include <pthread.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,28 +62,27 @@ bool append(List& l, const Listed& entry) noexcept {
 }
 
 // Every listed lock, or none: a busy one lets the others go again and the
-// fork tries again a moment later, so a thread that holds one and waits for
-// another never waits for the fork. Returns with the list's lock held.
-void takeAll() {
+// fork guard tries again a moment later (with the other libraries' handlers
+// let go too), so a thread that holds one and waits for another, or for the
+// loader, never waits for the fork. 1 with the list's lock and every listed
+// lock held; 0 with none.
+int tryTakeAll() {
   List& l = list();
-  for (;;) {
-    l.lock.lock();
-    std::size_t taken = 0;
-    while (taken < l.count && l.locks[taken].tryLock(l.locks[taken].lock)) ++taken;
-    if (taken == l.count) return;
-    while (taken > 0) {
-      --taken;
-      l.locks[taken].unlock(l.locks[taken].lock);
-    }
-    l.lock.unlock();
-    const timespec pause{0, 50 * 1000};
-    nanosleep(&pause, nullptr);
+  if (!l.lock.try_lock()) return 0;
+  std::size_t taken = 0;
+  while (taken < l.count && l.locks[taken].tryLock(l.locks[taken].lock)) ++taken;
+  if (taken == l.count) return 1;
+  while (taken > 0) {
+    --taken;
+    l.locks[taken].unlock(l.locks[taken].lock);
   }
+  l.lock.unlock();
+  return 0;
 }
 
 // The three run under the fork guard's lock (forkguard/fork_handlers.cpp),
 // which an unload's detach waits for.
-void prepare() { takeAll(); }
+int prepare() { return tryTakeAll(); }
 
 void parent() {
   List& l = list();
