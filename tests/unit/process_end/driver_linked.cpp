@@ -15,7 +15,18 @@
 //                      handles in its destructor
 //   global-query       a global object whose destructor connects anew,
 //                      queries and frees (main's own connection left open)
+//   pthread-exit WHAT  main makes an environment, three threads connect on
+//                      it, query and free their handles, and main ends with
+//                      pthread_exit: WHAT env leaves the environment; WHAT
+//                      atexit frees it (after the threads) and registers an
+//                      atexit function that connects, queries, cancels,
+//                      disconnects and frees ("end ..." and "end-done"
+//                      lines); WHAT env-atexit does both
+//   env-loop-exit MS   a thread makes and frees environments and connection
+//                      handles in a loop while main calls exit(0) after MS
+//                      milliseconds
 // What the end's calls answered is one line "end name=answer ...".
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -114,6 +125,75 @@ int threadsWhileEnding(int millis, bool viaExit) {
   return 0;
 }
 
+
+// ---- main ending with pthread_exit
+
+SQLHENV g_shared = SQL_NULL_HANDLE;
+
+// A whole session in the end, with a cancel of its idle statement.
+void sessionWithCancelInTheEnd() {
+  Session s;
+  if (s.open(g_calls, g_connect) && s.query(g_calls)) s.note("cancel", g_calls.cancel(s.stmt));
+  s.close(g_calls);
+  report(s.answers);
+  std::printf("end-done\n");
+  std::fflush(stdout);
+}
+
+void* connectOnShared(void*) {
+  Session s;
+  s.env = g_shared;
+  SQLRETURN rc = g_calls.alloc(SQL_HANDLE_DBC, g_shared, &s.dbc);
+  bool right = rc == SQL_SUCCESS &&
+               SQL_SUCCEEDED(g_calls.connect(s.dbc, nullptr, endtest::text(g_connect), SQL_NTS, nullptr, 0, nullptr,
+                                             SQL_DRIVER_NOPROMPT)) &&
+               g_calls.alloc(SQL_HANDLE_STMT, s.dbc, &s.stmt) == SQL_SUCCESS && s.query(g_calls);
+  // The environment is main's: it stays.
+  s.env = SQL_NULL_HANDLE;
+  s.close(g_calls);
+  std::printf("%s\n", right ? "thread ok" : ("thread bad " + s.answers).c_str());
+  std::fflush(stdout);
+  return nullptr;
+}
+
+int endWithPthreadExit(const std::string& what) {
+  if (g_calls.alloc(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &g_shared) != SQL_SUCCESS) return 1;
+  g_calls.setEnv(g_shared, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  pthread_t threads[3];
+  for (pthread_t& t : threads) pthread_create(&t, nullptr, &connectOnShared, nullptr);
+  if (what == "atexit") {
+    for (pthread_t& t : threads) pthread_join(t, nullptr);
+    std::printf("free-env=%d\n", g_calls.release(SQL_HANDLE_ENV, g_shared));
+  } else {
+    for (pthread_t& t : threads) pthread_detach(t);
+  }
+  if (what != "env") std::atexit(&sessionWithCancelInTheEnd);
+  std::printf("main ends\n");
+  std::fflush(stdout);
+  pthread_exit(nullptr);
+}
+
+// ---- environments made while the process ends
+
+int envLoopWhileExiting(int millis) {
+  std::atomic<long> rounds{0};
+  std::thread([&rounds] {
+    for (;;) {
+      SQLHENV env = SQL_NULL_HANDLE;
+      SQLHDBC dbc = SQL_NULL_HANDLE;
+      if (g_calls.alloc(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) != SQL_SUCCESS) continue;
+      g_calls.setEnv(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+      if (g_calls.alloc(SQL_HANDLE_DBC, env, &dbc) == SQL_SUCCESS) g_calls.release(SQL_HANDLE_DBC, dbc);
+      g_calls.release(SQL_HANDLE_ENV, env);
+      rounds.fetch_add(1);
+    }
+  }).detach();
+  usleep(static_cast<useconds_t>(millis) * 1000);
+  std::printf("ending after %ld rounds\n", rounds.load());
+  std::fflush(stdout);
+  std::exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +222,8 @@ int main(int argc, char** argv) {
     g_global.duty = GlobalConnection::kFree;
     return 0;
   }
+  if (scenario == "pthread-exit") return endWithPthreadExit(argc > 3 ? argv[3] : "env");
+  if (scenario == "env-loop-exit") return envLoopWhileExiting(millis);
   if (scenario == "global-query") {
     if (!openMain(g_main)) return 1;
     g_global.duty = GlobalConnection::kQuery;

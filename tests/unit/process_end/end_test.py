@@ -255,6 +255,13 @@ class DriverEnd(WithHost):
     def test_threads_connecting_and_querying_while_main_returns_end_with_status_0(self):
         self.querying("threads-return")
 
+    def test_environments_made_and_freed_while_main_calls_exit_end_with_status_0(self):
+        # Between two environments none is allocated: the driver's destructor
+        # at the end must still free nothing the thread's next call reaches.
+        pauses = random.Random(SEED)
+        self.repeat(lambda i: [LINKED, self.conn_string(), "env-loop-exit", pauses.randrange(1, 40)],
+                    rounds(150, 12), 60)
+
 
 class LoadEnd(WithHost):
     """exit(7) on main while another thread loads the driver: the status
@@ -287,6 +294,78 @@ class LoadEnd(WithHost):
         self.exit_beside("libodbc.so.2", "manager")
 
 
+class UnloadEnd(WithHost):
+    """exit(7) on a thread while main unloads the driver, or loads it again,
+    or a driver manager unloads it at the last disconnect: the status is the
+    program's, whatever the unload or load had reached."""
+
+    def exit_beside(self, args):
+        # How long main's step takes here, so that the pauses before exit
+        # fall all over it: the shortest of a few runs.
+        took = []
+        for _ in range(3):
+            out = self.run_program(args + [-1], 120, status=7)
+            took.append(int(words(line_of(out, "took="))["took"]))
+        span = max(int(min(took) * 1.25), 200)
+        print("%s: the step took %s us" % (args[3:], took), file=sys.stderr)
+        pauses = random.Random(SEED)
+        self.repeat(lambda i: args + [pauses.randrange(0, span)], rounds(300, 20), 60, status=7)
+
+    def test_exit_while_main_unloads_the_driver_ends_with_the_programs_status(self):
+        self.exit_beside([LOADER, clients_test.DRIVER, self.conn_string(), "unload-exit", "close"])
+
+    def test_exit_while_main_loads_the_driver_again_ends_with_the_programs_status(self):
+        self.exit_beside([LOADER, clients_test.DRIVER, self.conn_string(), "unload-exit", "open"])
+
+    def test_exit_while_a_driver_manager_unloads_the_driver_at_disconnect_ends_with_the_programs_status(self):
+        self.driver_manager_unloads()
+        self.exit_beside([LOADER, "libodbc.so.2", self.conn_string(), "manager-unload-exit"])
+
+
+class ThreadEnds(WithHost):
+    """The program's threads end while the driver holds on: a main that ends
+    with pthread_exit, and threads whose pthread_key destructors close
+    their connections."""
+
+    # The thread sanitizer's runtime has a thread of its own, which keeps a
+    # process whose main called pthread_exit from ever ending (a program
+    # that links none of our code too).
+    @unittest.skipIf(SANITIZER == "thread", "the thread sanitizer's own thread keeps such a process alive")
+    def test_a_main_that_ends_with_pthread_exit_ends_the_process_once_its_threads_have_ended(self):
+        # env: the environment left; atexit: freed, and an atexit function
+        # that runs on the process's last thread makes a whole session with
+        # a cancel; env-atexit: both.
+        whole = dict(WHOLE_SESSION, cancel="0")
+        for what in ("env", "atexit", "env-atexit"):
+            for run in range(runs(3, 2)):
+                out = self.run_program([LINKED, self.conn_string(), "pthread-exit", what], 120)
+                with self.subTest(what=what, run=run):
+                    self.assertEqual(out.count("thread ok"), 3, out)
+                    self.assertIn("main ends", out)
+                    if what != "env":
+                        self.assertAnswers(line_of(out, "end ")[4:], whole)
+                        self.assertIn("end-done", out)
+
+    def test_connections_closed_by_pthread_key_destructors_leave_nothing_behind(self):
+        # Before, each thread's end left the destructors of what its key
+        # destructor built registered and never run: about 47 bytes a thread,
+        # and both libraries mapped for good.
+        threads = runs(1000, 300)
+        out = self.run_program([LOADER, clients_test.DRIVER, self.conn_string(), "key-disconnect", threads, CORE_SO],
+                               900)
+        line = line_of(out, "ok ")
+        self.assertTrue(line, out)
+        print(line, file=sys.stderr)
+        seen = words(line)
+        growth = int(seen["heap-at-end"]) - int(seen["heap-after-100"])
+        self.assertLess(growth, 8 * 1024, "the heap grew by %d bytes over %d threads: %s" % (growth, threads - 100,
+                                                                                        line))
+        # The address sanitizer's build keeps the driver mapped through the
+        # core library (see Moments).
+        if SANITIZER != "address":
+            self.assertEqual((seen["driver-mapped"], seen["core-mapped"]), ("0", "0"), line)
+
+
 class CallsInTheEnd(WithHost):
     """Calls made after exit began: from atexit functions and a global
     object's destructor (before the driver's own end), and SQLCancel on
@@ -310,6 +389,23 @@ class CallsInTheEnd(WithHost):
 
     def test_a_global_objects_destructor_connects_and_queries_anew(self):
         self.ends("global-query", WHOLE_SESSION)
+
+    def test_a_statement_made_inside_exit_starts_no_thread_of_the_drivers(self):
+        # On either side of the driver's end: a thread started there and
+        # stopped by the end would, where the end came from the program's
+        # last thread, end as the process's last and call exit once more.
+        # After the driver's end, a thread of the program's outside exit
+        # starts none either.
+        for order in ("before", "after", "other"):
+            for run in range(runs(3, 2)):
+                out = self.run_program([LOADER, clients_test.DRIVER, self.conn_string(), "exit-statement-threads",
+                                        order], 90)
+                with self.subTest(order=order, run=run):
+                    self.assertIn("ok exiting", out)
+                    seen = words(line_of(out, "end "))
+                    self.assertEqual(seen["threads-after"], seen["threads-before"], out)
+                    self.assertAnswers(" ".join("%s=%s" % kv for kv in seen.items() if kv[0] in WHOLE_SESSION),
+                                       WHOLE_SESSION)
 
     def test_sqlcancel_of_a_running_call_from_an_atexit_function_answers_by_which_end_ran_first(self):
         # Registered before the load, the function runs after the driver's
@@ -403,6 +499,38 @@ class ForkUnload(WithHost):
                 self.assertEqual(seen["runtime"], "0", out)
 
 
+class ForkConnect(WithHost):
+    """Children forked again and again, each connecting and querying, while
+    threads of the parent load the driver, connect, query, free and unload
+    it (main holding it loaded all along)."""
+
+    # The sanitizers of this compiler take no lock of the program's heap
+    # across a fork (see ForkUnload).
+    @unittest.skipIf(SANITIZER == "address", "the address sanitizer's allocator is not fork-safe")
+    def test_children_connect_beside_the_parents_loads_unloads_and_connects(self):
+        # No child may hang on a lock of the C library a thread of the
+        # parent's held at the fork (a converter's opening, a time stamp), on
+        # a static of ours another thread was building, nor find the driver
+        # or its core library half changed: through the driver it inherited
+        # (held) and through a dlopen of its own of that driver, as a driver
+        # manager's connect in a child makes (held-dlopen). A child that
+        # loads a driver its parent does not hold, beside the parent's loads
+        # and unloads, is beyond what the C library's loader keeps whole
+        # across a fork (docs/driver.md).
+        for hold in ("held", "held-dlopen"):
+            for run in range(runs(2, 1)):
+                out = self.run_program([LOADER, clients_test.DRIVER, self.conn_string(), "fork-connect", hold,
+                                        runs(60, 15)], 600)
+                line = line_of(out, "ok ")
+                print(line or out, file=sys.stderr)
+                with self.subTest(hold=hold, run=run):
+                    self.assertTrue(line, out)
+                    seen = words(line)
+                    self.assertGreater(int(seen["right"]), 0, line)
+                    if SANITIZER == "":
+                        self.assertEqual(seen["runtime"], "0", line)
+
+
 class Moments(WithHost):
     """When the loader unmaps the driver: at the unload made after the last
     environment's free, and not before the free of an environment left
@@ -423,6 +551,19 @@ class Moments(WithHost):
                                        WHOLE_SESSION)
                     if SANITIZER != "address":
                         self.assertEqual(seen["mapped"], "0", line)
+
+    def test_a_fork_after_the_driver_went_and_the_core_library_stayed_runs_nothing_of_the_driver(self):
+        for run in range(2):
+            out = self.run_program([LOADER, clients_test.DRIVER, self.conn_string(), "child-after-unload", CORE_SO],
+                                   90)
+            line = line_of(out, "ok ")
+            with self.subTest(run=run):
+                self.assertTrue(line, out)
+                seen = words(line)
+                self.assertEqual(seen["core-mapped"], "1", line)
+                if SANITIZER != "address":
+                    self.assertEqual(seen["driver-mapped"], "0", line)
+                self.assertEqual(seen["child"], "status-0", line)
 
     def test_a_driver_unloaded_with_an_environment_left_stays_mapped_until_it_is_freed(self):
         for run in range(3):
