@@ -115,8 +115,11 @@ const LocaleSource kArmscii8{"hy_AM.ARMSCII-8", "hy_AM", "ARMSCII-8"};
 // Locales of code sets it has CCSIDs for.
 const LocaleSource kAscii{"C", nullptr, "ANSI_X3.4-1968"};
 const LocaleSource kKoi8R{"ru_RU.KOI8-R", "ru_RU", "KOI8-R"};
+const LocaleSource kThaiLocale{"th_TH.TIS-620", "th_TH", "TIS-620"};
 // 'жъ': D6 DF in KOI8-U (and KOI8-R), E6 FA in CCSID 1251.
 const std::string kCyrillic = "\xD0\xB6\xD1\x8A";
+// 'ภาษา': C0 D2 C9 D2 in TIS-620 (CCSID 874).
+const std::string kThai = "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2";
 
 // The code sets narrow text cannot be in: each character two bytes or more
 // (UTF-16, UCS-2, UTF-32, double-byte only), refused before the host is
@@ -597,6 +600,45 @@ TEST_F(ClientCodeSet, TheClientCcsidAttributeNamesTheWorkstationOrAnsiCodePageAs
     expectStatementsWrittenIn(label, c, k.iconvName, k.text);
     odbcapi::SQLDisconnect(c);
   }
+}
+
+// Until the host names the code set of its job, the connect writes its own
+// texts in the host CCSID that goes with the ANSI code page where neither the
+// "EBCDIC Codepage" setting nor a sign-on names one: 838 under a Thai locale
+// (874), for which the simulated host has no tables. The connect fails
+// naming that CCSID and the setting, whatever the client code set, and
+// never as a want of memory; the same handle connects once the setting
+// names the host's CCSID, and the locale's Thai is the client code set.
+TEST_F(ClientCodeSet, AHostCcsidTheDriverHasNoConversionForIsToldAtConnectNamingIt) {
+  createLocaleTable();
+  PiNlKeyWord settings;
+  struct Restore {
+    PiNlKeyWord& s;
+    ~Restore() { s.SetEbcdicCcsidOverrideW(L"0"); }
+  } restore{settings};
+  ScopedProcessLocale locale(kThaiLocale);
+  ASSERT_TRUE(locale.ok()) << "the locale is not installed and localedef could not build it";
+  SQLHDBC c = newConnection();
+  for (const char* keywords : {"", "CCSID=1208;"}) {
+    const std::string label = std::string(kThaiLocale.name) + " " + keywords;
+    const SQLRETURN rc = driverConnect(c, baseString() + keywords);
+    const std::vector<Diag> told = diagnostics(SQL_HANDLE_DBC, c);
+    if (rc != SQL_ERROR || told.size() != 1 || told[0].state != "HY000" || told[0].native != 30229 ||
+        told[0].text.find("CCSID 838") == std::string::npos ||
+        told[0].text.find("\"EBCDIC Codepage\" setting") == std::string::npos) {
+      fault(label, "answered " + std::to_string(rc) + " " + states(SQL_HANDLE_DBC, c) +
+                       (told.empty() ? "" : " (" + std::to_string(told[0].native) + " " + told[0].text + ")") +
+                       ", HY000 30229 naming CCSID 838 and the setting expected");
+    }
+    if (rc != SQL_ERROR) odbcapi::SQLDisconnect(c);
+  }
+  settings.SetEbcdicCcsidOverrideW(L"37");
+  ASSERT_EQ(driverConnect(c, baseString() + "UNICODESQL=1;"), SQL_SUCCESS) << states(SQL_HANDLE_DBC, c);
+  SQLUINTEGER client = 0;
+  EXPECT_EQ(odbcapi::SQLGetConnectAttr(c, 2147, &client, sizeof client, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(client, 874u);
+  expectStatementsWrittenIn(kThaiLocale.name, c, "TIS-620", kThai);
+  odbcapi::SQLDisconnect(c);
 }
 
 }  // namespace
