@@ -41,10 +41,12 @@ namespace tqz::nls {
 unsigned int processCodePage(unsigned long* codePage) {
   if (codePage == nullptr) return rc::kNullPointer;
   *codePage = 0;
-  unsigned long v = settingNumber(oemCodePageSetting(), 10);
+  unsigned long v = oemCodePageOverride();
   *codePage = v != 0 ? v : tqz::winapi::GetACP();
   return 0;
 }
+
+unsigned long oemCodePageOverride() { return settingNumber(oemCodePageSetting(), 10); }
 
 unsigned long ansiCodePageOverride() { return settingNumber(ansiCodePageSetting(), 0); }
 

@@ -12,6 +12,9 @@ constexpr unsigned int kNoDefaultHostCcsid = tqz::rc::kNoDefaultHostCcsid;
 
 // The "OEM Codepage" setting, else the process code page. 4014 for null.
 unsigned int processCodePage(unsigned long* codePage);
+// The code page the "OEM Codepage" setting names (decimal); 0 when it names
+// none, told apart from the process code page as ansiCodePageOverride is.
+TQZ_EXPORT unsigned long oemCodePageOverride();
 // The "Ansi Codepage" setting, else the process code page. 4014 for null.
 unsigned int ansiCodePage(unsigned long* codePage);
 // The code page the "Ansi Codepage" setting names (decimal, or hexadecimal or

@@ -42,10 +42,16 @@ namespace {
 // success; that one is left without a CCSID (0), for the connect to refuse.
 // So the locale's code set is asked of the locale itself, and whether the
 // setting is there of the setting itself, never read from the number the
-// settings give. Where the code set came from names it in a refusal.
+// settings give. Where the code set came from names it in a refusal. A
+// keyword of 2 or 3 names the workstation's or the ANSI code page, the
+// locale's code set where no setting names another, and is refused as the
+// locale's where that has no CCSID.
 CONNECT_INFO::ClientCodeSetChoice chooseClientCodePage(std::uint32_t keyword) {
   using Choice = CONNECT_INFO::ClientCodeSetChoice;
-  if (keyword != 0) return {keyword, Choice::kKeyword};
+  if (keyword != 0) {
+    const std::uint32_t named = odbcComm::namedCodePage(keyword);
+    return {named, named != 0 ? Choice::kKeyword : Choice::kLocale};
+  }
   const unsigned long setting = tqz::nls::ansiCodePageOverride();
   if (setting != 0) return {static_cast<std::uint32_t>(setting), Choice::kSetting};
   return {static_cast<std::uint32_t>(odbctext::localeCcsid()), Choice::kLocale};

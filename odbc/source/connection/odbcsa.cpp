@@ -313,6 +313,15 @@ unsigned int oneExchange(CONNECT_INFO& c, const char* defaultLibrary) {
   odbcRqDsOptServerAttr request(c, defaultLibrary);
   request.setHeader(0xE004, 0x1F80, 0x81000000u);
   unsigned int rc = request.makeSendable();
+  // Until the host names the code set of its job, the request's texts are
+  // written in the host CCSID taken so far: the "EBCDIC Codepage" setting's,
+  // the sign-on's, else the one that goes with the ANSI code page (838 with
+  // Thai's 874), whose tables the host may not have. That is told as what it
+  // is, naming the CCSID, not as the want of memory a missing converter
+  // answers.
+  if (rc == odbcmsg::kOutOfMemory && c.convWideToHost == nullptr) {
+    return c.errList.fail(odbcmsg::kHostCodeSetUnserved, c.hostCCSID);
+  }
   if (rc != 0) {
     return c.errList.fail(rc);
   }

@@ -78,8 +78,19 @@ class odbcComm : public odbcObject, public PiCoWorkOrder {
   unsigned int setConvPtrs();
   // Takes the code page as the client's when it has the converters every
   // later conversion needs, its converters in one step; otherwise false,
-  // and the code page and converters in use stay as they are.
-  bool setClientCodePage(std::uint32_t ccsid);
+  // and the code page and converters in use stay as they are. The CCSID a
+  // value names (namedCodePage) is taken, never the number itself.
+  bool setClientCodePage(std::uint32_t value);
+  // The CCSID a client code page value names: 0 and 2 the workstation's code
+  // page (the "OEM Codepage" setting, else the locale's code set), 3 the
+  // ANSI code page (the "Ansi Codepage" setting, else the locale's), any
+  // other value itself. The converter cache reads a locale code set it has
+  // no CCSID for (KOI8-U), and ASCII, as 819: narrow text would be read as
+  // Latin-1, and other characters stored than the application wrote, with
+  // success. So the locale's code set is asked of the locale, as the connect
+  // asks it (ASCII is 367, where a byte above 0x7F is no character): 0 where
+  // the driver has no CCSID for it.
+  static std::uint32_t namedCodePage(std::uint32_t value);
   // Whether text in the CCSID is EBCDIC with double-byte characters: mixed
   // (single bytes and double-byte runs between shift-out and shift-in) or
   // double-byte only. No client code set is one: the driver reads narrow

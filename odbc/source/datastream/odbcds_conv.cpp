@@ -8,6 +8,7 @@
 #include "nls/PiNlCodePage.hpp"
 #include "nls/PiNlConverter.hpp"
 #include "nls/charset_names.hpp"
+#include "nls/workstation_codepage.hpp"
 #include "datastream/odbccomm.hpp"
 #include "frame/odbcmsgids.hpp"
 #include "frame/odbctrcd.hpp"
@@ -76,8 +77,20 @@ bool odbcComm::hasClientConverters() const {
          (hostCCSID == 0 || (convClientToHost != nullptr && convHostToClient != nullptr));
 }
 
-bool odbcComm::setClientCodePage(std::uint32_t ccsid) {
-  if (isDoubleByteEbcdic(ccsid) || isNoNarrowCodeSet(ccsid)) return false;
+std::uint32_t odbcComm::namedCodePage(std::uint32_t value) {
+  unsigned long setting = 0;
+  switch (value) {
+    case 0:
+    case 2: setting = tqz::nls::oemCodePageOverride(); break;
+    case 3: setting = tqz::nls::ansiCodePageOverride(); break;
+    default: return value;
+  }
+  return static_cast<std::uint32_t>(setting != 0 ? setting : odbctext::localeCcsid());
+}
+
+bool odbcComm::setClientCodePage(std::uint32_t value) {
+  const std::uint32_t ccsid = namedCodePage(value);
+  if (ccsid == 0 || isDoubleByteEbcdic(ccsid) || isNoNarrowCodeSet(ccsid)) return false;
   PiNlConverter* c[6] = {};
   convertersFor(ccsid, hostCCSID, system, c);
   // Client text both ways, and to and from the host once its CCSID is known.

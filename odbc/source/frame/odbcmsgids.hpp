@@ -109,6 +109,7 @@ constexpr unsigned int kAnsiCodePageDoubleByte = 30225;    // HY000, the "Ansi C
 constexpr unsigned int kClientCodeSetUnserved = 30226;     // HY000, the CCSID keyword names a code set no narrow text can be in here
 constexpr unsigned int kAnsiCodePageUnserved = 30227;      // HY000, the "Ansi Codepage" setting names one
 constexpr unsigned int kLocaleCodeSetUnserved = 30228;     // HY000, the locale's code set is one
+constexpr unsigned int kHostCodeSetUnserved = 30229;       // HY000, no conversion for the host CCSID the connect writes in
 constexpr unsigned int kHostSqlca = 30995;                 // a host error whose SQLCA the caller passes
 constexpr unsigned int kDataAtExecTooLong = 30124;        // 22001, a value sent in parts reaches 2^31 bytes
 constexpr unsigned int kPiecesNotValid = 30144;           // HY020, a part after NULL, or NULL after a part

@@ -112,8 +112,14 @@ class ClientCodeSet : public RoundTripTest {
 // Locales of code sets the driver has no CCSID for (glibc names them so).
 const LocaleSource kKoi8U{"uk_UA.KOI8-U", "uk_UA", "KOI8-U"};
 const LocaleSource kArmscii8{"hy_AM.ARMSCII-8", "hy_AM", "ARMSCII-8"};
+// Locales of code sets it has CCSIDs for.
+const LocaleSource kAscii{"C", nullptr, "ANSI_X3.4-1968"};
+const LocaleSource kKoi8R{"ru_RU.KOI8-R", "ru_RU", "KOI8-R"};
+const LocaleSource kThaiLocale{"th_TH.TIS-620", "th_TH", "TIS-620"};
 // 'жъ': D6 DF in KOI8-U (and KOI8-R), E6 FA in CCSID 1251.
 const std::string kCyrillic = "\xD0\xB6\xD1\x8A";
+// 'ภาษา': C0 D2 C9 D2 in TIS-620 (CCSID 874).
+const std::string kThai = "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2";
 
 // The code sets narrow text cannot be in: each character two bytes or more
 // (UTF-16, UCS-2, UTF-32, double-byte only), refused before the host is
@@ -390,7 +396,8 @@ TEST_F(ClientCodeSet, AHandleThatRanWithAnEbcdicClientCodeSetConnectsAgain) {
 // the application's 'жъ' of KOI8-U (D6 DF) would be stored as 'Öß' with
 // success, and read back as substitutes. The refusal names the code set as
 // the locale does and comes before the host is asked anything; the same
-// handle connects with a CCSID keyword under the same locale.
+// handle connects with a CCSID keyword under the same locale. CCSID 2 and 3
+// name the workstation's and the ANSI code page, here the locale's.
 TEST_F(ClientCodeSet, ALocaleCodeSetWithoutACcsidIsRefusedAtConnectNamingIt) {
   for (const LocaleSource& l : {kKoi8U, kArmscii8}) {
     ScopedProcessLocale locale(l);
@@ -398,7 +405,10 @@ TEST_F(ClientCodeSet, ALocaleCodeSetWithoutACcsidIsRefusedAtConnectNamingIt) {
       fault(l.name, "the locale is not installed and localedef could not build it");
       continue;
     }
-    expectRefusedAtConnect(l.name, "", 30228, std::string("The code set of the locale, ") + l.charmap + ",");
+    for (const char* keywords : {"", "CCSID=2;", "CCSID=3;"}) {
+      expectRefusedAtConnect(std::string(l.name) + " " + keywords, keywords, 30228,
+                             std::string("The code set of the locale, ") + l.charmap + ",");
+    }
   }
 }
 
@@ -444,41 +454,191 @@ TEST_F(ClientCodeSet, TheKeywordAndTheSettingChooseOverALocaleCodeSetWithoutACcs
 
 // The locales whose code sets the driver knows keep them as the client's:
 // ASCII without a locale, UTF-8, Latin-1 and the two Cyrillic code sets it
-// has CCSIDs for.
+// has CCSIDs for; CCSID 2 and 3 name them too (the workstation's and the
+// ANSI code page).
 TEST_F(ClientCodeSet, ALocaleCodeSetTheDriverKnowsIsTheClientCodeSet) {
   createLocaleTable();
   const struct {
     LocaleSource locale;
     SQLUINTEGER ccsid;
     std::string text;  // UTF-8, characters of the code set
+    const char* keywords = "";
   } known[] = {
-      {{"C", nullptr, "ANSI_X3.4-1968"}, 367, "abc"},
+      {kAscii, 367, "abc"},
       {{"POSIX", nullptr, "ANSI_X3.4-1968"}, 367, "abc"},
       {{"C.UTF-8", nullptr, "UTF-8"}, 1208, kCyrillic + kE},
       {{"de_DE.UTF-8", "de_DE", "UTF-8"}, 1208, kCyrillic + kE},
       {{"de_DE.ISO-8859-1", "de_DE", "ISO-8859-1"}, 819, "caf" + kE},
-      {{"ru_RU.KOI8-R", "ru_RU", "KOI8-R"}, 878, kCyrillic},
+      {kKoi8R, 878, kCyrillic},
+      {kKoi8R, 878, kCyrillic, "CCSID=2;"},
+      {kKoi8R, 878, kCyrillic, "CCSID=3;"},
       {{"ru_RU.CP1251", "ru_RU", "CP1251"}, 1251, kCyrillic},
   };
   for (const auto& k : known) {
+    const std::string label = std::string(k.locale.name) + (k.keywords[0] != '\0' ? " " : "") + k.keywords;
     ScopedProcessLocale locale(k.locale);
     if (!locale.ok()) {
-      fault(k.locale.name, "the locale is not installed and localedef could not build it");
+      fault(label, "the locale is not installed and localedef could not build it");
       continue;
     }
     SQLHDBC c = newConnection();
-    if (driverConnect(c, baseString() + "UNICODESQL=1;") != SQL_SUCCESS) {
-      fault(k.locale.name, "the connect answered " + states(SQL_HANDLE_DBC, c));
+    if (driverConnect(c, baseString() + k.keywords + "UNICODESQL=1;") != SQL_SUCCESS) {
+      fault(label, "the connect answered " + states(SQL_HANDLE_DBC, c));
       continue;
     }
     SQLUINTEGER client = 0;
     if (odbcapi::SQLGetConnectAttr(c, 2147, &client, sizeof client, nullptr) != SQL_SUCCESS || client != k.ccsid) {
-      fault(k.locale.name, "the connection's client CCSID is " + std::to_string(client) + ", " +
-                               std::to_string(k.ccsid) + " expected");
+      fault(label, "the connection's client CCSID is " + std::to_string(client) + ", " + std::to_string(k.ccsid) +
+                       " expected");
     }
-    expectStatementsWrittenIn(k.locale.name, c, k.locale.charmap, k.text);
+    expectStatementsWrittenIn(label, c, k.locale.charmap, k.text);
     odbcapi::SQLDisconnect(c);
   }
+}
+
+// The client CCSID attribute's values 0 and 2 name the workstation's code
+// page (the "OEM Codepage" setting, else the locale's code set) and 3 the
+// ANSI one (the "Ansi Codepage" setting, else the locale's), on a
+// connection and on a statement alike, and the attribute then tells the
+// CCSID they named. The locale's code set is the one the connect would
+// take: ASCII (367) in a process that never set its locale, where a byte
+// above 0x7F is no character and is refused. One the driver has no CCSID
+// for is refused with HY024 and the code set in use stays: read as Latin-1,
+// KOI8-U's 'жъ' would be stored as 'Öß' with success.
+TEST_F(ClientCodeSet, TheClientCcsidAttributeNamesTheWorkstationOrAnsiCodePageAsTheLocaleHasIt) {
+  createLocaleTable();
+  PiNlKeyWord settings;
+  struct Restore {
+    PiNlKeyWord& s;
+    ~Restore() {
+      s.setAnsiCodePageOverrideW(L"0");
+      s.setOemCodePageOverrideW(L"0");
+    }
+  } restore{settings};
+  const struct {
+    const LocaleSource& locale;
+    const wchar_t* oemSetting;
+    const wchar_t* ansiSetting;
+    SQLINTEGER value;
+    SQLUINTEGER ccsid;  // 0: refused, and the connection's 1208 kept
+    const char* iconvName;
+    std::string text;  // UTF-8, characters of the code set
+  } cases[] = {
+      {kKoi8U, L"0", L"0", 0, 0, "UTF-8", kCyrillic},
+      {kKoi8U, L"0", L"0", 2, 0, "UTF-8", kCyrillic},
+      {kKoi8U, L"0", L"0", 3, 0, "UTF-8", kCyrillic},
+      {kKoi8U, L"0", L"1251", 0, 0, "UTF-8", kCyrillic},
+      {kKoi8U, L"1251", L"0", 0, 1251, "CP1251", kCyrillic},
+      {kKoi8U, L"1251", L"0", 2, 1251, "CP1251", kCyrillic},
+      {kKoi8U, L"0", L"1251", 3, 1251, "CP1251", kCyrillic},
+      {kKoi8R, L"0", L"0", 0, 878, "KOI8-R", kCyrillic},
+      {kKoi8R, L"0", L"0", 2, 878, "KOI8-R", kCyrillic},
+      {kKoi8R, L"0", L"0", 3, 878, "KOI8-R", kCyrillic},
+      {kAscii, L"0", L"0", 0, 367, "ANSI_X3.4-1968", "abc"},
+      {kAscii, L"0", L"0", 2, 367, "ANSI_X3.4-1968", "abc"},
+      {kAscii, L"0", L"0", 3, 367, "ANSI_X3.4-1968", "abc"},
+  };
+  const auto value = [](SQLINTEGER v) { return reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(v)); };
+  // Latin-1's 'é', a byte above 0x7F, into a parameter: refused under ASCII.
+  const auto refusesByteAboveAscii = [&](const std::string& label, SQLHSTMT s) {
+    std::string parameter = "caf\xE9";
+    SQLLEN length = static_cast<SQLLEN>(parameter.size());
+    if (odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_WVARCHAR, 20, 0, parameter.data(), length,
+                                  &length) != SQL_SUCCESS ||
+        execDirect(s, "INSERT INTO LOCALE_CS VALUES (0, 'x', ?)") != SQL_ERROR ||
+        states(SQL_HANDLE_STMT, s).compare(0, 5, "22018") != 0) {
+      fault(label, "a byte above 0x7F answered " + states(SQL_HANDLE_STMT, s) + ", 22018 expected");
+    }
+    odbcapi::SQLFreeStmt(s, SQL_RESET_PARAMS);
+  };
+  for (const auto& k : cases) {
+    const std::string label = std::string(k.locale.name) + ", attribute 2147 = " + std::to_string(k.value) +
+                              (k.oemSetting[0] != L'0' ? ", OEM Codepage set" : "") +
+                              (k.ansiSetting[0] != L'0' ? ", Ansi Codepage set" : "");
+    ScopedProcessLocale locale(k.locale);
+    if (!locale.ok()) {
+      fault(label, "the locale is not installed and localedef could not build it");
+      continue;
+    }
+    settings.setOemCodePageOverrideW(PiNlWString(k.oemSetting));
+    settings.setAnsiCodePageOverrideW(PiNlWString(k.ansiSetting));
+    SQLHDBC c = newConnection();
+    if (driverConnect(c, baseString() + "CCSID=1208;UNICODESQL=1;") != SQL_SUCCESS) {
+      fault(label, "the connect answered " + states(SQL_HANDLE_DBC, c));
+      continue;
+    }
+    const SQLRETURN expected = k.ccsid != 0 ? SQL_SUCCESS : SQL_ERROR;
+    const SQLUINTEGER want = k.ccsid != 0 ? k.ccsid : 1208;
+    SQLHSTMT s = SQL_NULL_HANDLE;
+    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, c, &s), SQL_SUCCESS);
+    const SQLRETURN onStatement = odbcapi::SQLSetStmtAttr(s, 2147, value(k.value), 0);
+    if (onStatement != expected || (expected == SQL_ERROR && states(SQL_HANDLE_STMT, s) != "HY024")) {
+      fault(label, "the statement answered " + std::to_string(onStatement) + " " + states(SQL_HANDLE_STMT, s));
+    }
+    SQLUINTEGER told = 0;
+    if (odbcapi::SQLGetStmtAttr(s, 2147, &told, sizeof told, nullptr) != SQL_SUCCESS || told != want) {
+      fault(label, "the statement's client CCSID is " + std::to_string(told) + ", " + std::to_string(want) +
+                       " expected");
+    }
+    const SQLRETURN onConnection = odbcapi::SQLSetConnectAttr(c, 2147, value(k.value), 0);
+    if (onConnection != expected || (expected == SQL_ERROR && states(SQL_HANDLE_DBC, c) != "HY024")) {
+      fault(label, "the connection answered " + std::to_string(onConnection) + " " + states(SQL_HANDLE_DBC, c));
+    }
+    told = 0;
+    if (odbcapi::SQLGetConnectAttr(c, 2147, &told, sizeof told, nullptr) != SQL_SUCCESS || told != want) {
+      fault(label, "the connection's client CCSID is " + std::to_string(told) + ", " + std::to_string(want) +
+                       " expected");
+    }
+    if (want == 367) {
+      refusesByteAboveAscii(label + ", statement", s);
+      SQLHSTMT other = SQL_NULL_HANDLE;
+      ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, c, &other), SQL_SUCCESS);
+      refusesByteAboveAscii(label + ", connection", other);
+      odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, other);
+    }
+    odbcapi::SQLFreeHandle(SQL_HANDLE_STMT, s);
+    expectStatementsWrittenIn(label, c, k.iconvName, k.text);
+    odbcapi::SQLDisconnect(c);
+  }
+}
+
+// Until the host names the code set of its job, the connect writes its own
+// texts in the host CCSID that goes with the ANSI code page where neither the
+// "EBCDIC Codepage" setting nor a sign-on names one: 838 under a Thai locale
+// (874), for which the simulated host has no tables. The connect fails
+// naming that CCSID and the setting, whatever the client code set, and
+// never as a want of memory; the same handle connects once the setting
+// names the host's CCSID, and the locale's Thai is the client code set.
+TEST_F(ClientCodeSet, AHostCcsidTheDriverHasNoConversionForIsToldAtConnectNamingIt) {
+  createLocaleTable();
+  PiNlKeyWord settings;
+  struct Restore {
+    PiNlKeyWord& s;
+    ~Restore() { s.SetEbcdicCcsidOverrideW(L"0"); }
+  } restore{settings};
+  ScopedProcessLocale locale(kThaiLocale);
+  ASSERT_TRUE(locale.ok()) << "the locale is not installed and localedef could not build it";
+  SQLHDBC c = newConnection();
+  for (const char* keywords : {"", "CCSID=1208;"}) {
+    const std::string label = std::string(kThaiLocale.name) + " " + keywords;
+    const SQLRETURN rc = driverConnect(c, baseString() + keywords);
+    const std::vector<Diag> told = diagnostics(SQL_HANDLE_DBC, c);
+    if (rc != SQL_ERROR || told.size() != 1 || told[0].state != "HY000" || told[0].native != 30229 ||
+        told[0].text.find("CCSID 838") == std::string::npos ||
+        told[0].text.find("\"EBCDIC Codepage\" setting") == std::string::npos) {
+      fault(label, "answered " + std::to_string(rc) + " " + states(SQL_HANDLE_DBC, c) +
+                       (told.empty() ? "" : " (" + std::to_string(told[0].native) + " " + told[0].text + ")") +
+                       ", HY000 30229 naming CCSID 838 and the setting expected");
+    }
+    if (rc != SQL_ERROR) odbcapi::SQLDisconnect(c);
+  }
+  settings.SetEbcdicCcsidOverrideW(L"37");
+  ASSERT_EQ(driverConnect(c, baseString() + "UNICODESQL=1;"), SQL_SUCCESS) << states(SQL_HANDLE_DBC, c);
+  SQLUINTEGER client = 0;
+  EXPECT_EQ(odbcapi::SQLGetConnectAttr(c, 2147, &client, sizeof client, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(client, 874u);
+  expectStatementsWrittenIn(kThaiLocale.name, c, "TIS-620", kThai);
+  odbcapi::SQLDisconnect(c);
 }
 
 }  // namespace
