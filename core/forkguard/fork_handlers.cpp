@@ -190,6 +190,8 @@ extern "C" __attribute__((visibility("default"))) void tqzBB_DetachForkHandlers(
 }
 
 extern "C" __attribute__((visibility("default"))) void tqzBB_KeepForksOut(void) {
+  // The first library's start-up comes before it attaches its handlers.
+  pthread_once(&g_registered, &registerHandlers);
   pthread_mutex_lock(&g_lock);
   ++g_libraryWork;
   pthread_mutex_unlock(&g_lock);

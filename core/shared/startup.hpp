@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/export.hpp"
+#include "platform/library_state.hpp"
 
 namespace tqz::platform {
 
@@ -13,10 +14,6 @@ TQZ_EXPORT void initializeLibrary();
 // process ends, when a call may still run on another thread or from an
 // atexit function, and everything is left to go with the process.
 void libraryUnloads() noexcept;
-
-// Whether the start-up has run whole in this process and no unload has begun
-// freeing: what a library built on this one asks before its own start-up.
-TQZ_EXPORT bool libraryWhole() noexcept;
 
 }  // namespace tqz::platform
 

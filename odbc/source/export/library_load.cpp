@@ -7,8 +7,8 @@
 #include "api/odbc_load.hpp"
 #include "export/odbc_wideunit.hpp"
 #include "platform/library_end.hpp"
+#include "platform/library_state.hpp"
 #include "platform/runtime_calls.hpp"
-#include "shared/startup.hpp"
 #include "tqz_fork_handlers.h"
 
 namespace {
