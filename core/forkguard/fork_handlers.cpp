@@ -44,6 +44,8 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <atomic>
+
 namespace {
 
 // ---- fork
@@ -63,6 +65,16 @@ Attached g_attached[kMostAttached];
 // Loads and unloads whose own work is under way (under g_lock).
 unsigned g_libraryWork = 0;
 pthread_once_t g_registered = PTHREAD_ONCE_INIT;
+// The thread running a fork's handlers, which holds g_lock throughout: a
+// library's work it does meanwhile (a static a child handler builds first)
+// is counted without the lock it holds.
+std::atomic<bool> g_forking{false};
+std::atomic<pthread_t> g_forker{};
+
+bool forkingHere() {
+  return g_forking.load(std::memory_order_acquire) &&
+         pthread_equal(g_forker.load(std::memory_order_relaxed), pthread_self());
+}
 
 // Returns with g_lock held and every attached handler's locks taken.
 void prepare() {
@@ -70,8 +82,11 @@ void prepare() {
     pthread_mutex_lock(&g_lock);
     if (g_libraryWork == 0) {
       int i = kMostAttached;
+      g_forker.store(pthread_self(), std::memory_order_relaxed);
+      g_forking.store(true, std::memory_order_release);
       while (i > 0 && (g_attached[i - 1].tryPrepare == nullptr || g_attached[i - 1].tryPrepare() != 0)) --i;
       if (i == 0) return;
+      g_forking.store(false, std::memory_order_release);
       // The one at i - 1 took nothing; those after it let go of what they took.
       for (int j = i; j < kMostAttached; ++j) {
         if (g_attached[j].parent != nullptr) g_attached[j].parent();
@@ -87,6 +102,7 @@ void parent() {
   for (const Attached& a : g_attached) {
     if (a.parent != nullptr) a.parent();
   }
+  g_forking.store(false, std::memory_order_release);
   pthread_mutex_unlock(&g_lock);
 }
 
@@ -95,6 +111,7 @@ void child() {
   for (const Attached& a : g_attached) {
     if (a.child != nullptr) a.child();
   }
+  g_forking.store(false, std::memory_order_release);
   pthread_mutex_unlock(&g_lock);
 }
 
@@ -192,12 +209,20 @@ extern "C" __attribute__((visibility("default"))) void tqzBB_DetachForkHandlers(
 extern "C" __attribute__((visibility("default"))) void tqzBB_KeepForksOut(void) {
   // The first library's start-up comes before it attaches its handlers.
   pthread_once(&g_registered, &registerHandlers);
+  if (forkingHere()) {
+    ++g_libraryWork;
+    return;
+  }
   pthread_mutex_lock(&g_lock);
   ++g_libraryWork;
   pthread_mutex_unlock(&g_lock);
 }
 
 extern "C" __attribute__((visibility("default"))) void tqzBB_LetForksIn(void) {
+  if (forkingHere()) {
+    if (g_libraryWork > 0) --g_libraryWork;
+    return;
+  }
   pthread_mutex_lock(&g_lock);
   if (g_libraryWork > 0) --g_libraryWork;
   pthread_mutex_unlock(&g_lock);

@@ -35,4 +35,19 @@ inline bool waitsForTheSanitizersHeap(const std::string& stacks) {
 
 inline bool waitsForTheSanitizersHeap(pid_t pid) { return waitsForTheSanitizersHeap(threadStacks(pid)); }
 
+// The same, or another state of the thread sanitizer's own that its fork
+// leaves as a thread of the parent's held it: its record of loaded
+// libraries, which its dlopen takes (a child's own dlopen, a probe with
+// RTLD_NOLOAD too, waits there for ever), and its pthread_once, which
+// unlike the C library's knows nothing of a fork (a once another thread was
+// running, such as the unwinder's first set-up, never ends in the child).
+inline bool waitsForTheSanitizersRuntime(const std::string& stacks) {
+  const std::size_t wait = stacks.find("__sanitizer::Semaphore::Wait");
+  const std::size_t futex = stacks.find("__sanitizer::FutexWait");
+  return waitsForTheSanitizersHeap(stacks) ||
+         (wait != std::string::npos && stacks.find("LibIgnore::OnLibraryLoaded", wait) != std::string::npos) ||
+         (futex != std::string::npos && stacks.find(" in pthread_once ", futex) != std::string::npos &&
+          stacks.find(" in pthread_once ", futex) < stacks.find("#2 ", futex));
+}
+
 }  // namespace tqztest

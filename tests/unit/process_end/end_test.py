@@ -479,9 +479,10 @@ class ForkUnload(WithHost):
     a thread of its own, connects, frees and unloads it (and the core
     library with it)."""
 
-    # The sanitizers of this compiler take no lock of the program's heap
-    # across a fork: a child can find one held by a thread of the parent's
-    # and hang inside the runtime, whatever the program does. The address
+    # The sanitizers of this compiler take no lock of the program's heap, nor
+    # the thread sanitizer the lock of its record of loaded libraries, across
+    # a fork: a child can find one held by a thread of the parent's and hang
+    # inside the runtime, whatever the program does. The address
     # sanitizer's build skips the scenario; in the thread sanitizer's, the
     # program tells such a child apart by its stacks ("runtime=N") and only
     # the others count as hung. A plain build allows none.

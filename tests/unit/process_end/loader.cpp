@@ -112,7 +112,6 @@ namespace {
 using endtest::Calls;
 using endtest::Session;
 using tqztest::threadsNow;
-using tqztest::waitsForTheSanitizersHeap;
 
 const char* g_path = nullptr;
 const char* g_connect = nullptr;
@@ -279,7 +278,7 @@ int forkUnload(int cycles) {
         if (got == alive[i].pid) {
           if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
         } else if (std::chrono::steady_clock::now() - alive[i].born > std::chrono::seconds(20)) {
-          ++(waitsForTheSanitizersHeap(alive[i].pid) ? runtime : hung);
+          ++(tqztest::waitsForTheSanitizersRuntime(tqztest::threadStacks(alive[i].pid)) ? runtime : hung);
           kill(alive[i].pid, SIGKILL);
           waitpid(alive[i].pid, &status, 0);
         } else {
@@ -668,7 +667,7 @@ int forkConnect(const std::string& hold, int cycles) {
           else ++wrong;
         } else if (std::chrono::steady_clock::now() - alive[i].born > std::chrono::seconds(60)) {
           const std::string stacks = stacksOf(alive[i].pid);
-          if (waitsForTheSanitizersHeap(alive[i].pid)) {
+          if (tqztest::waitsForTheSanitizersRuntime(stacks)) {
             ++runtime;
           } else if (stacks.find("_dl_open") != std::string::npos || stacks.find("_dl_close") != std::string::npos) {
             // Its own dlopen found the loader's state as a thread of the

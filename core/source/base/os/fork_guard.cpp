@@ -12,7 +12,7 @@
 #include "platform/sanitizers.hpp"
 #include "tqz_fork_handlers.h"
 #if TQZ_THREAD_SANITIZER
-#include <sanitizer/tsan_interface.h>
+#include <dlfcn.h>
 #endif
 
 namespace tqz::os {
@@ -122,11 +122,41 @@ ForkHoldMember::~ForkHoldMember() {
       std::remove_if(l.locks, l.locks + l.count, [leaving](const Listed& e) { return e.lock == leaving; }) - l.locks);
 }
 
-void ForkHold::releasedInChild([[maybe_unused]] void* lock) noexcept {
 #if TQZ_THREAD_SANITIZER
-  __tsan_mutex_pre_unlock(lock, 0);
-  __tsan_mutex_post_unlock(lock, 0);
+namespace {
+// The thread sanitizer's deadlock detector keeps at most 64 locks a thread
+// holds and stops the process past that, and a fork holds every listed lock
+// at once (more than 64 once the driver is loaded). So in its builds a
+// fork's takes and lets go go to the C library's own calls, which the
+// runtime does not see: the fork touches nothing those locks guard, and its
+// child is another process. Found at start-up (a fork handler builds no
+// static).
+using MutexCall = int (*)(pthread_mutex_t*);
+std::atomic<MutexCall> g_tryLock{nullptr};
+std::atomic<MutexCall> g_unlock{nullptr};
+
+void findUnwatchedCalls() noexcept {
+  g_tryLock.store(reinterpret_cast<MutexCall>(dlsym(RTLD_NEXT, "pthread_mutex_trylock")), std::memory_order_release);
+  g_unlock.store(reinterpret_cast<MutexCall>(dlsym(RTLD_NEXT, "pthread_mutex_unlock")), std::memory_order_release);
+}
+}  // namespace
 #endif
+
+int forkTryLock(pthread_mutex_t* mutex) noexcept {
+#if TQZ_THREAD_SANITIZER
+  if (const MutexCall call = g_tryLock.load(std::memory_order_acquire)) return call(mutex);
+#endif
+  return pthread_mutex_trylock(mutex);
+}
+
+void forkUnlock(pthread_mutex_t* mutex) noexcept {
+#if TQZ_THREAD_SANITIZER
+  if (const MutexCall call = g_unlock.load(std::memory_order_acquire)) {
+    call(mutex);
+    return;
+  }
+#endif
+  pthread_mutex_unlock(mutex);
 }
 
 void onForkChild(void (*work)()) noexcept {
@@ -157,6 +187,9 @@ void forgetForkLocksAtUnload() noexcept {
 }
 
 void installForkHandlers() noexcept {
+#if TQZ_THREAD_SANITIZER
+  findUnwatchedCalls();
+#endif
   static std::once_flag once;
   // No room (a ninth copy of the library in one process): forks go unguarded.
   std::call_once(once, [] { (void)tqzBB_AttachForkHandlers(&prepare, &parent, &child); });

@@ -14,14 +14,24 @@
 // an object that may go (ForkHoldMember leaves the list with it).
 // Per-connection and per-handle locks are not listed: a child must not use
 // what its parent's threads were using.
+#include <pthread.h>
+
 #include <mutex>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "base/os/picoos.hpp"
 #include "base/os/recursive_lock.hpp"
 #include "platform/export.hpp"
 
 namespace tqz::os {
+
+// A fork takes and lets go of every listed lock through these: the C
+// library's own calls, past the thread sanitizer's view in its builds (see
+// fork_guard.cpp). 0 once taken, as pthread_mutex_trylock answers.
+TQZ_EXPORT int forkTryLock(pthread_mutex_t* mutex) noexcept;
+TQZ_EXPORT void forkUnlock(pthread_mutex_t* mutex) noexcept;
 
 class TQZ_EXPORT ForkHold {
  public:
@@ -35,41 +45,41 @@ class TQZ_EXPORT ForkHold {
   ForkHold(void* lock, bool (*tryLock)(void*), void (*unlock)(void*), void (*inChild)(void*)) noexcept;
   void* lock_;
 
-  // A recursive pthread mutex takes no unlock in the child: it knows its
-  // holder by the thread's system id, which the child's thread does not
-  // have. The child's one is made new, and free (a thread sanitizer is told
-  // that the forking thread let it go).
-  static void releasedInChild(void* lock) noexcept;
-
  private:
   // In the child, each is held by the thread that forked, the only one
-  // there: let go (inChild).
-  template <class Lock>
+  // there: let go (inChild). A recursive pthread mutex takes no unlock in
+  // the child: it knows its holder by the thread's system id, which the
+  // child's thread does not have; the child's one is made new, and free.
+  template <class Lock, class = void>
   struct Ops {
     static bool tryLock(void* lock) { return static_cast<Lock*>(lock)->try_lock(); }
     static void unlock(void* lock) { static_cast<Lock*>(lock)->unlock(); }
     static void inChild(void* lock) { unlock(lock); }
   };
+  // A lock over a pthread mutex (std::mutex).
+  template <class Lock>
+  struct Ops<Lock, std::void_t<decltype(std::declval<Lock&>().native_handle())>> {
+    static pthread_mutex_t* native(void* lock) { return static_cast<Lock*>(lock)->native_handle(); }
+    static bool tryLock(void* lock) { return forkTryLock(native(lock)) == 0; }
+    static void unlock(void* lock) { forkUnlock(native(lock)); }
+    static void inChild(void* lock) { unlock(lock); }
+  };
 };
 
 template <>
-struct ForkHold::Ops<std::recursive_mutex> {
-  static bool tryLock(void* lock) { return static_cast<std::recursive_mutex*>(lock)->try_lock(); }
-  static void unlock(void* lock) { static_cast<std::recursive_mutex*>(lock)->unlock(); }
-  static void inChild(void* lock) {
-    releasedInChild(lock);
-    new (lock) std::recursive_mutex;
-  }
+struct ForkHold::Ops<std::recursive_mutex, void> {
+  static pthread_mutex_t* native(void* lock) { return static_cast<std::recursive_mutex*>(lock)->native_handle(); }
+  static bool tryLock(void* lock) { return forkTryLock(native(lock)) == 0; }
+  static void unlock(void* lock) { forkUnlock(native(lock)); }
+  static void inChild(void* lock) { new (lock) std::recursive_mutex; }
 };
 
 template <>
-struct ForkHold::Ops<PiCoBaseCritSect> {
-  static bool tryLock(void* lock) { return static_cast<PiCoBaseCritSect*>(lock)->tryLock(); }
-  static void unlock(void* lock) { static_cast<PiCoBaseCritSect*>(lock)->unlock(); }
-  static void inChild(void* lock) {
-    releasedInChild(lock);
-    new (lock) PiCoBaseCritSect;
-  }
+struct ForkHold::Ops<PiCoBaseCritSect, void> {
+  static pthread_mutex_t* native(void* lock) { return static_cast<PiCoBaseCritSect*>(lock)->native(); }
+  static bool tryLock(void* lock) { return forkTryLock(native(lock)) == 0; }
+  static void unlock(void* lock) { forkUnlock(native(lock)); }
+  static void inChild(void* lock) { new (lock) PiCoBaseCritSect; }
 };
 
 // For the lock of an object that may be destroyed before the process ends.
