@@ -25,7 +25,7 @@
 #include "nls/charset_names.hpp"
 #include "signon/PiSySecurity.hpp"
 #include "support/message_files.hpp"
-#include "support/sanitizer_heap.hpp"
+#include "support/forked_children.hpp"
 
 namespace {
 
@@ -157,7 +157,7 @@ const Storm kStorms[] = {
 struct Outcome {
   int children = 0;
   int hung = 0;
-  int runtime = 0;  // hung in the thread sanitizer's heap (its runtime's, not ours)
+  int runtime = 0;  // hung in the thread sanitizer's own state (its runtime's, not ours)
   int failed = 0;
   std::string firstHang;
 };
@@ -175,34 +175,16 @@ Outcome forkWhileThreadsCall(const Storm& storm, int threads, int children) {
   }
   while (started.load() < threads) std::this_thread::yield();
 
-  struct Child {
-    pid_t pid;
-    std::chrono::steady_clock::time_point born;
-  };
-  std::vector<Child> alive;
   Outcome outcome;
-  const auto reap = [&](bool wait) {
-    for (std::size_t i = 0; i < alive.size();) {
-      int status = 0;
-      const pid_t got = waitpid(alive[i].pid, &status, WNOHANG);
-      if (got == alive[i].pid) {
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++outcome.failed;
-      } else if (std::chrono::steady_clock::now() - alive[i].born > kHangBound) {
-        const std::string stacks = tqztest::threadStacks(alive[i].pid, 30);
-        if (tqztest::waitsForTheSanitizersHeap(stacks)) {
-          ++outcome.runtime;
-        } else if (outcome.hung++ == 0) {
-          outcome.firstHang = "child " + std::to_string(alive[i].pid) + ":\n" + stacks;
-        }
-        kill(alive[i].pid, SIGKILL);
-        waitpid(alive[i].pid, &status, 0);
-      } else {
-        ++i;
-        continue;
-      }
-      alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(i));
+  tqztest::ForkedChildren alive(kHangBound, kMostAlive);
+  const auto ended = [&](const tqztest::ChildEnd& end) {
+    if (end.kind == tqztest::ChildEnd::kEnded) {
+      if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0) ++outcome.failed;
+    } else if (end.kind == tqztest::ChildEnd::kHungInTheRuntime) {
+      ++outcome.runtime;
+    } else if (outcome.hung++ == 0) {
+      outcome.firstHang = "child " + std::to_string(end.pid) + ":\n" + end.stacks;
     }
-    if (wait && !alive.empty()) usleep(1000);
   };
   // The first hang ends the forks: each one found costs the bound.
   for (int c = 0; c < children && outcome.hung == 0; ++c) {
@@ -213,11 +195,9 @@ Outcome forkWhileThreadsCall(const Storm& storm, int threads, int children) {
       break;
     }
     ++outcome.children;
-    alive.push_back({pid, std::chrono::steady_clock::now()});
-    reap(false);
-    while (alive.size() >= kMostAlive) reap(true);
+    alive.add(pid, ended);
   }
-  while (!alive.empty()) reap(true);
+  alive.reapAll(ended);
   stop = true;
   for (auto& w : workers) w.join();
   return outcome;

@@ -50,6 +50,22 @@ class ClientCodeSet : public RoundTripTest {
     odbcapi::SQLDisconnect(c);
   }
 
+  // A connection made with the keywords whose client CCSID is `ccsid`; null
+  // (and the fault noted) where the connect failed.
+  SQLHDBC connectedAs(const std::string& label, const std::string& keywords, SQLUINTEGER ccsid) {
+    SQLHDBC c = newConnection();
+    if (driverConnect(c, baseString() + keywords) != SQL_SUCCESS) {
+      fault(label, "the connect answered " + states(SQL_HANDLE_DBC, c));
+      return SQL_NULL_HANDLE;
+    }
+    SQLUINTEGER client = 0;
+    if (odbcapi::SQLGetConnectAttr(c, 2147, &client, sizeof client, nullptr) != SQL_SUCCESS || client != ccsid) {
+      fault(label, "the connection's client CCSID is " + std::to_string(client) + ", " + std::to_string(ccsid) +
+                       " expected");
+    }
+    return c;
+  }
+
   // A connection whose client code set is the one iconv names (connected
   // with UNICODESQL=1, which sends statements in Unicode): a statement
   // written in it stores the text (UTF-8) from its own text and from a
@@ -187,15 +203,8 @@ TEST_F(ClientCodeSet, TheAnsiCodepageSettingIsTheClientCodeSetWhateverNumberItHo
   for (const auto& cs : set) {
     const std::string label = "Ansi Codepage " + std::to_string(cs.ccsid);
     settings.setAnsiCodePageOverrideW(PiNlWString(std::to_wstring(cs.ccsid)));
-    SQLHDBC c = newConnection();
-    if (driverConnect(c, baseString()) != SQL_SUCCESS) {
-      fault(label, "the connect answered " + states(SQL_HANDLE_DBC, c));
-      continue;
-    }
-    SQLUINTEGER client = 0;
-    if (odbcapi::SQLGetConnectAttr(c, 2147, &client, sizeof client, nullptr) != SQL_SUCCESS || client != cs.ccsid) {
-      fault(label, "the connection's client CCSID is " + std::to_string(client));
-    }
+    SQLHDBC c = connectedAs(label, "", cs.ccsid);
+    if (c == SQL_NULL_HANDLE) continue;
     const std::string k = std::to_string(++key);
     std::string parameter = iconvert(cs.iconvName, "UTF-8", "caf" + kE + "+");
     SQLLEN parameterLength = static_cast<SQLLEN>(parameter.size());
@@ -438,15 +447,8 @@ TEST_F(ClientCodeSet, TheKeywordAndTheSettingChooseOverALocaleCodeSetWithoutACcs
   for (const auto& cs : chosen) {
     const std::string label = std::string(kKoi8U.name) + ", " + cs.label;
     settings.setAnsiCodePageOverrideW(PiNlWString(cs.setting));
-    SQLHDBC c = newConnection();
-    if (driverConnect(c, baseString() + cs.keywords + "UNICODESQL=1;") != SQL_SUCCESS) {
-      fault(label, "the connect answered " + states(SQL_HANDLE_DBC, c));
-      continue;
-    }
-    SQLUINTEGER client = 0;
-    if (odbcapi::SQLGetConnectAttr(c, 2147, &client, sizeof client, nullptr) != SQL_SUCCESS || client != cs.ccsid) {
-      fault(label, "the connection's client CCSID is " + std::to_string(client));
-    }
+    SQLHDBC c = connectedAs(label, std::string(cs.keywords) + "UNICODESQL=1;", cs.ccsid);
+    if (c == SQL_NULL_HANDLE) continue;
     expectStatementsWrittenIn(label, c, cs.iconvName, kCyrillic);
     odbcapi::SQLDisconnect(c);
   }
@@ -481,16 +483,8 @@ TEST_F(ClientCodeSet, ALocaleCodeSetTheDriverKnowsIsTheClientCodeSet) {
       fault(label, "the locale is not installed and localedef could not build it");
       continue;
     }
-    SQLHDBC c = newConnection();
-    if (driverConnect(c, baseString() + k.keywords + "UNICODESQL=1;") != SQL_SUCCESS) {
-      fault(label, "the connect answered " + states(SQL_HANDLE_DBC, c));
-      continue;
-    }
-    SQLUINTEGER client = 0;
-    if (odbcapi::SQLGetConnectAttr(c, 2147, &client, sizeof client, nullptr) != SQL_SUCCESS || client != k.ccsid) {
-      fault(label, "the connection's client CCSID is " + std::to_string(client) + ", " + std::to_string(k.ccsid) +
-                       " expected");
-    }
+    SQLHDBC c = connectedAs(label, std::string(k.keywords) + "UNICODESQL=1;", k.ccsid);
+    if (c == SQL_NULL_HANDLE) continue;
     expectStatementsWrittenIn(label, c, k.locale.charmap, k.text);
     odbcapi::SQLDisconnect(c);
   }

@@ -104,6 +104,7 @@
 #include <vector>
 
 #include "odbc_calls.hpp"
+#include "support/forked_children.hpp"
 #include "support/sanitizer_heap.hpp"
 #include "support/threads_now.hpp"
 
@@ -266,28 +267,13 @@ int forkUnload(int cycles) {
   std::thread forker([&] {
     // The children not yet ended, reaped as they end; a few at most, so the
     // forks come back to back without piling up.
-    struct Child {
-      pid_t pid;
-      std::chrono::steady_clock::time_point born;
-    };
-    std::vector<Child> alive;
-    const auto reap = [&](bool all) {
-      for (std::size_t i = 0; i < alive.size();) {
-        int status = 0;
-        const pid_t got = waitpid(alive[i].pid, &status, WNOHANG);
-        if (got == alive[i].pid) {
-          if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
-        } else if (std::chrono::steady_clock::now() - alive[i].born > std::chrono::seconds(20)) {
-          ++(tqztest::waitsForTheSanitizersRuntime(tqztest::threadStacks(alive[i].pid)) ? runtime : hung);
-          kill(alive[i].pid, SIGKILL);
-          waitpid(alive[i].pid, &status, 0);
-        } else {
-          ++i;
-          continue;
-        }
-        alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(i));
+    tqztest::ForkedChildren alive(std::chrono::seconds(20), 8);
+    const auto ended = [&](const tqztest::ChildEnd& end) {
+      if (end.kind == tqztest::ChildEnd::kEnded) {
+        if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0) ++failed;
+      } else {
+        ++(end.kind == tqztest::ChildEnd::kHungInTheRuntime ? runtime : hung);
       }
-      if (all && !alive.empty()) usleep(1000);
     };
     while (!stop.load()) {
       const bool work = children % 2 == 1;
@@ -307,11 +293,9 @@ int forkUnload(int cycles) {
         break;
       }
       ++children;
-      alive.push_back({pid, std::chrono::steady_clock::now()});
-      reap(false);
-      while (alive.size() >= 8) reap(true);
+      alive.add(pid, ended);
     }
-    while (!alive.empty()) reap(true);
+    alive.reapAll(ended);
   });
   std::string wrong;
   const auto start = std::chrono::steady_clock::now();
@@ -596,18 +580,6 @@ int childAfterUnload(const char* corePath) {
 
 // ---- children connecting beside loads, unloads and connects
 
-// The stacks of a hung child.
-std::string stacksOf(pid_t pid) {
-  const std::string command = "gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt 14' 2>&1";
-  std::string stacks;
-  if (FILE* out = popen(command.c_str(), "r")) {
-    char line[1024];
-    while (std::fgets(line, sizeof line, out) != nullptr) stacks += line;
-    pclose(out);
-  }
-  return stacks;
-}
-
 // A crashed child's stack, on standard error.
 void showCrash(int signal) {
   void* frames[64];
@@ -651,51 +623,36 @@ int forkConnect(const std::string& hold, int cycles) {
   std::atomic<int> children{0}, right{0}, refused{0}, wrong{0}, crashed{0}, hung{0}, runtime{0}, loader{0};
   std::string firstWrong;
   std::thread forker([&] {
-    struct Child {
-      pid_t pid;
-      std::chrono::steady_clock::time_point born;
-    };
-    std::vector<Child> alive;
-    const auto reap = [&](bool wait) {
-      for (std::size_t i = 0; i < alive.size();) {
-        int status = 0;
-        const pid_t got = waitpid(alive[i].pid, &status, WNOHANG);
-        if (got == alive[i].pid) {
-          if (WIFSIGNALED(status) || WEXITSTATUS(status) >= 128) ++crashed;
-          else if (WEXITSTATUS(status) == kChildRight) ++right;
-          else if (WEXITSTATUS(status) == kChildRefused) ++refused;
-          else ++wrong;
-        } else if (std::chrono::steady_clock::now() - alive[i].born > std::chrono::seconds(60)) {
-          const std::string stacks = stacksOf(alive[i].pid);
-          if (tqztest::waitsForTheSanitizersRuntime(stacks)) {
-            ++runtime;
-          } else if (stacks.find("_dl_open") != std::string::npos || stacks.find("_dl_close") != std::string::npos) {
-            // Its own dlopen found the loader's state as a thread of the
-            // parent's left it inside dlopen or dlclose: the C library's.
-            ++loader;
-          } else if (hung++ == 0) {
-            std::fprintf(stderr, "hung child %d:\n%s\n", static_cast<int>(alive[i].pid), stacks.c_str());
-          }
-          kill(alive[i].pid, SIGKILL);
-          waitpid(alive[i].pid, &status, 0);
-        } else {
-          ++i;
-          continue;
+    tqztest::ForkedChildren alive(std::chrono::seconds(60), 4, 14);
+    const auto ended = [&](const tqztest::ChildEnd& end) {
+      if (end.kind == tqztest::ChildEnd::kHungInTheRuntime) {
+        ++runtime;
+      } else if (end.kind == tqztest::ChildEnd::kHung) {
+        // Its own dlopen found the loader's state as a thread of the
+        // parent's left it inside dlopen or dlclose: the C library's.
+        if (end.stacks.find("_dl_open") != std::string::npos || end.stacks.find("_dl_close") != std::string::npos) {
+          ++loader;
+        } else if (hung++ == 0) {
+          std::fprintf(stderr, "hung child %d:\n%s\n", static_cast<int>(end.pid), end.stacks.c_str());
         }
-        alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(i));
+      } else if (WIFSIGNALED(end.status) || WEXITSTATUS(end.status) >= 128) {
+        ++crashed;
+      } else if (WEXITSTATUS(end.status) == kChildRight) {
+        ++right;
+      } else if (WEXITSTATUS(end.status) == kChildRefused) {
+        ++refused;
+      } else {
+        ++wrong;
       }
-      if (wait && !alive.empty()) usleep(1000);
     };
     while (!stop.load()) {
       const pid_t pid = fork();
       if (pid == 0) childSession(hold == "held" ? held : nullptr);
       if (pid < 0) break;
       ++children;
-      alive.push_back({pid, std::chrono::steady_clock::now()});
-      reap(false);
-      while (alive.size() >= 4) reap(true);
+      alive.add(pid, ended);
     }
-    while (!alive.empty()) reap(true);
+    alive.reapAll(ended);
   });
   std::string wrongInParent;
   std::mutex wrongLock;
