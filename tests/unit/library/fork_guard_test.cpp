@@ -17,6 +17,16 @@
 
 namespace {
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct Guard {
   int (*attachFork)(int (*)(), void (*)(), void (*)()) = nullptr;
   void (*detachFork)(int (*)(), void (*)(), void (*)()) = nullptr;
@@ -176,7 +186,8 @@ TEST(ForkGuardEnd, AnEndRacingItsClaimRunsOnlyWhereTheClaimLost) {
   const Guard& g = guard();
   ASSERT_TRUE(g.whole());
   std::mt19937 random(20261218);
-  for (int round = 0; round < 120; ++round) {
+  // A sanitized process forks and ends slowly: fewer rounds there.
+  for (int round = 0; round < (kSanitized ? 40 : 120); ++round) {
     const unsigned pause = random() % 300;
     const std::string seen = reportOf([pause] {
       guard().attachEnd(&endA);
