@@ -71,6 +71,7 @@
 #include "frame/odbcutil.hpp"
 #include "connection/odbckwd.hpp"
 #include "platform/lasting.hpp"
+#include "platform/sanitizers.hpp"
 #include "platform/library_end.hpp"
 #include "tqz_fork_handlers.h"
 
@@ -245,6 +246,33 @@ class ThreadStack {
   std::size_t size_ = 0;
 };
 
+// A program's thread that joins one of ours holds its signals back in a
+// thread sanitizer's build, until the join returns. That runtime hands a
+// signal that comes during a call it takes for blocking to the handler at
+// once, and the join of a thread on a stack of its own frees the thread's
+// thread-local blocks inside the call, under a lock of the runtime's that
+// the handler's bookkeeping takes again: the thread would wait on itself.
+// The driver's threads hold every signal back anyway.
+class SignalsHeldForJoin {
+ public:
+  SignalsHeldForJoin() noexcept {
+    if (TQZ_THREAD_SANITIZER) {
+      sigset_t all;
+      sigfillset(&all);
+      held_ = pthread_sigmask(SIG_BLOCK, &all, &was_) == 0;
+    }
+  }
+  ~SignalsHeldForJoin() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &was_, nullptr);
+  }
+  SignalsHeldForJoin(const SignalsHeldForJoin&) = delete;
+  SignalsHeldForJoin& operator=(const SignalsHeldForJoin&) = delete;
+
+ private:
+  sigset_t was_{};
+  bool held_ = false;
+};
+
 class Beginner {
  public:
   Beginner() = default;
@@ -287,7 +315,10 @@ class Beginner {
       g_process.store(0, std::memory_order_release);
       g_stopping.store(true, std::memory_order_seq_cst);
       ring();
-      pthread_join(thread_, nullptr);
+      {
+        SignalsHeldForJoin held;
+        pthread_join(thread_, nullptr);
+      }
       stack_.free();
       running_ = false;
     }
@@ -309,7 +340,12 @@ class Beginner {
       timespec until{};
       clock_gettime(CLOCK_REALTIME, &until);
       until.tv_sec += kEndWait.count();
-      if (pthread_timedjoin_np(thread_, nullptr, &until) == 0) {
+      int joined = -1;
+      {
+        SignalsHeldForJoin held;
+        joined = pthread_timedjoin_np(thread_, nullptr, &until);
+      }
+      if (joined == 0) {
         stack_.free();
         running_ = false;
       }
