@@ -590,7 +590,13 @@ int forkChildren(int children) {
         break;
       }
       if (std::chrono::steady_clock::now() > limit) {
-        ++(waitsForTheSanitizersHeap(pid) ? runtime : hung);
+        const std::string stacks = tqztest::threadStacks(pid, 40);
+        if (tqztest::waitsForTheSanitizersHeap(stacks)) {
+          ++runtime;
+        } else {
+          ++hung;
+          std::fprintf(stderr, "child %d hung:\n%s\n", static_cast<int>(pid), stacks.c_str());
+        }
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         break;
