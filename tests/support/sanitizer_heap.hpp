@@ -40,11 +40,17 @@ inline bool waitsForTheSanitizersHeap(pid_t pid) { return waitsForTheSanitizersH
 // libraries, which its dlopen takes (a child's own dlopen, a probe with
 // RTLD_NOLOAD too, waits there for ever), and its pthread_once, which
 // unlike the C library's knows nothing of a fork (a once another thread was
-// running, such as the unwinder's first set-up, never ends in the child).
+// running, such as the unwinder's first set-up, never ends in the child),
+// and the slabs its record of heap blocks comes from, which a new thread's
+// first allocation takes (spinning for ever while its parent waits for that
+// thread to start).
 inline bool waitsForTheSanitizersRuntime(const std::string& stacks) {
   const std::size_t wait = stacks.find("__sanitizer::Semaphore::Wait");
   const std::size_t futex = stacks.find("__sanitizer::FutexWait");
+  const std::size_t spin = stacks.find("__sanitizer::StaticSpinMutex::LockSlow");
   return waitsForTheSanitizersHeap(stacks) ||
+         (spin != std::string::npos && stacks.find("DenseSlabAlloc", spin) != std::string::npos &&
+          stacks.find("DenseSlabAlloc", spin) < stacks.find("#3 ", spin)) ||
          (wait != std::string::npos && stacks.find("LibIgnore::OnLibraryLoaded", wait) != std::string::npos) ||
          (futex != std::string::npos && stacks.find(" in pthread_once ", futex) != std::string::npos &&
           stacks.find(" in pthread_once ", futex) < stacks.find("#2 ", futex));

@@ -74,7 +74,6 @@
 
 namespace {
 
-using tqztest::waitsForTheSanitizersHeap;
 using AllocFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*);
 using FreeFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE);
 using SetEnvFn = SQLRETURN (*)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER);
@@ -533,7 +532,8 @@ int exitUnderCancels(int millis) {
 // A thread queries under its own timer's cancels while main forks: each
 // child makes its own connection and statement, queries and ends. A child
 // that has not ended within the limit is counted as hung and killed, or,
-// if it waits for the sanitizer's heap, as the runtime's (the test allows
+// if it waits for the sanitizer's heap or other state of its own, as the
+// runtime's (the test allows
 // those in a sanitizer build only).
 int forkChildren(int children) {
   installHandler();
@@ -591,7 +591,7 @@ int forkChildren(int children) {
       }
       if (std::chrono::steady_clock::now() > limit) {
         const std::string stacks = tqztest::threadStacks(pid, 40);
-        if (tqztest::waitsForTheSanitizersHeap(stacks)) {
+        if (tqztest::waitsForTheSanitizersRuntime(stacks)) {
           ++runtime;
         } else {
           ++hung;

@@ -243,8 +243,9 @@ class Ends(DriverLife):
                 self.assertEqual(code, 0, "%s %d: status %d\n%s%s" % (scenario, millis, code, out, err[-4000:]))
 
     # The sanitizers of this compiler take no lock of the program's heap
-    # across a fork: a child can find one held by a thread of the parent's
-    # and hang inside the runtime, whatever the program does. The address
+    # (nor of their own record of its blocks) across a fork: a child can
+    # find one held by a thread of the parent's and hang inside the
+    # runtime, whatever the program does. The address
     # sanitizer's build skips the scenario; in the thread sanitizer's, the
     # harness tells such a child apart by its stacks ("runtime=N") and
     # only the others count as hung. A plain build allows none.
@@ -256,7 +257,7 @@ class Ends(DriverLife):
         if SANITIZER == "":
             self.assertEqual(runtime, 0, out)
         elif runtime:
-            print("children hung in the sanitizer's heap: %d" % runtime, file=sys.stderr)
+            print("children hung in the sanitizer's own state: %d" % runtime, file=sys.stderr)
 
     def test_the_last_environment_freed_while_a_noted_cancel_waits_for_the_cancel_port_ends_at_once(self):
         code, out, err = self.silenced("free-stuck", 120)
