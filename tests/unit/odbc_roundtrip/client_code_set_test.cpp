@@ -66,6 +66,31 @@ class ClientCodeSet : public RoundTripTest {
     return c;
   }
 
+  // A statement on `c` that has run `insert` (UTF-8, one parameter marker),
+  // the statement and its parameter `value` (UTF-8) written in the code
+  // set iconv names, the parameter bound as SQL_C_CHAR to `sqlType`; an
+  // insert that fails is a fault. Null where no statement could be made.
+  SQLHSTMT insertWrittenIn(const std::string& label, SQLHDBC c, const char* iconvName, const std::string& insert,
+                           const std::string& value, SQLSMALLINT sqlType) {
+    std::string parameter = iconvert(iconvName, "UTF-8", value);
+    SQLLEN parameterLength = static_cast<SQLLEN>(parameter.size());
+    SQLHSTMT s = SQL_NULL_HANDLE;
+    if (odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, c, &s) != SQL_SUCCESS) {
+      fault(label, "no statement");
+      return SQL_NULL_HANDLE;
+    }
+    if (odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType, 20, 0, parameter.data(),
+                                  parameterLength, &parameterLength) != SQL_SUCCESS) {
+      fault(label, "the parameter's bind answered " + states(SQL_HANDLE_STMT, s));
+    } else if (execDirect(s, iconvert(iconvName, "UTF-8", insert)) != SQL_SUCCESS) {
+      const std::vector<Diag> told = diagnostics(SQL_HANDLE_STMT, s);
+      fault(label, "the insert answered " + states(SQL_HANDLE_STMT, s) +
+                       (told.empty() ? "" : " (" + std::to_string(told[0].native) + " " + told[0].text + ")"));
+    }
+    odbcapi::SQLFreeStmt(s, SQL_RESET_PARAMS);
+    return s;
+  }
+
   // A connection whose client code set is the one iconv names (connected
   // with UNICODESQL=1, which sends statements in Unicode): a statement
   // written in it stores the text (UTF-8) from its own text and from a
@@ -76,20 +101,10 @@ class ClientCodeSet : public RoundTripTest {
                                  const std::string& text) {
     static int key = 0;
     const std::string k = std::to_string(++key);
-    std::string parameter = iconvert(iconvName, "UTF-8", text);
-    SQLLEN parameterLength = static_cast<SQLLEN>(parameter.size());
-    SQLHSTMT s = SQL_NULL_HANDLE;
-    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, c, &s), SQL_SUCCESS);
-    ASSERT_EQ(odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_WVARCHAR, 20, 0, parameter.data(),
-                                        parameterLength, &parameterLength),
-              SQL_SUCCESS);
-    if (execDirect(s, iconvert(iconvName, "UTF-8", "INSERT INTO LOCALE_CS VALUES (" + k + ", '" + text + "', ?)")) !=
-        SQL_SUCCESS) {
-      const std::vector<Diag> told = diagnostics(SQL_HANDLE_STMT, s);
-      fault(label, "the insert answered " + states(SQL_HANDLE_STMT, s) +
-                       (told.empty() ? "" : " (" + std::to_string(told[0].native) + " " + told[0].text + ")"));
-    }
-    odbcapi::SQLFreeStmt(s, SQL_RESET_PARAMS);
+    const SQLHSTMT s = insertWrittenIn(label, c, iconvName,
+                                       "INSERT INTO LOCALE_CS VALUES (" + k + ", '" + text + "', ?)", text,
+                                       SQL_WVARCHAR);
+    if (s == SQL_NULL_HANDLE) return;
     const auto hostColumn = [](const char* name) {
       return Column{name, "LOCALE_CS", "K", name, "VARGRAPHIC(20)", Family::Text1208, false, false, 0, SQL_WVARCHAR,
                     20};
@@ -206,18 +221,12 @@ TEST_F(ClientCodeSet, TheAnsiCodepageSettingIsTheClientCodeSetWhateverNumberItHo
     SQLHDBC c = connectedAs(label, "", cs.ccsid);
     if (c == SQL_NULL_HANDLE) continue;
     const std::string k = std::to_string(++key);
-    std::string parameter = iconvert(cs.iconvName, "UTF-8", "caf" + kE + "+");
-    SQLLEN parameterLength = static_cast<SQLLEN>(parameter.size());
-    SQLHSTMT s = SQL_NULL_HANDLE;
-    ASSERT_EQ(odbcapi::SQLAllocHandle(SQL_HANDLE_STMT, c, &s), SQL_SUCCESS);
-    ASSERT_EQ(odbcapi::SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, parameter.data(),
-                                        parameterLength, &parameterLength),
-              SQL_SUCCESS);
-    if (execDirect(s, iconvert(cs.iconvName, "UTF-8", "INSERT INTO ACP VALUES (" + k + ", 'caf" + kE + "-', ?)")) !=
-        SQL_SUCCESS) {
-      fault(label, "the insert answered " + states(SQL_HANDLE_STMT, s));
+    const SQLHSTMT s = insertWrittenIn(label, c, cs.iconvName, "INSERT INTO ACP VALUES (" + k + ", 'caf" + kE + "-', ?)",
+                                       "caf" + kE + "+", SQL_VARCHAR);
+    if (s == SQL_NULL_HANDLE) {
+      odbcapi::SQLDisconnect(c);
+      continue;
     }
-    odbcapi::SQLFreeStmt(s, SQL_RESET_PARAMS);
     // The host's table, as UTF-8.
     const std::string fromText = stored(hostColumn("V"))[key];
     const std::string fromParameter = stored(hostColumn("P"))[key];
