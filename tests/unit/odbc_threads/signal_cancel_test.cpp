@@ -1163,6 +1163,11 @@ std::string nameOf(SQLRETURN rc) { return std::to_string(rc); }
 class SignalSoak : public SignalCancel {
  public:
   static constexpr std::chrono::milliseconds kPerKind{1500};
+  // A loaded machine may give the work few calls in its time, and the
+  // handler few cancels to make: a soak goes on past its time until the
+  // handler has cancelled often enough to mean something, up to this.
+  static constexpr std::chrono::seconds kSoakAtMost{120};
+  static bool cancelledEnough() { return handlerCancels.load() > 10u; }
 
   // The work under the timer, SIGALRM's handler cancelling `target`;
   // rounds until the time is up. The answers are read after.
@@ -1176,7 +1181,9 @@ class SignalSoak : public SignalCancel {
     {
       ThreadTimer timer(minMicros, maxMicros);
       const auto until = std::chrono::steady_clock::now() + kPerKind;
-      while (n < rounds.size() && std::chrono::steady_clock::now() < until) {
+      const auto atMost = std::chrono::steady_clock::now() + kSoakAtMost;
+      while (n < rounds.size() && std::chrono::steady_clock::now() < atMost &&
+             (std::chrono::steady_clock::now() < until || !cancelledEnough())) {
         soakInWork = true;
         work(*this, rounds[n], static_cast<int>(100000 + n));
         soakInWork = false;
@@ -1209,12 +1216,14 @@ class SignalSoak : public SignalCancel {
     {
       std::vector<std::thread> threads;
       const auto until = std::chrono::steady_clock::now() + length;
+      const auto atMost = std::chrono::steady_clock::now() + kSoakAtMost;
       for (std::size_t t = 0; t < statements.size(); ++t) {
         threads.emplace_back([&, t] {
           std::vector<Round>& mine = rounds[t];
           std::size_t n = 0;
           pauseBeforeReading = true;
-          while (n < mine.size() && std::chrono::steady_clock::now() < until) {
+          while (n < mine.size() && std::chrono::steady_clock::now() < atMost &&
+                 (std::chrono::steady_clock::now() < until || !cancelledEnough())) {
             ownStatement = statements[t];
             work(statements[t], mine[n], static_cast<int>(1000000 + 100000 * t + n));
             ownStatement = SQL_NULL_HANDLE;
